@@ -1,0 +1,14 @@
+#include "shell/app.h"
+#include "shell/mdiAlmanor.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    app.setApplicationName("Kinfolio");
+    app.setQuitOnLastWindowClosed(false);
+    if (!kinfolio::start(QCoreApplication::applicationDirPath())) return 0;
+    QObject::connect(&mdiAlmanor(), &MdiAlmanor::programEnded, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    return app.exec();
+}

@@ -1,0 +1,231 @@
+#include "controls.h"
+
+#include "twips.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace platform {
+
+// ---------------------------------------------------------------- Label
+
+Label::Label(QWidget* parent) : QLabel(parent) {
+    setMouseTracking(true);
+    applyPalette();
+}
+
+void Label::applyPalette() {
+    QPalette p = palette();
+    p.setColor(QPalette::Window, bgr(m_backColor));
+    p.setColor(QPalette::WindowText, bgr(m_foreColor));
+    setPalette(p);
+    setAutoFillBackground(m_backStyle == 1);
+}
+
+void Label::setBackStyle(int style) {
+    if (m_backStyle == style) return;
+    m_backStyle = style;
+    applyPalette();
+}
+
+void Label::setBackColor(unsigned c) {
+    m_backColor = c;
+    applyPalette();
+}
+
+void Label::setForeColor(unsigned c) {
+    m_foreColor = c;
+    applyPalette();
+}
+
+void Label::setFontUnderline(bool on) {
+    QFont f = font();
+    f.setUnderline(on);
+    setFont(f);
+}
+
+void Label::setFontSpec(const QString& family, double points, bool bold) {
+    QFont f(family);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    f.setUnderline(font().underline());
+    setFont(f);
+}
+
+void Label::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) m_pressed = true;
+    QLabel::mousePressEvent(e);
+}
+
+void Label::mouseReleaseEvent(QMouseEvent* e) {
+    const bool was = m_pressed;
+    m_pressed = false;
+    QLabel::mouseReleaseEvent(e);
+    if (was && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
+}
+
+void Label::mouseMoveEvent(QMouseEvent* e) {
+    emit mouseMoved();
+    QLabel::mouseMoveEvent(e);
+}
+
+// ---------------------------------------------------------------- Shape
+
+Shape::Shape(QWidget* parent, Kind kind) : QWidget(parent), m_kind(kind) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+void Shape::setKind(Kind k) {
+    m_kind = k;
+    update();
+}
+void Shape::setFill(unsigned c) {
+    m_filled = true;
+    m_fillColor = c;
+    update();
+}
+void Shape::setTransparentFill() {
+    m_filled = false;
+    update();
+}
+void Shape::setBorderStyle(int s) {
+    m_borderStyle = s;
+    update();
+}
+void Shape::setBorderColor(unsigned c) {
+    m_borderColor = c;
+    update();
+}
+void Shape::setBorderWidth(int w) {
+    m_borderWidth = w;
+    update();
+}
+void Shape::setBackStyle(int s) {
+    m_backStyle = s;
+    update();
+}
+void Shape::setBackColor(unsigned c) {
+    m_backColor = c;
+    update();
+}
+
+void Shape::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF r = rect();
+    if (m_kind == Circle || m_kind == Square) {
+        const double side = std::min(r.width(), r.height());
+        r = QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
+    }
+    const double inset = m_borderStyle ? m_borderWidth / 2.0 : 0;
+    r.adjust(inset, inset, -inset, -inset);
+    if (m_filled)
+        p.setBrush(bgr(m_fillColor));
+    else if (m_backStyle == 1)
+        p.setBrush(bgr(m_backColor));
+    else
+        p.setBrush(Qt::NoBrush);
+    if (m_borderStyle)
+        p.setPen(QPen(bgr(m_borderColor), m_borderWidth));
+    else
+        p.setPen(Qt::NoPen);
+    switch (m_kind) {
+    case Oval:
+    case Circle:
+        p.drawEllipse(r);
+        break;
+    case RoundedRectangle:
+        p.drawRoundedRect(r, 8, 8);
+        break;
+    default:
+        p.drawRect(r);
+    }
+}
+
+void Shape::mouseMoveEvent(QMouseEvent* e) {
+    emit mouseMoved();
+    QWidget::mouseMoveEvent(e);
+}
+
+// ---------------------------------------------------------------- Image
+
+Image::Image(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
+
+void Image::setPicture(const QPixmap& p) {
+    m_picture = p;
+    if (!m_stretch && !p.isNull()) resize(p.size());
+    update();
+}
+
+void Image::clearPicture() {
+    m_picture = QPixmap();
+    update();
+}
+
+void Image::setStretch(bool on) {
+    m_stretch = on;
+    update();
+}
+
+void Image::paintEvent(QPaintEvent*) {
+    if (m_picture.isNull()) return;
+    QPainter p(this);
+    if (m_stretch)
+        p.drawPixmap(rect(), m_picture);
+    else
+        p.drawPixmap(0, 0, m_picture);
+}
+
+void Image::mouseMoveEvent(QMouseEvent* e) {
+    emit mouseMoved();
+    QWidget::mouseMoveEvent(e);
+}
+
+void Image::mouseReleaseEvent(QMouseEvent* e) {
+    QWidget::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton) emit clicked();
+}
+
+// ---------------------------------------------------------------- Frame
+
+Frame::Frame(QWidget* parent) : QGroupBox(parent) {
+    setMouseTracking(true);
+    setBackColor(m_backColor);
+}
+
+void Frame::setBackColor(unsigned c) {
+    m_backColor = c;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, bgr(c));
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+void Frame::mouseMoveEvent(QMouseEvent* e) {
+    emit mouseMoved();
+    QGroupBox::mouseMoveEvent(e);
+}
+
+// ---------------------------------------------------------------- Timer
+
+Timer::Timer(QObject* parent) : QObject(parent) {
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (m_enabled) emit tick();
+    });
+}
+
+void Timer::setEnabled(bool on) {
+    m_enabled = on;
+    if (on)
+        m_timer.start();
+    else
+        m_timer.stop();
+}
+
+void Timer::setInterval(int ms) {
+    m_timer.setInterval(ms);
+    if (m_enabled) m_timer.start();
+}
+
+}  // namespace platform

@@ -1,0 +1,155 @@
+#pragma once
+// The controls the pages are built from, with the properties the pages use:
+// BackStyle, BackColor, ForeColor and FontUnderline on labels, fill and
+// border on shapes, stretched pictures, enabled timers.
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QObject>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+namespace platform {
+
+// A caption that can light up: transparent or opaque background, underline,
+// text colour; it reports clicks and mouse movement.
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    explicit Label(QWidget* parent = nullptr);
+
+    int backStyle() const { return m_backStyle; }   // 0 transparent, 1 opaque
+    void setBackStyle(int style);
+    unsigned backColor() const { return m_backColor; }
+    void setBackColor(unsigned bgrColor);
+    unsigned foreColor() const { return m_foreColor; }
+    void setForeColor(unsigned bgrColor);
+    bool fontUnderline() const { return font().underline(); }
+    void setFontUnderline(bool on);
+    void setFontSpec(const QString& family, double points, bool bold = false);
+
+signals:
+    void clicked();
+    void mouseMoved();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    void applyPalette();
+    int m_backStyle = 0;
+    unsigned m_backColor = 0xFFFFFF;
+    unsigned m_foreColor = 0x000000;
+    bool m_pressed = false;
+};
+
+// A rectangle or circle, filled or not, with or without a border line.
+class Shape : public QWidget {
+    Q_OBJECT
+public:
+    enum Kind { Rectangle = 0, Square = 1, Oval = 2, Circle = 3, RoundedRectangle = 4 };
+    explicit Shape(QWidget* parent = nullptr, Kind kind = Rectangle);
+
+    Kind kind() const { return m_kind; }
+    void setKind(Kind k);
+    bool filled() const { return m_filled; }
+    unsigned fillColor() const { return m_fillColor; }
+    void setFill(unsigned bgrColor);          // solid fill
+    void setTransparentFill();
+    int borderStyle() const { return m_borderStyle; }  // 0 none, 1 solid
+    void setBorderStyle(int style);
+    unsigned borderColor() const { return m_borderColor; }
+    void setBorderColor(unsigned bgrColor);
+    int borderWidth() const { return m_borderWidth; }
+    void setBorderWidth(int pixels);
+    int backStyle() const { return m_backStyle; }
+    void setBackStyle(int style);            // 1: the background colour fills the shape
+    unsigned backColor() const { return m_backColor; }
+    void setBackColor(unsigned bgrColor);
+
+signals:
+    void mouseMoved();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    Kind m_kind;
+    bool m_filled = false;
+    unsigned m_fillColor = 0;
+    int m_borderStyle = 1;
+    unsigned m_borderColor = 0;
+    int m_borderWidth = 1;
+    int m_backStyle = 0;
+    unsigned m_backColor = 0xFFFFFF;
+};
+
+// A picture, drawn at its own size or stretched to the control.
+class Image : public QWidget {
+    Q_OBJECT
+public:
+    explicit Image(QWidget* parent = nullptr);
+    const QPixmap& picture() const { return m_picture; }
+    bool hasPicture() const { return !m_picture.isNull(); }
+    void setPicture(const QPixmap& p);
+    void clearPicture();
+    bool stretch() const { return m_stretch; }
+    void setStretch(bool on);
+
+signals:
+    void clicked();
+    void mouseMoved();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QPixmap m_picture;
+    bool m_stretch = false;
+};
+
+// A frame: a caption and the controls inside it.
+class Frame : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit Frame(QWidget* parent = nullptr);
+    void setBackColor(unsigned bgrColor);
+    unsigned backColor() const { return m_backColor; }
+
+signals:
+    void mouseMoved();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    unsigned m_backColor = 0xFFFFFF;
+};
+
+// A timer with an interval and an enabled state, as the pages use it.
+class Timer : public QObject {
+    Q_OBJECT
+public:
+    explicit Timer(QObject* parent = nullptr);
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool on);
+    int interval() const { return m_timer.interval(); }
+    void setInterval(int ms);
+    // Runs one tick at once (tests step the animation and the sound queue).
+    void fire() { emit tick(); }
+
+signals:
+    void tick();
+
+private:
+    QTimer m_timer;
+    bool m_enabled = false;
+};
+
+}  // namespace platform

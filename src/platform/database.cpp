@@ -1,0 +1,452 @@
+#include "database.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+#include <algorithm>
+#include <set>
+
+namespace platform {
+
+namespace {
+
+std::set<Database*>& openDatabases() {
+    static std::set<Database*> all;
+    return all;
+}
+
+QString sqliteMessage(sqlite3* db) {
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no connection");
+}
+
+void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v) {
+    if (v.isNull() || !v.isValid()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        sqlite3_bind_int64(stmt, index, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(stmt, index, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray s = v.toString().toUtf8();
+        sqlite3_bind_text(stmt, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Database
+
+Database::Database(const QString& path) : m_path(path) {
+    open();
+    openDatabases().insert(this);
+}
+
+Database::~Database() {
+    openDatabases().erase(this);
+    close();
+}
+
+void Database::open() {
+    if (m_db) return;
+    if (!QFileInfo(m_path).isFile())
+        throw DbError(QStringLiteral("The database file %1 could not be found.").arg(m_path));
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        throw DbError(QStringLiteral("The database file %1 could not be opened.").arg(m_path));
+    }
+    sqlite3_busy_timeout(db, 5000);
+    // A file that is not a database only shows itself on the first read.
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw DbError(QStringLiteral("The database file %1 could not be opened.").arg(m_path));
+    }
+    m_db = db;
+}
+
+void Database::close() {
+    if (!m_db) return;
+    if (m_inTransaction) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_inTransaction = false;
+    }
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+sqlite3* Database::handle() {
+    open();
+    return m_db;
+}
+
+void Database::closeAll() {
+    for (Database* db : openDatabases()) db->close();
+}
+
+int Database::openCount() {
+    return int(std::count_if(openDatabases().begin(), openDatabases().end(),
+                             [](Database* d) { return d->m_db != nullptr; }));
+}
+
+void Database::exec(const QString& sql, const QVariantList& params) {
+    Statement st(*this, sql, params);
+    while (st.step()) {
+    }
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& params) {
+    Statement st(*this, sql, params);
+    if (st.step()) return st.value(0);
+    return {};
+}
+
+QList<QVariantList> Database::rows(const QString& sql, const QVariantList& params) {
+    Statement st(*this, sql, params);
+    QList<QVariantList> out;
+    while (st.step()) {
+        QVariantList row;
+        for (int i = 0; i < st.columnCount(); ++i) row << st.value(i);
+        out << row;
+    }
+    return out;
+}
+
+qint64 Database::lastInsertId() {
+    return sqlite3_last_insert_rowid(handle());
+}
+
+void Database::begin() {
+    exec("BEGIN IMMEDIATE");
+    m_inTransaction = true;
+}
+
+void Database::commit() {
+    exec("COMMIT");
+    m_inTransaction = false;
+}
+
+void Database::rollback() {
+    if (!m_inTransaction) return;
+    m_inTransaction = false;
+    exec("ROLLBACK");
+}
+
+Transaction::Transaction(Database& db) : m_db(db) { m_db.begin(); }
+
+Transaction::~Transaction() {
+    if (!m_done) {
+        try {
+            m_db.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit() {
+    m_db.commit();
+    m_done = true;
+}
+
+bool createDatabase(const QString& path, const QString& schemaSql, QString* error) {
+    sqlite3* db = nullptr;
+    char* message = nullptr;
+    const bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, schemaSql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK;
+    if (!ok && error) *error = message ? QString::fromUtf8(message) : sqliteMessage(db);
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return ok;
+}
+
+bool isReadableDatabase(const QString& path, QString* error) {
+    try {
+        Database db(path);
+        const QVariant ok = db.scalar("PRAGMA quick_check");
+        if (ok.toString() != QLatin1String("ok")) {
+            if (error) *error = ok.toString();
+            return false;
+        }
+        return true;
+    } catch (const DbError& e) {
+        if (error) *error = e.message();
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(Database& db, const QString& sql, const QVariantList& params)
+    : m_db(db), m_sql(sql) {
+    sqlite3* h = db.handle();
+    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &m_stmt, nullptr) != SQLITE_OK)
+        throw DbError(QStringLiteral("%1 (%2)").arg(sqliteMessage(h), sql));
+    for (int i = 0; i < params.size(); ++i) bindValue(m_stmt, i + 1, params[i]);
+}
+
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
+
+bool Statement::step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw DbError(QStringLiteral("%1 (%2)").arg(sqliteMessage(m_db.handle()), m_sql));
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+
+QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
+
+QVariant Statement::value(int i) const {
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(m_stmt, i);
+        const char* decl = sqlite3_column_decltype(m_stmt, i);
+        if (decl && QByteArray(decl).compare("BOOLEAN", Qt::CaseInsensitive) == 0) return QVariant(v != 0);
+        return QVariant(v);
+    }
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, i));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
+                          sqlite3_column_bytes(m_stmt, i));
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
+                                 sqlite3_column_bytes(m_stmt, i));
+    }
+}
+
+// ---------------------------------------------------------------- Recordset
+
+Recordset::Recordset(Database& db, RecordsetDef def) : m_db(db), m_def(std::move(def)) { requery(); }
+
+std::unique_ptr<Recordset> Recordset::table(Database& db, const QString& table) {
+    RecordsetDef def;
+    def.table = table;
+    def.columns = "*";
+    def.orderBy = "rowid";
+    return std::make_unique<Recordset>(db, def);
+}
+
+std::unique_ptr<Recordset> Recordset::query(Database& db, RecordsetDef def) {
+    return std::make_unique<Recordset>(db, std::move(def));
+}
+
+void Recordset::requery() {
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_def.keyColumn, m_def.table);
+    if (!m_def.where.isEmpty()) sql += " WHERE " + m_def.where;
+    if (!m_def.orderBy.isEmpty()) sql += " ORDER BY " + m_def.orderBy;
+    m_keys.clear();
+    Statement st(m_db, sql, m_def.params);
+    while (st.step()) m_keys.push_back(st.value(0).toLongLong());
+    m_editMode = EditMode::None;
+    m_buffer.clear();
+    m_bufferOrder.clear();
+    m_pos = m_keys.empty() ? -1 : 0;
+    m_loaded = false;
+}
+
+QString Recordset::rowSql() const {
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(m_def.columns, m_def.table, m_def.keyColumn);
+}
+
+void Recordset::loadCurrent() const {
+    if (m_loaded) return;
+    m_loaded = true;
+    m_deleted = false;
+    m_values.clear();
+    if (!hasCurrent()) return;
+    Statement st(m_db, rowSql(), {m_keys[size_t(m_pos)]});
+    if (m_names.isEmpty())
+        for (int i = 0; i < st.columnCount(); ++i) m_names << st.columnName(i);
+    if (st.step()) {
+        for (int i = 0; i < st.columnCount(); ++i) m_values << st.value(i);
+    } else {
+        m_deleted = true;  // removed since the set was opened: every field reads Null
+        for (int i = 0; i < m_names.size(); ++i) m_values << QVariant();
+    }
+}
+
+QStringList Recordset::fieldNames() const {
+    if (m_names.isEmpty()) {
+        Statement st(m_db, rowSql(), {QVariant(qint64(-1))});
+        for (int i = 0; i < st.columnCount(); ++i) m_names << st.columnName(i);
+    }
+    return m_names;
+}
+
+void Recordset::Move(int absolutePosition) {
+    if (m_editMode != EditMode::None) CancelUpdate();
+    m_pos = std::clamp(absolutePosition, -1, int(m_keys.size()));
+    m_loaded = false;
+}
+
+void Recordset::MoveFirst() {
+    if (m_keys.empty()) throw DbError("No current record.");
+    Move(0);
+}
+
+void Recordset::MoveLast() {
+    if (m_keys.empty()) throw DbError("No current record.");
+    Move(int(m_keys.size()) - 1);
+}
+
+void Recordset::MoveNext() {
+    if (atEOF()) throw DbError("No current record.");
+    Move(m_pos + 1);
+}
+
+void Recordset::MovePrevious() {
+    if (m_pos < 0 || m_keys.empty()) throw DbError("No current record.");
+    Move(m_pos - 1);
+}
+
+Recordset::Bookmark Recordset::bookmark() const {
+    if (!hasCurrent()) throw DbError("No current record.");
+    return m_keys[size_t(m_pos)];
+}
+
+void Recordset::setBookmark(Bookmark key) {
+    const auto it = std::find(m_keys.begin(), m_keys.end(), key);
+    if (it == m_keys.end()) throw DbError("Not a valid bookmark.");
+    Move(int(it - m_keys.begin()));
+}
+
+qint64 Recordset::key() const { return bookmark(); }
+
+QVariant Recordset::field(const QString& name) const {
+    if (m_editMode != EditMode::None) {
+        const auto it = m_buffer.constFind(name.toLower());
+        if (it != m_buffer.constEnd()) return it.value();
+        if (m_editMode == EditMode::Add) return {};
+    }
+    if (!hasCurrent()) throw DbError("No current record.");
+    loadCurrent();
+    for (int i = 0; i < m_names.size(); ++i)
+        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0) return m_values.value(i);
+    throw DbError(QStringLiteral("Item not found in this collection: %1").arg(name));
+}
+
+bool Recordset::FindFirst(const std::function<bool(const Recordset&)>& predicate) {
+    const int start = m_pos;
+    for (int i = 0; i < int(m_keys.size()); ++i) {
+        Move(i);
+        if (predicate(*this)) {
+            m_noMatch = false;
+            return true;
+        }
+    }
+    Move(start);
+    m_noMatch = true;
+    return false;
+}
+
+bool Recordset::FindNext(const std::function<bool(const Recordset&)>& predicate) {
+    const int start = m_pos;
+    for (int i = std::max(0, m_pos + 1); i < int(m_keys.size()); ++i) {
+        Move(i);
+        if (predicate(*this)) {
+            m_noMatch = false;
+            return true;
+        }
+    }
+    Move(start);
+    m_noMatch = true;
+    return false;
+}
+
+void Recordset::AddNew() {
+    m_editMode = EditMode::Add;
+    m_buffer.clear();
+    m_bufferOrder.clear();
+}
+
+void Recordset::Edit() {
+    if (!hasCurrent()) throw DbError("No current record.");
+    m_editMode = EditMode::Edit;
+    m_buffer.clear();
+    m_bufferOrder.clear();
+}
+
+void Recordset::setField(const QString& name, const QVariant& value) {
+    if (m_editMode == EditMode::None) throw DbError("Update or CancelUpdate without AddNew or Edit.");
+    const QString k = name.toLower();
+    if (!m_buffer.contains(k)) m_bufferOrder << name;
+    m_buffer[k] = value;
+}
+
+void Recordset::Update() {
+    if (m_editMode == EditMode::None) throw DbError("Update or CancelUpdate without AddNew or Edit.");
+    QVariantList values;
+    for (const QString& n : m_bufferOrder) values << m_buffer.value(n.toLower());
+    if (m_editMode == EditMode::Add) {
+        QString sql;
+        if (m_bufferOrder.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_def.table);
+        } else {
+            QStringList marks;
+            for (int i = 0; i < m_bufferOrder.size(); ++i) marks << "?";
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(m_def.table, m_bufferOrder.join(", "), marks.join(", "));
+        }
+        m_db.exec(sql, values);
+        m_lastModified = m_db.lastInsertId();
+        m_keys.push_back(m_lastModified);
+    } else {
+        const qint64 k = m_keys[size_t(m_pos)];
+        if (!m_bufferOrder.isEmpty()) {
+            QStringList sets;
+            for (const QString& n : m_bufferOrder) sets << n + " = ?";
+            values << k;
+            m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                          .arg(m_def.table, sets.join(", "), m_def.keyColumn),
+                      values);
+        }
+        m_lastModified = k;
+    }
+    m_editMode = EditMode::None;
+    m_buffer.clear();
+    m_bufferOrder.clear();
+    m_loaded = false;
+    if (m_pos < 0 && !m_keys.empty()) m_pos = 0;
+}
+
+void Recordset::CancelUpdate() {
+    m_editMode = EditMode::None;
+    m_buffer.clear();
+    m_bufferOrder.clear();
+}
+
+void Recordset::Delete() {
+    if (!hasCurrent()) throw DbError("No current record.");
+    const qint64 k = m_keys[size_t(m_pos)];
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_def.table, m_def.keyColumn), {k});
+    m_keys.erase(m_keys.begin() + m_pos);
+    // As after a DAO delete, the position now lies on the row that followed;
+    // callers move before they read.
+    m_loaded = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,191 @@
+#pragma once
+// The data layer: a database opened on a path, and recordsets over a table
+// or a query with a current row, moves, bookmarks, finds and edits.
+// Every value reaches SQLite as a bound parameter.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+// One connection to the database file. Every open Database of the program is
+// known, so compaction can close them all and have them reopen afterwards.
+class Database {
+public:
+    // Opens an existing file; throws DbError naming the file when it is missing
+    // or is not a database.
+    explicit Database(const QString& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    void exec(const QString& sql, const QVariantList& params = {});
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // Rows of a query, each as its values in column order.
+    QList<QVariantList> rows(const QString& sql, const QVariantList& params = {});
+    qint64 lastInsertId();
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // The raw handle, reopening the file if it was closed for compaction.
+    sqlite3* handle();
+
+    // Closes every connection of the program; each reopens on its next use.
+    static void closeAll();
+    static int openCount();
+
+private:
+    void open();
+    void close();
+
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    bool m_inTransaction = false;
+};
+
+// One whole change spanning rows or tables: commits on commit(), rolls back
+// if it goes out of scope first.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    void commit();
+
+private:
+    Database& m_db;
+    bool m_done = false;
+};
+
+// A prepared statement with its values bound. Steps through the result rows.
+class Statement {
+public:
+    Statement(Database& db, const QString& sql, const QVariantList& params = {});
+    ~Statement();
+    bool step();  // true while there is a row
+    int columnCount() const;
+    QString columnName(int i) const;
+    QVariant value(int i) const;
+
+private:
+    Database& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    QString m_sql;
+};
+
+// Makes a new database file from a schema script; false if it cannot.
+bool createDatabase(const QString& path, const QString& schemaSql, QString* error = nullptr);
+
+// Checks that a file is an SQLite database that can be read.
+bool isReadableDatabase(const QString& path, QString* error = nullptr);
+
+// A recordset over one table: the rows of that table (optionally filtered),
+// with chosen columns (which may be computed expressions) and an order.
+// It keeps the keys it found when it was opened, in their order, and reads
+// each row by key when it becomes current. Rows added through it go to the
+// end; edited rows keep their place.
+struct RecordsetDef {
+    QString table;
+    QString columns = "*";      // select list; may hold expressions "... AS Name"
+    QString where;              // without the word WHERE; may use ? parameters
+    QString orderBy;            // without the words ORDER BY
+    QVariantList params;        // values for the ? of where
+    QString keyColumn = "rowid";
+};
+
+class Recordset {
+public:
+    Recordset(Database& db, RecordsetDef def);
+    // The whole table in its stored order (a table-type recordset).
+    static std::unique_ptr<Recordset> table(Database& db, const QString& table);
+    static std::unique_ptr<Recordset> query(Database& db, RecordsetDef def);
+
+    // Re-reads the keys from the database (the set is opened again).
+    void requery();
+
+    int RecordCount() const { return static_cast<int>(m_keys.size()); }
+    bool atBOF() const { return m_pos < 0 || m_keys.empty(); }
+    bool atEOF() const { return m_pos >= static_cast<int>(m_keys.size()) || m_keys.empty(); }
+    int AbsolutePosition() const { return (atBOF() || atEOF()) ? -1 : m_pos; }
+    bool hasCurrent() const { return !atBOF() && !atEOF(); }
+
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    void Move(int absolutePosition);
+
+    using Bookmark = qint64;
+    Bookmark bookmark() const;
+    void setBookmark(Bookmark key);
+
+    // The value of a field of the current row; Null is an invalid QVariant.
+    // Names compare without regard to case.
+    QVariant field(const QString& name) const;
+    QVariant operator[](const QString& name) const { return field(name); }
+    QString text(const QString& name) const { return field(name).toString(); }
+    bool isNull(const QString& name) const { return field(name).isNull(); }
+    qint64 key() const;
+
+    // Finds the first row (from the top) for which the predicate holds and
+    // makes it current; NoMatch() tells whether none did (the current row
+    // then stays as it was).
+    bool FindFirst(const std::function<bool(const Recordset&)>& predicate);
+    bool FindNext(const std::function<bool(const Recordset&)>& predicate);
+    bool NoMatch() const { return m_noMatch; }
+
+    void AddNew();
+    void Edit();
+    void setField(const QString& name, const QVariant& value);
+    // Writes the row being added or edited. After AddNew the new row is at the
+    // end of the set; the current row stays where it was (as DAO does), and
+    // lastModified() gives the key of the row written.
+    void Update();
+    void CancelUpdate();
+    void Delete();
+    bool editing() const { return m_editMode != EditMode::None; }
+    Bookmark lastModified() const { return m_lastModified; }
+
+    QStringList fieldNames() const;
+
+private:
+    enum class EditMode { None, Add, Edit };
+    void loadCurrent() const;
+    QString rowSql() const;
+
+    Database& m_db;
+    RecordsetDef m_def;
+    std::vector<qint64> m_keys;
+    int m_pos = -1;
+    mutable bool m_loaded = false;
+    mutable QStringList m_names;
+    mutable QVariantList m_values;
+    mutable bool m_deleted = false;
+    bool m_noMatch = false;
+    EditMode m_editMode = EditMode::None;
+    QVariantMap m_buffer;   // fields assigned since AddNew or Edit (lower-case names)
+    QStringList m_bufferOrder;
+    Bookmark m_lastModified = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,147 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <deque>
+
+namespace platform::dialogs {
+
+namespace {
+
+struct State {
+    QString defaultTitle = QStringLiteral("Almanor");
+    bool testMode = false;
+    std::deque<Answer> answers;
+    std::deque<std::optional<QString>> texts;
+    std::deque<std::optional<QString>> files;
+    QList<test::Shown> shown;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+QWidget* parentWidget() { return QApplication::activeWindow(); }
+
+Answer firstAnswer(Buttons b) {
+    switch (b) {
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel:
+        return Answer::Yes;
+    default:
+        return Answer::OK;
+    }
+}
+
+}  // namespace
+
+void setDefaultTitle(const QString& title) { state().defaultTitle = title; }
+QString defaultTitle() { return state().defaultTitle; }
+
+Answer msgBox(const QString& text, Buttons buttons, const QString& title) {
+    const QString t = title.isEmpty() ? state().defaultTitle : title;
+    if (state().testMode) {
+        state().shown << test::Shown{"msgbox", t, text, buttons};
+        if (state().answers.empty()) return firstAnswer(buttons);
+        const Answer a = state().answers.front();
+        state().answers.pop_front();
+        return a;
+    }
+    QMessageBox box(parentWidget());
+    box.setWindowTitle(t);
+    box.setText(text);
+    switch (buttons) {
+    case Buttons::OK:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case Buttons::OKCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setIcon(QMessageBox::Question);
+        break;
+    case Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setIcon(QMessageBox::Question);
+        break;
+    case Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    default:
+        return buttons == Buttons::OK ? Answer::OK
+               : (buttons == Buttons::OKCancel ? Answer::OK : Answer::Cancel);
+    }
+}
+
+std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+    const QString t = title.isEmpty() ? state().defaultTitle : title;
+    if (state().testMode) {
+        state().shown << test::Shown{"input", t, prompt, Buttons::OKCancel};
+        if (state().texts.empty()) return std::nullopt;
+        auto a = state().texts.front();
+        state().texts.pop_front();
+        return a;
+    }
+    bool ok = false;
+    const QString s = QInputDialog::getText(parentWidget(), t, prompt, QLineEdit::Normal, defaultText, &ok);
+    if (!ok) return std::nullopt;
+    return s;
+}
+
+namespace {
+std::optional<QString> fileDialog(const char* kind, const FileDialog& d) {
+    if (state().testMode) {
+        state().shown << test::Shown{kind, d.title, d.fileName, Buttons::OKCancel};
+        if (state().files.empty()) return std::nullopt;
+        auto a = state().files.front();
+        state().files.pop_front();
+        return a;
+    }
+    QFileDialog dlg(parentWidget(), d.title, d.directory, d.filter);
+    dlg.setAcceptMode(QString(kind) == "save" ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(QString(kind) == "save" ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!d.defaultSuffix.isEmpty()) dlg.setDefaultSuffix(d.defaultSuffix);
+    if (!d.fileName.isEmpty()) dlg.selectFile(d.fileName);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().first();
+}
+}  // namespace
+
+std::optional<QString> saveFile(const FileDialog& d) { return fileDialog("save", d); }
+std::optional<QString> openFile(const FileDialog& d) { return fileDialog("open", d); }
+
+namespace test {
+void enable(bool on) {
+    state().testMode = on;
+    clear();
+}
+bool enabled() { return state().testMode; }
+void answer(Answer a) { state().answers.push_back(a); }
+void answerText(std::optional<QString> t) { state().texts.push_back(std::move(t)); }
+void answerFile(std::optional<QString> path) { state().files.push_back(std::move(path)); }
+QList<Shown> shown() { return state().shown; }
+QStringList texts() {
+    QStringList out;
+    for (const auto& s : state().shown)
+        if (s.kind == "msgbox") out << s.text;
+    return out;
+}
+void clear() {
+    state().answers.clear();
+    state().texts.clear();
+    state().files.clear();
+    state().shown.clear();
+}
+}  // namespace test
+
+}  // namespace platform::dialogs

@@ -1,0 +1,56 @@
+#pragma once
+// Message boxes, input boxes and file dialogs all go through here. The
+// program shows real Qt dialogs; a test switches on test mode, queues the
+// answers beforehand and reads back what was shown.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+namespace platform::dialogs {
+
+enum class Buttons { OK, OKCancel, YesNo, YesNoCancel };
+enum class Answer { OK, Cancel, Yes, No };
+
+// The title a message carries when none is given.
+void setDefaultTitle(const QString& title);
+QString defaultTitle();
+
+Answer msgBox(const QString& text, Buttons buttons = Buttons::OK, const QString& title = QString());
+
+// Returns the text typed, or nothing when the user cancelled.
+std::optional<QString> inputBox(const QString& prompt, const QString& title = QString(),
+                                const QString& defaultText = QString());
+
+struct FileDialog {
+    QString title;
+    QString fileName;      // proposed name (or path)
+    QString filter;        // e.g. "Database files (*.mdb);;All files (*)"
+    QString defaultSuffix; // without the dot
+    QString directory;
+};
+// Returns the chosen path, or nothing when the user cancelled.
+std::optional<QString> saveFile(const FileDialog& d);
+std::optional<QString> openFile(const FileDialog& d);
+
+// Test mode.
+namespace test {
+struct Shown {
+    QString kind;  // "msgbox", "input", "save", "open"
+    QString title;
+    QString text;
+    Buttons buttons = Buttons::OK;
+};
+void enable(bool on = true);
+bool enabled();
+void answer(Answer a);                       // next message box answer
+void answerText(std::optional<QString> t);   // next input box: text, or nothing for Cancel
+void answerFile(std::optional<QString> path);// next file dialog: path, or nothing for Cancel
+QList<Shown> shown();
+QStringList texts();                         // the texts of the message boxes shown
+void clear();
+}  // namespace test
+
+}  // namespace platform::dialogs

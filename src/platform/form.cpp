@@ -1,0 +1,239 @@
+#include "form.h"
+
+#include "twips.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+
+namespace platform {
+
+namespace forms {
+
+namespace {
+
+struct Registry {
+    QPointer<QMdiArea> area;
+    QHash<QString, Window*> instances;  // default instances that exist
+    QList<Window*> loaded;              // in load order
+    std::vector<std::function<void()>> callbacks;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+void notify() {
+    const auto callbacks = registry().callbacks;
+    for (const auto& cb : callbacks) cb();
+}
+
+}  // namespace
+
+void setMdiArea(QMdiArea* area) { registry().area = area; }
+QMdiArea* mdiArea() { return registry().area; }
+
+QList<Window*> loaded() { return registry().loaded; }
+
+Window* loadedByName(const QString& name) {
+    for (Window* w : registry().loaded)
+        if (w->name() == name) return w;
+    return nullptr;
+}
+
+bool isLoaded(const QString& name) { return loadedByName(name) != nullptr; }
+
+void onLoadedChanged(std::function<void()> callback) { registry().callbacks.push_back(std::move(callback)); }
+
+namespace detail {
+
+Window* existing(const QString& name) { return registry().instances.value(name); }
+
+void adopt(const QString& name, Window* w) {
+    registry().instances.insert(name, w);
+    w->Initialize();
+    // The creation step may already have loaded (or unloaded) the window.
+    if (registry().instances.value(name) == w) ensureLoaded(w);
+}
+
+void ensureLoaded(Window* w) {
+    if (w->m_loaded) return;
+    w->m_loaded = true;
+    registry().loaded.append(w);
+    notify();
+    w->Load();
+}
+
+}  // namespace detail
+
+namespace detail {
+
+void destroy(Window* w) {
+    w->widget()->hide();
+    if (w->m_modalLoop) w->m_modalLoop->quit();
+    registry().loaded.removeAll(w);
+    for (auto it = registry().instances.begin(); it != registry().instances.end();) {
+        if (it.value() == w)
+            it = registry().instances.erase(it);
+        else
+            ++it;
+    }
+    if (w->m_subWindow) {
+        QMdiSubWindow* sub = w->m_subWindow;
+        if (registry().area) registry().area->removeSubWindow(sub);
+        sub->deleteLater();
+    } else {
+        w->widget()->deleteLater();
+    }
+}
+
+}  // namespace detail
+
+using detail::destroy;
+
+bool unload(Window* w) {
+    if (!w || !w->m_loaded) return true;
+    if (!w->QueryUnload()) return false;
+    w->m_loaded = false;
+    try {
+        w->Unload();
+    } catch (...) {
+        destroy(w);
+        notify();
+        throw;
+    }
+    destroy(w);
+    notify();
+    return true;
+}
+
+bool unloadByName(const QString& name) { return unload(loadedByName(name)); }
+
+void unloadAll() {
+    const auto all = registry().loaded;
+    for (Window* w : all) {
+        if (!w->m_loaded) continue;
+        w->m_loaded = false;
+        try {
+            w->Unload();
+        } catch (...) {
+        }
+        destroy(w);
+    }
+    // Instances made but never loaded go too.
+    const auto rest = registry().instances.values();
+    for (Window* w : rest) destroy(w);
+    registry().instances.clear();
+    registry().callbacks.clear();
+    notify();
+}
+
+}  // namespace forms
+
+// ---------------------------------------------------------------- Window
+
+void Window::Show() {
+    forms::detail::ensureLoaded(this);
+    QWidget* w = widget();
+    auto* form = dynamic_cast<Form*>(this);
+    if (form && form->kind() == Form::Kind::MdiChild && forms::mdiArea()) {
+        if (!m_subWindow) {
+            m_subWindow = forms::mdiArea()->addSubWindow(w, Qt::FramelessWindowHint);
+            m_subWindow->setObjectName(name() + "_window");
+        }
+        m_subWindow->showMaximized();
+        w->show();
+        forms::mdiArea()->setActiveSubWindow(m_subWindow);
+        return;
+    }
+    w->show();
+}
+
+void Window::Hide() {
+    if (!m_loaded) forms::detail::ensureLoaded(this);
+    if (m_subWindow) m_subWindow->hide();
+    widget()->hide();
+}
+
+bool Window::isShown() const {
+    auto* self = const_cast<Window*>(this);
+    if (m_subWindow) return m_subWindow->isVisible() && self->widget()->isVisible();
+    return self->widget()->isVisible();
+}
+
+void Window::ShowModal() {
+    forms::detail::ensureLoaded(this);
+    QWidget* w = widget();
+    w->setWindowModality(Qt::ApplicationModal);
+    w->show();
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    QPointer<QWidget> guard(w);
+    QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (w->isVisible()) loop.exec(QEventLoop::DialogExec);
+    if (guard) m_modalLoop = nullptr;
+}
+
+void Window::addControl(QObject* control, const QString& name, int index) {
+    const QString full = index < 0 ? name : QStringLiteral("%1(%2)").arg(name).arg(index);
+    control->setObjectName(full);
+    control->setProperty("arrayName", name);
+    control->setProperty("arrayIndex", index);
+    if (auto* wd = qobject_cast<QWidget*>(control)) wd->setMouseTracking(true);
+    m_controls.append(control);
+    m_byName.insert(full, control);
+}
+
+QObject* Window::control(const QString& name) const { return m_byName.value(name); }
+
+QMap<int, QObject*> Window::controlArray(const QString& name) const {
+    QMap<int, QObject*> out;
+    for (QObject* c : m_controls)
+        if (c->property("arrayName").toString() == name && c->property("arrayIndex").toInt() >= 0)
+            out.insert(c->property("arrayIndex").toInt(), c);
+    return out;
+}
+
+int Window::ScaleWidth() { return pixelsToTwips(widget()->width()); }
+int Window::ScaleHeight() { return pixelsToTwips(widget()->height()); }
+
+// ---------------------------------------------------------------- Form
+
+Form::Form(const QString& name, Kind kind, int designWidthTwips, int designHeightTwips)
+    : QWidget(nullptr), Window(name), m_kind(kind) {
+    setObjectName(name);
+    setMouseTracking(true);
+    if (kind == Kind::Dialog) setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    resize(twipsToPixels(designWidthTwips), twipsToPixels(designHeightTwips));
+    setBackColor(m_backColor);
+}
+
+void Form::setBackColor(unsigned c) {
+    m_backColor = c;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, bgr(c));
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+void Form::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    emit resized();
+}
+
+void Form::mouseMoveEvent(QMouseEvent* e) {
+    emit mouseMoved();
+    QWidget::mouseMoveEvent(e);
+}
+
+void Form::closeEvent(QCloseEvent* e) {
+    // The window goes through its own unload (which may refuse); Qt's close
+    // never destroys it behind the registry's back.
+    e->ignore();
+    if (isLoaded()) forms::unload(this);
+}
+
+}  // namespace platform

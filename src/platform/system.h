@@ -1,0 +1,31 @@
+#pragma once
+// What the program asks of the machine: the screen's width, the per-user
+// lock that keeps a second copy from running.
+
+#include <QString>
+#include <memory>
+
+class QLockFile;
+
+namespace platform {
+
+// The primary screen's width in pixels; a test may pretend another width.
+int screenWidthPixels();
+void setScreenWidthOverride(int pixels);  // 0: the real screen
+
+// The previous-instance test: a per-user lock file.
+class InstanceLock {
+public:
+    InstanceLock();
+    ~InstanceLock();
+    // The lock's path; tests point it elsewhere.
+    static QString defaultPath();
+    // True when this copy now holds the lock; false when another copy holds it.
+    bool acquire(const QString& path);
+    void release();
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+}  // namespace platform

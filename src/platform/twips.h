@@ -1,0 +1,29 @@
+#pragma once
+// Twips, and colours stored as 0xBBGGRR.
+
+#include <QColor>
+#include <QRect>
+#include <QWidget>
+#include <cmath>
+
+namespace platform {
+
+constexpr int kTwipsPerPixel = 15;
+
+inline int twipsToPixels(double twips) { return int(std::lround(twips / kTwipsPerPixel)); }
+inline int pixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
+
+// Places a widget at a position and size given in twips within its parent.
+inline void moveTwips(QWidget* w, double left, double top, double width, double height) {
+    w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+// The one conversion of a stored 0xBBGGRR colour: 0xE9F9FF is #FFF9E9.
+inline QColor bgr(unsigned value) {
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+inline unsigned toBgr(const QColor& c) {
+    return unsigned(c.red()) | (unsigned(c.green()) << 8) | (unsigned(c.blue()) << 16);
+}
+
+}  // namespace platform

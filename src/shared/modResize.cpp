@@ -1,0 +1,55 @@
+#include "modResize.h"
+
+#include "platform/form.h"
+
+#include <QRegularExpression>
+#include <QWidget>
+#include <cmath>
+
+namespace modResize {
+
+QString formatFraction(double value) {
+    const qint64 n = std::llround(std::fabs(value) * 10000.0);
+    QString s = value < 0 && n != 0 ? QStringLiteral("-") : QString();
+    if (n / 10000 != 0) s += QString::number(n / 10000);
+    s += QLatin1Char('.') + QStringLiteral("%1").arg(n % 10000, 4, 10, QLatin1Char('0'));
+    return s;
+}
+
+QString formatLayout(double left, double top, double width, double height) {
+    return formatFraction(left) + formatFraction(top) + formatFraction(width) + formatFraction(height);
+}
+
+std::array<double, 4> parseLayout(const QString& text) {
+    static const QRegularExpression field(QStringLiteral("-?\\d*\\.\\d{4}"));
+    std::array<double, 4> out{0, 0, 0, 0};
+    auto it = field.globalMatch(text);
+    for (size_t i = 0; i < out.size() && it.hasNext(); ++i) out[i] = it.next().captured(0).toDouble();
+    return out;
+}
+
+void InitControlsToResize(platform::Window& frm) {
+    const double w = frm.widget()->width();
+    const double h = frm.widget()->height();
+    if (w <= 0 || h <= 0) return;
+    for (QObject* c : frm.controls()) {
+        auto* wd = qobject_cast<QWidget*>(c);
+        if (!wd) continue;  // timers and the like have no place
+        const QRect g = wd->geometry();
+        wd->setProperty("Tag", formatLayout(g.x() / w, g.y() / h, g.width() / w, g.height() / h));
+    }
+}
+
+void ResizeControls(platform::Window& frm) {
+    const double w = frm.widget()->width();
+    const double h = frm.widget()->height();
+    for (QObject* c : frm.controls()) {
+        auto* wd = qobject_cast<QWidget*>(c);
+        if (!wd) continue;
+        const auto f = parseLayout(wd->property("Tag").toString());
+        wd->setGeometry(int(std::lround(f[0] * w)), int(std::lround(f[1] * h)), int(std::lround(f[2] * w)),
+                        int(std::lround(f[3] * h)));
+    }
+}
+
+}  // namespace modResize

@@ -1,0 +1,53 @@
+#include "app.h"
+
+#include "frmIntro.h"
+#include "mdiAlmanor.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "reminders/modTextNotices.h"
+#include "shared/globals.h"
+#include "shared/program.h"
+#include "shell/databaseMaintenance.h"
+
+#include <QCoreApplication>
+
+namespace kinfolio {
+
+bool start(const QString& programFolder, const StartOptions& options) {
+    shared::setProgramFolder(programFolder);
+    shared::resetGlobals();
+    gSoundIndex = 0;
+    modTextNotices::soundQueue().clear();
+    shell::setCompactionBlocked(false);
+    MdiAlmanor::setLockPath(options.lockPath);
+
+    const QString db = shared::databasePath();
+    QString why;
+    if (!platform::isReadableDatabase(db, &why)) {
+        platform::dialogs::msgBox(
+            QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.").arg(db));
+        return false;
+    }
+    try {
+        mdiAlmanor();
+    } catch (const platform::DbError&) {
+        platform::dialogs::msgBox(
+            QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.").arg(db));
+        stop();
+        return false;
+    }
+    auto* main = platform::forms::ifLoaded<MdiAlmanor>();
+    if (!main) return false;
+    main->show();
+    frmIntro().Show();
+    return running();
+}
+
+bool running() { return platform::forms::isLoaded(MdiAlmanor::FormName); }
+
+void stop() {
+    platform::forms::unloadAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace kinfolio

@@ -1,0 +1,23 @@
+#pragma once
+// The program's entry: starts Kinfolio on a QApplication that already exists.
+
+#include <QString>
+
+namespace kinfolio {
+
+struct StartOptions {
+    QString lockPath;  // the previous-instance lock; empty: the per-user default
+};
+
+// Starts the program from its program folder. Returns true once the main
+// window is up with the main page inside it; false when the program ended at
+// start (no usable database, a refused date or a second copy), after saying why.
+bool start(const QString& programFolder, const StartOptions& options = {});
+
+// True while the main window is loaded.
+bool running();
+
+// Ends the program at once: every window is unloaded without its close request.
+void stop();
+
+}  // namespace kinfolio

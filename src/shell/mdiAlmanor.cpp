@@ -1,0 +1,401 @@
+#include "mdiAlmanor.h"
+
+#include "databaseMaintenance.h"
+#include "frmIntro.h"
+#include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/guard.h"
+#include "platform/sound.h"
+#include "platform/system.h"
+#include "platform/twips.h"
+#include "reminders/modTextNotices.h"
+#include "shared/globals.h"
+#include "shared/modHelp.h"
+#include "shared/modThemes.h"
+#include "shared/modToolTips.h"
+#include "shared/options.h"
+#include "shared/program.h"
+#include "standins.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QScreen>
+
+using platform::dialogs::msgBox;
+namespace forms = platform::forms;
+
+namespace {
+
+const char* const kBusyMessage = "Please finish adding or editing your record before exiting";
+
+QString& lockPath() {
+    static QString path;
+    return path;
+}
+
+// The editor-busy guard: true (after saying so) while the person editor
+// is adding or editing.
+bool editorBusy() {
+    platform::Window* editor = forms::loadedByName("frmNew");
+    if (!editor) return false;
+    const auto* add = qobject_cast<QWidget*>(editor->control("fraAdd"));
+    const auto* edit = qobject_cast<QWidget*>(editor->control("fraEdit"));
+    const bool busy = (add && !add->isHidden()) || (edit && !edit->isHidden());
+    if (busy) msgBox(kBusyMessage);
+    return busy;
+}
+
+// Unloads each named page and releases it.
+void unloadPages(const QStringList& names) {
+    for (const QString& n : names) forms::unloadByName(n);
+}
+
+}  // namespace
+
+MdiAlmanor& mdiAlmanor() { return forms::instance<MdiAlmanor>(); }
+
+void MdiAlmanor::setLockPath(const QString& path) { lockPath() = path; }
+
+MdiAlmanor::MdiAlmanor() : Window(FormName) {
+    setObjectName(FormName);
+    setWindowTitle("Kinfolio");
+    m_area = new QMdiArea(this);
+    m_area->setObjectName("mdiArea");
+    m_area->setBackground(Qt::white);
+    setCentralWidget(m_area);
+    forms::setMdiArea(m_area);
+    buildMenus();
+    tmrTimer = new platform::Timer(this);
+    addControl(tmrTimer, "tmrTimer");
+    tmrTimer->setInterval(1000);
+    platform::on(tmrTimer, &platform::Timer::tick, this, [this] { onSoundTimer(); });
+    resize(platform::twipsToPixels(11520), platform::twipsToPixels(8280) + menuBar()->sizeHint().height());
+}
+
+MdiAlmanor::~MdiAlmanor() = default;
+
+// ---------------------------------------------------------------- menus
+
+QAction* MdiAlmanor::addItem(QMenu* menu, const QString& name, const QString& caption, int index) {
+    auto* a = menu->addAction(caption);
+    addControl(a, name, index);
+    return a;
+}
+
+QAction* MdiAlmanor::menuItem(const QString& name) const { return qobject_cast<QAction*>(control(name)); }
+
+void MdiAlmanor::buildMenus() {
+    auto* bar = menuBar();
+    auto topMenu = [this, bar](const QString& name, const QString& caption) {
+        QMenu* m = bar->addMenu(caption);
+        m->setObjectName(name);
+        addControl(m->menuAction(), name);
+        return m;
+    };
+
+    QMenu* print = topMenu("mnuPrint", "&Print");
+    const char* lists[3] = {"&Lists of personal info (addresses, birthdays...)",
+                            "&Lists of monthly birthdays and anniversaries", "&Calendar of events"};
+    for (int i = 0; i < 3; ++i)
+        platform::on(addItem(print, "mnuLists", lists[i], i), &QAction::triggered, this, [this, i] { onLists(i); });
+
+    QMenu* options = topMenu("mnuOptions", "&Options");
+    platform::on(addItem(options, "mnuAutostart", "&Autostart"), &QAction::triggered, this,
+                 [] { frmAutoStart().ShowModal(); });
+    QMenu* tips = options->addMenu("&Tips");
+    tips->setObjectName("mnuTips");
+    addControl(tips->menuAction(), "mnuTips");
+    const char* tipCaptions[2] = {"Pop-up Tips Off", "Pop-up Tips On"};
+    for (int i = 0; i < 2; ++i) {
+        QAction* a = addItem(tips, "mnuToolTips", tipCaptions[i], i);
+        a->setCheckable(true);
+        a->setChecked(i == 1);
+        platform::on(a, &QAction::triggered, this, [this, i] { onToolTips(i); });
+    }
+
+    QMenu* themes = topMenu("mnuThemes", "&Themes");
+    const char* themeCaptions[6] = {"&Sports", "&Garden", "&Music", "&Nature", "&White background",
+                                    "&Beige background"};
+    for (int i = 0; i < 6; ++i) {
+        QAction* a = addItem(themes, "mnuTheme", themeCaptions[i], i);
+        a->setCheckable(true);
+        platform::on(a, &QAction::triggered, this, [this, i] { onTheme(i); });
+    }
+
+    QMenu* audio = topMenu("mnuAudio", "&Reminders");
+    platform::on(addItem(audio, "mnuSetReminders", "&Set reminders"), &QAction::triggered, this,
+                 [] { frmNotice().ShowModal(); });
+    platform::on(addItem(audio, "mnuReminderCheck", "&Check for reminders"), &QAction::triggered, this,
+                 [] { modTextNotices::CheckReminders(true); });
+
+    QMenu* add = topMenu("mnuAdd", "&Database");
+    platform::on(addItem(add, "mnuPersonal", "&Personal records"), &QAction::triggered, this,
+                 [this] { onPersonal(); });
+    platform::on(addItem(add, "mnuAnn", "&Anniversaries"), &QAction::triggered, this, [this] { onAnn(); });
+    addControl(add->addSeparator(), "mnuSep1");
+    platform::on(addItem(add, "mnuCompact", "&Compact database"), &QAction::triggered, this,
+                 [] { shell::CompactDatabase(); });
+    platform::on(addItem(add, "mnuBackup", "&Back up database"), &QAction::triggered, this,
+                 [] { shell::BackupDatabase(); });
+
+    QMenu* help = topMenu("mnuHelp", "&Help");
+    platform::on(addItem(help, "mnuContents", "&Contents"), &QAction::triggered, this, [this] { onContents(); });
+    addControl(help->addSeparator(), "mnuSep3");
+    platform::on(addItem(help, "mnuAbout", "&About Kinfolio"), &QAction::triggered, this,
+                 [] { frmAbout().ShowModal(); });
+}
+
+// ---------------------------------------------------------------- start-up
+
+void MdiAlmanor::reopenConnection() { dbMain = std::make_unique<platform::Database>(shared::databasePath()); }
+
+void MdiAlmanor::Initialize() {
+    reopenConnection();  // a file that cannot be opened stops the start here
+    try {
+        const int year = platform::clock::today().year();
+        if (year >= 1900 && year <= 2050) modTextNotices::CheckReminders(false);
+    } catch (...) {
+    }
+}
+
+void MdiAlmanor::Load() {
+    reopenConnection();
+    const QVariant theme = shared::options::read(*dbMain, "Theme");
+    const QVariant windowState = shared::options::read(*dbMain, "WindowState");
+    const QVariant toolTips = shared::options::read(*dbMain, "ToolTips");
+
+    const int year = platform::clock::today().year();
+    if (year < 1900 || year > 2050) {
+        msgBox("Sorry, but Kinfolio will not operate at your current PC date setting.");
+        forms::unload(this);
+        return;
+    }
+
+    m_lock = std::make_unique<platform::InstanceLock>();
+    if (!m_lock->acquire(lockPath().isEmpty() ? platform::InstanceLock::defaultPath() : lockPath())) {
+        m_lock.reset();
+        msgBox("Sorry, but Kinfolio is already running. You can't open it a second time.");
+        forms::unload(this);
+        return;
+    }
+
+    if (platform::screenWidthPixels() == 640)
+        msgBox("Kinfolio may not function as expected at your current screen resolution of 640 x 480 pixels. "
+               "Please increase the resolution.");
+
+    if (windowState.typeId() == QMetaType::Bool)
+        setWindowStateVb(windowState.toBool() ? Maximized : Normal);
+
+    setWindowIcon(QIcon(shared::programFile("animp.ico")));
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect s = screen->availableGeometry();
+        move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
+    }
+
+    if (QAction* item = menuItem(QStringLiteral("mnuTheme(%1)").arg(theme.toInt()))) item->setChecked(true);
+
+    gToolTipsOff = toolTips.toBool();
+    menuItem("mnuToolTips(0)")->setChecked(gToolTipsOff);
+    menuItem("mnuToolTips(1)")->setChecked(!gToolTipsOff);
+
+    forms::onLoadedChanged([self = QPointer<MdiAlmanor>(this)] {
+        if (self) self->refreshDatabaseItems();
+    });
+    refreshDatabaseItems();
+}
+
+// The database commands are offered only while no page holds the file open.
+void MdiAlmanor::refreshDatabaseItems() {
+    bool held = false;
+    for (platform::Window* w : forms::loaded()) held = held || w->holdsDatabase();
+    menuItem("mnuCompact")->setEnabled(!held && !shell::compactionBlocked());
+    menuItem("mnuBackup")->setEnabled(!held);
+}
+
+// ---------------------------------------------------------------- closing
+
+bool MdiAlmanor::QueryUnload() {
+    if (editorBusy()) return false;
+    return true;
+}
+
+void MdiAlmanor::Unload() {
+    try {
+        reopenConnection();
+    } catch (...) {
+    }
+    tmrTimer->setEnabled(false);
+    modHelp::CloseHelp();
+    platform::soundChannel().send("close mp3");
+    // A copy that never came up (refused at start) leaves the stored state alone.
+    if (m_everShown && dbMain) {
+        try {
+            const int state = WindowState();
+            if (state != Minimized) shared::options::write(*dbMain, "WindowState", state == Maximized);
+        } catch (...) {
+        }
+    }
+    const auto others = forms::loaded();
+    for (platform::Window* w : others)
+        if (w != this) {
+            try {
+                forms::unload(w);
+            } catch (...) {
+            }
+        }
+    dbMain.reset();
+    m_lock.reset();
+    emit programEnded();
+}
+
+void MdiAlmanor::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    platform::guarded([this] {
+        if (isLoaded()) forms::unload(this);
+    });
+}
+
+// ---------------------------------------------------------------- state, size
+
+int MdiAlmanor::WindowState() const {
+    const Qt::WindowStates s = windowState();
+    if (s & Qt::WindowMinimized) return Minimized;
+    if (s & Qt::WindowMaximized) return Maximized;
+    return Normal;
+}
+
+void MdiAlmanor::setWindowStateVb(int state) {
+    switch (state) {
+    case Minimized:
+        setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
+        break;
+    case Maximized:
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        break;
+    default:
+        setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    }
+}
+
+void MdiAlmanor::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && isVisible()) m_everShown = true;
+}
+
+void MdiAlmanor::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    if (isVisible()) m_everShown = true;
+    applyMinimumSize();
+}
+
+// In the normal state the window is never narrower than 11505 twips or
+// lower than 9090 twips.
+void MdiAlmanor::applyMinimumSize() {
+    if (WindowState() != Normal) return;
+    if (platform::pixelsToTwips(width()) < 11500) resize(platform::twipsToPixels(11505), height());
+    if (platform::pixelsToTwips(height()) < 9085) resize(width(), platform::twipsToPixels(9090));
+}
+
+// ---------------------------------------------------------------- sound timer
+
+void MdiAlmanor::onSoundTimer() {
+    if (!tmrTimer->enabled()) return;
+    strMciMode = platform::soundChannel().send("status mp3 mode").left(4);
+    if (strMciMode != "stop") return;
+    platform::soundChannel().send("close mp3");
+    tmrTimer->setEnabled(false);
+    auto& notice = frmTextNotice();
+    for (int i = 0; i < 3; ++i)
+        if (auto* img = notice.ctl<platform::Image>("imgNote", i)) img->hide();
+    modTextNotices::PlayNextNotice();
+}
+
+// ---------------------------------------------------------------- commands
+
+void MdiAlmanor::onLists(int index) {
+    if (editorBusy()) return;
+    switch (index) {
+    case 0:
+        unloadPages({"frmSpecial", "frmNew", "frmAnn", "frmCharts", "frmReminders"});
+        frmIntro().Hide();
+        frmAlmanor().Show();
+        frmAlmanor().ctl<QWidget>("fraPrint")->show();
+        break;
+    case 1:
+        unloadPages({"frmAlmanor", "frmNew", "frmAnn", "frmCharts", "frmReminders"});
+        frmIntro().Hide();
+        frmSpecial().Show();
+        frmSpecial().ctl<QWidget>("fraPrint")->show();
+        break;
+    case 2:
+        unloadPages({"frmAlmanor", "frmNew", "frmAnn", "frmCharts", "frmSpecial"});
+        frmIntro().Hide();
+        gCalendarThemed = false;
+        frmReminders().Show();
+        gCalendarThemed = true;
+        frmPrintCal().ShowModal();
+        break;
+    }
+}
+
+void MdiAlmanor::onPersonal() {
+    unloadPages({"frmSpecial", "frmAlmanor", "frmAnn", "frmCharts", "frmReminders"});
+    frmIntro().Hide();
+    gCalendarThemed = false;
+    frmNew().Show();
+}
+
+void MdiAlmanor::onAnn() {
+    if (editorBusy()) return;
+    unloadPages({"frmSpecial", "frmAlmanor", "frmNew", "frmCharts", "frmReminders"});
+    frmIntro().Hide();
+    gCurrentPeopleID = 0;
+    gCalendarThemed = false;
+    frmAnn().Show();
+}
+
+void MdiAlmanor::onTheme(int index) {
+    gCalendarThemed = false;
+    reopenConnection();
+    shared::options::write(*dbMain, "Theme", index);
+    for (int i = 0; i < 6; ++i) menuItem(QStringLiteral("mnuTheme(%1)").arg(i))->setChecked(i == index);
+    modThemes::ApplyTheme();
+}
+
+void MdiAlmanor::onToolTips(int index) {
+    reopenConnection();
+    const bool off = index == 0;
+    menuItem("mnuToolTips(0)")->setChecked(off);
+    menuItem("mnuToolTips(1)")->setChecked(!off);
+    gToolTipsOff = off;
+    try {
+        shared::options::write(*dbMain, "ToolTips", gToolTipsOff);
+    } catch (...) {
+    }
+    static const QStringList offList = {"frmSpecial", "frmAnn",    "frmNew",    "frmCharts",
+                                        "frmReminders", "frmAlmanor", "frmIntro",  "frmCalEdit",
+                                        "frmNotice",  "frmTextNotice", "frmPrintCal"};
+    static const QStringList onList = {"frmAbout",   "frmSpecial",    "frmAnn",    "frmNew",
+                                       "frmCharts",  "frmReminders",  "frmAlmanor", "frmIntro",
+                                       "frmTextNotice", "frmNotice",  "frmPrintCal", "frmCalEdit"};
+    for (platform::Window* w : forms::loaded()) {
+        try {
+            if (off && offList.contains(w->name())) modToolTips::ClearTips(*w);
+            if (!off && onList.contains(w->name())) w->setTips();
+        } catch (...) {
+        }
+    }
+}
+
+void MdiAlmanor::onContents() {
+    if (platform::Window* special = forms::loadedByName("frmSpecial"))
+        if (auto* calendar = qobject_cast<QWidget*>(special->control("fraCalendar"))) calendar->hide();
+    modHelp::ShowContents();
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The main window: the frame of the program, its menus and its sound timer.
+
+#include "platform/form.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QAction;
+class QMdiArea;
+
+namespace platform {
+class Database;
+class InstanceLock;
+class Timer;
+}  // namespace platform
+
+class MdiAlmanor : public QMainWindow, public platform::Window {
+    Q_OBJECT
+public:
+    static constexpr const char* FormName = "mdiAlmanor";
+    enum State { Normal = 0, Minimized = 1, Maximized = 2 };
+
+    MdiAlmanor();
+    ~MdiAlmanor() override;
+    QWidget* widget() override { return this; }
+
+    void Initialize() override;
+    void Load() override;
+    bool QueryUnload() override;
+    void Unload() override;
+
+    int WindowState() const;
+    void setWindowStateVb(int state);
+
+    // A menu item by name: "mnuCompact", "mnuTheme(3)".
+    QAction* menuItem(const QString& name) const;
+    QMdiArea* mdiArea() const { return m_area; }
+
+    platform::Timer* tmrTimer = nullptr;
+
+    // Where the previous-instance lock lives (tests point it elsewhere).
+    static void setLockPath(const QString& path);
+
+signals:
+    void programEnded();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void buildMenus();
+    QAction* addItem(QMenu* menu, const QString& name, const QString& caption, int index = -1);
+    void reopenConnection();
+    void refreshDatabaseItems();
+    void applyMinimumSize();
+    void onSoundTimer();
+
+    // Menu commands.
+    void onLists(int index);
+    void onPersonal();
+    void onAnn();
+    void onTheme(int index);
+    void onToolTips(int index);
+    void onContents();
+
+    QMdiArea* m_area = nullptr;
+    std::unique_ptr<platform::Database> dbMain;
+    std::unique_ptr<platform::InstanceLock> m_lock;
+    QString strMciMode;
+    bool m_everShown = false;
+};
+
+MdiAlmanor& mdiAlmanor();

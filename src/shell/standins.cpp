@@ -1,0 +1,91 @@
+#include "standins.h"
+
+#include "frmIntro.h"
+#include "platform/controls.h"
+#include "platform/guard.h"
+#include "platform/twips.h"
+#include "shared/globals.h"
+#include "shared/modMouseMove.h"
+#include "shared/modThemes.h"
+#include "shared/modToolTips.h"
+
+namespace shell {
+
+using platform::Label;
+
+StandInPage::StandInPage(const QString& name, const QString& title)
+    : Form(name, Kind::MdiChild, 11160, 7935) {
+    setWindowTitle(title);
+    auto* caption = make<Label>("lblTitle", this);
+    caption->setText(title);
+    caption->setFontSpec("Times New Roman", 24);
+    platform::moveTwips(caption, 1200, 1200, 9000, 900);
+    auto* back = make<Label>("lblOptions", this, 0);
+    back->setText(" << Main");
+    back->setFontSpec("Arial", 9.75, true);
+    back->setBackColor(0x00CCFF);
+    back->setCursor(Qt::PointingHandCursor);
+    platform::moveTwips(back, 1200, 6600, 1500, 255);
+    platform::on(back, &Label::clicked, this, [this] {
+        platform::forms::unload(this);
+        frmIntro().Show();
+    });
+    platform::on(back, &Label::mouseMoved, this, [this] { modMouseMove::OptionsMouseOver(*this, 0); });
+    platform::on(this, &Form::mouseMoved, this, [this] { modMouseMove::OptionsReset(*this); });
+}
+
+platform::Frame* StandInPage::addPanel(const QString& name) {
+    auto* f = make<platform::Frame>(name, this);
+    f->hide();
+    return f;
+}
+
+void StandInPage::Load() {
+    modToolTips::ApplyTipsOnLoad(*this);
+    modThemes::ApplyTheme();
+}
+
+void StandInPage::setTips() { ctl<Label>("lblOptions", 0)->setToolTip("Go back to the main page"); }
+
+StandInDialog::StandInDialog(const QString& name, const QString& title)
+    : Form(name, Kind::Dialog, 5400, 2400) {
+    setWindowTitle(title);
+    auto* caption = make<Label>("lblTitle", this);
+    caption->setText(title);
+    caption->setFontSpec("Arial", 12, true);
+    platform::moveTwips(caption, 480, 480, 4400, 400);
+    auto* ok = make<Label>("lblOptions", this, 0);
+    ok->setText(" OK");
+    ok->setFontSpec("Arial", 9.75, true);
+    ok->setBackColor(0x00CCFF);
+    ok->setCursor(Qt::PointingHandCursor);
+    platform::moveTwips(ok, 480, 1560, 900, 255);
+    platform::on(ok, &Label::clicked, this, [this] { platform::forms::unload(this); });
+}
+
+}  // namespace shell
+
+FrmAlmanor::FrmAlmanor() : StandInPage(FormName, "Find personal information") { addPanel("fraPrint"); }
+FrmSpecial::FrmSpecial() : StandInPage(FormName, "Birthdays and anniversaries by month") {
+    addPanel("fraPrint");
+    addPanel("fraCalendar")->show();
+}
+FrmNew::FrmNew() : StandInPage(FormName, "Personal records") {
+    addPanel("fraAdd");
+    addPanel("fraEdit");
+}
+FrmAnn::FrmAnn() : StandInPage(FormName, "Wedding anniversaries") {}
+FrmCharts::FrmCharts() : StandInPage(FormName, "Charts") {}
+FrmReminders::FrmReminders() : StandInPage(FormName, "Calendar of events") {}
+
+FrmAbout::FrmAbout() : StandInDialog(FormName, "About Kinfolio") {}
+FrmAutoStart::FrmAutoStart() : StandInDialog(FormName, "Autostart") {}
+FrmNotice::FrmNotice() : StandInDialog(FormName, "Set reminders") {}
+FrmPrintCal::FrmPrintCal() : StandInDialog(FormName, "Print calendar") {}
+FrmTextNotice::FrmTextNotice() : StandInDialog(FormName, "Reminders") {
+    for (int i = 0; i < 3; ++i) {
+        auto* img = make<platform::Image>("imgNote", this, i);
+        platform::moveTwips(img, 4400, 480 + i * 360, 240, 240);
+        img->hide();
+    }
+}

@@ -1,0 +1,79 @@
+#include "programfolder.h"
+
+#include "platform/clock.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/form.h"
+#include "platform/sound.h"
+#include "platform/system.h"
+#include "shell/app.h"
+#include "shell/mdiAlmanor.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTest>
+
+TempProgramFolder::TempProgramFolder() {
+    QFile schema(KINFOLIO_SCHEMA);
+    if (!schema.open(QIODevice::ReadOnly)) throw std::runtime_error("no schema");
+    QString error;
+    if (!platform::createDatabase(database(), QString::fromUtf8(schema.readAll()), &error))
+        throw std::runtime_error(error.toStdString());
+    QFile::copy(QStringLiteral(KINFOLIO_PROGRAM_DIR "/animp.ico"), file("animp.ico"));
+}
+
+std::unique_ptr<platform::Database> TempProgramFolder::open() const {
+    return std::make_unique<platform::Database>(database());
+}
+
+void ProgramTest::SetUp() {
+    platform::dialogs::test::enable();
+    platform::clock::set(now);
+    auto channel = std::make_unique<platform::RecordingSoundChannel>();
+    sound = channel.get();
+    platform::setSoundChannel(std::move(channel));
+    platform::setScreenWidthOverride(1024);
+    lockPath = folder.file("instance.lock");
+}
+
+void ProgramTest::TearDown() {
+    kinfolio::stop();
+    platform::clock::reset();
+    platform::setScreenWidthOverride(0);
+    platform::dialogs::test::enable(false);
+}
+
+bool ProgramTest::startProgram() {
+    platform::clock::set(now);
+    return kinfolio::start(folder.path(), kinfolio::StartOptions{lockPath});
+}
+
+void ProgramTest::settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QVariant ProgramTest::option(const QString& field) {
+    return folder.open()->scalar(QStringLiteral("SELECT %1 FROM Options").arg(field));
+}
+
+void ProgramTest::setOption(const QString& field, const QVariant& value) {
+    folder.open()->exec(QStringLiteral("UPDATE Options SET %1 = ?").arg(field), {value});
+}
+
+QAction* ProgramTest::menu(const QString& name) {
+    auto* main = platform::forms::ifLoaded<MdiAlmanor>();
+    return main ? main->menuItem(name) : nullptr;
+}
+
+void ProgramTest::clickLabel(QWidget* label) {
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(2, 2));
+}
+
+void ProgramTest::moveMouseOver(QWidget* w) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}

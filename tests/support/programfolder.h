@@ -1,0 +1,55 @@
+#pragma once
+// A fresh program folder in a temporary directory, and a fixture that runs
+// the whole program on it with the clock set, the dialogs answered by the
+// test, sounds recorded and the instance lock kept apart.
+
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace platform {
+class Database;
+class RecordingSoundChannel;
+class Window;
+}  // namespace platform
+class QAction;
+class QWidget;
+
+class TempProgramFolder {
+public:
+    TempProgramFolder();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    QString database() const { return file("almanor2002.mdb"); }
+    // A connection to the folder's database for checking and seeding rows.
+    std::unique_ptr<platform::Database> open() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the program; returns what the entry returned.
+    bool startProgram();
+    // Lets queued events (deferred deletes, timers due) run.
+    static void settle();
+
+    // The option value of the Options row, through a fresh connection.
+    QVariant option(const QString& field);
+    void setOption(const QString& field, const QVariant& value);
+
+    QAction* menu(const QString& name);
+    static void clickLabel(QWidget* label);
+    static void moveMouseOver(QWidget* w);
+
+    TempProgramFolder folder;
+    QString lockPath;
+    platform::RecordingSoundChannel* sound = nullptr;
+    QDateTime now{QDate(2026, 12, 14), QTime(9, 30)};
+};

@@ -1,0 +1,77 @@
+// Lays out the files of a program folder that the build makes: the database
+// (from the schema, only when the folder has none) and the program's icon.
+//   makeprogramfolder SCHEMA.sql FOLDER
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <cstdio>
+#include "platform/database.h"
+
+namespace {
+
+bool makeDatabase(const QString& schemaPath, const QString& dbPath) {
+    if (QFile::exists(dbPath)) return true;
+    QFile schema(schemaPath);
+    if (!schema.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(schemaPath));
+        return false;
+    }
+    const QString temp = dbPath + ".new";
+    QFile::remove(temp);
+    QString error;
+    bool ok = platform::createDatabase(temp, QString::fromUtf8(schema.readAll()), &error);
+    if (!ok) std::fprintf(stderr, "schema: %s\n", qPrintable(error));
+    ok = ok && QFile::rename(temp, dbPath);
+    if (!ok) QFile::remove(temp);
+    return ok;
+}
+
+// The program's icon: a small open address book with a heart.
+QImage drawIcon(int size) {
+    QImage img(size, size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    p.setPen(QPen(QColor(0, 80, 80), 1.2));
+    p.setBrush(QColor(0, 128, 128));
+    p.drawRoundedRect(QRectF(3, 4, 26, 24), 3, 3);
+    p.setBrush(QColor(255, 249, 233));
+    p.drawRect(QRectF(6, 6, 9.5, 20));
+    p.drawRect(QRectF(16.5, 6, 9.5, 20));
+    QPainterPath heart;
+    heart.moveTo(21.25, 20);
+    heart.cubicTo(15.5, 15.5, 18, 10.5, 21.25, 13.5);
+    heart.cubicTo(24.5, 10.5, 27, 15.5, 21.25, 20);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(209, 60, 65));
+    p.drawPath(heart);
+    p.setPen(QPen(QColor(120, 120, 120), 0.8));
+    for (double y = 10; y < 24; y += 3) p.drawLine(QPointF(7.5, y), QPointF(14, y));
+    return img;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: makeprogramfolder SCHEMA.sql FOLDER\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(folder);
+    for (const char* sub : {"PeoplePics", "AnnPics"}) QDir(folder).mkpath(sub);
+    if (!makeDatabase(QString::fromLocal8Bit(argv[1]), folder + "/almanor2002.mdb")) return 1;
+    if (!drawIcon(32).save(folder + "/animp.ico", "ICO")) {
+        std::fprintf(stderr, "cannot write the icon\n");
+        return 1;
+    }
+    return 0;
+}
