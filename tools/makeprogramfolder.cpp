@@ -1,5 +1,6 @@
 // Lays out the files of a program folder that the build makes: the database
-// (from the schema, only when the folder has none) and the program's icon.
+// (from the schema, only when the folder has none), the program's icon and
+// the theme pictures.
 //   makeprogramfolder SCHEMA.sql FOLDER
 
 #include <QColor>
@@ -11,6 +12,7 @@
 #include <QPainterPath>
 #include <cstdio>
 #include "platform/database.h"
+#include "themepictures.h"
 
 namespace {
 
@@ -73,5 +75,6 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot write the icon\n");
         return 1;
     }
+    if (!writeThemePictures(folder + "/themes")) return 1;
     return 0;
 }

@@ -66,7 +66,7 @@ void Label::mouseReleaseEvent(QMouseEvent* e) {
 
 void Label::mouseMoveEvent(QMouseEvent* e) {
     emit mouseMoved();
-    QLabel::mouseMoveEvent(e);
+    e->accept();  // the window behind does not see it as movement over itself
 }
 
 // ---------------------------------------------------------------- Shape
@@ -144,8 +144,9 @@ void Shape::paintEvent(QPaintEvent*) {
 }
 
 void Shape::mouseMoveEvent(QMouseEvent* e) {
+    // A shape is part of the window's background: the window sees the movement too.
     emit mouseMoved();
-    QWidget::mouseMoveEvent(e);
+    e->ignore();
 }
 
 // ---------------------------------------------------------------- Image
@@ -179,7 +180,7 @@ void Image::paintEvent(QPaintEvent*) {
 
 void Image::mouseMoveEvent(QMouseEvent* e) {
     emit mouseMoved();
-    QWidget::mouseMoveEvent(e);
+    e->accept();  // the window behind does not see it as movement over itself
 }
 
 void Image::mouseReleaseEvent(QMouseEvent* e) {
@@ -204,7 +205,63 @@ void Frame::setBackColor(unsigned c) {
 
 void Frame::mouseMoveEvent(QMouseEvent* e) {
     emit mouseMoved();
-    QGroupBox::mouseMoveEvent(e);
+    e->accept();  // the window behind does not see it as movement over itself
+}
+
+// ---------------------------------------------------------------- PictureBox
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setBackColor(m_backColor);
+}
+
+void PictureBox::setBackColor(unsigned c) {
+    m_backColor = c;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, bgr(c));
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+void PictureBox::setPicture(const QPixmap& p) {
+    m_picture = p;
+    update();
+}
+
+void PictureBox::clearPicture() {
+    m_picture = QPixmap();
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    if (m_picture.isNull()) return;
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_picture);
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* e) {
+    emit mouseMoved();
+    e->accept();  // the window behind does not see it as movement over itself
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* e) {
+    QWidget::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton) emit clicked();
+}
+
+// ---------------------------------------------------------------- CheckBox
+
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
+    setMouseTracking(true);
+    setBackColor(m_backColor);
+}
+
+void CheckBox::setBackColor(unsigned c) {
+    m_backColor = c;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, bgr(c));
+    setPalette(p);
+    setAutoFillBackground(true);
 }
 
 // ---------------------------------------------------------------- Timer

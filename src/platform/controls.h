@@ -3,6 +3,7 @@
 // BackStyle, BackColor, ForeColor and FontUnderline on labels, fill and
 // border on shapes, stretched pictures, enabled timers.
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QObject>
@@ -127,6 +128,44 @@ signals:
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    unsigned m_backColor = 0xFFFFFF;
+};
+
+// A picture box: a container with an inner area, a background colour and
+// an optional picture of its own.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+    void setBackColor(unsigned bgrColor);
+    unsigned backColor() const { return m_backColor; }
+    const QPixmap& picture() const { return m_picture; }
+    void setPicture(const QPixmap& p);
+    void clearPicture();
+
+signals:
+    void mouseMoved();
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    unsigned m_backColor = 0xFFFFFF;
+    QPixmap m_picture;
+};
+
+// A check box with a background colour of its own.
+class CheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit CheckBox(QWidget* parent = nullptr);
+    void setBackColor(unsigned bgrColor);
+    unsigned backColor() const { return m_backColor; }
 
 private:
     unsigned m_backColor = 0xFFFFFF;

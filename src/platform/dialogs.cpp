@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <deque>
 
 namespace platform::dialogs {
@@ -16,6 +17,7 @@ struct State {
     std::deque<Answer> answers;
     std::deque<std::optional<QString>> texts;
     std::deque<std::optional<QString>> files;
+    std::deque<Answer> printerAnswers;
     QList<test::Shown> shown;
 };
 
@@ -120,6 +122,20 @@ std::optional<QString> fileDialog(const char* kind, const FileDialog& d) {
 std::optional<QString> saveFile(const FileDialog& d) { return fileDialog("save", d); }
 std::optional<QString> openFile(const FileDialog& d) { return fileDialog("open", d); }
 
+bool printerDialog(QPrinter* printer, const QString& title) {
+    if (state().testMode) {
+        state().shown << test::Shown{"printer", title, QString(), Buttons::OKCancel};
+        if (state().printerAnswers.empty()) return true;
+        const Answer a = state().printerAnswers.front();
+        state().printerAnswers.pop_front();
+        return a == Answer::OK;
+    }
+    if (!printer) return true;
+    QPrintDialog dlg(printer, parentWidget());
+    if (!title.isEmpty()) dlg.setWindowTitle(title);
+    return dlg.exec() == QDialog::Accepted;
+}
+
 namespace test {
 void enable(bool on) {
     state().testMode = on;
@@ -129,6 +145,7 @@ bool enabled() { return state().testMode; }
 void answer(Answer a) { state().answers.push_back(a); }
 void answerText(std::optional<QString> t) { state().texts.push_back(std::move(t)); }
 void answerFile(std::optional<QString> path) { state().files.push_back(std::move(path)); }
+void answerPrinter(Answer a) { state().printerAnswers.push_back(a); }
 QList<Shown> shown() { return state().shown; }
 QStringList texts() {
     QStringList out;
@@ -140,6 +157,7 @@ void clear() {
     state().answers.clear();
     state().texts.clear();
     state().files.clear();
+    state().printerAnswers.clear();
     state().shown.clear();
 }
 }  // namespace test

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace platform::dialogs {
@@ -35,10 +36,14 @@ struct FileDialog {
 std::optional<QString> saveFile(const FileDialog& d);
 std::optional<QString> openFile(const FileDialog& d);
 
+// The printer dialog on printer (which it sets up); false when the user
+// cancelled. Without a printer there is nothing to choose and it returns true.
+bool printerDialog(QPrinter* printer, const QString& title = QString());
+
 // Test mode.
 namespace test {
 struct Shown {
-    QString kind;  // "msgbox", "input", "save", "open"
+    QString kind;  // "msgbox", "input", "save", "open", "printer"
     QString title;
     QString text;
     Buttons buttons = Buttons::OK;
@@ -48,6 +53,7 @@ bool enabled();
 void answer(Answer a);                       // next message box answer
 void answerText(std::optional<QString> t);   // next input box: text, or nothing for Cancel
 void answerFile(std::optional<QString> path);// next file dialog: path, or nothing for Cancel
+void answerPrinter(Answer a);                // next printer dialog: OK (the default) or Cancel
 QList<Shown> shown();
 QStringList texts();                         // the texts of the message boxes shown
 void clear();

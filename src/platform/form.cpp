@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace platform {
 
@@ -217,6 +218,23 @@ void Form::setBackColor(unsigned c) {
     p.setColor(QPalette::Window, bgr(c));
     setPalette(p);
     setAutoFillBackground(true);
+}
+
+void Form::setPicture(const QPixmap& p) {
+    m_picture = p;
+    update();
+}
+
+void Form::clearPicture() {
+    m_picture = QPixmap();
+    update();
+}
+
+void Form::paintEvent(QPaintEvent* e) {
+    QWidget::paintEvent(e);
+    if (m_picture.isNull()) return;
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_picture);
 }
 
 void Form::resizeEvent(QResizeEvent* e) {

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -152,6 +153,10 @@ public:
     Kind kind() const { return m_kind; }
     void setBackColor(unsigned bgrColor);
     unsigned backColor() const { return m_backColor; }
+    // The window's own background picture, drawn at its top left corner.
+    const QPixmap& picture() const { return m_picture; }
+    void setPicture(const QPixmap& p);
+    void clearPicture();
 
 signals:
     void resized();
@@ -161,10 +166,12 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     Kind m_kind;
     unsigned m_backColor = 0xFFFFFF;
+    QPixmap m_picture;
 };
 
 }  // namespace platform

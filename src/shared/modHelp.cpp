@@ -2,17 +2,76 @@
 
 #include "program.h"
 
-#include <QFile>
+#include <QApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QPointer>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace modHelp {
 
 namespace {
 
-QPointer<QTextBrowser>& window() {
-    static QPointer<QTextBrowser> w;
+const char* const kContentsPage = "contents.html";
+
+QString pagePath(const QString& page) { return shared::programFile(QStringLiteral("help/") + page); }
+
+// The help window: the pages, a way back to the contents and back along
+// the links followed.
+class HelpWindow : public QWidget {
+public:
+    HelpWindow() {
+        setObjectName(QStringLiteral("HelpWindow"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowTitle(QStringLiteral("Kinfolio Help"));
+        resize(640, 520);
+
+        auto* contents = new QPushButton(QStringLiteral("&Contents"), this);
+        contents->setObjectName(QStringLiteral("cmdContents"));
+        auto* back = new QPushButton(QStringLiteral("&Back"), this);
+        back->setObjectName(QStringLiteral("cmdBack"));
+        back->setEnabled(false);
+        m_browser = new QTextBrowser(this);
+        m_browser->setObjectName(QStringLiteral("txtHelp"));
+        m_browser->setOpenExternalLinks(false);
+
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(contents);
+        buttons->addWidget(back);
+        buttons->addStretch();
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(buttons);
+        layout->addWidget(m_browser);
+
+        connect(contents, &QPushButton::clicked, this, [this] { showPage(QString::fromLatin1(kContentsPage)); });
+        connect(back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
+        connect(m_browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
+    }
+
+    void showPage(const QString& page) {
+        const QString path = pagePath(page);
+        if (QFileInfo(path).isFile()) {
+            m_browser->setSource(QUrl::fromLocalFile(path));
+        } else {
+            // As a help viewer does, the window itself says what is missing.
+            m_browser->setHtml(QStringLiteral("<html><head><title>Kinfolio Help</title></head><body>"
+                                              "<p>The help page %1 cannot be found in the program folder.</p>"
+                                              "</body></html>")
+                                   .arg(page.toHtmlEscaped()));
+        }
+    }
+
+    QTextBrowser* browser() const { return m_browser; }
+
+private:
+    QTextBrowser* m_browser;
+};
+
+QPointer<HelpWindow>& window() {
+    static QPointer<HelpWindow> w;
     return w;
 }
 
@@ -21,29 +80,33 @@ QStringList& log() {
     return l;
 }
 
-void open(const QString& page) {
-    if (!window()) {
-        window() = new QTextBrowser;
-        window()->setObjectName(QStringLiteral("HelpWindow"));
-        window()->setAttribute(Qt::WA_DeleteOnClose);
-        window()->setWindowTitle(QStringLiteral("Kinfolio Help"));
-        window()->resize(640, 480);
-        window()->setSearchPaths({shared::programFile(QStringLiteral("help"))});
+// Help asked for from a modal dialog must not be shut out by that dialog:
+// the window then takes the input itself until it is closed.
+void present(QWidget* w) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != w) {
+        const Qt::WindowModality wanted = modal ? Qt::ApplicationModal : Qt::NonModal;
+        if (w->windowModality() != wanted) {
+            w->hide();  // the modality of a shown window cannot change
+            w->setWindowModality(wanted);
+        }
     }
-    const QString path = shared::programFile(QStringLiteral("help/") + page);
-    if (QFile::exists(path))
-        window()->setSource(QUrl::fromLocalFile(path));
-    else
-        window()->setHtml(QStringLiteral("<h1>Kinfolio Help</h1>"));
-    window()->show();
-    window()->raise();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void open(const QString& page) {
+    if (!window()) window() = new HelpWindow;
+    window()->showPage(page);
+    present(window());
 }
 
 }  // namespace
 
 void ShowContents() {
     log() << QStringLiteral("contents");
-    open(QStringLiteral("contents.html"));
+    open(QString::fromLatin1(kContentsPage));
 }
 
 void ShowTopic(int topic) {
@@ -57,6 +120,16 @@ void CloseHelp() {
 }
 
 bool isHelpOpen() { return window() && window()->isVisible(); }
+
+QWidget* helpWindow() { return isHelpOpen() ? window().data() : nullptr; }
+
+QString shownPage() {
+    if (!isHelpOpen()) return QString();
+    return QFileInfo(window()->browser()->source().toLocalFile()).fileName();
+}
+
+QString shownTitle() { return isHelpOpen() ? window()->browser()->documentTitle() : QString(); }
+
 QStringList requests() { return log(); }
 void clearRequests() { log().clear(); }
 

@@ -1,11 +1,22 @@
 #pragma once
 // The theme routine: restyles every loaded window from the stored theme.
 
+#include <QString>
+#include <QStringList>
+
 namespace modThemes {
 
 // The six themes, in the order of the Themes menu.
 enum Theme { Sports = 0, Garden, Music, Nature, WhiteBackground, BeigeBackground };
 
+// Reads Options.Theme through the routine's own connection and restyles the
+// loaded windows. Opening the database or the Options table throws to the
+// caller; any later failure ends the routine quietly.
 void ApplyTheme();
+
+// The pages that show a theme picture, and the file of each page in each of
+// the four picture themes ("guitarw.jpg"); empty for any other page or theme.
+QStringList picturePages();
+QString pictureFile(const QString& page, int theme);
 
 }  // namespace modThemes

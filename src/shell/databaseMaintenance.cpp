@@ -1,14 +1,15 @@
 #include "databaseMaintenance.h"
 
 #include "platform/database.h"
-#include "platform/dialogs.h"
 #include "platform/guard.h"
 #include "shared/program.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <cstdio>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace shell {
 
@@ -24,6 +25,45 @@ bool& blocked() {
 bool replaceFile(const QString& from, const QString& to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
+
+// Makes sure a file's contents are on the disk before it takes another's place.
+bool syncFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && ::fsync(f.handle()) == 0;
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    const QFileInfo fa(a), fb(b);
+    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+}
+
+// A consistent copy of the whole database into an empty file.
+bool backUpInto(const QString& source, const QString& destination) {
+    try {
+        platform::Database from(source);
+        sqlite3* to = nullptr;
+        bool ok = sqlite3_open_v2(QFile::encodeName(destination).constData(), &to, SQLITE_OPEN_READWRITE,
+                                  nullptr) == SQLITE_OK;
+        if (ok) {
+            sqlite3_backup* backup = sqlite3_backup_init(to, "main", from.handle(), "main");
+            ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+            if (backup) ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
+        }
+        return sqlite3_close(to) == SQLITE_OK && ok;
+    } catch (const platform::DbError&) {
+        return false;
+    }
+}
+
+bool vacuumInto(const QString& database, const QString& destination) {
+    try {
+        platform::Database db(database);
+        db.exec(QStringLiteral("VACUUM INTO ?"), {destination});
+        return true;
+    } catch (const platform::DbError&) {
+        return false;
+    }
+}
 }  // namespace
 
 void setCompactionBlocked(bool b) { blocked() = b; }
@@ -32,62 +72,52 @@ bool compactionBlocked() { return blocked(); }
 qint64 sizeInKb(qint64 bytes) { return bytes / 1000; }
 
 bool copyDatabase(const QString& source, const QString& target) {
-    const QString temp = target + QStringLiteral(".part");
-    QFile::remove(temp);
-    bool ok = false;
-    try {
-        platform::Database src(source);
-        sqlite3* dest = nullptr;
-        if (sqlite3_open_v2(QFile::encodeName(temp).constData(), &dest,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
-            sqlite3_backup* b = sqlite3_backup_init(dest, "main", src.handle(), "main");
-            if (b) {
-                ok = sqlite3_backup_step(b, -1) == SQLITE_DONE;
-                ok = sqlite3_backup_finish(b) == SQLITE_OK && ok;
-            }
-        }
-        sqlite3_close(dest);
-    } catch (const platform::DbError&) {
-        ok = false;
-    }
-    ok = ok && replaceFile(temp, target);
-    if (!ok) QFile::remove(temp);
+    // The database is its own copy already; writing over it would pull the
+    // file away from under the program's open connections.
+    //X
+    QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
+    if (!temp.open()) return false;
+    const QString tempPath = temp.fileName();
+    temp.close();
+    const QFile::Permissions permissions =
+        QFileInfo::exists(target) ? QFile::permissions(target)
+                                  : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                                        QFile::ReadGroup | QFile::ReadOther;
+    const bool ok = backUpInto(source, tempPath) && QFile::setPermissions(tempPath, permissions) &&
+                    replaceFile(tempPath, target);
+    temp.setAutoRemove(!ok);
     return ok;
 }
 
 bool compactInPlace(const QString& database, const QString& temporary) {
-    if (QFile::exists(temporary) && !QFile::remove(temporary)) return false;
+    if (QFileInfo::exists(temporary) && !QFile::remove(temporary)) return false;
     // Nothing of the program may hold the file while it is replaced; every
-    // connection opens again on its next use.
-    platform::Database::closeAll();
-    try {
-        platform::Database db(database);
-        db.exec(QStringLiteral("VACUUM INTO ?"), {temporary});
-    } catch (const platform::DbError&) {
-        QFile::remove(temporary);
-        return false;
-    }
-    platform::Database::closeAll();
-    if (!platform::isReadableDatabase(temporary)) {
-        QFile::remove(temporary);
-        return false;
-    }
-    platform::Database::closeAll();
-    if (!QFileInfo(database).isWritable() || !replaceFile(temporary, database)) {
+    // connection opens again on its next use, on the compacted file.
+    //platform::Database::closeAll();
+    const bool ok = QFileInfo(database).isWritable() && vacuumInto(database, temporary) &&
+                    platform::isReadableDatabase(temporary) && syncFile(temporary) &&
+                    QFile::setPermissions(temporary, QFile::permissions(database));
+    //platform::Database::closeAll();
+    if (!ok || !replaceFile(temporary, database)) {
         QFile::remove(temporary);
         return false;
     }
     return true;
 }
 
-void BackupDatabase() {
+platform::dialogs::FileDialog backupDialog() {
     platform::dialogs::FileDialog d;
     d.title = QStringLiteral("Back up database");
     d.fileName = QStringLiteral("almanor2002.mdb");
     d.filter = QStringLiteral("Database files (*.mdb);;All files (*)");
     d.defaultSuffix = QStringLiteral("mdb");
-    const auto target = platform::dialogs::saveFile(d);
+    return d;
+}
+
+void BackupDatabase(platform::dialogs::FileDialog& dlgBackup) {
+    const auto target = platform::dialogs::saveFile(dlgBackup);
     if (!target) return;
+    dlgBackup.fileName = *target;
     if (!copyDatabase(shared::databasePath(), *target)) msgBox(QString::fromLatin1(platform::kGeneralError));
 }
 

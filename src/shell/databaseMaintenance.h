@@ -1,12 +1,18 @@
 #pragma once
 // Back up database and Compact database.
 
+#include "platform/dialogs.h"
+
 #include <QString>
-#include <optional>
 
 namespace shell {
 
-void BackupDatabase();
+// The save dialog of Back up database as the main window sets it up.
+platform::dialogs::FileDialog backupDialog();
+
+// Asks for a file and copies the database there; the dialog keeps the name
+// chosen, to propose it the next time.
+void BackupDatabase(platform::dialogs::FileDialog& dlgBackup);
 void CompactDatabase();
 
 // Size of a file in whole KB (1000 bytes), rounded down.

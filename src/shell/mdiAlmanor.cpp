@@ -1,7 +1,10 @@
 #include "mdiAlmanor.h"
 
 #include "databaseMaintenance.h"
+#include "frmAbout.h"
+#include "frmAutoStart.h"
 #include "frmIntro.h"
+#include "person_editor/frmNew.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/database.h"
@@ -70,6 +73,7 @@ MdiAlmanor::MdiAlmanor() : Window(FormName) {
     m_area->setBackground(Qt::white);
     setCentralWidget(m_area);
     forms::setMdiArea(m_area);
+    dlgBackup = shell::backupDialog();
     buildMenus();
     tmrTimer = new platform::Timer(this);
     addControl(tmrTimer, "tmrTimer");
@@ -142,7 +146,7 @@ void MdiAlmanor::buildMenus() {
     platform::on(addItem(add, "mnuCompact", "&Compact database"), &QAction::triggered, this,
                  [] { shell::CompactDatabase(); });
     platform::on(addItem(add, "mnuBackup", "&Back up database"), &QAction::triggered, this,
-                 [] { shell::BackupDatabase(); });
+                 [this] { shell::BackupDatabase(dlgBackup); });
 
     QMenu* help = topMenu("mnuHelp", "&Help");
     platform::on(addItem(help, "mnuContents", "&Contents"), &QAction::triggered, this, [this] { onContents(); });
@@ -189,15 +193,16 @@ void MdiAlmanor::Load() {
         msgBox("Kinfolio may not function as expected at your current screen resolution of 640 x 480 pixels. "
                "Please increase the resolution.");
 
-    if (windowState.typeId() == QMetaType::Bool)
-        setWindowStateVb(windowState.toBool() ? Maximized : Normal);
-
     setWindowIcon(QIcon(shared::programFile("animp.ico")));
 
+    // Centred first: moving a window drops its maximised state, and centring
+    // only sets where the window goes when it is restored.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect s = screen->availableGeometry();
         move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
     }
+    if (windowState.typeId() == QMetaType::Bool)
+        setWindowStateVb(windowState.toBool() ? Maximized : Normal);
 
     if (QAction* item = menuItem(QStringLiteral("mnuTheme(%1)").arg(theme.toInt()))) item->setChecked(true);
 
@@ -284,14 +289,13 @@ void MdiAlmanor::setWindowStateVb(int state) {
     }
 }
 
-void MdiAlmanor::changeEvent(QEvent* e) {
-    QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && isVisible()) m_everShown = true;
+void MdiAlmanor::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    m_everShown = true;
 }
 
 void MdiAlmanor::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
-    if (isVisible()) m_everShown = true;
     applyMinimumSize();
 }
 

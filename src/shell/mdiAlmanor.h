@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the frame of the program, its menus and its sound timer.
 
+#include "platform/dialogs.h"
 #include "platform/form.h"
 
 #include <QMainWindow>
@@ -48,7 +49,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
-    void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void buildMenus();
@@ -69,6 +70,7 @@ private:
     QMdiArea* m_area = nullptr;
     std::unique_ptr<platform::Database> dbMain;
     std::unique_ptr<platform::InstanceLock> m_lock;
+    platform::dialogs::FileDialog dlgBackup;
     QString strMciMode;
     bool m_everShown = false;
 };

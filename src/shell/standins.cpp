@@ -63,6 +63,8 @@ StandInDialog::StandInDialog(const QString& name, const QString& title)
     platform::on(ok, &Label::clicked, this, [this] { platform::forms::unload(this); });
 }
 
+void StandInDialog::Load() { modThemes::ApplyTheme(); }
+
 }  // namespace shell
 
 FrmAlmanor::FrmAlmanor() : StandInPage(FormName, "Find personal information") { addPanel("fraPrint"); }
@@ -70,16 +72,10 @@ FrmSpecial::FrmSpecial() : StandInPage(FormName, "Birthdays and anniversaries by
     addPanel("fraPrint");
     addPanel("fraCalendar")->show();
 }
-FrmNew::FrmNew() : StandInPage(FormName, "Personal records") {
-    addPanel("fraAdd");
-    addPanel("fraEdit");
-}
 FrmAnn::FrmAnn() : StandInPage(FormName, "Wedding anniversaries") {}
 FrmCharts::FrmCharts() : StandInPage(FormName, "Charts") {}
 FrmReminders::FrmReminders() : StandInPage(FormName, "Calendar of events") {}
 
-FrmAbout::FrmAbout() : StandInDialog(FormName, "About Kinfolio") {}
-FrmAutoStart::FrmAutoStart() : StandInDialog(FormName, "Autostart") {}
 FrmNotice::FrmNotice() : StandInDialog(FormName, "Set reminders") {}
 FrmPrintCal::FrmPrintCal() : StandInDialog(FormName, "Print calendar") {}
 FrmTextNotice::FrmTextNotice() : StandInDialog(FormName, "Reminders") {

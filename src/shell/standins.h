@@ -25,6 +25,7 @@ class StandInDialog : public platform::Form {
     Q_OBJECT
 public:
     StandInDialog(const QString& name, const QString& title);
+    void Load() override;
 };
 
 }  // namespace shell
@@ -47,13 +48,10 @@ public:
 
 KINFOLIO_STANDIN_PAGE(FrmAlmanor, frmAlmanor, "frmAlmanor", "Find personal information")
 KINFOLIO_STANDIN_PAGE(FrmSpecial, frmSpecial, "frmSpecial", "Birthdays and anniversaries by month")
-KINFOLIO_STANDIN_PAGE(FrmNew, frmNew, "frmNew", "Personal records")
 KINFOLIO_STANDIN_PAGE(FrmAnn, frmAnn, "frmAnn", "Wedding anniversaries")
 KINFOLIO_STANDIN_PAGE(FrmCharts, frmCharts, "frmCharts", "Charts")
 KINFOLIO_STANDIN_PAGE(FrmReminders, frmReminders, "frmReminders", "Calendar of events")
 
-KINFOLIO_STANDIN_DIALOG(FrmAbout, frmAbout, "frmAbout", "About Kinfolio")
-KINFOLIO_STANDIN_DIALOG(FrmAutoStart, frmAutoStart, "frmAutoStart", "Autostart")
 KINFOLIO_STANDIN_DIALOG(FrmNotice, frmNotice, "frmNotice", "Set reminders")
 KINFOLIO_STANDIN_DIALOG(FrmPrintCal, frmPrintCal, "frmPrintCal", "Print calendar")
 KINFOLIO_STANDIN_DIALOG(FrmTextNotice, frmTextNotice, "frmTextNotice", "Reminders")

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/database.h"
+#include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
 #include "platform/sound.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTest>
@@ -22,6 +24,15 @@ TempProgramFolder::TempProgramFolder() {
     if (!platform::createDatabase(database(), QString::fromUtf8(schema.readAll()), &error))
         throw std::runtime_error(error.toStdString());
     QFile::copy(QStringLiteral(KINFOLIO_PROGRAM_DIR "/animp.ico"), file("animp.ico"));
+    QFile::copy(QStringLiteral(KINFOLIO_PROGRAM_DIR "/months.txt"), file("months.txt"));
+    copyBuiltFolder("help");
+    copyBuiltFolder("themes");
+}
+
+void TempProgramFolder::copyBuiltFolder(const QString& name) {
+    const QDir built(QStringLiteral(KINFOLIO_PROGRAM_DIR "/") + name);
+    QDir(path()).mkpath(name);
+    for (const QString& f : built.entryList(QDir::Files)) QFile::copy(built.filePath(f), file(name + "/" + f));
 }
 
 std::unique_ptr<platform::Database> TempProgramFolder::open() const {
@@ -30,6 +41,7 @@ std::unique_ptr<platform::Database> TempProgramFolder::open() const {
 
 void ProgramTest::SetUp() {
     platform::dialogs::test::enable();
+    platform::desktop::test::enable();
     platform::clock::set(now);
     auto channel = std::make_unique<platform::RecordingSoundChannel>();
     sound = channel.get();
@@ -43,6 +55,7 @@ void ProgramTest::TearDown() {
     platform::clock::reset();
     platform::setScreenWidthOverride(0);
     platform::dialogs::test::enable(false);
+    platform::desktop::test::enable(false);
 }
 
 bool ProgramTest::startProgram() {

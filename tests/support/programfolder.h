@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <ostream>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -17,6 +19,10 @@ class Window;
 class QAction;
 class QWidget;
 
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
+
 class TempProgramFolder {
 public:
     TempProgramFolder();
@@ -27,6 +33,9 @@ public:
     std::unique_ptr<platform::Database> open() const;
 
 private:
+    // Copies a folder of the built program folder (help pages, theme pictures).
+    void copyBuiltFolder(const QString& name);
+
     QTemporaryDir m_dir;
 };
 

@@ -1,0 +1,790 @@
+#include "frmNew.h"
+
+#include "lockableComboBox.h"
+#include "peopleQuery.h"
+#include "personPhotos.h"
+#include "platform/controls.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/guard.h"
+#include "platform/twips.h"
+#include "shared/globals.h"
+#include "shared/listFiles.h"
+#include "shared/modConvert.h"
+#include "shared/modHelp.h"
+#include "shared/modImages.h"
+#include "shared/modMouseMove.h"
+#include "shared/modResize.h"
+#include "shared/modThemes.h"
+#include "shared/modToolTips.h"
+#include "shared/program.h"
+#include "shell/frmIntro.h"
+#include "shell/mdiAlmanor.h"
+#include "shell/standins.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <cmath>
+
+using personEditor::LockableComboBox;
+using platform::Frame;
+using platform::Label;
+using platform::moveTwips;
+using platform::dialogs::msgBox;
+
+namespace {
+
+constexpr unsigned kCream = 0xE9F9FF;
+constexpr unsigned kWhite = 0xFFFFFF;
+constexpr unsigned kViewTint = 0xD3F7FF;  // the locked boxes of the viewing state
+constexpr unsigned kMainBack = 0x00CCFF;
+constexpr unsigned kQuickFillBack = 0x808000;
+
+struct OptionSpec {
+    const char* caption;
+    const char* tip;
+};
+const OptionSpec kOptions[11] = {
+    {"Finish", "Click here after you've entered all your information"},
+    {"Cancel", "Cancel addition"},
+    {"<< Main", "Go back to the main page"},
+    {"Search for a name", "Find a specific name"},
+    {"Cancel", "Cancel editing"},
+    {"Finish", "Click here after making your changes"},
+    {"Add a new name", "Start a new blank form"},
+    {"Edit a record", "Edit records for this person"},
+    {"Delete a record", "Delete this person from the database"},
+    {"Edit anniversary", "Click to add or edit an anniversary for this person"},
+    {"(Refer to Help before using)", "Go to the Help file"},
+};
+
+struct NavSpec {
+    const char* name;
+    const char* caption;
+    const char* tip;
+};
+const NavSpec kNavButtons[4] = {
+    {"cmdFirst", " l<", "Click to go to the first record"},
+    {"cmdPrevious", "<", "Click to go to the previous record"},
+    {"cmdNext", ">", "Click to go to the next record"},
+    {"cmdLast", " >l", "Click to go to the last record"},
+};
+const char* const kQuickFillTip = "Fills in boxes with information already entered for another person.";
+
+// The fields of a person and the boxes that show them, in the order they are shown.
+struct FieldSpec {
+    const char* column;
+    const char* control;
+};
+const FieldSpec kFields[18] = {
+    {"FirstName", "txtFirst"},      {"LastName", "txtLast"},           {"Street", "txtStreet"},
+    {"SecondAddress", "txtSecondAddress"}, {"City", "txtCity"},        {"Province", "txtProv"},
+    {"Country", "txtCountry"},      {"Postal", "txtPostal"},           {"Phone", "txtPhone"},
+    {"Mobile", "txtMobile"},        {"Business", "txtBus"},            {"Email", "txtEmail"},
+    {"Notes", "txtNotes"},          {"BirthMonth", "cboBirthMonth"},   {"BirthDate", "cboBirthDate"},
+    {"BirthYear", "cboBirthYear"},  {"CompleteAnn", "lblCompleteAnn"}, {"Gender", "cboSex"},
+};
+
+const char* const kBusyExit = "Please finish adding or editing your record before exiting";
+const char* const kBusyAnniversary = "Please finish adding or editing your record before editing anniversary information";
+const char* const kNotAPicture = "Sorry, that is not a valid image format";
+
+// A step whose failure is passed over: the next step runs all the same.
+template <class F>
+void passOver(F&& step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+void setBoxText(QWidget* box, const QString& text) {
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        line->setText(text);
+    else if (auto* notes = qobject_cast<QPlainTextEdit*>(box))
+        notes->setPlainText(text);
+    else if (auto* combo = qobject_cast<LockableComboBox*>(box))
+        combo->setText(text);
+    else if (auto* label = qobject_cast<QLabel*>(box))
+        label->setText(text);
+}
+
+void setBoxLocked(QWidget* box, bool locked) {
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        line->setReadOnly(locked);
+    else if (auto* notes = qobject_cast<QPlainTextEdit*>(box))
+        notes->setReadOnly(locked);
+    else if (auto* combo = qobject_cast<LockableComboBox*>(box))
+        combo->setLocked(locked);
+}
+
+void setBoxBackColor(QWidget* box, unsigned bgrColor) {
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, platform::bgr(bgrColor));
+    box->setPalette(p);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the page
+
+FrmNew::FrmNew() : Form(FormName, Kind::MdiChild, 11160, 7935) {
+    setWindowTitle("Add or edit records");
+    setBackColor(kCream);
+    buildNames();
+    buildAddress();
+    buildContact();
+    buildNotes();
+    buildPhoto();
+    buildGenderAndBirthday();
+    buildAnniversary();
+    buildNavigation();
+    buildOptionFrames();
+    buildQuickFill();
+
+    auto* block = make<platform::Shape>("Shape15", this);
+    block->setFill(0xDDEBF3);
+    block->setBorderStyle(0);
+    moveTwips(block, 10560, 7380, 360, 360);
+
+    auto* back = makeOption(2, kOptions[2].caption, this, 240, 7500, 1095);
+    back->setBackColor(kMainBack);
+    back->setAlignment(Qt::AlignCenter);
+
+    platform::on(this, &Form::resized, this, [this] { onResize(); });
+    platform::on(this, &Form::mouseMoved, this, [this] {
+        modMouseMove::OptionsReset(*this);
+        modMouseMove::OptionsColorReset(*this);
+    });
+}
+
+FrmNew::~FrmNew() = default;
+
+Frame* FrmNew::makeFrame(const QString& name, const QString& caption, QWidget* parent, int left, int top, int width,
+                         int height) {
+    auto* f = make<Frame>(name, parent);
+    f->setTitle(caption);
+    f->setBackColor(kCream);
+    moveTwips(f, left, top, width, height);
+    return f;
+}
+
+Label* FrmNew::makeCaption(int index, const QString& caption, QWidget* parent, int left, int top, int width) {
+    auto* l = make<Label>("lblArray", parent, index);
+    l->setText(caption);
+    l->setFontSpec("MS Sans Serif", 8.25);
+    moveTwips(l, left, top, width, 255);
+    return l;
+}
+
+QLineEdit* FrmNew::makeTextBox(const QString& name, QWidget* parent, int left, int top, int width) {
+    auto* box = make<QLineEdit>(name, parent);
+    moveTwips(box, left, top, width, 315);
+    return box;
+}
+
+LockableComboBox* FrmNew::makeCombo(const QString& name, QWidget* parent, int left, int top, int width) {
+    auto* box = make<LockableComboBox>(name, parent);
+    moveTwips(box, left, top, width, 315);
+    return box;
+}
+
+Label* FrmNew::makeOption(int index, const QString& caption, QWidget* parent, int left, int top, int width) {
+    auto* option = make<Label>("lblOptions", parent, index);
+    option->setText(caption);
+    option->setFontSpec("Arial", 9.75, true);
+    option->setCursor(Qt::PointingHandCursor);
+    moveTwips(option, left, top, width, 255);
+    platform::on(option, &Label::clicked, this, [this, index] { onOption(index); });
+    platform::on(option, &Label::mouseMoved, this, [this, index] {
+        if (index == 2)
+            modMouseMove::OptionsMouseOver(*this, index);
+        else
+            modMouseMove::OptionsColorMouseOver(*this, index);
+    });
+    return option;
+}
+
+void FrmNew::buildNames() {
+    auto* names = makeFrame("fraNames", " Name ", this, 240, 120, 5280, 1080);
+    makeCaption(0, " First name", names, 120, 330, 1455);
+    txtFirst = makeTextBox("txtFirst", names, 1680, 300, 3480);
+    makeCaption(1, " Last name", names, 120, 690, 1455);
+    makeTextBox("txtLast", names, 1680, 660, 3480);
+}
+
+void FrmNew::buildAddress() {
+    auto* address = makeFrame("fraAddress", " Address ", this, 240, 1260, 5280, 2400);
+    const char* captions[6] = {" Address 1", " Address 2", " City/Town", " State/Province", " Country",
+                               " Zip/Postal code"};
+    const char* boxes[6] = {"txtStreet", "txtSecondAddress", "txtCity", "txtProv", "txtCountry", "txtPostal"};
+    for (int i = 0; i < 6; ++i) {
+        makeCaption(2 + i, captions[i], address, 120, 330 + i * 345, 1455);
+        makeTextBox(boxes[i], address, 1680, 300 + i * 345, 3480);
+    }
+    // Tips stored with the page; the load step leaves them as they are.
+    ctl<QLineEdit>("txtStreet")->setToolTip("First line of street address");
+    ctl<QLineEdit>("txtSecondAddress")->setToolTip("Second line of street address, if needed");
+}
+
+void FrmNew::buildContact() {
+    auto* contact = makeFrame("fraContact", " Telephone and e-mail ", this, 240, 3720, 5280, 1740);
+    const int captionIndex[4] = {8, 9, 10, 12};
+    const char* captions[4] = {" Home phone", " Mobile", " Business", " E-mail"};
+    const char* boxes[4] = {"txtPhone", "txtMobile", "txtBus", "txtEmail"};
+    for (int i = 0; i < 4; ++i) {
+        makeCaption(captionIndex[i], captions[i], contact, 120, 330 + i * 345, 1455);
+        makeTextBox(boxes[i], contact, 1680, 300 + i * 345, 3480);
+    }
+    txtPhone = ctl<QLineEdit>("txtPhone");
+}
+
+void FrmNew::buildNotes() {
+    auto* notes = makeFrame("fraNotes", " Notes ", this, 240, 5520, 5280, 1860);
+    txtNotes = make<QPlainTextEdit>("txtNotes", notes);
+    txtNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    moveTwips(txtNotes, 120, 270, 5040, 1470);
+}
+
+void FrmNew::buildPhoto() {
+    picPerson = make<platform::PictureBox>("picPerson", this);
+    picPerson->setBackColor(kCream);
+    moveTwips(picPerson, 5760, 240, 2760, 2520);
+    imgPerson = make<platform::Image>("imgPerson", picPerson);
+    moveTwips(imgPerson, 0, 0, 2760, 2520);
+    imgPerson->hide();
+
+    // The drawing surface of a photo being saved; never shown.
+    picFinal = make<platform::PictureBox>("picFinal", this);
+    picFinal->setGeometry(0, 0, 1, 1);
+    picFinal->hide();
+
+    cmdAddPic = make<QPushButton>("cmdAddPic", this);
+    cmdAddPic->setText("Add or change image");
+    moveTwips(cmdAddPic, 5760, 2820, 2760, 345);
+    cmdAddPic->setEnabled(false);
+    platform::on(cmdAddPic, &QPushButton::clicked, this, [this] { onAddPicture(); });
+
+    cmdDeletePic = make<QPushButton>("cmdDeletePic", this);
+    cmdDeletePic->setText("Delete image");
+    moveTwips(cmdDeletePic, 5760, 3210, 2760, 345);
+    cmdDeletePic->setEnabled(false);
+    platform::on(cmdDeletePic, &QPushButton::clicked, this, [this] { onDeletePicture(); });
+}
+
+void FrmNew::buildGenderAndBirthday() {
+    auto* sex = makeFrame("fraSex", " Gender and birthday ", this, 5760, 3660, 2760, 1860);
+    makeCaption(14, " Gender", sex, 120, 330, 900);
+    fraGender = makeFrame("fraGender", QString(), sex, 1080, 270, 1560, 345);
+    fraGender->setFlat(true);
+    cboSex = makeCombo("cboSex", fraGender, 0, 0, 1560);
+    cboSex->installEventFilter(this);
+
+    makeCaption(15, " Birthday", sex, 120, 720, 900);
+    fraBirthday = makeFrame("fraBirthday", QString(), sex, 1080, 660, 1560, 1110);
+    fraBirthday->setFlat(true);
+    cboBirthMonth = makeCombo("cboBirthMonth", fraBirthday, 0, 0, 1560);
+    cboBirthDate = makeCombo("cboBirthDate", fraBirthday, 0, 390, 1560);
+    cboBirthYear = makeCombo("cboBirthYear", fraBirthday, 0, 780, 1560);
+}
+
+void FrmNew::buildAnniversary() {
+    auto* special = makeFrame("fraSpecial", QString(), this, 5760, 5580, 2760, 1080);
+    auto* caption = makeCaption(11, " Anniversary", special, 120, 270, 1200);
+    caption->setToolTip("Go to the anniversaries page to enter this information");
+    lblCompleteAnn = make<Label>("lblCompleteAnn", special);
+    lblCompleteAnn->setBackStyle(1);
+    lblCompleteAnn->setBackColor(kWhite);
+    moveTwips(lblCompleteAnn, 1320, 270, 1320, 255);
+    makeOption(9, kOptions[9].caption, special, 120, 660, 2520);
+    platform::on(special, &Frame::mouseMoved, this, [this] { modMouseMove::OptionsColorReset(*this); });
+}
+
+void FrmNew::buildNavigation() {
+    fraNav = makeFrame("fraNav", "Navigation", this, 8760, 240, 2160, 720);
+    for (int i = 0; i < 4; ++i) {
+        auto* button = make<QPushButton>(kNavButtons[i].name, fraNav);
+        button->setText(kNavButtons[i].caption);
+        moveTwips(button, 120 + i * 480, 300, 435, 330);
+        const Move move = static_cast<Move>(i);
+        platform::on(button, &QPushButton::clicked, this, [this, move] { navigate(move); });
+    }
+    lblValues = make<Label>("lblValues", this);
+    lblValues->setBackStyle(1);
+    lblValues->setBackColor(kWhite);
+    moveTwips(lblValues, 8760, 1020, 2160, 285);
+}
+
+void FrmNew::buildOptionFrames() {
+    auto resetsColours = [this](Frame* f) {
+        platform::on(f, &Frame::mouseMoved, this, [this] { modMouseMove::OptionsColorReset(*this); });
+    };
+    auto* tools = makeFrame("fraTools", "Database tools", this, 8760, 1440, 2160, 1200);
+    makeOption(6, kOptions[6].caption, tools, 120, 300, 1920);
+    makeOption(7, kOptions[7].caption, tools, 120, 600, 1920);
+    makeOption(8, kOptions[8].caption, tools, 120, 900, 1920);
+    resetsColours(tools);
+
+    auto* other = makeFrame("fraOther", "Search Options", this, 8760, 2700, 2160, 660);
+    makeOption(3, kOptions[3].caption, other, 120, 300, 1920);
+    resetsColours(other);
+
+    fraAdd = makeFrame("fraAdd", "Add a new name", this, 8760, 3420, 2160, 960);
+    makeOption(0, kOptions[0].caption, fraAdd, 120, 300, 1920);
+    makeOption(1, kOptions[1].caption, fraAdd, 120, 600, 1920);
+    fraAdd->hide();
+    resetsColours(fraAdd);
+
+    fraEdit = makeFrame("fraEdit", "Edit this record", this, 8760, 3420, 2160, 960);
+    makeOption(5, kOptions[5].caption, fraEdit, 120, 300, 1920);
+    makeOption(4, kOptions[4].caption, fraEdit, 120, 600, 1920);
+    fraEdit->hide();
+    resetsColours(fraEdit);
+}
+
+void FrmNew::buildQuickFill() {
+    auto* quickFill = makeFrame("fraQuickfill", QString(), this, 8760, 4500, 2160, 1800);
+    quickFill->setBackColor(kQuickFillBack);
+    auto* caption = make<Label>("lblQuickFill", quickFill);
+    caption->setText(" Quick-fill ");
+    caption->setFontSpec("Arial", 9.75, true);
+    caption->setForeColor(kWhite);
+    moveTwips(caption, 120, 240, 1920, 255);
+    fraCombo = makeFrame("fraCombo", QString(), quickFill, 120, 600, 1920, 345);
+    fraCombo->setFlat(true);
+    fraCombo->setBackColor(kQuickFillBack);
+    cboStreet = makeCombo("cboStreet", fraCombo, 0, 0, 1920);
+    cboStreet->installEventFilter(this);
+    platform::on(cboStreet, &QComboBox::activated, this, [this] { onQuickFill(cboStreet->currentIndex()); });
+    auto* help = makeOption(10, kOptions[10].caption, quickFill, 120, 1080, 1920);
+    help->setFontSpec("Arial", 8.25, true);
+    help->setForeColor(kWhite);
+    platform::on(quickFill, &Frame::mouseMoved, this, [this] { modMouseMove::OptionsColorReset(*this); });
+    platform::on(fraCombo, &Frame::mouseMoved, this, [this] { modMouseMove::OptionsColorReset(*this); });
+}
+
+void FrmNew::setTips() {
+    for (int i = 0; i < 11; ++i) ctl<Label>("lblOptions", i)->setToolTip(kOptions[i].tip);
+    for (const NavSpec& b : kNavButtons) ctl<QPushButton>(b.name)->setToolTip(b.tip);
+    cboStreet->setToolTip(kQuickFillTip);
+}
+
+// ---------------------------------------------------------------- load and unload
+
+void FrmNew::Load() {
+    gPhotoWidth = platform::pixelsToTwips(picPerson->width());
+    gPhotoHeight = platform::pixelsToTwips(picPerson->height());
+    try {
+        fillPickLists();
+        for (const char* page : {"frmSpecial", "frmCharts", "frmAnn", "frmAlmanor", "frmReminders"})
+            platform::forms::unloadByName(page);
+        openPeople();
+        if (m_rsPeople->RecordCount() != 0) {
+            m_rsPeople->MoveFirst();
+            ShowRecord();
+        }
+        fillQuickFill();
+        showRememberedPerson();
+    } catch (...) {
+        // The page still opens, on what could be read, so the user can go back.
+        gCurrentPeopleID = 0;
+        platform::showUnhandledError();
+    }
+    passOver([this] { InitControlsToResize(); });
+    passOver([this] { setBoxesLocked(true); });
+    passOver([this] { modToolTips::ApplyTipsOnLoad(*this); });
+    passOver([this] { ShowRecordCounter(); });
+    passOver([] { modThemes::ApplyTheme(); });
+}
+
+void FrmNew::fillPickLists() {
+    cboBirthMonth->addItems(shared::readListFile(shared::programFile("months.txt")));
+    cboSex->addItems({"Female", "Male"});
+    QStringList days, years;
+    for (int d = 1; d <= 31; ++d) days << QString::number(d);
+    for (int y = 1900; y <= 2050; ++y) years << QString::number(y);
+    cboBirthDate->addItems(days);
+    cboBirthYear->addItems(years);
+    for (LockableComboBox* c : {cboBirthMonth, cboSex, cboBirthDate, cboBirthYear}) c->setText(QString());
+}
+
+void FrmNew::openPeople() {
+    dbPeople = std::make_unique<platform::Database>(shared::databasePath());
+    m_rsPeople = platform::Recordset::query(*dbPeople, personEditor::browseSet());
+}
+
+void FrmNew::fillQuickFill() {
+    const auto entries = personEditor::quickFillEntries(*dbPeople);
+    QStringList names;
+    lngQuickFillIDs.clear();
+    lngQuickFillIDs.reserve(entries.size());
+    names.reserve(entries.size());
+    for (const auto& e : entries) {
+        names << e.fullName;
+        lngQuickFillIDs << e.peopleId;
+    }
+    cboStreet->clear();
+    cboStreet->addItems(names);
+    cboStreet->setText(QString());
+}
+
+// Shows the person last chosen elsewhere. A key that no row has leaves the
+// first person on show, and the browse set on that row.
+void FrmNew::showRememberedPerson() {
+    const qint64 wanted = gCurrentPeopleID;
+    gCurrentPeopleID = 0;
+    if (wanted == 0 || m_rsPeople->RecordCount() == 0) return;
+    try {
+        m_rsPeople->setBookmark(wanted);
+    } catch (const platform::DbError&) {
+        m_rsPeople->MoveFirst();
+        return;
+    }
+    ShowRecord();
+}
+
+void FrmNew::Unload() {
+    // The statistics are rebuilt from the tables each time; one that cannot
+    // be rebuilt now keeps its old figures, and the page still closes.
+    passOver([] { modConvert::TotalAnn(); });
+    passOver([] { modConvert::TotalBirthdays(); });
+    passOver([] { modConvert::TotalAge(); });
+    m_rsPeople.reset();
+    dbPeople.reset();
+    gCurrentPeopleID = 0;
+}
+
+// ---------------------------------------------------------------- showing a person
+
+QList<QWidget*> FrmNew::boxes() const {
+    QList<QWidget*> out;
+    for (QObject* c : controls())
+        if (qobject_cast<QLineEdit*>(c) || qobject_cast<QPlainTextEdit*>(c) || qobject_cast<QComboBox*>(c))
+            out << static_cast<QWidget*>(c);
+    return out;
+}
+
+void FrmNew::setBoxesLocked(bool locked) {
+    for (QWidget* box : boxes()) {
+        setBoxBackColor(box, locked ? kViewTint : kWhite);
+        setBoxLocked(box, locked);
+    }
+}
+
+void FrmNew::clearBoxes() {
+    for (QWidget* box : boxes()) setBoxText(box, QString());
+}
+
+// Writes the fields of the current row into their boxes; a Null field, or a
+// field that cannot be read, leaves its box empty.
+void FrmNew::showFields(bool withAnniversary) {
+    for (const FieldSpec& f : kFields) {
+        QWidget* box = ctl<QWidget>(f.control);
+        if (box == lblCompleteAnn && !withAnniversary) continue;
+        passOver([&] {
+            const QVariant value = m_rsPeople->field(f.column);
+            if (!value.isNull()) setBoxText(box, value.toString());
+        });
+    }
+}
+
+void FrmNew::ShowRecord() {
+    clearBoxes();
+    lblCompleteAnn->clear();
+    if (m_rsPeople) showFields(true);
+    ShowRecordCounter();
+    showPhoto();
+}
+
+void FrmNew::ShowRecordCounter() {
+    const int count = m_rsPeople ? m_rsPeople->RecordCount() : 0;
+    const int position = m_rsPeople ? m_rsPeople->AbsolutePosition() + 1 : 0;
+    lblValues->setText(personEditor::recordCounter(position, count));
+}
+
+void FrmNew::showPhoto() {
+    imgPerson->clearPicture();
+    picPerson->hide();
+    LoadImage();
+    imgPerson->hide();
+    fitPhoto();
+    picPerson->show();
+}
+
+void FrmNew::fitPhoto() { modImages::FitImage(*this, *imgPerson, 0); }
+
+void FrmNew::LoadImage() {
+    if (!m_rsPeople || !m_rsPeople->hasCurrent()) return;
+    const QImage picture = personPhotos::readPicture(personPhotos::photoPath(m_rsPeople->key()));
+    if (picture.isNull()) return;
+    // Without stretching the image takes the picture's own size, whose
+    // proportions the fitting keeps.
+    imgPerson->setStretch(false);
+    imgPerson->setPicture(QPixmap::fromImage(picture));
+    imgPerson->show();
+}
+
+void FrmNew::FileDelete() {
+    if (blnClearImage) {
+        imgPerson->clearPicture();
+        blnClearImage = false;
+    }
+    if (blnKeepImageFile || !m_rsPeople || !m_rsPeople->hasCurrent()) return;
+    QFile::remove(personPhotos::photoPath(m_rsPeople->key()));
+}
+
+bool FrmNew::SavePersonPhoto() {
+    if (!imgPerson->hasPicture() || !m_rsPeople || !m_rsPeople->hasCurrent()) return false;
+    const QSize size(int(std::lround(imgPerson->width() * 2.5)), int(std::lround(imgPerson->height() * 2.5)));
+    if (size.isEmpty()) return false;
+    QPixmap drawing(size);
+    drawing.fill(Qt::white);
+    QPainter painter(&drawing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRect(QPoint(0, 0), size), imgPerson->picture());
+    painter.end();
+    picFinal->resize(size);
+    picFinal->setPicture(drawing);
+    strPicFile = QStringLiteral("%1.bmp").arg(m_rsPeople->key());
+    return personPhotos::writeBitmap(shared::programFile("PeoplePics/" + strPicFile), drawing.toImage());
+}
+
+// ---------------------------------------------------------------- navigation
+
+void FrmNew::navigate(Move move) {
+    if (!m_rsPeople || m_rsPeople->RecordCount() == 0) return;
+    switch (move) {
+    case Move::First:
+        m_rsPeople->MoveFirst();
+        break;
+    case Move::Last:
+        m_rsPeople->MoveLast();
+        break;
+    case Move::Next:
+        m_rsPeople->MoveNext();
+        if (m_rsPeople->atEOF()) {
+            m_rsPeople->MovePrevious();  // back onto the last row, which is still on show
+            return;
+        }
+        break;
+    case Move::Previous:
+        m_rsPeople->MovePrevious();
+        if (m_rsPeople->atBOF()) {
+            m_rsPeople->MoveNext();
+            return;
+        }
+        break;
+    }
+    ShowRecord();
+}
+
+// ---------------------------------------------------------------- options
+
+bool FrmNew::isAdding() const { return !fraAdd->isHidden(); }
+bool FrmNew::isEditing() const { return !fraEdit->isHidden(); }
+
+void FrmNew::onOption(int index) {
+    switch (index) {
+    case 1:
+        cancelAdding();
+        break;
+    case 2:
+        backToMain();
+        break;
+    case 4:
+        cancelEditing();
+        break;
+    case 6:
+        startAdding();
+        break;
+    case 7:
+        startEditing();
+        break;
+    case 9:
+        editAnniversary();
+        break;
+    case 10:
+        modHelp::ShowTopic(2);
+        break;
+    default:
+        break;
+    }
+}
+
+void FrmNew::startAdding() {
+    for (int i : {8, 7, 6, 3}) ctl<Label>("lblOptions", i)->setEnabled(false);
+    fraAdd->show();
+    fraNav->setEnabled(false);
+    cmdAddPic->setEnabled(true);
+    cmdDeletePic->setEnabled(true);
+    lblValues->setBackColor(kViewTint);
+    imgPerson->clearPicture();
+    fitPhoto();
+    txtFirst->setFocus();
+    setBoxesLocked(false);
+    clearBoxes();
+    lblCompleteAnn->clear();
+}
+
+void FrmNew::startEditing() {
+    if (!m_rsPeople || m_rsPeople->RecordCount() == 0) return;
+    for (int i : {6, 8, 7, 3}) ctl<Label>("lblOptions", i)->setEnabled(false);
+    fraNav->setEnabled(false);
+    lblValues->setBackColor(kViewTint);
+    fraEdit->show();
+    cmdAddPic->setEnabled(true);
+    cmdDeletePic->setEnabled(true);
+    setBoxesLocked(false);
+}
+
+// The options, navigation and photo buttons of the viewing state.
+void FrmNew::setViewingLook() {
+    for (int i : {6, 7, 8, 3}) ctl<Label>("lblOptions", i)->setEnabled(true);
+    cmdAddPic->setEnabled(false);
+    cmdDeletePic->setEnabled(false);
+    fraNav->setEnabled(true);
+    lblValues->setBackColor(kWhite);
+}
+
+void FrmNew::cancelAdding() {
+    // The person shown before adding is read afresh.
+    passOver([this] { m_rsPeople->setBookmark(m_rsPeople->bookmark()); });
+    ShowRecord();
+    setBoxesLocked(true);
+    fraAdd->hide();
+    setViewingLook();
+}
+
+void FrmNew::cancelEditing() {
+    clearBoxes();
+    if (m_rsPeople) showFields(false);
+    setBoxesLocked(true);
+    fraEdit->hide();
+    setViewingLook();
+    blnKeepImageFile = true;
+    showPhoto();
+    blnKeepImageFile = false;
+}
+
+void FrmNew::backToMain() {
+    if (isAdding() || isEditing()) {
+        msgBox(kBusyExit);
+        return;
+    }
+    platform::forms::unload(this);
+    frmIntro().Show();
+}
+
+// Hands the shown person's couple to the anniversary editor: the last couple
+// of Ann, in stored order, that names the person.
+void FrmNew::editAnniversary() {
+    if (isAdding() || isEditing()) {
+        msgBox(kBusyAnniversary);
+        return;
+    }
+    passOver([this] {
+        const qint64 id = m_rsPeople->key();
+        const auto couples = dbPeople->rows(
+            "SELECT Spouse1ID, Spouse2ID FROM Ann WHERE Spouse1ID = ? OR Spouse2ID = ? ORDER BY rowid", {id, id});
+        if (couples.isEmpty()) return;
+        gSpouse1ID = couples.last().value(0).toLongLong();
+        gSpouse2ID = couples.last().value(1).toLongLong();
+    });
+    platform::forms::unload(this);
+    frmAnn().Show();
+}
+
+// ---------------------------------------------------------------- quick-fill and keys
+
+void FrmNew::onQuickFill(int index) {
+    if (cboStreet->locked()) return;
+    if (index < 0 || index >= lngQuickFillIDs.size()) return;
+    try {
+        platform::Database db(shared::databasePath());
+        const auto values = personEditor::quickFillValues(db, lngQuickFillIDs[index]);
+        if (!values) return;
+        for (int i = 0; i < values->size(); ++i)
+            setBoxText(ctl<QWidget>(personEditor::kQuickFillFields[i].box), values->at(i));
+    } catch (const platform::DbError&) {
+    }
+}
+
+// The gender list and the quick-fill list can only be picked from: every
+// typed character is discarded. Enter in the gender list moves on to the
+// home phone.
+bool FrmNew::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == cboSex || watched == cboStreet)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Arrows, Delete and the like type no character, and Tab moves on.
+        if (key->text().isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
+        if (watched == cboSex && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+            txtPhone->setFocus();
+        return true;
+    }
+    return Form::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- photo buttons
+
+void FrmNew::onAddPicture() {
+    imgPerson->clearPicture();
+    const auto path = platform::dialogs::openFile({});
+    if (!path) {
+        restorePhoto();
+        return;
+    }
+    imgPerson->hide();
+    const QImage picture = personPhotos::readPicture(*path);
+    if (picture.isNull()) {
+        msgBox(kNotAPicture);
+        restorePhoto();
+        return;
+    }
+    imgPerson->setStretch(false);
+    imgPerson->setPicture(QPixmap::fromImage(picture));
+    fitPhoto();
+    picPerson->show();
+    blnKeepImageFile = true;
+}
+
+// After a cancelled or failed choice: while adding the photo stays empty (the
+// current row is still the person shown before), else the stored photo returns.
+void FrmNew::restorePhoto() {
+    if (!isAdding()) LoadImage();
+    imgPerson->hide();
+    fitPhoto();
+    picPerson->show();
+}
+
+void FrmNew::onDeletePicture() {
+    blnClearImage = true;
+    blnKeepImageFile = true;
+    FileDelete();
+    fitPhoto();
+}
+
+// ---------------------------------------------------------------- layout
+
+void FrmNew::InitControlsToResize() { modResize::InitControlsToResize(*this); }
+void FrmNew::ResizeControls() { modResize::ResizeControls(*this); }
+
+void FrmNew::onResize() {
+    auto* main = platform::forms::ifLoaded<MdiAlmanor>();
+    if (main && main->WindowState() == MdiAlmanor::Minimized) return;
+    if (!isLoaded()) return;  // the layout is recorded by the load step
+    ResizeControls();
+    for (LockableComboBox* c : {cboBirthMonth, cboBirthDate, cboBirthYear})
+        c->resize(fraBirthday->width(), c->height());
+    cboSex->resize(fraGender->width(), cboSex->height());
+    cboStreet->resize(fraCombo->width(), cboStreet->height());
+    picPerson->hide();
+    imgPerson->setStretch(false);
+    gPhotoWidth = platform::pixelsToTwips(picPerson->width());
+    gPhotoHeight = platform::pixelsToTwips(picPerson->height());
+    fitPhoto();
+    picPerson->show();
+}

@@ -1,0 +1,145 @@
+#pragma once
+// The person editor: one person of the address book at a time, the moves
+// through them, the quick-fill of an address from another person, the photo
+// buttons, and the viewing, adding and editing states of the page.
+
+#include "platform/form.h"
+
+#include <QList>
+#include <memory>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace platform {
+class Database;
+class Frame;
+class Image;
+class Label;
+class PictureBox;
+class Recordset;
+}  // namespace platform
+
+namespace personEditor {
+class LockableComboBox;
+}
+
+class FrmNew : public platform::Form {
+    Q_OBJECT
+public:
+    static constexpr const char* FormName = "frmNew";
+    FrmNew();
+    ~FrmNew() override;
+
+    void Load() override;
+    void Unload() override;
+    bool holdsDatabase() const override { return true; }
+    void setTips() override;
+
+    // Puts the current person on the page: fields, anniversary, counter, photo.
+    void ShowRecord();
+    void ShowRecordCounter();
+    // Loads the current person's photo file into imgPerson; nothing when there is none.
+    void LoadImage();
+    // Empties the photo when blnClearImage is set; deletes the current
+    // person's photo file unless blnKeepImageFile is set.
+    void FileDelete();
+    // Writes the shown photo, at 2.5 times its shown size, as the current
+    // person's photo file. False when nothing was written.
+    bool SavePersonPhoto();
+    void InitControlsToResize();
+    void ResizeControls();
+
+    bool isAdding() const;
+    bool isEditing() const;
+
+    // The browse set (nullptr when it could not be opened) and the PeopleID
+    // of each quick-fill entry.
+    platform::Recordset* rsPeople() const { return m_rsPeople.get(); }
+    const QList<qint64>& quickFillIds() const { return lngQuickFillIDs; }
+
+    bool blnClearImage = false;
+    bool blnKeepImageFile = false;
+    QString strPicFile;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildNames();
+    void buildAddress();
+    void buildContact();
+    void buildNotes();
+    void buildPhoto();
+    void buildGenderAndBirthday();
+    void buildAnniversary();
+    void buildNavigation();
+    void buildOptionFrames();
+    void buildQuickFill();
+    platform::Label* makeOption(int index, const QString& caption, QWidget* parent, int left, int top, int width);
+    platform::Label* makeCaption(int index, const QString& caption, QWidget* parent, int left, int top, int width);
+    QLineEdit* makeTextBox(const QString& name, QWidget* parent, int left, int top, int width);
+    personEditor::LockableComboBox* makeCombo(const QString& name, QWidget* parent, int left, int top, int width);
+    platform::Frame* makeFrame(const QString& name, const QString& caption, QWidget* parent, int left, int top,
+                               int width, int height);
+
+    void fillPickLists();
+    void openPeople();
+    void fillQuickFill();
+    void showRememberedPerson();
+
+    // The text boxes and combo boxes of the page, in the order they were made.
+    QList<QWidget*> boxes() const;
+    void setBoxesLocked(bool locked);
+    void clearBoxes();
+    void showFields(bool withAnniversary);
+    void showPhoto();
+    void fitPhoto();
+
+    enum class Move { First, Previous, Next, Last };
+    void navigate(Move move);
+
+    void onOption(int index);
+    void startAdding();
+    void startEditing();
+    void cancelAdding();
+    void cancelEditing();
+    void backToMain();
+    void editAnniversary();
+    void setViewingLook();
+
+    void onQuickFill(int index);
+    void onAddPicture();
+    void restorePhoto();
+    void onDeletePicture();
+    void onResize();
+
+    std::unique_ptr<platform::Database> dbPeople;
+    std::unique_ptr<platform::Recordset> m_rsPeople;
+    QList<qint64> lngQuickFillIDs;
+
+    QLineEdit* txtFirst = nullptr;
+    QLineEdit* txtPhone = nullptr;
+    QPlainTextEdit* txtNotes = nullptr;
+    personEditor::LockableComboBox* cboStreet = nullptr;
+    personEditor::LockableComboBox* cboSex = nullptr;
+    personEditor::LockableComboBox* cboBirthMonth = nullptr;
+    personEditor::LockableComboBox* cboBirthDate = nullptr;
+    personEditor::LockableComboBox* cboBirthYear = nullptr;
+    platform::Label* lblCompleteAnn = nullptr;
+    platform::Label* lblValues = nullptr;
+    platform::PictureBox* picPerson = nullptr;
+    platform::PictureBox* picFinal = nullptr;
+    platform::Image* imgPerson = nullptr;
+    platform::Frame* fraAdd = nullptr;
+    platform::Frame* fraEdit = nullptr;
+    platform::Frame* fraNav = nullptr;
+    platform::Frame* fraBirthday = nullptr;
+    platform::Frame* fraGender = nullptr;
+    platform::Frame* fraCombo = nullptr;
+    QPushButton* cmdAddPic = nullptr;
+    QPushButton* cmdDeletePic = nullptr;
+};
+
+inline FrmNew& frmNew() { return platform::forms::instance<FrmNew>(); }

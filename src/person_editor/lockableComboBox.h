@@ -1,0 +1,30 @@
+#pragma once
+// A drop-down combo box with an editable text part that can be locked: while
+// locked its text and its choice cannot be changed by the user, and its list
+// does not open.
+
+#include <QComboBox>
+
+namespace personEditor {
+
+class LockableComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit LockableComboBox(QWidget* parent = nullptr);
+
+    bool locked() const { return m_locked; }
+    void setLocked(bool on);
+    // Puts a text into the text part, listed or not, with no entry chosen
+    // unless the text is one.
+    void setText(const QString& text);
+    void showPopup() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+
+private:
+    bool m_locked = false;
+};
+
+}  // namespace personEditor

@@ -1,0 +1,57 @@
+#include "peopleQuery.h"
+
+namespace personEditor {
+
+namespace {
+
+// Jet's & joins read Null as empty text, so neither computed column is Null.
+const char* const kCompleteAnn =
+    "ifnull(AnnMonth,'') || ' ' || ifnull(AnnDate,'') || ' ' || ifnull(AnnYear,'') AS CompleteAnn";
+const char* const kFullName = "ifnull(LastName,'') || ', ' || ifnull(FirstName,'') AS FullName";
+// A joined text has no collation of its own: the order states it. The key
+// last keeps people of the same name in a fixed order.
+const char* const kNameOrder = "ifnull(LastName,'') || ifnull(FirstName,'') COLLATE NOCASE, PeopleID";
+
+}  // namespace
+
+const QuickFillField kQuickFillFields[7] = {
+    {"Street", "txtStreet"}, {"SecondAddress", "txtSecondAddress"}, {"City", "txtCity"}, {"Province", "txtProv"},
+    {"Postal", "txtPostal"}, {"Phone", "txtPhone"},                 {"Country", "txtCountry"},
+};
+
+platform::RecordsetDef browseSet() {
+    platform::RecordsetDef def;
+    def.table = "People";
+    def.columns = QStringLiteral(
+                      "PeopleID, LastName, FirstName, SpouseFirst, SpouseLast, SecondAddress, City, Province, "
+                      "Country, Phone, Mobile, Email, Business, Postal, BirthMonth, BirthDate, BirthYear, AnnMonth, "
+                      "AnnDate, AnnYear, Street, Gender, Notes, %1, %2")
+                      .arg(kCompleteAnn, kFullName);
+    def.orderBy = kNameOrder;
+    def.keyColumn = "PeopleID";
+    return def;
+}
+
+QList<QuickFillEntry> quickFillEntries(platform::Database& db) {
+    QList<QuickFillEntry> out;
+    platform::Statement st(db, QStringLiteral("SELECT PeopleID, %1 FROM People ORDER BY %2").arg(kFullName, kNameOrder));
+    while (st.step()) out.append({st.value(0).toLongLong(), st.value(1).toString()});
+    return out;
+}
+
+std::optional<QStringList> quickFillValues(platform::Database& db, qint64 peopleId) {
+    QStringList columns;
+    for (const QuickFillField& f : kQuickFillFields) columns << QString::fromLatin1(f.column);
+    platform::Statement st(db, QStringLiteral("SELECT %1 FROM People WHERE PeopleID = ?").arg(columns.join(", ")),
+                           {peopleId});
+    if (!st.step()) return std::nullopt;
+    QStringList values;
+    for (int i = 0; i < st.columnCount(); ++i) values << st.value(i).toString();
+    return values;
+}
+
+QString recordCounter(int position, int count) {
+    return QStringLiteral(" %1 of %2 people").arg(position).arg(count);
+}
+
+}  // namespace personEditor

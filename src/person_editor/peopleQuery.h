@@ -1,0 +1,38 @@
+#pragma once
+// The person editor's view of the People table: its browse set in name
+// order, the quick-fill entries in the same order, and the record counter.
+
+#include "platform/database.h"
+
+#include <QList>
+#include <QString>
+
+namespace personEditor {
+
+// Every person, ordered by the last name followed at once by the first name
+// without regard to case ("Smith, Anna" < "Smithe, Bob" < "Smith, Zoe"), with
+// the computed columns FullName ("Smith, Anna") and CompleteAnn (anniversary
+// month, day and year joined by blanks, a missing part read as empty).
+platform::RecordsetDef browseSet();
+
+struct QuickFillEntry {
+    qint64 peopleId = 0;
+    QString fullName;
+};
+// The FullName and PeopleID of every person, in the browse set's order.
+QList<QuickFillEntry> quickFillEntries(platform::Database& db);
+
+// The address fields that the quick-fill copies, in the order they are copied.
+struct QuickFillField {
+    const char* column;
+    const char* box;
+};
+extern const QuickFillField kQuickFillFields[7];
+// The values of those fields for one person, Null read as ""; nothing when
+// there is no such person.
+std::optional<QStringList> quickFillValues(platform::Database& db, qint64 peopleId);
+
+// " 7 of 40 people"
+QString recordCounter(int position, int count);
+
+}  // namespace personEditor

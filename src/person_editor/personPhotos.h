@@ -1,0 +1,19 @@
+#pragma once
+// A person's photo file, PeoplePics/<PeopleID>.bmp in the program folder.
+
+#include <QImage>
+#include <QString>
+
+namespace personPhotos {
+
+QString photoPath(qint64 peopleId);
+
+// The picture in a file, whatever its name says: BMP, JPEG, PNG or GIF. A null
+// image when the file is missing or holds no picture that can be read.
+QImage readPicture(const QString& path);
+
+// Writes the picture as a bitmap through a temporary file that is then
+// renamed over the old one, so a failed write leaves the old file whole.
+bool writeBitmap(const QString& path, const QImage& picture);
+
+}  // namespace personPhotos

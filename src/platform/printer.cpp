@@ -1,0 +1,316 @@
+#include "printer.h"
+
+#include "dialogs.h"
+#include "twips.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+constexpr double kTwipsPerPoint = 20;
+constexpr int kTabColumns = 8;
+
+QPageLayout::Orientation toQt(PaperOrientation o) {
+    return o == PaperOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+double tabWidth(const QFontMetricsF& fm) { return kTabColumns * fm.averageCharWidth(); }
+
+// The first tab stop right of x; stops lie every `width` twips from origin.
+double nextTabStop(double x, double origin, double width) {
+    if (width <= 0) return x;
+    const double passed = std::floor((x - origin) / width + 1e-9);
+    return origin + (passed + 1) * width;
+}
+
+// Lays one line (no line breaks) out from x, tab stops counted from origin:
+// calls draw(piece, x) for each piece of text between tabs and returns
+// where the line ends.
+template <class Draw>
+double layOutLine(const QFontMetricsF& fm, const QString& line, double x, double origin, Draw draw) {
+    const QStringList pieces = line.split(QLatin1Char('\t'));
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (i > 0) x = nextTabStop(x, origin, tabWidth(fm));
+        if (pieces[i].isEmpty()) continue;
+        draw(pieces[i], x);
+        x += fm.horizontalAdvance(pieces[i]);
+    }
+    return x;
+}
+
+QStringList splitLines(const QString& text) {
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    return text.split(breaks);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- fonts
+
+QString fontFamilyFor(const QString& name) {
+    const QString key = name.trimmed().toLower();
+    if (key == QLatin1String("arial") || key == QLatin1String("ms sans serif")) return QStringLiteral("Liberation Sans");
+    if (key == QLatin1String("times new roman")) return QStringLiteral("Liberation Serif");
+    return name;
+}
+
+QFont PrintFont::qfont() const {
+    QFont f(fontFamilyFor(name));
+    f.setPixelSize(std::max(1, int(std::lround(size * kTwipsPerPoint))));
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+// ---------------------------------------------------------------- rendering
+
+void renderPage(QPainter& painter, const PrintDocument& document, int page) {
+    const QPaintDevice* device = painter.device();
+    const double dotsPerTwipX = device->logicalDpiX() / double(kTwipsPerInch);
+    const double dotsPerTwipY = device->logicalDpiY() / double(kTwipsPerInch);
+    painter.save();
+    painter.scale(dotsPerTwipX, dotsPerTwipY);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const PrintedLine& l : document.lines) {
+        if (l.page != page) continue;
+        QPen pen(bgr(l.color));
+        pen.setWidthF(l.drawWidth / dotsPerTwipX);
+        painter.setPen(pen);
+        painter.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
+    }
+    for (const PrintedText& t : document.texts) {
+        if (t.page != page) continue;
+        const QFont font = t.font.qfont();
+        painter.setFont(font);
+        painter.setPen(bgr(t.color));
+        painter.drawText(QPointF(t.x, t.y + QFontMetricsF(font).ascent()), t.text);
+    }
+    painter.restore();
+}
+
+// ---------------------------------------------------------------- Qt printer
+
+QtPrinterBackend::QtPrinterBackend() : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) setUpPdf(defaultPdfFile());
+}
+
+QtPrinterBackend::QtPrinterBackend(const QString& pdfFile)
+    : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    setUpPdf(pdfFile);
+}
+
+QtPrinterBackend::~QtPrinterBackend() = default;
+
+QString QtPrinterBackend::defaultPdfFile() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) folder = QDir::homePath();
+    return QDir(folder).filePath(QStringLiteral("Kinfolio.pdf"));
+}
+
+void QtPrinterBackend::setUpPdf(const QString& file) {
+    m_printer->setOutputFormat(QPrinter::PdfFormat);
+    m_printer->setOutputFileName(file);
+    const bool letter = QLocale().measurementSystem() == QLocale::ImperialUSSystem;
+    m_printer->setPageSize(QPageSize(letter ? QPageSize::Letter : QPageSize::A4));
+    m_printer->setPageMargins(QMarginsF(0.25, 0.25, 0.25, 0.25), QPageLayout::Inch);
+}
+
+QSizeF QtPrinterBackend::printableArea(PaperOrientation orientation) const {
+    QPageLayout layout = m_printer->pageLayout();
+    layout.setOrientation(toQt(orientation));
+    return layout.paintRect(QPageLayout::Point).size() * kTwipsPerPoint;
+}
+
+void QtPrinterBackend::print(const PrintDocument& document) {
+    if (document.pages.isEmpty()) return;
+    if (m_printer->outputFormat() == QPrinter::PdfFormat)
+        QDir().mkpath(QFileInfo(m_printer->outputFileName()).absolutePath());
+    m_printer->setPageOrientation(toQt(document.pages.first()));
+    QPainter painter;
+    if (!painter.begin(m_printer.get())) throw PrinterError(QStringLiteral("The printer could not be opened."));
+    for (int page = 1; page <= document.pages.size(); ++page) {
+        if (page > 1) {
+            m_printer->setPageOrientation(toQt(document.pages[page - 1]));
+            if (!m_printer->newPage()) {
+                painter.end();
+                throw PrinterError(QStringLiteral("The printer could not start a new page."));
+            }
+        }
+        renderPage(painter, document, page);
+    }
+    if (!painter.end()) throw PrinterError(QStringLiteral("The printer could not finish the document."));
+}
+
+// ---------------------------------------------------------------- recording
+
+QSizeF RecordingPrinterBackend::printableArea(PaperOrientation orientation) const {
+    constexpr double border = kTwipsPerInch / 4.0;
+    const QSizeF letter(8.5 * kTwipsPerInch - 2 * border, 11 * kTwipsPerInch - 2 * border);
+    return orientation == PaperOrientation::Landscape ? letter.transposed() : letter;
+}
+
+QList<PrintedText> RecordingPrinterBackend::texts() const {
+    QList<PrintedText> all;
+    for (const auto& d : m_documents) all << d.texts;
+    return all;
+}
+
+QList<PrintedLine> RecordingPrinterBackend::lines() const {
+    QList<PrintedLine> all;
+    for (const auto& d : m_documents) all << d.lines;
+    return all;
+}
+
+// ---------------------------------------------------------------- Printer
+
+Printer::Printer(std::unique_ptr<PrinterBackend> backend) : m_backend(std::move(backend)) {}
+Printer::~Printer() = default;
+
+void Printer::setBackend(std::unique_ptr<PrinterBackend> backend) {
+    m_backend = std::move(backend);
+    m_document.reset();
+    m_scaleLeft = m_scaleTop = 0;
+    m_font = PrintFont();
+    m_drawWidth = 1;
+    m_foreColor = 0;
+    m_orientation = PaperOrientation::Portrait;
+    resetPosition();
+}
+
+PrinterBackend& Printer::backend() {
+    if (!m_backend) m_backend = std::make_unique<QtPrinterBackend>();
+    return *m_backend;
+}
+
+double Printer::ScaleWidth() { return backend().printableArea(m_orientation).width(); }
+double Printer::ScaleHeight() { return backend().printableArea(m_orientation).height(); }
+
+void Printer::setFontSize(double points) {
+    if (!(points > 0 && points <= 2160)) throw PrinterError(QStringLiteral("Invalid property value"));
+    m_font.size = points;
+}
+
+void Printer::setDrawWidth(int dots) {
+    if (dots < 1) throw PrinterError(QStringLiteral("Invalid property value"));
+    m_drawWidth = dots;
+}
+
+void Printer::startDocument() {
+    if (m_document) return;
+    m_document = std::make_unique<PrintDocument>();
+    m_document->pages << m_orientation;
+}
+
+void Printer::resetPosition() {
+    m_x = m_scaleLeft;
+    m_y = m_scaleTop;
+}
+
+void Printer::nextLine() {
+    m_x = m_scaleLeft;
+    m_y += TextHeight();
+}
+
+void Printer::Print(const QString& text) { printText(text, true); }
+void Printer::PrintInline(const QString& text) { printText(text, false); }
+
+void Printer::printText(const QString& text, bool newLine) {
+    startDocument();
+    const QStringList lines = splitLines(text);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0) nextLine();
+        printLinePiece(lines[i]);
+    }
+    if (newLine) nextLine();
+}
+
+void Printer::printLinePiece(const QString& piece) {
+    const QFontMetricsF fm(m_font.qfont());
+    m_x = layOutLine(fm, piece, m_x, m_scaleLeft, [&](const QString& text, double x) {
+        m_document->texts << PrintedText{Page(), toPageX(x), toPageY(m_y), text, m_font, m_foreColor};
+    });
+}
+
+void Printer::Tab(int column) {
+    const double target = m_scaleLeft + std::max(0, column - 1) * QFontMetricsF(m_font.qfont()).averageCharWidth();
+    if (m_x > target) m_y += TextHeight();
+    m_x = target;
+}
+
+double Printer::TextWidth(const QString& text) const {
+    const QFontMetricsF fm(m_font.qfont());
+    double widest = 0;
+    for (const QString& line : splitLines(text))
+        widest = std::max(widest, layOutLine(fm, line, 0, 0, [](const QString&, double) {}));
+    return widest;
+}
+
+double Printer::TextHeight(const QString& text) const {
+    return splitLines(text).size() * QFontMetricsF(m_font.qfont()).lineSpacing();
+}
+
+void Printer::addLine(double x1, double y1, double x2, double y2) {
+    startDocument();
+    m_document->lines << PrintedLine{Page(), toPageX(x1), toPageY(y1), toPageX(x2), toPageY(y2), m_drawWidth,
+                                     m_foreColor};
+}
+
+void Printer::Line(double x1, double y1, double x2, double y2) {
+    addLine(x1, y1, x2, y2);
+    m_x = x2;
+    m_y = y2;
+}
+
+void Printer::Box(double x1, double y1, double x2, double y2) {
+    addLine(x1, y1, x2, y1);
+    addLine(x2, y1, x2, y2);
+    addLine(x2, y2, x1, y2);
+    addLine(x1, y2, x1, y1);
+    m_x = x2;
+    m_y = y2;
+}
+
+void Printer::NewPage() {
+    startDocument();
+    m_document->pages << m_orientation;
+    resetPosition();
+}
+
+void Printer::EndDoc() {
+    const std::unique_ptr<PrintDocument> document = std::move(m_document);
+    resetPosition();
+    if (document) backend().print(*document);
+}
+
+void Printer::KillDoc() {
+    m_document.reset();
+    resetPosition();
+}
+
+// ---------------------------------------------------------------- the program's printer
+
+Printer& printer() {
+    static Printer instance;
+    return instance;
+}
+
+void setPrinterBackend(std::unique_ptr<PrinterBackend> backend) { printer().setBackend(std::move(backend)); }
+
+bool choosePrinter() { return dialogs::printerDialog(printer().backend().qprinter()); }
+
+}  // namespace platform

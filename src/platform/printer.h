@@ -1,0 +1,230 @@
+#pragma once
+// The printer the printing pages talk to, in twips (1440 to the inch) with
+// the origin at the printable area's top left corner: a print position
+// (CurrentX, CurrentY), a font, lines and text that move the position on to
+// the next line, new pages and the end of the document.
+//
+// The printer collects a document of pages; at EndDoc its backend prints it.
+// The real backend draws the pages with renderPage() on a QPrinter (a printer
+// or a PDF file); a preview can draw them on any other paint device with the
+// same call, and tests use a backend that keeps the documents for reading back.
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+class QFont;
+class QPainter;
+class QPrinter;
+
+namespace platform {
+
+enum class PaperOrientation { Portrait = 1, Landscape = 2 };
+
+class PrinterError : public std::runtime_error {
+public:
+    explicit PrinterError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+inline constexpr int kTwipsPerInch = 1440;
+
+// A font as the program names it ("arial", size 12); qfont() gives the font
+// that draws it, sized in twips.
+struct PrintFont {
+    QString name = QStringLiteral("Arial");
+    double size = 10;  // points
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+
+    QFont qfont() const;
+    bool operator==(const PrintFont&) const = default;
+};
+
+// The family that serves a font name: Arial and MS Sans Serif are drawn in
+// Liberation Sans, Times New Roman in Liberation Serif.
+QString fontFamilyFor(const QString& name);
+
+// One piece of text as printed: its top left corner in twips from the
+// printable area's corner, on a page counted from 1.
+struct PrintedText {
+    int page = 1;
+    double x = 0;
+    double y = 0;
+    QString text;
+    PrintFont font;
+    unsigned color = 0;  // 0xBBGGRR
+};
+
+struct PrintedLine {
+    int page = 1;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int drawWidth = 1;   // in dots of the printer
+    unsigned color = 0;  // 0xBBGGRR
+};
+
+struct PrintDocument {
+    QList<PaperOrientation> pages;  // one entry per page
+    QList<PrintedText> texts;
+    QList<PrintedLine> lines;
+};
+
+// Draws one page (counted from 1) of a document on the painter's device,
+// twips scaled to the device's resolution, from the painter's origin.
+void renderPage(QPainter& painter, const PrintDocument& document, int page);
+
+// Where a finished document goes.
+class PrinterBackend {
+public:
+    virtual ~PrinterBackend() = default;
+    // The printable area of a page in twips.
+    virtual QSizeF printableArea(PaperOrientation orientation) const = 0;
+    // Prints a finished document; throws PrinterError when it cannot.
+    virtual void print(const PrintDocument& document) = 0;
+    // The QPrinter the printer dialog sets up, or nullptr.
+    virtual QPrinter* qprinter() { return nullptr; }
+};
+
+// Prints on a QPrinter: the system's default printer, or a PDF file where
+// no printer is set up (or when a file is named).
+class QtPrinterBackend : public PrinterBackend {
+public:
+    QtPrinterBackend();
+    explicit QtPrinterBackend(const QString& pdfFile);
+    ~QtPrinterBackend() override;
+
+    QSizeF printableArea(PaperOrientation orientation) const override;
+    void print(const PrintDocument& document) override;
+    QPrinter* qprinter() override { return m_printer.get(); }
+
+    // The file a printer-less system prints to.
+    static QString defaultPdfFile();
+
+private:
+    void setUpPdf(const QString& file);
+    std::unique_ptr<QPrinter> m_printer;
+};
+
+// Keeps every printed document; its pages are US Letter with a quarter-inch
+// unprintable border, as most printers have.
+class RecordingPrinterBackend : public PrinterBackend {
+public:
+    QSizeF printableArea(PaperOrientation orientation) const override;
+    void print(const PrintDocument& document) override { m_documents << document; }
+
+    const QList<PrintDocument>& documents() const { return m_documents; }
+    // The texts and lines of every document, in printing order.
+    QList<PrintedText> texts() const;
+    QList<PrintedLine> lines() const;
+    void clear() { m_documents.clear(); }
+
+private:
+    QList<PrintDocument> m_documents;
+};
+
+class Printer {
+public:
+    explicit Printer(std::unique_ptr<PrinterBackend> backend = nullptr);
+    ~Printer();
+
+    // Replaces the backend; an unfinished document is dropped and the
+    // position goes back to the corner. Without one, the first use makes a
+    // QtPrinterBackend.
+    void setBackend(std::unique_ptr<PrinterBackend> backend);
+    PrinterBackend& backend();
+
+    // The print position in twips.
+    double CurrentX() const { return m_x; }
+    void setCurrentX(double x) { m_x = x; }
+    double CurrentY() const { return m_y; }
+    void setCurrentY(double y) { m_y = y; }
+
+    // The coordinate of the printable area's left and top edges, and its size.
+    double ScaleLeft() const { return m_scaleLeft; }
+    void setScaleLeft(double v) { m_scaleLeft = v; }
+    double ScaleTop() const { return m_scaleTop; }
+    void setScaleTop(double v) { m_scaleTop = v; }
+    double ScaleWidth();
+    double ScaleHeight();
+
+    const PrintFont& font() const { return m_font; }
+    QString FontName() const { return m_font.name; }
+    void setFontName(const QString& name) { m_font.name = name; }
+    double FontSize() const { return m_font.size; }
+    void setFontSize(double points);
+    bool FontBold() const { return m_font.bold; }
+    void setFontBold(bool on) { m_font.bold = on; }
+    bool FontItalic() const { return m_font.italic; }
+    void setFontItalic(bool on) { m_font.italic = on; }
+    bool FontUnderline() const { return m_font.underline; }
+    void setFontUnderline(bool on) { m_font.underline = on; }
+
+    int DrawWidth() const { return m_drawWidth; }
+    void setDrawWidth(int dots);
+    unsigned ForeColor() const { return m_foreColor; }
+    void setForeColor(unsigned bgrColor) { m_foreColor = bgrColor; }
+
+    // Applies to the pages started from now on.
+    PaperOrientation Orientation() const { return m_orientation; }
+    void setOrientation(PaperOrientation o) { m_orientation = o; }
+
+    // The page being printed, from 1.
+    int Page() const { return m_document ? int(m_document->pages.size()) : 1; }
+
+    // Prints text at the print position and moves to the start of the next
+    // line. A tab moves on to the next tab stop (eight average character
+    // widths apart, from the left edge); a line break starts a new line at
+    // the left edge.
+    void Print(const QString& text = QString());
+    // Prints text and leaves the position just after it (Print text;).
+    void PrintInline(const QString& text);
+    // Moves to column n (of the average character width, from 1); past it,
+    // to column n of the next line.
+    void Tab(int column);
+
+    double TextWidth(const QString& text) const;   // the widest of its lines
+    double TextHeight(const QString& text = QString()) const;  // its lines' height
+
+    // A straight line; the print position moves to its end.
+    void Line(double x1, double y1, double x2, double y2);
+    // The outline of the rectangle with these corners.
+    void Box(double x1, double y1, double x2, double y2);
+
+    void NewPage();
+    // Sends the document to the backend (nothing when nothing was printed).
+    void EndDoc();
+    // Drops the document unprinted.
+    void KillDoc();
+
+private:
+    void startDocument();
+    void printText(const QString& text, bool newLine);
+    void printLinePiece(const QString& piece);
+    void nextLine();
+    double toPageX(double x) const { return x - m_scaleLeft; }
+    double toPageY(double y) const { return y - m_scaleTop; }
+    void addLine(double x1, double y1, double x2, double y2);
+    void resetPosition();
+
+    std::unique_ptr<PrinterBackend> m_backend;
+    std::unique_ptr<PrintDocument> m_document;
+    double m_x = 0;
+    double m_y = 0;
+    double m_scaleLeft = 0;
+    double m_scaleTop = 0;
+    PrintFont m_font;
+    int m_drawWidth = 1;
+    unsigned m_foreColor = 0;
+    PaperOrientation m_orientation = PaperOrientation::Portrait;
+};
+
+// The program's printer.
+Printer& printer();
+void setPrinterBackend(std::unique_ptr<PrinterBackend> backend);
+
+// Shows the printer dialog for the program's printer; false when cancelled.
+bool choosePrinter();
+
+}  // namespace platform

@@ -1,0 +1,162 @@
+#include "modConvert.h"
+
+#include "platform/clock.h"
+#include "platform/database.h"
+#include "program.h"
+
+#include <cmath>
+#include <limits>
+
+namespace modConvert {
+
+namespace {
+
+// A birth year as a 16-bit whole number, as the year fields were always read.
+std::optional<int> wholeYear(const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return std::nullopt;
+    std::optional<qint64> whole;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        whole = value.toLongLong();
+        break;
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 1e9) whole = qint64(d);
+        break;
+    }
+    default: {
+        bool ok = false;
+        const qint64 n = value.toString().trimmed().toLongLong(&ok);
+        if (ok) whole = n;
+    }
+    }
+    if (!whole || *whole < std::numeric_limits<qint16>::min() || *whole > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return int(*whole);
+}
+
+// Counts the key of each value of the source column and writes the counts
+// into the statistics table: every row to 0 first, then each counted key.
+// All of it is one transaction.
+void rebuild(const QString& table, const QString& keyColumn, const QString& sourceSql,
+             const std::function<QString(const QVariant&)>& keyOf) {
+    platform::Database db(shared::databasePath());
+    platform::Transaction transaction(db);
+
+    QVariantList values;
+    for (const QVariantList& row : db.rows(sourceSql)) values << row.value(0);
+    const QMap<QString, int> counts = CountByKey(values, keyOf);
+
+    platform::RecordsetDef def;
+    def.table = table;
+    def.columns = keyColumn + QStringLiteral(", Total");
+    platform::Recordset totals(db, def);
+    for (int i = 0; i < totals.RecordCount(); ++i) {
+        totals.Move(i);
+        totals.Edit();
+        totals.setField(QStringLiteral("Total"), 0);
+        totals.Update();
+    }
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+        const QString& key = it.key();
+        const auto isKeyRow = [&](const platform::Recordset& rs) {
+            const QVariant k = rs.field(keyColumn);
+            return k.isValid() && k.toString() == key;
+        };
+        if (!totals.FindFirst(isKeyRow)) continue;  // the delivered tables hold every key row
+        totals.Edit();
+        totals.setField(QStringLiteral("Total"), it.value());
+        totals.Update();
+    }
+    transaction.commit();
+}
+
+}  // namespace
+
+QString MonthKey(const QVariant& monthName) {
+    static const char* const names[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                          "July",    "August",   "September", "October", "November", "December"};
+    if (!monthName.isValid() || monthName.typeId() != QMetaType::QString) return {};
+    const QString name = monthName.toString();
+    for (const char* full : names)
+        if (name == QLatin1String(full)) return name.left(3);
+    return {};
+}
+
+QString AgeClass(int age) {
+    if (age < 10) return QStringLiteral("<10");
+    if (age >= 90) return QStringLiteral(">89");
+    const int decade = age / 10 * 10;
+    return QStringLiteral("%1-%2").arg(decade).arg(decade + 9);
+}
+
+std::optional<int> AgeInYear(const QVariant& birthYear, int year) {
+    const auto born = wholeYear(birthYear);
+    if (!born) return std::nullopt;
+    return year - *born;
+}
+
+QMap<QString, int> CountByKey(const QVariantList& values, const std::function<QString(const QVariant&)>& keyOf) {
+    QMap<QString, int> counts;
+    for (const QVariant& v : values) {
+        const QString key = keyOf(v);
+        if (!key.isEmpty()) ++counts[key];
+    }
+    return counts;
+}
+
+void TotalAnn() {
+    rebuild(QStringLiteral("TotalAnn"), QStringLiteral("Month"),
+            QStringLiteral("SELECT Ann.AnnMonth FROM Ann ORDER BY Ann.AnnMonth"), MonthKey);
+}
+
+void TotalBirthdays() {
+    rebuild(QStringLiteral("TotalBirthdays"), QStringLiteral("Month"),
+            QStringLiteral("SELECT People.BirthMonth FROM People ORDER BY People.BirthMonth"), MonthKey);
+}
+
+void TotalAge() {
+    const int year = platform::clock::today().year();
+    rebuild(QStringLiteral("TotalAge"), QStringLiteral("Age"),
+            QStringLiteral("SELECT People.BirthYear FROM People ORDER BY People.BirthYear"),
+            [year](const QVariant& birthYear) {
+                const auto age = AgeInYear(birthYear, year);
+                return age ? AgeClass(*age) : QString();
+            });
+}
+
+void AnnConvert() {
+    platform::Database db(shared::databasePath());
+    platform::Transaction transaction(db);
+    platform::RecordsetDef def;
+    def.table = QStringLiteral("Ann");
+    def.columns = QStringLiteral("AnnMonth, AnnDate, AnnYear");
+    platform::Recordset ann(db, def);
+    static const char* const fields[3] = {"AnnMonth", "AnnDate", "AnnYear"};
+    for (int i = 0; i < ann.RecordCount(); ++i) {
+        ann.Move(i);
+        for (const char* name : fields) {
+            const QVariant v = ann.field(QLatin1String(name));
+            if (!v.isValid() || v.typeId() != QMetaType::QString || !v.toString().isEmpty()) continue;
+            ann.Edit();
+            ann.setField(QLatin1String(name), QVariant());
+            ann.Update();
+        }
+    }
+    transaction.commit();
+}
+
+QString CheckDayOfMonth(const QString& month, const QString& day) {
+    const bool february =
+        month == QLatin1String("February") && (day == QLatin1String("30") || day == QLatin1String("31"));
+    static const QStringList thirtyDays = {QStringLiteral("April"), QStringLiteral("June"),
+                                           QStringLiteral("September"), QStringLiteral("November")};
+    const bool shortMonth = thirtyDays.contains(month) && day == QLatin1String("31");
+    if (february || shortMonth)
+        return month + QLatin1Char(' ') + day + QStringLiteral(" is not valid. Please try again.");
+    return {};
+}
+
+}  // namespace modConvert

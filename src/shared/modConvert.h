@@ -1,0 +1,38 @@
+#pragma once
+// The statistics tables, the couples' empty date parts, and the day-of-month check.
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+
+namespace modConvert {
+
+// Rebuild the statistics tables from People and Ann, each in one transaction.
+void TotalAnn();
+void TotalBirthdays();
+void TotalAge();
+
+// Turns empty AnnMonth, AnnDate and AnnYear texts of every couple into Null.
+void AnnConvert();
+
+// Empty when the day fits the month, else the message to show
+// ("February 30 is not valid. Please try again.").
+QString CheckDayOfMonth(const QString& month, const QString& day);
+
+// The counting behind the rebuilds.
+
+// "March" gives "Mar"; anything but a full month name exactly as written
+// (other letter case, blanks, a short name, Null) gives the empty text.
+QString MonthKey(const QVariant& monthName);
+// The age class of TotalAge: "<10" (negative ages too), "10-19" ... "80-89", ">89".
+QString AgeClass(int age);
+// The age reached during `year` by someone born in `birthYear`; nothing when
+// the birth year is Null or not a whole number.
+std::optional<int> AgeInYear(const QVariant& birthYear, int year);
+// The number of values per key; values whose key is empty are not counted.
+QMap<QString, int> CountByKey(const QVariantList& values, const std::function<QString(const QVariant&)>& keyOf);
+
+}  // namespace modConvert

@@ -1,0 +1,97 @@
+#include "modImages.h"
+
+#include "globals.h"
+#include "platform/controls.h"
+#include "platform/twips.h"
+
+#include <QGroupBox>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+
+namespace modImages {
+
+namespace {
+
+// One step of the fitting; a step that cannot be done is left out and the
+// fitting goes on with the next.
+void step(const std::function<void()>& s) {
+    try {
+        s();
+    } catch (...) {
+    }
+}
+
+struct InvalidValue : std::invalid_argument {
+    InvalidValue() : std::invalid_argument("Invalid property value") {}
+};
+
+int widthTwips(const QWidget& w) { return platform::pixelsToTwips(w.width()); }
+int heightTwips(const QWidget& w) { return platform::pixelsToTwips(w.height()); }
+
+void setWidthTwips(QWidget& w, double twips) {
+    if (!(twips >= 0) || twips > std::numeric_limits<int>::max()) throw InvalidValue();
+    w.resize(platform::twipsToPixels(twips), w.height());
+}
+
+void setHeightTwips(QWidget& w, double twips) {
+    if (!(twips >= 0) || twips > std::numeric_limits<int>::max()) throw InvalidValue();
+    w.resize(w.width(), platform::twipsToPixels(twips));
+}
+
+int twiceMargin(int margin) {
+    int twice = 0;
+    if (__builtin_mul_overflow(margin, 2, &twice)) throw InvalidValue();
+    return twice;
+}
+
+// Half the container's room left beside the image: rounded to a whole twip
+// (halves to even), then halved with the remainder dropped.
+int centredOffset(double room) { return int(std::nearbyint(room)) / 2; }
+
+void fitEmpty(platform::Image& img) {
+    if (gContactsPageLoaded) img.setStretch(false);
+    setHeightTwips(img, gPhotoHeight);
+    setWidthTwips(img, gPhotoWidth);
+    img.move(0, 0);
+}
+
+}  // namespace
+
+void FitImage(platform::Window&, platform::Image& img, int margin) {
+    if (!img.hasPicture()) {
+        fitEmpty(img);
+        return;
+    }
+    img.setStretch(false);
+    img.resize(img.picture().size());
+    const float r = float(widthTwips(img)) / float(heightTwips(img));
+
+    QWidget* container = img.parentWidget();
+    if (!container) return;
+    // A frame has no inner area of its own, so its outer size stands in.
+    double cw = widthTwips(*container);
+    double ch = heightTwips(*container);
+    if (!qobject_cast<QGroupBox*>(container)) {
+        cw = platform::pixelsToTwips(container->contentsRect().width());
+        ch = platform::pixelsToTwips(container->contentsRect().height());
+    }
+    // A container without height has no proportion; the image is then fitted
+    // to the container's width.
+    const float cr = ch != 0 ? float(cw / ch) : 0.0f;
+
+    if (cr < r) {
+        step([&] { setWidthTwips(img, cw - twiceMargin(margin)); });
+        step([&] { setHeightTwips(img, widthTwips(img) / r); });
+    } else {
+        step([&] { setHeightTwips(img, ch - twiceMargin(margin)); });
+        step([&] { setWidthTwips(img, heightTwips(img) * r); });
+    }
+    img.setVisible(true);
+    img.move(platform::twipsToPixels(centredOffset(cw - widthTwips(img))),
+             platform::twipsToPixels(centredOffset(ch - heightTwips(img))));
+    img.setStretch(true);
+}
+
+}  // namespace modImages

@@ -1,0 +1,157 @@
+#include "platform/database.h"
+#include "programfolder.h"
+
+#include <gtest/gtest.h>
+
+using platform::Database;
+using platform::DbError;
+using platform::Recordset;
+using platform::RecordsetDef;
+
+namespace {
+
+class RecordsetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = folder.open();
+        for (const char* name : {"Smith|Zoe", "smith|Anna", "Smithe|Bob", "Adams|Carl"}) {
+            const QStringList parts = QString(name).split('|');
+            db->exec("INSERT INTO People (LastName, FirstName, Gender) VALUES (?, ?, 'Female')", {parts[0], parts[1]});
+        }
+    }
+
+    std::unique_ptr<Recordset> byName() {
+        RecordsetDef def;
+        def.table = "People";
+        def.columns = "PeopleID, LastName, FirstName, ifnull(LastName,'') || ', ' || ifnull(FirstName,'') AS FullName";
+        def.orderBy = "ifnull(LastName,'') || ifnull(FirstName,'') COLLATE NOCASE";
+        def.keyColumn = "PeopleID";
+        return Recordset::query(*db, def);
+    }
+
+    static QStringList names(Recordset& rs) {
+        QStringList out;
+        for (rs.MoveFirst(); !rs.atEOF(); rs.MoveNext()) out << rs.text("FullName");
+        return out;
+    }
+
+    TempProgramFolder folder;
+    std::unique_ptr<Database> db;
+};
+
+TEST_F(RecordsetTest, KeepsItsKeysInOrderAndReadsRowsByKey) {
+    auto rs = byName();
+    EXPECT_EQ(rs->RecordCount(), 4);
+    EXPECT_EQ(names(*rs), QStringList({"Adams, Carl", "smith, Anna", "Smithe, Bob", "Smith, Zoe"}));
+    // A change made elsewhere shows when the row becomes current again.
+    rs->MoveFirst();
+    db->exec("UPDATE People SET FirstName = 'Carla' WHERE LastName = 'Adams'");
+    rs->MoveNext();
+    rs->MovePrevious();
+    EXPECT_EQ(rs->text("FirstName"), "Carla");
+}
+
+TEST_F(RecordsetTest, MovesStopAtBothEnds) {
+    auto rs = byName();
+    rs->MoveFirst();
+    rs->MovePrevious();
+    EXPECT_TRUE(rs->atBOF());
+    EXPECT_FALSE(rs->hasCurrent());
+    EXPECT_THROW(rs->field("LastName"), DbError);
+    rs->MoveLast();
+    EXPECT_EQ(rs->AbsolutePosition(), 3);
+    rs->MoveNext();
+    EXPECT_TRUE(rs->atEOF());
+    EXPECT_THROW(rs->MoveNext(), DbError);
+}
+
+TEST_F(RecordsetTest, AddedRowGoesToTheEndAndEditedRowKeepsItsPlace) {
+    auto rs = byName();
+    rs->AddNew();
+    rs->setField("LastName", "Aaron");
+    rs->setField("FirstName", "Al");
+    rs->Update();
+    EXPECT_EQ(rs->RecordCount(), 5);
+    rs->MoveLast();
+    EXPECT_EQ(rs->text("FullName"), "Aaron, Al");
+    EXPECT_EQ(rs->key(), rs->lastModified());
+
+    rs->MoveFirst();  // Adams
+    rs->Edit();
+    rs->setField("LastName", "Zed");
+    rs->Update();
+    EXPECT_EQ(names(*rs).first(), "Zed, Carl");
+    rs->requery();
+    EXPECT_EQ(names(*rs).first(), "Aaron, Al");
+}
+
+TEST_F(RecordsetTest, FindFirstComparesValuesNotSql) {
+    db->exec("INSERT INTO People (LastName, FirstName) VALUES (?, ?)", {"O'Brien", "Ann"});
+    auto rs = byName();
+    EXPECT_TRUE(rs->FindFirst([](const Recordset& r) { return r.text("FullName") == "O'Brien, Ann"; }));
+    EXPECT_FALSE(rs->NoMatch());
+    EXPECT_EQ(rs->text("LastName"), "O'Brien");
+    const auto at = rs->AbsolutePosition();
+    EXPECT_FALSE(rs->FindFirst([](const Recordset& r) { return r.text("LastName") == "Nobody"; }));
+    EXPECT_TRUE(rs->NoMatch());
+    EXPECT_EQ(rs->AbsolutePosition(), at);
+}
+
+TEST_F(RecordsetTest, NullAndBooleansAndDelete) {
+    auto rs = byName();
+    rs->MoveFirst();
+    rs->Edit();
+    rs->setField("FirstName", QVariant());
+    rs->Update();
+    EXPECT_TRUE(rs->isNull("FirstName"));
+    EXPECT_EQ(rs->text("FullName"), "Adams, ");
+
+    auto options = Recordset::table(*db, "Options");
+    EXPECT_EQ(options->field("ToolTips").typeId(), QMetaType::Bool);
+    EXPECT_TRUE(options->isNull("BirthLength"));
+
+    rs->MoveFirst();
+    rs->Delete();
+    EXPECT_EQ(rs->RecordCount(), 3);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM People").toInt(), 3);
+}
+
+TEST_F(RecordsetTest, TransactionRollsBackUnlessCommitted) {
+    {
+        platform::Transaction t(*db);
+        db->exec("DELETE FROM People");
+    }
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM People").toInt(), 4);
+    {
+        platform::Transaction t(*db);
+        db->exec("DELETE FROM People");
+        t.commit();
+    }
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM People").toInt(), 0);
+}
+
+TEST_F(RecordsetTest, ConnectionsReopenAfterAllWereClosed) {
+    auto rs = byName();
+    Database::closeAll();
+    EXPECT_EQ(Database::openCount(), 0);
+    rs->MoveLast();
+    EXPECT_EQ(rs->text("FullName"), "Smith, Zoe");
+}
+
+TEST(Database, MissingOrDamagedFileIsReportedWithItsName) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("almanor2002.mdb");
+    try {
+        Database db(missing);
+        FAIL() << "opened a missing file";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(missing));
+    }
+    QFile junk(missing);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    EXPECT_FALSE(platform::isReadableDatabase(missing));
+}
+
+}  // namespace

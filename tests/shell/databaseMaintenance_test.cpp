@@ -1,0 +1,223 @@
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/guard.h"
+#include "programfolder.h"
+#include "shell/databaseMaintenance.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace test = platform::dialogs::test;
+using platform::dialogs::Answer;
+
+namespace {
+
+const QString kCompactFailed = "Sorry, your database could not be compacted.";
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+qint64 kb(const QString& path) { return QFileInfo(path).size() / 1000; }
+
+QStringList entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+int people(const QString& database) {
+    return platform::Database(database).scalar("SELECT count(*) FROM People").toInt();
+}
+
+class MaintenanceTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        seedAndThin();
+        ASSERT_TRUE(startProgram());
+        test::clear();
+    }
+
+    // Enough people to make the file a few hundred KB, most of them deleted
+    // again so that compaction has room to win.
+    void seedAndThin() {
+        auto db = folder.open();
+        platform::Transaction t(*db);
+        const QString notes(1000, QChar('n'));
+        for (int i = 0; i < 400; ++i)
+            db->exec("INSERT INTO People (LastName, FirstName, Notes) VALUES (?, 'Kim', ?)", {QString::number(i), notes});
+        db->exec("DELETE FROM People WHERE PeopleID > 100");
+        t.commit();
+    }
+
+    void compact() {
+        ASSERT_TRUE(menu("mnuCompact")->isEnabled());
+        menu("mnuCompact")->trigger();
+    }
+    void backUp() {
+        ASSERT_TRUE(menu("mnuBackup")->isEnabled());
+        menu("mnuBackup")->trigger();
+    }
+    static QString question(qint64 size) { return QString("Your database is %1 KB in size. Proceed?").arg(size); }
+
+    QString temporary() const { return folder.file("Almanor1.mdb"); }
+};
+
+TEST(DatabaseSize, IsWholeThousandsOfBytesRoundedDown) {
+    EXPECT_EQ(shell::sizeInKb(1234567), 1234);
+    EXPECT_EQ(shell::sizeInKb(999), 0);
+    EXPECT_EQ(shell::sizeInKb(1000), 1);
+    EXPECT_EQ(shell::sizeInKb(0), 0);
+}
+
+// ---------------------------------------------------------------- compaction
+
+TEST_F(MaintenanceTest, CompactionAsksWithTheSizeShrinksTheFileAndReportsTheNewSize) {
+    const qint64 before = kb(folder.database());
+    test::answer(Answer::Yes);
+    compact();
+
+    const qint64 after = kb(folder.database());
+    EXPECT_LT(after, before / 2);
+    EXPECT_EQ(test::texts(),
+              (QStringList{question(before),
+                           QString("End of compact proceedure. Your database is now %1 KB in size.").arg(after)}));
+    EXPECT_EQ(test::shown().value(0).buttons, platform::dialogs::Buttons::YesNo);
+    EXPECT_EQ(people(folder.database()), 100);
+    EXPECT_FALSE(QFileInfo::exists(temporary()));
+}
+
+TEST_F(MaintenanceTest, AnsweringNoLeavesTheFilesAsTheyWere) {
+    const QByteArray before = contents(folder.database());
+    test::answer(Answer::No);
+    compact();
+
+    EXPECT_EQ(test::texts(), QStringList{question(before.size() / 1000)});
+    EXPECT_EQ(contents(folder.database()), before);
+    EXPECT_FALSE(QFileInfo::exists(temporary()));
+}
+
+TEST_F(MaintenanceTest, ALeftoverTemporaryFileIsClearedAwayFirst) {
+    writeFile(temporary(), "left over from an earlier run");
+    test::answer(Answer::Yes);
+    compact();
+
+    EXPECT_TRUE(test::texts().value(1).startsWith("End of compact proceedure."));
+    EXPECT_FALSE(QFileInfo::exists(temporary()));
+    EXPECT_EQ(people(folder.database()), 100);
+}
+
+TEST_F(MaintenanceTest, AFailedCompactionSaysSoAndKeepsTheDatabase) {
+    // A temporary name that cannot be cleared away: a folder with a file in it.
+    ASSERT_TRUE(QDir(folder.path()).mkpath("Almanor1.mdb"));
+    writeFile(temporary() + "/keep", "x");
+    const QByteArray before = contents(folder.database());
+    test::answer(Answer::Yes);
+    compact();
+
+    EXPECT_EQ(test::texts(), (QStringList{question(before.size() / 1000), kCompactFailed}));
+    EXPECT_EQ(contents(folder.database()), before);
+    EXPECT_TRUE(QFileInfo::exists(temporary() + "/keep"));
+}
+
+TEST_F(MaintenanceTest, TheProgramKeepsWorkingOnTheCompactedFile) {
+    // A connection that stays open across the compaction, as the program's own holders do.
+    platform::Database held(folder.database());
+    EXPECT_EQ(held.scalar("SELECT count(*) FROM People").toInt(), 100);
+    test::answer(Answer::Yes);
+    compact();
+    ASSERT_EQ(test::texts().size(), 2);
+
+    menu("mnuTheme(3)")->trigger();
+    EXPECT_EQ(option("Theme").toInt(), 3);
+
+    held.exec("UPDATE People SET FirstName = 'Lee' WHERE PeopleID = 1");
+    EXPECT_EQ(folder.open()->scalar("SELECT FirstName FROM People WHERE PeopleID = 1").toString(), "Lee");
+    EXPECT_EQ(test::texts().size(), 2);  // no error on the way
+}
+
+// ---------------------------------------------------------------- backup
+
+TEST_F(MaintenanceTest, BackupReplacesTheChosenFileWithACopyWithoutAWord) {
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("copy.mdb");
+    writeFile(target, "an older file of that name");
+
+    test::answerFile(target);
+    backUp();
+    EXPECT_EQ(test::texts(), QStringList());
+    ASSERT_EQ(test::shown().size(), 1);
+    EXPECT_EQ(test::shown()[0].kind, "save");
+    EXPECT_EQ(test::shown()[0].text, "almanor2002.mdb");
+    EXPECT_EQ(people(target), 100);
+    EXPECT_EQ(entries(elsewhere.path()), QStringList{"copy.mdb"});
+
+    // The next backup proposes the file chosen last, and replaces it again.
+    folder.open()->exec("DELETE FROM People WHERE PeopleID > 10");
+    test::clear();
+    test::answerFile(target);
+    backUp();
+    EXPECT_EQ(test::texts(), QStringList());
+    EXPECT_EQ(test::shown().value(0).text, target);
+    EXPECT_EQ(people(target), 10);
+    EXPECT_EQ(entries(elsewhere.path()), QStringList{"copy.mdb"});
+}
+
+TEST_F(MaintenanceTest, CancellingTheBackupDialogDoesNothingAndSaysNothing) {
+    const QStringList before = entries(folder.path());
+    test::answerFile(std::nullopt);
+    backUp();
+    EXPECT_EQ(test::texts(), QStringList());
+    EXPECT_EQ(entries(folder.path()), before);
+}
+
+TEST_F(MaintenanceTest, BackingUpOntoTheDatabaseItselfKeepsItInUse) {
+    platform::Database held(folder.database());
+    test::answerFile(folder.database());
+    backUp();
+    EXPECT_EQ(test::texts(), QStringList());
+    held.exec("UPDATE People SET FirstName = 'Lee' WHERE PeopleID = 1");
+    EXPECT_EQ(folder.open()->scalar("SELECT FirstName FROM People WHERE PeopleID = 1").toString(), "Lee");
+    EXPECT_EQ(people(folder.database()), 100);
+}
+
+TEST_F(MaintenanceTest, ABackupThatCannotBeWrittenSaysSoAndLeavesNothingBehind) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QDir(elsewhere.path()).mkpath("folder"));
+    writeFile(elsewhere.filePath("folder/inside"), "x");
+    ASSERT_TRUE(QDir(elsewhere.path()).mkpath("readonly"));
+    const QString readOnly = elsewhere.filePath("readonly");
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+
+    QStringList targets = {elsewhere.filePath("folder"), elsewhere.filePath("missing/copy.mdb")};
+    // A user for whom folder permissions count (not root) cannot write into it.
+    if (!QFile(readOnly + "/probe").open(QIODevice::WriteOnly))
+        targets << readOnly + "/copy.mdb";
+    else
+        QFile::remove(readOnly + "/probe");
+
+    const QByteArray database = contents(folder.database());
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        test::clear();
+        test::answerFile(target);
+        backUp();
+        EXPECT_EQ(test::texts(), QStringList{platform::kGeneralError});
+        EXPECT_EQ(entries(elsewhere.path()), (QStringList{"folder", "readonly"}));
+        EXPECT_EQ(entries(elsewhere.filePath("folder")), QStringList{"inside"});
+        EXPECT_EQ(entries(readOnly), QStringList());
+        EXPECT_EQ(contents(folder.database()), database);
+    }
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The main window: start-up refusals, stored state, closing, size, sound timer.
+
+#include "platform/controls.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/form.h"
+#include "platform/sound.h"
+#include "platform/system.h"
+#include "programfolder.h"
+#include "reminders/modTextNotices.h"
+#include "shell/app.h"
+#include "shell/frmIntro.h"
+#include "shell/mdiAlmanor.h"
+#include "shell/standins.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLockFile>
+#include <QMdiArea>
+
+namespace forms = platform::forms;
+namespace dlg = platform::dialogs::test;
+
+namespace {
+
+const QString kDateRefusal = "Sorry, but Kinfolio will not operate at your current PC date setting.";
+const QString kSecondCopy = "Sorry, but Kinfolio is already running. You can't open it a second time.";
+const QString kBusy = "Please finish adding or editing your record before exiting";
+
+MdiAlmanor* mainWindow() { return forms::ifLoaded<MdiAlmanor>(); }
+
+class MainWindowTest : public ProgramTest {};
+
+TEST_F(MainWindowTest, YearsOutsideNineteenHundredToTwentyFiftyAreRefused) {
+    struct Case {
+        int year;
+        bool starts;
+    };
+    for (const Case c : {Case{1899, false}, Case{1900, true}, Case{2050, true}, Case{2051, false}}) {
+        SCOPED_TRACE(c.year);
+        dlg::clear();
+        now = QDateTime(QDate(c.year, 6, 1), QTime(12, 0));
+        EXPECT_EQ(startProgram(), c.starts);
+        EXPECT_EQ(kinfolio::running(), c.starts);
+        EXPECT_EQ(dlg::texts(), c.starts ? QStringList() : QStringList{kDateRefusal});
+        kinfolio::stop();
+    }
+}
+
+TEST_F(MainWindowTest, SecondCopyIsRefusedAndLeavesTheStoredStateAlone) {
+    setOption("WindowState", 1);
+    QLockFile other(lockPath);
+    ASSERT_TRUE(other.tryLock(0));
+    EXPECT_FALSE(startProgram());
+    EXPECT_EQ(dlg::texts(), QStringList{kSecondCopy});
+    EXPECT_EQ(mainWindow(), nullptr);
+    EXPECT_EQ(option("WindowState").toInt(), 1);
+    other.unlock();
+    EXPECT_TRUE(startProgram());
+}
+
+TEST_F(MainWindowTest, MissingDatabaseIsNamedAndTheProgramEnds) {
+    QFile::remove(folder.database());
+    EXPECT_FALSE(startProgram());
+    ASSERT_EQ(dlg::texts().size(), 1);
+    EXPECT_TRUE(dlg::texts()[0].contains(folder.database()));
+    EXPECT_FALSE(QFile::exists(folder.database()));  // no empty database made behind the user's back
+    EXPECT_FALSE(kinfolio::running());
+}
+
+TEST_F(MainWindowTest, ScreenOf640PixelsWarnsAndGoesOn) {
+    platform::setScreenWidthOverride(640);
+    EXPECT_TRUE(startProgram());
+    EXPECT_EQ(dlg::texts(), QStringList{"Kinfolio may not function as expected at your current screen resolution of "
+                                        "640 x 480 pixels. Please increase the resolution."});
+    kinfolio::stop();
+    dlg::clear();
+    platform::setScreenWidthOverride(800);
+    EXPECT_TRUE(startProgram());
+    EXPECT_TRUE(dlg::texts().isEmpty());
+}
+
+TEST_F(MainWindowTest, StoredWindowStateIsRestoredAndStoredAgainOnClose) {
+    setOption("WindowState", 1);
+    ASSERT_TRUE(startProgram());
+    EXPECT_EQ(mainWindow()->WindowState(), MdiAlmanor::Maximized);
+    mainWindow()->setWindowStateVb(MdiAlmanor::Normal);
+    mainWindow()->close();
+    EXPECT_FALSE(kinfolio::running());
+    EXPECT_EQ(option("WindowState").toInt(), 0);
+    settle();
+
+    // Closing while minimised stores nothing.
+    setOption("WindowState", 1);
+    ASSERT_TRUE(startProgram());
+    mainWindow()->setWindowStateVb(MdiAlmanor::Minimized);
+    mainWindow()->close();
+    EXPECT_EQ(option("WindowState").toInt(), 1);
+}
+
+TEST_F(MainWindowTest, NullWindowStateLeavesTheDesignedState) {
+    setOption("WindowState", QVariant());
+    ASSERT_TRUE(startProgram());
+    EXPECT_EQ(mainWindow()->WindowState(), MdiAlmanor::Normal);
+}
+
+TEST_F(MainWindowTest, CloseIsRefusedWhileThePersonEditorIsBusy) {
+    ASSERT_TRUE(startProgram());
+    menu("mnuPersonal")->trigger();
+    auto* editor = forms::loadedByName("frmNew");
+    ASSERT_NE(editor, nullptr);
+    auto* add = editor->ctl<QWidget>("fraAdd");
+    add->show();
+    mainWindow()->close();
+    EXPECT_TRUE(kinfolio::running());
+    EXPECT_EQ(dlg::texts(), QStringList{kBusy});
+    add->hide();
+    mainWindow()->close();
+    EXPECT_FALSE(kinfolio::running());
+}
+
+TEST_F(MainWindowTest, NormalWindowIsNeverSmallerThanItsMinimum) {
+    ASSERT_TRUE(startProgram());
+    auto* main = mainWindow();
+    main->setWindowStateVb(MdiAlmanor::Normal);
+    main->resize(500, 400);
+    EXPECT_EQ(main->width(), 767);   // 11505 twips
+    EXPECT_EQ(main->height(), 606);  // 9090 twips
+    main->resize(900, 700);
+    EXPECT_EQ(main->width(), 900);
+    EXPECT_EQ(main->height(), 700);
+}
+
+TEST_F(MainWindowTest, UnhandledErrorInACommandIsReportedAndTheProgramGoesOn) {
+    ASSERT_TRUE(startProgram());
+    folder.open()->exec("DROP TABLE Options");
+    menu("mnuTheme(2)")->trigger();
+    EXPECT_EQ(dlg::texts(), QStringList{"There has been an error. Please try again."});
+    EXPECT_TRUE(kinfolio::running());
+    menu("mnuPersonal")->trigger();
+    EXPECT_TRUE(forms::isLoaded("frmNew"));
+}
+
+TEST_F(MainWindowTest, SoundTimerPlaysQueuedClipsOneAfterAnother) {
+    ASSERT_TRUE(startProgram());
+    auto* main = mainWindow();
+    modTextNotices::soundQueue() = QStringList{"a.wav", "b.wav"};
+    gSoundIndex = 0;
+    modTextNotices::PlayNextNotice();
+    EXPECT_TRUE(main->tmrTimer->enabled());
+    EXPECT_TRUE(frmTextNotice().ctl<platform::Image>("imgNote", 0)->isVisibleTo(&frmTextNotice()));
+
+    main->tmrTimer->fire();  // still playing: nothing happens
+    EXPECT_EQ(sound->commands().count("play mp3"), 1);
+
+    sound->finish();
+    main->tmrTimer->fire();  // first clip done: the second starts
+    EXPECT_EQ(sound->commands().count("play mp3"), 2);
+    EXPECT_TRUE(sound->commands().contains("open \"b.wav\" alias mp3"));
+
+    sound->finish();
+    main->tmrTimer->fire();  // the queue is done: timer stops and rewinds
+    EXPECT_FALSE(main->tmrTimer->enabled());
+    EXPECT_EQ(gSoundIndex, 0);
+    EXPECT_EQ(sound->commands().last(), "close mp3");
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(frmTextNotice().ctl<platform::Image>("imgNote", i)->isVisibleTo(&frmTextNotice()));
+}
+
+}  // namespace

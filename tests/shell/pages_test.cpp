@@ -1,0 +1,222 @@
+// Menu commands, page switching, the main page and its options.
+
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/form.h"
+#include "programfolder.h"
+#include "shared/globals.h"
+#include "shell/app.h"
+#include "shell/frmIntro.h"
+#include "shell/mdiAlmanor.h"
+#include "shell/standins.h"
+
+#include <QAction>
+#include <QTimer>
+
+namespace forms = platform::forms;
+namespace dlg = platform::dialogs::test;
+using platform::Label;
+
+namespace {
+
+const QString kBusy = "Please finish adding or editing your record before exiting";
+
+class PagesTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(startProgram());
+    }
+    static bool shown(const QString& name) {
+        auto* w = forms::loadedByName(name);
+        return w && w->isShown();
+    }
+    static QStringList loadedPages() {
+        QStringList out;
+        for (auto* w : forms::loaded())
+            if (w->name() != "mdiAlmanor" && w->name() != "frmIntro") out << w->name();
+        return out;
+    }
+    bool databaseItemsEnabled() { return menu("mnuCompact")->isEnabled() && menu("mnuBackup")->isEnabled(); }
+    // Closes the next modal window as soon as it is up.
+    static void closeNextModal(const QString& name) {
+        QTimer::singleShot(0, [name] { forms::unloadByName(name); });
+    }
+};
+
+TEST_F(PagesTest, MenuShowsHisCaptions) {
+    EXPECT_EQ(menu("mnuLists(0)")->text(), "&Lists of personal info (addresses, birthdays...)");
+    EXPECT_EQ(menu("mnuLists(2)")->text(), "&Calendar of events");
+    EXPECT_EQ(menu("mnuTheme(4)")->text(), "&White background");
+    EXPECT_EQ(menu("mnuToolTips(0)")->text(), "Pop-up Tips Off");
+    EXPECT_EQ(menu("mnuCompact")->text(), "&Compact database");
+    EXPECT_EQ(menu("mnuAbout")->text(), "&About Kinfolio");
+    EXPECT_TRUE(menu("mnuSep1")->isSeparator());
+}
+
+TEST_F(PagesTest, EachPageSwitchLeavesOnePageLoadedAndTheMainPageHidden) {
+    menu("mnuLists(0)")->trigger();
+    EXPECT_EQ(loadedPages(), QStringList{"frmAlmanor"});
+    EXPECT_TRUE(shown("frmAlmanor"));
+    EXPECT_FALSE(frmIntro().isShown());
+    EXPECT_FALSE(forms::loadedByName("frmAlmanor")->ctl<QWidget>("fraPrint")->isHidden());
+    EXPECT_FALSE(databaseItemsEnabled());
+
+    menu("mnuLists(1)")->trigger();
+    EXPECT_EQ(loadedPages(), QStringList{"frmSpecial"});
+    EXPECT_FALSE(forms::loadedByName("frmSpecial")->ctl<QWidget>("fraPrint")->isHidden());
+
+    gCurrentPeopleID = 7;
+    menu("mnuAnn")->trigger();
+    EXPECT_EQ(loadedPages(), QStringList{"frmAnn"});
+    EXPECT_EQ(gCurrentPeopleID, 0);
+
+    menu("mnuPersonal")->trigger();
+    EXPECT_EQ(loadedPages(), QStringList{"frmNew"});
+    EXPECT_FALSE(databaseItemsEnabled());
+}
+
+TEST_F(PagesTest, CalendarPrintShowsTheCalendarThenItsPrintoutDialog) {
+    closeNextModal("frmPrintCal");
+    menu("mnuLists(2)")->trigger();
+    EXPECT_EQ(loadedPages(), QStringList{"frmReminders"});
+    EXPECT_TRUE(shown("frmReminders"));
+    EXPECT_TRUE(gCalendarThemed);
+    // Again while the calendar is shown: the page is not loaded afresh.
+    auto* before = forms::loadedByName("frmReminders");
+    closeNextModal("frmPrintCal");
+    menu("mnuLists(2)")->trigger();
+    EXPECT_EQ(forms::loadedByName("frmReminders"), before);
+}
+
+TEST_F(PagesTest, BackToMainUnloadsThePageAndOffersTheDatabaseCommandsAgain) {
+    menu("mnuLists(0)")->trigger();
+    auto* page = forms::loadedByName("frmAlmanor");
+    clickLabel(page->ctl<Label>("lblOptions", 0));
+    EXPECT_TRUE(loadedPages().isEmpty());
+    EXPECT_TRUE(frmIntro().isShown());
+    EXPECT_TRUE(databaseItemsEnabled());
+}
+
+TEST_F(PagesTest, DatabaseCommandsFollowTheLoadedPagesWhateverTheOrder) {
+    // A page loaded while another one still holds the file: the items stay off
+    // until neither is loaded.
+    menu("mnuLists(0)")->trigger();
+    forms::instance<FrmSpecial>();
+    forms::unloadByName("frmAlmanor");
+    EXPECT_FALSE(databaseItemsEnabled());
+    forms::unloadByName("frmSpecial");
+    EXPECT_TRUE(databaseItemsEnabled());
+}
+
+TEST_F(PagesTest, BusyEditorRefusesPrintAndAnniversariesButNotPersonalRecords) {
+    menu("mnuPersonal")->trigger();
+    auto* editor = forms::loadedByName("frmNew");
+    editor->ctl<QWidget>("fraEdit")->show();
+    for (const QString item : {"mnuLists(0)", "mnuLists(1)", "mnuLists(2)", "mnuAnn"}) {
+        SCOPED_TRACE(item.toStdString());
+        dlg::clear();
+        menu(item)->trigger();
+        EXPECT_EQ(dlg::texts(), QStringList{kBusy});
+        EXPECT_EQ(loadedPages(), QStringList{"frmNew"});
+        EXPECT_FALSE(editor->ctl<QWidget>("fraEdit")->isHidden());
+    }
+    dlg::clear();
+    menu("mnuPersonal")->trigger();
+    EXPECT_TRUE(dlg::texts().isEmpty());
+    EXPECT_EQ(forms::loadedByName("frmNew"), editor);
+}
+
+TEST_F(PagesTest, ThemeCommandStoresTheThemeAndMovesTheMark) {
+    menu("mnuTheme(5)")->trigger();
+    EXPECT_EQ(option("Theme").toInt(), 5);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(menu(QString("mnuTheme(%1)").arg(i))->isChecked(), i == 5) << i;
+    kinfolio::stop();
+    ASSERT_TRUE(startProgram());
+    EXPECT_TRUE(menu("mnuTheme(5)")->isChecked());
+    EXPECT_FALSE(menu("mnuTheme(0)")->isChecked());
+}
+
+TEST_F(PagesTest, TipsSwitchClearsAndRestoresTheTipsOfLoadedWindows) {
+    auto* first = frmIntro().ctl<Label>("lblOptions", 0);
+    EXPECT_EQ(first->toolTip(), "Find addresses, phone numbers, birthdays...");
+    menu("mnuLists(0)")->trigger();
+    menu("mnuToolTips(0)")->trigger();
+    EXPECT_TRUE(first->toolTip().isEmpty());
+    EXPECT_TRUE(forms::loadedByName("frmAlmanor")->ctl<Label>("lblOptions", 0)->toolTip().isEmpty());
+    EXPECT_TRUE(gToolTipsOff);
+    EXPECT_TRUE(option("ToolTips").toBool());
+    EXPECT_TRUE(menu("mnuToolTips(0)")->isChecked());
+    EXPECT_FALSE(menu("mnuToolTips(1)")->isChecked());
+
+    menu("mnuToolTips(1)")->trigger();
+    EXPECT_EQ(frmIntro().ctl<Label>("lblOptions", 5)->toolTip(),
+              "Check for birthday, anniversary, or calendar event reminders");
+    EXPECT_FALSE(option("ToolTips").toBool());
+    EXPECT_TRUE(menu("mnuToolTips(1)")->isChecked());
+}
+
+TEST_F(PagesTest, TipsOffAtStartUpLeaveTheMainPageWithoutTips) {
+    kinfolio::stop();
+    setOption("ToolTips", 1);
+    ASSERT_TRUE(startProgram());
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(frmIntro().ctl<Label>("lblOptions", i)->toolTip().isEmpty());
+    EXPECT_TRUE(menu("mnuToolTips(0)")->isChecked());
+}
+
+TEST_F(PagesTest, MainPageOptionsOpenTheirPagesAndExitCloses) {
+    const char* targets[4] = {"frmAlmanor", "frmSpecial", "frmCharts", "frmReminders"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        clickLabel(frmIntro().ctl<Label>("lblOptions", i));
+        EXPECT_TRUE(shown(targets[i]));
+        EXPECT_FALSE(frmIntro().isShown());
+        clickLabel(forms::loadedByName(targets[i])->ctl<Label>("lblOptions", 0));
+        EXPECT_TRUE(frmIntro().isShown());
+    }
+    clickLabel(frmIntro().ctl<Label>("lblOptions", 4));
+    EXPECT_FALSE(kinfolio::running());
+}
+
+TEST_F(PagesTest, MainPageCaptionsAndOrder) {
+    const QStringList captions = {" Find personal information", " View birthdays and anniversaries by month",
+                                  " Make charts ", " Open calendar", " Exit program", " Check for event reminders"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(frmIntro().ctl<Label>("lblOptions", i)->text(), captions[i]);
+    // On screen: 0, 1, 2, 3, 5, 4 from the top.
+    auto top = [](int i) { return frmIntro().ctl<Label>("lblOptions", i)->y(); };
+    EXPECT_LT(top(3), top(5));
+    EXPECT_LT(top(5), top(4));
+    EXPECT_EQ(frmIntro().ctl<Label>("lblPeople")->text(), "People");
+    EXPECT_EQ(frmIntro().ctl<Label>("lblAlmanor")->text(), "Almanor");
+}
+
+TEST_F(PagesTest, IntroAnimationShowsOneCircleATickAndPausesWhileMinimised) {
+    auto& intro = frmIntro();
+    auto circleShown = [&](int i) { return !intro.ctl<platform::Shape>("shpOne", i)->isHidden(); };
+    for (int tick = 1; tick <= 3; ++tick) intro.tmrTimer->fire();
+    EXPECT_FALSE(circleShown(4));
+    intro.tmrTimer->fire();  // fourth tick
+    EXPECT_TRUE(circleShown(4));
+    EXPECT_FALSE(circleShown(5));
+
+    forms::ifLoaded<MdiAlmanor>()->setWindowStateVb(MdiAlmanor::Minimized);
+    intro.tmrTimer->fire();
+    EXPECT_EQ(intro.tickCount(), 4);
+    forms::ifLoaded<MdiAlmanor>()->setWindowStateVb(MdiAlmanor::Normal);
+
+    for (int tick = 5; tick <= 11; ++tick) intro.tmrTimer->fire();
+    for (int i = 4; i <= 11; ++i) EXPECT_TRUE(circleShown(i)) << i;
+    EXPECT_TRUE(intro.tmrTimer->enabled());
+    intro.tmrTimer->fire();  // twelfth
+    EXPECT_FALSE(intro.tmrTimer->enabled());
+}
+
+TEST_F(PagesTest, HelpContentsHidesTheOccasionsCalendar) {
+    menu("mnuLists(1)")->trigger();
+    auto* calendar = forms::loadedByName("frmSpecial")->ctl<QWidget>("fraCalendar");
+    ASSERT_FALSE(calendar->isHidden());
+    menu("mnuContents")->trigger();
+    EXPECT_TRUE(calendar->isHidden());
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// uninstall: stops Kinfolio from starting with the user's desktop session by
+// deleting its autostart entry, Kinfolio.desktop in $XDG_CONFIG_HOME/autostart
+// (~/.config/autostart when XDG_CONFIG_HOME is not set). It shows nothing,
+// reads no arguments and touches no other file.
+//
+// Exit status: 0 when no entry is left (deleted, or there was none), 1 when
+// the entry is there but could not be deleted.
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace {
+
+std::optional<std::filesystem::path> configFolder() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    // A relative or empty setting is not to be used.
+    if (config && config[0] == '/') return std::filesystem::path(config);
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0') return std::filesystem::path(home) / ".config";
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main() {
+    const auto config = configFolder();
+    if (!config) return 0;
+    std::error_code error;
+    std::filesystem::remove(*config / "autostart" / "Kinfolio.desktop", error);
+    return error ? 1 : 0;
+}
