@@ -574,20 +574,28 @@ const QHash<QString, Motif>& motifs() {
     return all;
 }
 
-// Where a page shows its picture: the size in pixels, and whether it lies
-// behind the page's controls (drawn pale, off to one side).
+// Where a page shows its picture: its size in pixels, where the motif sits,
+// and how strongly it is drawn. Pictures with text or controls over them are
+// pale; the calendar's is cut at the month's last week row, so its motif
+// keeps to the top.
 struct Placement {
+    enum Anchor { Centre, BottomRight, TopRight };
     QSize size;
-    bool behindControls;
+    Anchor anchor;
+    double opacity;
 };
 
 Placement placementOf(const QString& page) {
     static const QHash<QString, Placement> placements = {
-        {"frmIntro", {{393, 313}, false}},   {"frmAlmanor", {{249, 233}, false}}, {"frmSpecial", {{249, 233}, false}},
-        {"frmNew", {{756, 562}, true}},      {"frmCharts", {{319, 287}, false}},  {"frmReminders", {{677, 452}, true}},
-        {"frmAnn", {{756, 562}, true}},
+        {"frmIntro", {{393, 313}, Placement::Centre, 0.4}},
+        {"frmAlmanor", {{249, 233}, Placement::Centre, 1}},
+        {"frmSpecial", {{249, 233}, Placement::Centre, 1}},
+        {"frmNew", {{756, 562}, Placement::BottomRight, 0.3}},
+        {"frmCharts", {{319, 287}, Placement::Centre, 1}},
+        {"frmReminders", {{677, 452}, Placement::TopRight, 0.3}},
+        {"frmAnn", {{756, 562}, Placement::BottomRight, 0.3}},
     };
-    return placements.value(page, {{300, 300}, false});
+    return placements.value(page, {{300, 300}, Placement::Centre, 1});
 }
 
 // A soft ground colour for each picture theme.
@@ -598,21 +606,35 @@ QColor groundOf(int theme) {
 }
 
 QImage drawPicture(const Motif& motif, const Placement& where, int theme) {
+    const double w = where.size.width(), h = where.size.height();
+    double side = qMin(w, h) * 0.92;
+    QPointF corner((w - side) / 2, (h - side) / 2);
+    if (where.anchor == Placement::BottomRight) {
+        side = h * 0.7;
+        corner = QPointF(w - side - h * 0.06, h - side - h * 0.06);
+    } else if (where.anchor == Placement::TopRight) {
+        side = h * 0.48;
+        corner = QPointF(w - side - h * 0.04, h * 0.02);
+    }
+    // The motif is drawn whole on a layer of its own, then laid on white,
+    // so a pale picture does not show its overlapping parts.
+    QImage layer(where.size, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(corner);
+        p.scale(side / 100, side / 100);
+        p.setPen(Qt::NoPen);
+        p.setBrush(groundOf(theme));
+        p.drawEllipse(QPointF(50, 52), 47, 47);
+        motif(p);
+    }
     QImage image(where.size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double w = where.size.width(), h = where.size.height();
-    const double side = where.behindControls ? h * 0.7 : qMin(w, h) * 0.92;
-    const QPointF corner = where.behindControls ? QPointF(w - side - h * 0.06, h - side - h * 0.06)
-                                                : QPointF((w - side) / 2, (h - side) / 2);
-    if (where.behindControls) p.setOpacity(0.3);
-    p.translate(corner);
-    p.scale(side / 100, side / 100);
-    p.setPen(Qt::NoPen);
-    p.setBrush(groundOf(theme));
-    p.drawEllipse(QPointF(50, 52), 47, 47);
-    motif(p);
+    p.setOpacity(where.opacity);
+    p.drawImage(0, 0, layer);
     return image;
 }
 

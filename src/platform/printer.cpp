@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -26,7 +27,21 @@ QPageLayout::Orientation toQt(PaperOrientation o) {
     return o == PaperOrientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
-double tabWidth(const QFontMetricsF& fm) { return kTabColumns * fm.averageCharWidth(); }
+// The average character width of a font as the printer's columns count it:
+// the widths of the small letters and the blank, weighted by how often each
+// occurs in English text. (The font's own figure is the plain average of all
+// its glyphs in newer fonts, which makes the columns far too wide.)
+double averageCharWidth(const QFontMetricsF& fm) {
+    static constexpr std::pair<char, int> weights[] = {
+        {'a', 64}, {'b', 14}, {'c', 27}, {'d', 35}, {'e', 100}, {'f', 20}, {'g', 14}, {'h', 42}, {'i', 63},
+        {'j', 3},  {'k', 6},  {'l', 35}, {'m', 20}, {'n', 56},  {'o', 56}, {'p', 17}, {'q', 4},  {'r', 49},
+        {'s', 56}, {'t', 71}, {'u', 31}, {'v', 10}, {'w', 18},  {'x', 3},  {'y', 18}, {'z', 2},  {' ', 166}};
+    double sum = 0;
+    for (const auto& [c, weight] : weights) sum += fm.horizontalAdvance(QLatin1Char(c)) * weight;
+    return sum / 1000;
+}
+
+double tabWidth(const QFontMetricsF& fm) { return kTabColumns * averageCharWidth(fm); }
 
 // The first tab stop right of x; stops lie every `width` twips from origin.
 double nextTabStop(double x, double origin, double width) {
@@ -61,7 +76,8 @@ QStringList splitLines(const QString& text) {
 
 QString fontFamilyFor(const QString& name) {
     const QString key = name.trimmed().toLower();
-    if (key == QLatin1String("arial") || key == QLatin1String("ms sans serif")) return QStringLiteral("Liberation Sans");
+    if (key == QLatin1String("arial") || key == QLatin1String("ms sans serif"))
+        return QStringLiteral("Liberation Sans");
     if (key == QLatin1String("times new roman")) return QStringLiteral("Liberation Serif");
     return name;
 }
@@ -247,7 +263,7 @@ void Printer::printLinePiece(const QString& piece) {
 }
 
 void Printer::Tab(int column) {
-    const double target = m_scaleLeft + std::max(0, column - 1) * QFontMetricsF(m_font.qfont()).averageCharWidth();
+    const double target = m_scaleLeft + std::max(0, column - 1) * averageCharWidth(QFontMetricsF(m_font.qfont()));
     if (m_x > target) m_y += TextHeight();
     m_x = target;
 }

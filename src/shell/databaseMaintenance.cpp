@@ -74,7 +74,7 @@ qint64 sizeInKb(qint64 bytes) { return bytes / 1000; }
 bool copyDatabase(const QString& source, const QString& target) {
     // The database is its own copy already; writing over it would pull the
     // file away from under the program's open connections.
-    //X
+    if (sameFile(source, target)) return true;
     QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
     if (!temp.open()) return false;
     const QString tempPath = temp.fileName();
@@ -93,11 +93,11 @@ bool compactInPlace(const QString& database, const QString& temporary) {
     if (QFileInfo::exists(temporary) && !QFile::remove(temporary)) return false;
     // Nothing of the program may hold the file while it is replaced; every
     // connection opens again on its next use, on the compacted file.
-    //platform::Database::closeAll();
+    platform::Database::closeAll();
     const bool ok = QFileInfo(database).isWritable() && vacuumInto(database, temporary) &&
                     platform::isReadableDatabase(temporary) && syncFile(temporary) &&
                     QFile::setPermissions(temporary, QFile::permissions(database));
-    //platform::Database::closeAll();
+    platform::Database::closeAll();
     if (!ok || !replaceFile(temporary, database)) {
         QFile::remove(temporary);
         return false;

@@ -27,6 +27,15 @@ protected:
         return texts.value(0);
     }
 
+    // A line printed now stands on page 2 at the margins, measured on the page.
+    void expectLineAtTopOfPageTwo() {
+        printer.Print("Next");
+        const auto t = printedText();
+        EXPECT_EQ(t.page, 2);
+        EXPECT_EQ(t.x, 1100);
+        EXPECT_EQ(t.y, 1000);
+    }
+
     platform::Printer& printer = platform::printer();
     platform::RecordingPrinterBackend* printed = nullptr;
     // The lowest line position that still prints on the same page.
@@ -63,12 +72,7 @@ TEST_F(SetMarginsTest, LineOneTwipLowerStartsANewPageAtTheTopMargin) {
     EXPECT_EQ(printer.CurrentX(), 1100);
     EXPECT_EQ(printer.CurrentY(), 1000);
     EXPECT_EQ(gListY, 1000);
-    printer.Print("Next");
-
-    const auto t = printedText();
-    EXPECT_EQ(t.page, 2);
-    EXPECT_EQ(t.x, 1100);
-    EXPECT_EQ(t.y, 1000);
+    expectLineAtTopOfPageTwo();
 }
 
 TEST_F(SetMarginsTest, MarginsCountFromTheScaleOrigin) {
@@ -83,11 +87,7 @@ TEST_F(SetMarginsTest, MarginsCountFromTheScaleOrigin) {
     EXPECT_EQ(printer.Page(), 2);
     EXPECT_EQ(printer.CurrentY(), 1300);
     EXPECT_EQ(gListY, 1000);
-    printer.Print("Next");
-    // On the page itself the line stands at the same margins.
-    const auto t = printedText();
-    EXPECT_EQ(t.x, 1100);
-    EXPECT_EQ(t.y, 1000);
+    expectLineAtTopOfPageTwo();
 }
 
 TEST_F(SetMarginsTest, TwoCallsInARowActAsOne) {

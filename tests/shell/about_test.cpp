@@ -65,7 +65,9 @@ TEST_F(AboutBoxTest, WithTipsOffNoControlHasATip) {
     ASSERT_TRUE(startProgram());
     whileAboutOpen([](FrmAbout& box) {
         for (QObject* c : box.controls())
-            if (auto* w = qobject_cast<QWidget*>(c)) EXPECT_TRUE(w->toolTip().isEmpty()) << w->objectName().toStdString();
+            if (auto* w = qobject_cast<QWidget*>(c)) {
+                EXPECT_TRUE(w->toolTip().isEmpty()) << w->objectName().toStdString();
+            }
     });
 }
 

@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 #include <functional>
 
@@ -91,7 +93,9 @@ TEST_F(AutoStartTest, OpensWithItsChoicesAndNoNotice) {
         EXPECT_EQ(d.ctl<Label>("lblNotice", 2)->text(), "Kinfolio already does not start automatically");
         EXPECT_EQ(notices(d), (QList<bool>{false, false, false}));
         for (QObject* c : d.controls())
-            if (auto* w = qobject_cast<QWidget*>(c)) EXPECT_TRUE(w->toolTip().isEmpty());
+            if (auto* w = qobject_cast<QWidget*>(c)) {
+                EXPECT_TRUE(w->toolTip().isEmpty()) << w->objectName().toStdString();
+            }
     });
     EXPECT_FALSE(forms::isLoaded("frmAutoStart"));
     EXPECT_FALSE(QFile::exists(entry()));

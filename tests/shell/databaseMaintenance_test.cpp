@@ -54,7 +54,8 @@ protected:
         platform::Transaction t(*db);
         const QString notes(1000, QChar('n'));
         for (int i = 0; i < 400; ++i)
-            db->exec("INSERT INTO People (LastName, FirstName, Notes) VALUES (?, 'Kim', ?)", {QString::number(i), notes});
+            db->exec("INSERT INTO People (LastName, FirstName, Notes) VALUES (?, 'Kim', ?)",
+                     {QString::number(i), notes});
         db->exec("DELETE FROM People WHERE PeopleID > 100");
         t.commit();
     }

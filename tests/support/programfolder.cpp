@@ -5,6 +5,7 @@
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
+#include "platform/printer.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "shell/app.h"
@@ -46,6 +47,9 @@ void ProgramTest::SetUp() {
     auto channel = std::make_unique<platform::RecordingSoundChannel>();
     sound = channel.get();
     platform::setSoundChannel(std::move(channel));
+    auto printer = std::make_unique<platform::RecordingPrinterBackend>();
+    printed = printer.get();
+    platform::setPrinterBackend(std::move(printer));
     platform::setScreenWidthOverride(1024);
     lockPath = folder.file("instance.lock");
 }

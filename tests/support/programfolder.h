@@ -1,7 +1,7 @@
 #pragma once
 // A fresh program folder in a temporary directory, and a fixture that runs
 // the whole program on it with the clock set, the dialogs answered by the
-// test, sounds recorded and the instance lock kept apart.
+// test, sounds and printouts recorded and the instance lock kept apart.
 
 #include <QDateTime>
 #include <QString>
@@ -13,6 +13,7 @@
 
 namespace platform {
 class Database;
+class RecordingPrinterBackend;
 class RecordingSoundChannel;
 class Window;
 }  // namespace platform
@@ -60,5 +61,6 @@ protected:
     TempProgramFolder folder;
     QString lockPath;
     platform::RecordingSoundChannel* sound = nullptr;
+    platform::RecordingPrinterBackend* printed = nullptr;  // what the program printed
     QDateTime now{QDate(2026, 12, 14), QTime(9, 30)};
 };

@@ -1,0 +1,64 @@
+#include "contactPrint.h"
+
+#include "contactTexts.h"
+#include "platform/printer.h"
+#include "shared/modPrinterMargins.h"
+
+namespace contacts {
+
+namespace {
+
+constexpr double kTopMargin = 1000;
+
+void setFont(double size, bool bold) {
+    platform::Printer& p = platform::printer();
+    p.setFontName("arial");
+    p.setFontSize(size);
+    p.setFontBold(bold);
+}
+
+// Each notes line follows "Notes:" and two tabs (the first) or three tabs;
+// a line that would run past the right margin goes on in a line of its own.
+void printNotes(const QStringList& lines) {
+    platform::Printer& p = platform::printer();
+    QString lead = "Notes:\t\t";
+    for (const QString& line : lines) {
+        QString rest = line;
+        do {
+            modPrinterMargins::SetMargins();
+            p.PrintInline(lead);
+            lead = "\t\t\t";
+            const double room = p.ScaleLeft() + p.ScaleWidth() - kRightMargin - p.CurrentX();
+            const SplitLine split = splitAtWidth(rest, p.font().qfont(), room);
+            p.Print(split.fits);
+            rest = split.rest;
+        } while (!rest.isEmpty());
+    }
+}
+
+}  // namespace
+
+void startList(bool withDate, const QDate& today) {
+    setFont(12, false);
+    if (!withDate) return;
+    modPrinterMargins::SetMargins();
+    platform::printer().Print(longDate(today));
+    platform::printer().Print();
+}
+
+void printPerson(const PrintedPerson& person) {
+    platform::Printer& p = platform::printer();
+    setFont(14, true);
+    modPrinterMargins::SetMargins();
+    if (p.CurrentY() != kTopMargin) p.Print();
+    modPrinterMargins::SetMargins();
+    p.Print(person.fullName);
+    setFont(12, false);
+    for (const QString& line : person.itemLines) {
+        modPrinterMargins::SetMargins();
+        p.Print(line);
+    }
+    if (person.noteLines) printNotes(*person.noteLines);
+}
+
+}  // namespace contacts

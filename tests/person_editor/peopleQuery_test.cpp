@@ -1,0 +1,124 @@
+// The person editor's browse set over the data layer, and its photo files.
+
+#include "person_editor/peopleQuery.h"
+#include "person_editor/personPhotos.h"
+#include "platform/database.h"
+#include "programfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+namespace {
+
+class BrowseSetTest : public ::testing::Test {
+protected:
+    qint64 add(const QVariant& first, const QVariant& last) {
+        db->exec("INSERT INTO People (FirstName, LastName, Gender) VALUES (?, ?, 'Male')", {first, last});
+        return db->lastInsertId();
+    }
+    QStringList fullNames(platform::Recordset& rs) {
+        QStringList out;
+        for (rs.MoveFirst(); !rs.atEOF(); rs.MoveNext()) out << rs.text("FullName");
+        return out;
+    }
+
+    TempProgramFolder folder;
+    std::unique_ptr<platform::Database> db = folder.open();
+};
+
+TEST_F(BrowseSetTest, OrdersByLastNameRunIntoFirstNameWithoutRegardToCase) {
+    add("Zoe", "Smith");
+    add("bob", "smithe");
+    add("Anna", "SMITH");
+    add(QVariant(), "Smit");  // no first name: FullName ends in ", "
+    auto rs = platform::Recordset::query(*db, personEditor::browseSet());
+    EXPECT_EQ(fullNames(*rs), (QStringList{"Smit, ", "SMITH, Anna", "smithe, bob", "Smith, Zoe"}));
+    const auto entries = personEditor::quickFillEntries(*db);
+    QStringList names;
+    for (const auto& e : entries) names << e.fullName;
+    EXPECT_EQ(names, fullNames(*rs));
+}
+
+TEST_F(BrowseSetTest, AddedRowsGoToTheEndAndEditedRowsKeepTheirPlace) {
+    add("B", "Baker");
+    add("C", "Cole");
+    auto rs = platform::Recordset::query(*db, personEditor::browseSet());
+    rs->AddNew();
+    rs->setField("FirstName", "A");
+    rs->setField("LastName", "Adams");
+    rs->Update();
+    rs->MoveFirst();
+    rs->Edit();
+    rs->setField("LastName", "Zed");
+    rs->Update();
+    EXPECT_EQ(fullNames(*rs), (QStringList{"Zed, B", "Cole, C", "Adams, A"}));
+    EXPECT_EQ(rs->RecordCount(), 3);
+    rs->requery();
+    EXPECT_EQ(fullNames(*rs), (QStringList{"Adams, A", "Cole, C", "Zed, B"}));
+}
+
+TEST_F(BrowseSetTest, CompleteAnnJoinsTheAnniversaryPartsReadingNullAsEmpty) {
+    const qint64 id = add("A", "Adams");
+    auto rs = platform::Recordset::query(*db, personEditor::browseSet());
+    rs->MoveFirst();
+    EXPECT_EQ(rs->text("CompleteAnn"), "  ");
+    db->exec("UPDATE People SET AnnMonth = 'May', AnnYear = '1999' WHERE PeopleID = ?", {id});
+    rs->MoveFirst();
+    EXPECT_EQ(rs->text("CompleteAnn"), "May  1999");
+}
+
+TEST_F(BrowseSetTest, QuickFillValuesReadNullAsEmpty) {
+    const qint64 id = add("A", "Adams");
+    db->exec("UPDATE People SET Street = '1 Main St', Phone = '555' WHERE PeopleID = ?", {id});
+    EXPECT_EQ(personEditor::quickFillValues(*db, id), (QStringList{"1 Main St", "", "", "", "", "555", ""}));
+    EXPECT_FALSE(personEditor::quickFillValues(*db, id + 1).has_value());
+}
+
+TEST(RecordCounter, ReadsPositionOfCountPeople) {
+    EXPECT_EQ(personEditor::recordCounter(7, 40), " 7 of 40 people");
+    EXPECT_EQ(personEditor::recordCounter(1, 1), " 1 of 1 people");
+    EXPECT_EQ(personEditor::recordCounter(0, 0), " 0 of 0 people");
+}
+
+TEST(PhotoFiles, PicturesAreReadByTheirContentWhateverTheirName) {
+    QTemporaryDir dir;
+    QImage img(8, 6, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    for (const char* format : {"BMP", "JPEG", "PNG"}) {
+        SCOPED_TRACE(format);
+        const QString path = dir.filePath(QStringLiteral("%1.bmp").arg(format));
+        ASSERT_TRUE(img.save(path, format));
+        EXPECT_EQ(personPhotos::readPicture(path).size(), QSize(8, 6));
+    }
+    QFile text(dir.filePath("text.bmp"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    EXPECT_TRUE(personPhotos::readPicture(text.fileName()).isNull());
+    EXPECT_TRUE(personPhotos::readPicture(dir.filePath("missing.bmp")).isNull());
+}
+
+TEST(PhotoFiles, BitmapReplacesTheOldFileAndLeavesNothingElse) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("17.bmp");
+    QImage small(4, 4, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    ASSERT_TRUE(personPhotos::writeBitmap(path, small));
+    QImage large(10, 5, QImage::Format_RGB32);
+    large.fill(Qt::green);
+    ASSERT_TRUE(personPhotos::writeBitmap(path, large));
+    QImageReader reader(path);
+    EXPECT_EQ(reader.format(), "bmp");
+    EXPECT_EQ(reader.size(), QSize(10, 5));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"17.bmp"});
+
+    // A write that cannot be made leaves the stored file as it was.
+    EXPECT_FALSE(personPhotos::writeBitmap(path, QImage()));
+    EXPECT_FALSE(personPhotos::writeBitmap(dir.filePath("no/such/folder/17.bmp"), large));
+    EXPECT_EQ(QImageReader(path).size(), QSize(10, 5));
+}
+
+}  // namespace

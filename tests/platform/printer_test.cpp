@@ -1,0 +1,344 @@
+#include "platform/dialogs.h"
+#include "platform/printer.h"
+
+#include <QFile>
+#include <QFontInfo>
+#include <QLineF>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using platform::PaperOrientation;
+using platform::PrintedText;
+using platform::Printer;
+
+namespace {
+
+class PrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto backend = std::make_unique<platform::RecordingPrinterBackend>();
+        printed = backend.get();
+        platform::setPrinterBackend(std::move(backend));
+    }
+
+    QList<PrintedText> endAndRead() {
+        p.EndDoc();
+        return printed->texts();
+    }
+
+    Printer& p = platform::printer();
+    platform::RecordingPrinterBackend* printed = nullptr;
+};
+
+TEST_F(PrinterTest, PrintWritesAtThePositionAndMovesToTheNextLine) {
+    p.setFontName("arial");
+    p.setFontSize(12);
+    p.setFontBold(true);
+    p.setCurrentX(1100);
+    p.setCurrentY(1000);
+    p.Print("Hello");
+
+    // A line of 12-point Liberation Sans, its leading included.
+    const double line = p.TextHeight();
+    EXPECT_GT(line, 1.1 * 240);
+    EXPECT_LT(line, 1.2 * 240);
+    EXPECT_EQ(p.CurrentX(), 0);
+    EXPECT_EQ(p.CurrentY(), 1000 + line);
+
+    const auto texts = endAndRead();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0].text, "Hello");
+    EXPECT_EQ(texts[0].page, 1);
+    EXPECT_EQ(texts[0].x, 1100);
+    EXPECT_EQ(texts[0].y, 1000);
+    EXPECT_EQ(texts[0].font, (platform::PrintFont{"arial", 12, true, false, false}));
+}
+
+TEST_F(PrinterTest, PrintInlineLeavesThePositionAfterTheText) {
+    p.setCurrentX(700);
+    p.setCurrentY(10500);
+    p.PrintInline("Date");
+    EXPECT_EQ(p.CurrentX(), 700 + p.TextWidth("Date"));
+    EXPECT_EQ(p.CurrentY(), 10500);
+    p.Print("Event");
+
+    const auto texts = endAndRead();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[1].x, 700 + p.TextWidth("Date"));
+    EXPECT_EQ(texts[1].y, 10500);
+}
+
+// The contact list lines rely on their tabs to line their values up, the
+// address's city and country lines starting from the left edge included.
+TEST_F(PrinterTest, TabsLineUpTheContactListValues) {
+    p.setFontName("arial");
+    p.setFontSize(12);
+    const QStringList fromMargin = {"Home phone:   \t", "Mobile:\t\t",   "Business phone:\t", "Email:\t\t",
+                                    "Address:\t\t",    "Birthday:\t\t", "Anniversary:\t\t",  "Notes:\t\t",
+                                    "\t\t\t"};
+    for (const QString& start : fromMargin) {
+        p.setCurrentX(1100);
+        p.Print(start + "value");
+    }
+    p.Print("\t\t\t\tvalue");  // an address continuation line, from the left edge
+
+    QList<double> valueX;
+    for (const auto& t : endAndRead())
+        if (t.text == "value") valueX << t.x;
+    ASSERT_EQ(valueX.size(), fromMargin.size() + 1);
+    for (double x : valueX) EXPECT_DOUBLE_EQ(x, valueX.first());
+    EXPECT_GT(valueX.first(), 1100 + p.TextWidth("Business phone:"));
+}
+
+TEST_F(PrinterTest, LineBreakInTheTextStartsAtTheLeftEdge) {
+    p.setCurrentX(1100);
+    p.setCurrentY(2000);
+    const double line = p.TextHeight();
+    EXPECT_EQ(p.TextHeight("a\r\nb\nc"), 3 * line);
+    p.Print("Address:\t\t12 Main St\r\n\t\t\t\tSpringfield\n\t\t\t\tCanada");
+    EXPECT_EQ(p.CurrentY(), 2000 + 3 * line);
+
+    const auto texts = endAndRead();
+    ASSERT_EQ(texts.size(), 4);
+    EXPECT_EQ(texts[0].x, 1100);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(texts[i].x, texts[1].x);
+        EXPECT_EQ(texts[i].y, 2000 + (i - 1) * line);
+    }
+    EXPECT_EQ(texts[3].text, "Canada");
+}
+
+TEST_F(PrinterTest, TabColumnsCountAverageCharacterWidths) {
+    p.PrintInline("\t");
+    const double firstTabStop = p.CurrentX();
+    p.Tab(1);
+    EXPECT_EQ(p.CurrentX(), 0);
+    p.Tab(9);  // eight columns in: the first tab stop
+    EXPECT_DOUBLE_EQ(p.CurrentX(), firstTabStop);
+    const double y = p.CurrentY();
+    p.Tab(5);  // behind the position: column 5 of the next line
+    EXPECT_DOUBLE_EQ(p.CurrentX(), firstTabStop / 2);
+    EXPECT_EQ(p.CurrentY(), y + p.TextHeight());
+}
+
+TEST_F(PrinterTest, LinesAndBoxesAreRecordedWithWidthAndColour) {
+    p.setDrawWidth(3);
+    p.setForeColor(0x0000FF);
+    p.Line(650, 2450, 11150, 2450);
+    EXPECT_EQ(p.CurrentX(), 11150);
+    EXPECT_EQ(p.CurrentY(), 2450);
+    p.setDrawWidth(1);
+    p.setForeColor(0);
+    p.Box(100, 200, 300, 400);
+    p.EndDoc();
+
+    const auto lines = printed->lines();
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0].x1, 650);
+    EXPECT_EQ(lines[0].x2, 11150);
+    EXPECT_EQ(lines[0].y1, 2450);
+    EXPECT_EQ(lines[0].drawWidth, 3);
+    EXPECT_EQ(lines[0].color, 0x0000FFu);
+    QList<QLineF> box;
+    for (int i = 1; i < 5; ++i) box << QLineF(lines[i].x1, lines[i].y1, lines[i].x2, lines[i].y2);
+    EXPECT_EQ(box, (QList<QLineF>{{100, 200, 300, 200}, {300, 200, 300, 400}, {300, 400, 100, 400},
+                                   {100, 400, 100, 200}}));
+}
+
+TEST_F(PrinterTest, NewPageStartsAtTheCornerOfTheNextPage) {
+    p.setCurrentY(5000);
+    p.Print("one");
+    p.NewPage();
+    EXPECT_EQ(p.Page(), 2);
+    EXPECT_EQ(p.CurrentX(), 0);
+    EXPECT_EQ(p.CurrentY(), 0);
+    p.Print("two");
+    p.EndDoc();
+    p.Print("three");  // a new document
+    p.EndDoc();
+
+    const auto& docs = printed->documents();
+    ASSERT_EQ(docs.size(), 2);
+    EXPECT_EQ(docs[0].pages.size(), 2);
+    EXPECT_EQ(docs[0].texts.value(1).page, 2);
+    EXPECT_EQ(docs[0].texts.value(1).y, 0);
+    EXPECT_EQ(docs[1].texts.value(0).page, 1);
+}
+
+TEST_F(PrinterTest, OnlyAPrintedDocumentReachesThePrinter) {
+    p.EndDoc();
+    EXPECT_TRUE(printed->documents().isEmpty());
+
+    p.setCurrentY(3000);
+    p.Print("dropped");
+    p.KillDoc();
+    EXPECT_EQ(p.CurrentY(), 0);
+    p.EndDoc();
+    EXPECT_TRUE(printed->documents().isEmpty());
+}
+
+TEST_F(PrinterTest, LandscapeTurnsThePrintableArea) {
+    EXPECT_EQ(p.ScaleWidth(), 11520);
+    EXPECT_EQ(p.ScaleHeight(), 15120);
+    p.Print("calendar");
+    p.setOrientation(PaperOrientation::Landscape);
+    EXPECT_EQ(p.ScaleWidth(), 15120);
+    EXPECT_EQ(p.ScaleHeight(), 11520);
+    p.NewPage();
+    p.EndDoc();
+    EXPECT_EQ(printed->documents().value(0).pages,
+              (QList<PaperOrientation>{PaperOrientation::Portrait, PaperOrientation::Landscape}));
+}
+
+TEST_F(PrinterTest, FontNamesAreServedByLiberationFonts) {
+    EXPECT_EQ(platform::fontFamilyFor("arial"), "Liberation Sans");
+    EXPECT_EQ(platform::fontFamilyFor("MS Sans Serif"), "Liberation Sans");
+    EXPECT_EQ(platform::fontFamilyFor("Times New Roman"), "Liberation Serif");
+    EXPECT_EQ(platform::fontFamilyFor("Liberation Mono"), "Liberation Mono");
+    EXPECT_EQ(QFontInfo(platform::PrintFont{"times new roman", 12}.qfont()).family(), "Liberation Serif");
+    EXPECT_THROW(p.setFontSize(0), platform::PrinterError);
+    EXPECT_THROW(p.setDrawWidth(0), platform::PrinterError);
+}
+
+TEST_F(PrinterTest, PrinterDialogAnswersFromTheTest) {
+    namespace dialogs = platform::dialogs;
+    dialogs::test::enable();
+    dialogs::test::answerPrinter(dialogs::Answer::Cancel);
+    EXPECT_FALSE(platform::choosePrinter());
+    EXPECT_TRUE(platform::choosePrinter());
+    const auto shown = dialogs::test::shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].kind, "printer");
+    EXPECT_TRUE(dialogs::test::texts().isEmpty());
+    dialogs::test::enable(false);
+}
+
+// ---------------------------------------------------------------- a real PDF
+
+struct PdfWord {
+    int page;
+    QString text;
+    double x, y;  // points from the page's top left corner
+};
+
+struct PdfText {
+    QList<QSizeF> pages;
+    QList<PdfWord> words;
+};
+
+PdfText readPdf(const QString& pdf, const QString& html) {
+    QProcess run;
+    run.start("pdftotext", {"-bbox", pdf, html});
+    EXPECT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    QFile f(html);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+
+    PdfText out;
+    static const QRegularExpression item(
+        R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re");
+    for (auto it = item.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty())
+            out.pages << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+        else
+            out.words << PdfWord{int(out.pages.size()), m.captured(5), m.captured(3).toDouble(),
+                                 m.captured(4).toDouble()};
+    }
+    return out;
+}
+
+// A page with the program's usual print work: margins, bold heading,
+// tabbed columns, a ruled line, and a landscape second page in another font.
+void printSample(Printer& p) {
+    p.setFontName("arial");
+    p.setFontSize(14);
+    p.setFontBold(true);
+    p.setCurrentX(1100);
+    p.setCurrentY(1000);
+    p.Print("Kinfolio");
+    p.setFontSize(12);
+    p.setFontBold(false);
+    p.setCurrentX(1100);
+    p.Print("Email:\t\tsomeone@example.org");
+    p.setCurrentX(1100);
+    p.Print("Birthday:\t\tJanuary 05, 1970");
+    p.Line(650, 2450, 11150, 2450);
+    p.setOrientation(PaperOrientation::Landscape);
+    p.NewPage();
+    p.setFontName("Times New Roman");
+    p.setCurrentX(9000);
+    p.setCurrentY(3000);
+    p.Print("Landscape");
+    p.EndDoc();
+}
+
+TEST(PrinterPdf, PrintsTheTextWhereTheRecordingPutsIt) {
+    ASSERT_FALSE(QStandardPaths::findExecutable("pdftotext").isEmpty())
+        << "pdftotext (poppler-utils) is needed to read the printed PDF";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("sample.pdf");
+
+    auto recording = std::make_unique<platform::RecordingPrinterBackend>();
+    const auto* recorded = recording.get();
+    platform::setPrinterBackend(std::move(recording));
+    printSample(platform::printer());
+    const QList<PrintedText> expected = recorded->texts();
+
+    auto real = std::make_unique<platform::QtPrinterBackend>(pdf);
+    QPrinter* qprinter = real->qprinter();
+    platform::setPrinterBackend(std::move(real));
+    printSample(platform::printer());
+    ASSERT_TRUE(QFile::exists(pdf));
+
+    const PdfText read = readPdf(pdf, dir.filePath("sample.html"));
+    ASSERT_EQ(read.pages.size(), 2);
+    EXPECT_LT(read.pages[0].width(), read.pages[0].height());
+    EXPECT_GT(read.pages[1].width(), read.pages[1].height());
+
+    // Every printed piece starts where the recording says, counted from the
+    // printable area's corner of its page.
+    ASSERT_EQ(expected.size(), 6);
+    for (const PrintedText& t : expected) {
+        SCOPED_TRACE(t.text.toStdString());
+        QPageLayout layout = qprinter->pageLayout();
+        layout.setOrientation(t.page == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+        const QPointF corner = layout.paintRect(QPageLayout::Point).topLeft();
+        const QString firstWord = t.text.section(' ', 0, 0);
+        const auto word = std::find_if(read.words.begin(), read.words.end(), [&](const PdfWord& w) {
+            return w.page == t.page && w.text == firstWord;
+        });
+        ASSERT_NE(word, read.words.end());
+        EXPECT_NEAR(word->x, corner.x() + t.x / 20, 1.0);
+        EXPECT_NEAR(word->y, corner.y() + t.y / 20, 1.0);
+    }
+    // The heading sits on the margins: 1100 twips (55 pt) in, 1000 (50 pt) down.
+    EXPECT_EQ(expected[0].text, "Kinfolio");
+    EXPECT_EQ(expected[0].x, 1100);
+    EXPECT_EQ(expected[0].y, 1000);
+
+    platform::setPrinterBackend(std::make_unique<platform::RecordingPrinterBackend>());
+}
+
+TEST(PrinterPdf, UnwritableFileFailsAtTheEndOfTheDocument) {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    platform::setPrinterBackend(std::make_unique<platform::QtPrinterBackend>(dir.filePath("blocker/out.pdf")));
+    Printer& p = platform::printer();
+    p.Print("lost");
+    EXPECT_THROW(p.EndDoc(), platform::PrinterError);
+    // The failed document is gone; the next one starts afresh.
+    EXPECT_EQ(p.CurrentY(), 0);
+    EXPECT_EQ(p.Page(), 1);
+    platform::setPrinterBackend(std::make_unique<platform::RecordingPrinterBackend>());
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The Themes menu: the stored choice, the check marks and the look of the
+// windows that are loaded, at start-up and while pages and dialogs are open.
+
+#include "platform/controls.h"
+#include "platform/form.h"
+#include "platform/twips.h"
+#include "programfolder.h"
+#include "shared/globals.h"
+#include "shell/frmIntro.h"
+#include "shell/mdiAlmanor.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QTimer>
+
+namespace forms = platform::forms;
+using platform::Image;
+using platform::Label;
+using platform::Shape;
+
+namespace {
+
+constexpr unsigned kWhite = 0xFFFFFF;
+constexpr unsigned kCream = 0xE9F9FF;
+
+class ThemesMenuTest : public ProgramTest {
+protected:
+    void chooseTheme(int index) { menu(QStringLiteral("mnuTheme(%1)").arg(index))->trigger(); }
+    QList<int> checkedThemes() {
+        QList<int> checked;
+        for (int i = 0; i < 6; ++i)
+            if (menu(QStringLiteral("mnuTheme(%1)").arg(i))->isChecked()) checked << i;
+        return checked;
+    }
+    static unsigned background(const QString& window) {
+        auto* form = dynamic_cast<platform::Form*>(forms::loadedByName(window));
+        return form ? form->backColor() : 0x1000000;
+    }
+    static unsigned clientAreaColour() {
+        return platform::toBgr(forms::ifLoaded<MdiAlmanor>()->mdiArea()->background().color());
+    }
+    bool mainPageShows(const QString& file) {
+        const QPixmap& shown = frmIntro().ctl<Image>("imgTheme")->picture();
+        const QImage expected(folder.file("themes/" + file));
+        return !shown.isNull() && !expected.isNull() &&
+               shown.toImage().convertToFormat(QImage::Format_RGB32) ==
+                   expected.convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+TEST_F(ThemesMenuTest, ChoiceIsStoredCheckedAndRestylesTheMainWindowAndPage) {
+    ASSERT_TRUE(startProgram());
+    chooseTheme(5);
+    EXPECT_EQ(option("Theme").toInt(), 5);
+    EXPECT_EQ(checkedThemes(), QList<int>{5});
+    EXPECT_EQ(background("frmIntro"), kCream);
+    EXPECT_EQ(clientAreaColour(), kCream);
+    EXPECT_FALSE(frmIntro().ctl<Image>("imgTheme")->hasPicture());
+    EXPECT_EQ(frmIntro().ctl<Shape>("shpLabels")->borderStyle(), 0);
+
+    chooseTheme(2);
+    EXPECT_EQ(option("Theme").toInt(), 2);
+    EXPECT_EQ(checkedThemes(), QList<int>{2});
+    EXPECT_EQ(background("frmIntro"), kWhite);
+    EXPECT_EQ(clientAreaColour(), kWhite);
+    EXPECT_TRUE(mainPageShows("guitarw.jpg"));
+    EXPECT_EQ(frmIntro().ctl<Shape>("shpLabels")->borderStyle(), 0) << "no theme switches the outline on again";
+}
+
+TEST_F(ThemesMenuTest, StoredThemeIsWornFromStartUp) {
+    setOption("Theme", 1);
+    ASSERT_TRUE(startProgram());
+    EXPECT_EQ(checkedThemes(), QList<int>{1});
+    EXPECT_TRUE(mainPageShows("flowersw.jpg"));
+    EXPECT_EQ(frmIntro().ctl<Shape>("shpLabels")->borderStyle(), 1);
+}
+
+TEST_F(ThemesMenuTest, PagesOpenInTheThemeAndFollowALaterChoice) {
+    ASSERT_TRUE(startProgram());
+    chooseTheme(5);
+    clickLabel(frmIntro().ctl<Label>("lblOptions", 0));
+    ASSERT_TRUE(forms::isLoaded("frmAlmanor"));
+    EXPECT_EQ(background("frmAlmanor"), kCream);
+
+    chooseTheme(0);
+    EXPECT_EQ(background("frmAlmanor"), kWhite);
+    EXPECT_EQ(background("frmIntro"), kWhite) << "the hidden main page is restyled too";
+    EXPECT_TRUE(mainPageShows("snowboardw.jpg"));
+}
+
+TEST_F(ThemesMenuTest, CalendarPageIsThemedWhenShownAndLeftAloneByItsPrintout) {
+    ASSERT_TRUE(startProgram());
+    chooseTheme(5);
+    clickLabel(frmIntro().ctl<Label>("lblOptions", 3));
+    ASSERT_TRUE(forms::isLoaded("frmReminders"));
+    EXPECT_TRUE(gCalendarThemed);
+    EXPECT_EQ(background("frmReminders"), kCream);
+
+    // A Themes choice while the calendar is open restyles it.
+    chooseTheme(4);
+    EXPECT_TRUE(gCalendarThemed);
+    EXPECT_EQ(background("frmReminders"), kWhite);
+
+    // The printout dialog over it wears the theme; the calendar stays themed.
+    chooseTheme(5);
+    bool sawDialog = false;
+    QTimer::singleShot(0, [&] {
+        sawDialog = forms::isLoaded("frmPrintCal");
+        EXPECT_TRUE(gCalendarThemed);
+        EXPECT_EQ(background("frmPrintCal"), kCream);
+        forms::unloadByName("frmPrintCal");
+    });
+    menu("mnuLists(2)")->trigger();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(gCalendarThemed);
+    EXPECT_EQ(background("frmReminders"), kCream);
+}
+
+}  // namespace
