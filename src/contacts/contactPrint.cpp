@@ -4,6 +4,8 @@
 #include "platform/printer.h"
 #include "shared/modPrinterMargins.h"
 
+#include <QFont>
+
 namespace contacts {
 
 namespace {
@@ -18,7 +20,8 @@ void setFont(double size, bool bold) {
 }
 
 // Each notes line follows "Notes:" and two tabs (the first) or three tabs;
-// a line that would run past the right margin goes on in a line of its own.
+// a line that would run past the page's printable area goes on in a line of
+// its own.
 void printNotes(const QStringList& lines) {
     platform::Printer& p = platform::printer();
     QString lead = "Notes:\t\t";
@@ -28,7 +31,7 @@ void printNotes(const QStringList& lines) {
             modPrinterMargins::SetMargins();
             p.PrintInline(lead);
             lead = "\t\t\t";
-            const double room = p.ScaleLeft() + p.ScaleWidth() - kRightMargin - p.CurrentX();
+            const double room = p.ScaleLeft() + p.ScaleWidth() - p.CurrentX();
             const SplitLine split = splitAtWidth(rest, p.font().qfont(), room);
             p.Print(split.fits);
             rest = split.rest;

@@ -20,11 +20,8 @@ struct PrintedPerson {
 // Sets the list's type (Arial 12) and, when wanted, prints today's date and
 // an empty line.
 void startList(bool withDate, const QDate& today);
-// A block begins with an empty line, except at the top of a page.
+// A block begins with an empty line, except at the top of a page. A notes
+// line that would run past the printable area goes on in a line of its own.
 void printPerson(const PrintedPerson& person);
-
-// The printed lines keep this far from the right edge of the printable area,
-// as far as the left margin keeps from its left edge.
-inline constexpr double kRightMargin = 1100;
 
 }  // namespace contacts

@@ -81,16 +81,20 @@ struct FieldSpec {
     const char* control;
 };
 const FieldSpec kFields[18] = {
-    {"FirstName", "txtFirst"},      {"LastName", "txtLast"},           {"Street", "txtStreet"},
-    {"SecondAddress", "txtSecondAddress"}, {"City", "txtCity"},        {"Province", "txtProv"},
-    {"Country", "txtCountry"},      {"Postal", "txtPostal"},           {"Phone", "txtPhone"},
-    {"Mobile", "txtMobile"},        {"Business", "txtBus"},            {"Email", "txtEmail"},
-    {"Notes", "txtNotes"},          {"BirthMonth", "cboBirthMonth"},   {"BirthDate", "cboBirthDate"},
-    {"BirthYear", "cboBirthYear"},  {"CompleteAnn", "lblCompleteAnn"}, {"Gender", "cboSex"},
+    {"FirstName", "txtFirst"},         {"LastName", "txtLast"},
+    {"Street", "txtStreet"},           {"SecondAddress", "txtSecondAddress"},
+    {"City", "txtCity"},               {"Province", "txtProv"},
+    {"Country", "txtCountry"},         {"Postal", "txtPostal"},
+    {"Phone", "txtPhone"},             {"Mobile", "txtMobile"},
+    {"Business", "txtBus"},            {"Email", "txtEmail"},
+    {"Notes", "txtNotes"},             {"BirthMonth", "cboBirthMonth"},
+    {"BirthDate", "cboBirthDate"},     {"BirthYear", "cboBirthYear"},
+    {"CompleteAnn", "lblCompleteAnn"}, {"Gender", "cboSex"},
 };
 
 const char* const kBusyExit = "Please finish adding or editing your record before exiting";
-const char* const kBusyAnniversary = "Please finish adding or editing your record before editing anniversary information";
+const char* const kBusyAnniversary =
+    "Please finish adding or editing your record before editing anniversary information";
 const char* const kNotAPicture = "Sorry, that is not a valid image format";
 
 // A step whose failure is passed over: the next step runs all the same.
@@ -209,6 +213,11 @@ Label* FrmNew::makeOption(int index, const QString& caption, QWidget* parent, in
     return option;
 }
 
+// The frames around option labels darken the text-coloured highlights.
+void FrmNew::resetColoursOnMouseMove(Frame* frame) {
+    platform::on(frame, &Frame::mouseMoved, this, [this] { modMouseMove::OptionsColorReset(*this); });
+}
+
 void FrmNew::buildNames() {
     auto* names = makeFrame("fraNames", " Name ", this, 240, 120, 5280, 1080);
     makeCaption(0, " First name", names, 120, 330, 1455);
@@ -301,7 +310,7 @@ void FrmNew::buildAnniversary() {
     lblCompleteAnn->setBackColor(kWhite);
     moveTwips(lblCompleteAnn, 1320, 270, 1320, 255);
     makeOption(9, kOptions[9].caption, special, 120, 660, 2520);
-    platform::on(special, &Frame::mouseMoved, this, [this] { modMouseMove::OptionsColorReset(*this); });
+    resetColoursOnMouseMove(special);
 }
 
 void FrmNew::buildNavigation() {
@@ -320,30 +329,27 @@ void FrmNew::buildNavigation() {
 }
 
 void FrmNew::buildOptionFrames() {
-    auto resetsColours = [this](Frame* f) {
-        platform::on(f, &Frame::mouseMoved, this, [this] { modMouseMove::OptionsColorReset(*this); });
-    };
     auto* tools = makeFrame("fraTools", "Database tools", this, 8760, 1440, 2160, 1200);
     makeOption(6, kOptions[6].caption, tools, 120, 300, 1920);
     makeOption(7, kOptions[7].caption, tools, 120, 600, 1920);
     makeOption(8, kOptions[8].caption, tools, 120, 900, 1920);
-    resetsColours(tools);
+    resetColoursOnMouseMove(tools);
 
     auto* other = makeFrame("fraOther", "Search Options", this, 8760, 2700, 2160, 660);
     makeOption(3, kOptions[3].caption, other, 120, 300, 1920);
-    resetsColours(other);
+    resetColoursOnMouseMove(other);
 
     fraAdd = makeFrame("fraAdd", "Add a new name", this, 8760, 3420, 2160, 960);
     makeOption(0, kOptions[0].caption, fraAdd, 120, 300, 1920);
     makeOption(1, kOptions[1].caption, fraAdd, 120, 600, 1920);
     fraAdd->hide();
-    resetsColours(fraAdd);
+    resetColoursOnMouseMove(fraAdd);
 
     fraEdit = makeFrame("fraEdit", "Edit this record", this, 8760, 3420, 2160, 960);
     makeOption(5, kOptions[5].caption, fraEdit, 120, 300, 1920);
     makeOption(4, kOptions[4].caption, fraEdit, 120, 600, 1920);
     fraEdit->hide();
-    resetsColours(fraEdit);
+    resetColoursOnMouseMove(fraEdit);
 }
 
 void FrmNew::buildQuickFill() {
@@ -362,9 +368,11 @@ void FrmNew::buildQuickFill() {
     platform::on(cboStreet, &QComboBox::activated, this, [this] { onQuickFill(cboStreet->currentIndex()); });
     auto* help = makeOption(10, kOptions[10].caption, quickFill, 120, 1080, 1920);
     help->setFontSpec("Arial", 8.25, true);
+    help->setWordWrap(true);
+    help->resize(help->width(), platform::twipsToPixels(480));
     help->setForeColor(kWhite);
-    platform::on(quickFill, &Frame::mouseMoved, this, [this] { modMouseMove::OptionsColorReset(*this); });
-    platform::on(fraCombo, &Frame::mouseMoved, this, [this] { modMouseMove::OptionsColorReset(*this); });
+    resetColoursOnMouseMove(quickFill);
+    resetColoursOnMouseMove(fraCombo);
 }
 
 void FrmNew::setTips() {
@@ -652,7 +660,7 @@ void FrmNew::setViewingLook() {
 
 void FrmNew::cancelAdding() {
     // The person shown before adding is read afresh.
-    passOver([this] { m_rsPeople->setBookmark(m_rsPeople->bookmark()); });
+    if (m_rsPeople) passOver([this] { m_rsPeople->setBookmark(m_rsPeople->bookmark()); });
     ShowRecord();
     setBoxesLocked(true);
     fraAdd->hide();
@@ -686,14 +694,16 @@ void FrmNew::editAnniversary() {
         msgBox(kBusyAnniversary);
         return;
     }
-    passOver([this] {
-        const qint64 id = m_rsPeople->key();
-        const auto couples = dbPeople->rows(
-            "SELECT Spouse1ID, Spouse2ID FROM Ann WHERE Spouse1ID = ? OR Spouse2ID = ? ORDER BY rowid", {id, id});
-        if (couples.isEmpty()) return;
-        gSpouse1ID = couples.last().value(0).toLongLong();
-        gSpouse2ID = couples.last().value(1).toLongLong();
-    });
+    if (m_rsPeople) {
+        passOver([this] {
+            const qint64 id = m_rsPeople->key();
+            const auto couples = dbPeople->rows(
+                "SELECT Spouse1ID, Spouse2ID FROM Ann WHERE Spouse1ID = ? OR Spouse2ID = ? ORDER BY rowid", {id, id});
+            if (couples.isEmpty()) return;
+            gSpouse1ID = couples.last().value(0).toLongLong();
+            gSpouse2ID = couples.last().value(1).toLongLong();
+        });
+    }
     platform::forms::unload(this);
     frmAnn().Show();
 }

@@ -81,6 +81,7 @@ private:
     platform::Label* makeCaption(int index, const QString& caption, QWidget* parent, int left, int top, int width);
     QLineEdit* makeTextBox(const QString& name, QWidget* parent, int left, int top, int width);
     personEditor::LockableComboBox* makeCombo(const QString& name, QWidget* parent, int left, int top, int width);
+    void resetColoursOnMouseMove(platform::Frame* frame);
     platform::Frame* makeFrame(const QString& name, const QString& caption, QWidget* parent, int left, int top,
                                int width, int height);
 

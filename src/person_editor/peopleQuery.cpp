@@ -7,7 +7,7 @@ namespace {
 // Jet's & joins read Null as empty text, so neither computed column is Null.
 const char* const kCompleteAnn =
     "ifnull(AnnMonth,'') || ' ' || ifnull(AnnDate,'') || ' ' || ifnull(AnnYear,'') AS CompleteAnn";
-const char* const kFullName = "ifnull(LastName,'') || ', ' || ifnull(FirstName,'') AS FullName";
+const char* const kFullName = "ifnull(LastName,'') || ', ' || ifnull(FirstName,'')";
 // A joined text has no collation of its own: the order states it. The key
 // last keeps people of the same name in a fixed order.
 const char* const kNameOrder = "ifnull(LastName,'') || ifnull(FirstName,'') COLLATE NOCASE, PeopleID";
@@ -15,8 +15,9 @@ const char* const kNameOrder = "ifnull(LastName,'') || ifnull(FirstName,'') COLL
 }  // namespace
 
 const QuickFillField kQuickFillFields[7] = {
-    {"Street", "txtStreet"}, {"SecondAddress", "txtSecondAddress"}, {"City", "txtCity"}, {"Province", "txtProv"},
-    {"Postal", "txtPostal"}, {"Phone", "txtPhone"},                 {"Country", "txtCountry"},
+    {"Street", "txtStreet"}, {"SecondAddress", "txtSecondAddress"}, {"City", "txtCity"},
+    {"Province", "txtProv"}, {"Postal", "txtPostal"},               {"Phone", "txtPhone"},
+    {"Country", "txtCountry"},
 };
 
 platform::RecordsetDef browseSet() {
@@ -26,7 +27,7 @@ platform::RecordsetDef browseSet() {
                       "PeopleID, LastName, FirstName, SpouseFirst, SpouseLast, SecondAddress, City, Province, "
                       "Country, Phone, Mobile, Email, Business, Postal, BirthMonth, BirthDate, BirthYear, AnnMonth, "
                       "AnnDate, AnnYear, Street, Gender, Notes, %1, %2")
-                      .arg(kCompleteAnn, kFullName);
+                      .arg(kCompleteAnn, kFullName + QStringLiteral(" AS FullName"));
     def.orderBy = kNameOrder;
     def.keyColumn = "PeopleID";
     return def;
@@ -34,7 +35,8 @@ platform::RecordsetDef browseSet() {
 
 QList<QuickFillEntry> quickFillEntries(platform::Database& db) {
     QList<QuickFillEntry> out;
-    platform::Statement st(db, QStringLiteral("SELECT PeopleID, %1 FROM People ORDER BY %2").arg(kFullName, kNameOrder));
+    const QString sql = QStringLiteral("SELECT PeopleID, %1 FROM People ORDER BY %2").arg(kFullName, kNameOrder);
+    platform::Statement st(db, sql);
     while (st.step()) out.append({st.value(0).toLongLong(), st.value(1).toString()});
     return out;
 }
@@ -48,6 +50,14 @@ std::optional<QStringList> quickFillValues(platform::Database& db, qint64 people
     QStringList values;
     for (int i = 0; i < st.columnCount(); ++i) values << st.value(i).toString();
     return values;
+}
+
+QSet<qint64> peopleNamed(platform::Database& db, const QString& fullName) {
+    QSet<qint64> keys;
+    const QString sql = QStringLiteral("SELECT PeopleID FROM People WHERE %1 = ? COLLATE NOCASE").arg(kFullName);
+    platform::Statement st(db, sql, {fullName});
+    while (st.step()) keys.insert(st.value(0).toLongLong());
+    return keys;
 }
 
 QString recordCounter(int position, int count) {

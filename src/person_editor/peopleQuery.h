@@ -5,6 +5,7 @@
 #include "platform/database.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -33,6 +34,10 @@ extern const QuickFillField kQuickFillFields[7];
 // The values of those fields for one person, Null read as ""; nothing when
 // there is no such person.
 std::optional<QStringList> quickFillValues(platform::Database& db, qint64 peopleId);
+
+// The keys of the people whose FullName is the given text, compared without
+// regard to case; the text is a bound value, so every character is itself.
+QSet<qint64> peopleNamed(platform::Database& db, const QString& fullName);
 
 // " 7 of 40 people"
 QString recordCounter(int position, int count);

@@ -11,6 +11,10 @@ QString photoPath(qint64 peopleId) {
     return shared::programFile(QStringLiteral("PeoplePics/%1.bmp").arg(peopleId));
 }
 
+QString couplePhotoPath(qint64 annId) {
+    return shared::programFile(QStringLiteral("AnnPics/%1.bmp").arg(annId));
+}
+
 QImage readPicture(const QString& path) {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);

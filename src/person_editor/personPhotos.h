@@ -7,6 +7,8 @@
 namespace personPhotos {
 
 QString photoPath(qint64 peopleId);
+// A couple's photo file, AnnPics/<AnnID>.bmp.
+QString couplePhotoPath(qint64 annId);
 
 // The picture in a file, whatever its name says: BMP, JPEG, PNG or GIF. A null
 // image when the file is missing or holds no picture that can be read.

@@ -197,10 +197,7 @@ Frame::Frame(QWidget* parent) : QGroupBox(parent) {
 
 void Frame::setBackColor(unsigned c) {
     m_backColor = c;
-    QPalette p = palette();
-    p.setColor(QPalette::Window, bgr(c));
-    setPalette(p);
-    setAutoFillBackground(true);
+    fillBackground(this, c);
 }
 
 void Frame::mouseMoveEvent(QMouseEvent* e) {
@@ -217,10 +214,7 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
 
 void PictureBox::setBackColor(unsigned c) {
     m_backColor = c;
-    QPalette p = palette();
-    p.setColor(QPalette::Window, bgr(c));
-    setPalette(p);
-    setAutoFillBackground(true);
+    fillBackground(this, c);
 }
 
 void PictureBox::setPicture(const QPixmap& p) {
@@ -258,10 +252,7 @@ CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
 
 void CheckBox::setBackColor(unsigned c) {
     m_backColor = c;
-    QPalette p = palette();
-    p.setColor(QPalette::Window, bgr(c));
-    setPalette(p);
-    setAutoFillBackground(true);
+    fillBackground(this, c);
 }
 
 // ---------------------------------------------------------------- Timer

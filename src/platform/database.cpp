@@ -350,22 +350,16 @@ QVariant Recordset::field(const QString& name) const {
 }
 
 bool Recordset::FindFirst(const std::function<bool(const Recordset&)>& predicate) {
-    const int start = m_pos;
-    for (int i = 0; i < int(m_keys.size()); ++i) {
-        Move(i);
-        if (predicate(*this)) {
-            m_noMatch = false;
-            return true;
-        }
-    }
-    Move(start);
-    m_noMatch = true;
-    return false;
+    return findFrom(0, predicate);
 }
 
 bool Recordset::FindNext(const std::function<bool(const Recordset&)>& predicate) {
+    return findFrom(std::max(0, m_pos + 1), predicate);
+}
+
+bool Recordset::findFrom(int first, const std::function<bool(const Recordset&)>& predicate) {
     const int start = m_pos;
-    for (int i = std::max(0, m_pos + 1); i < int(m_keys.size()); ++i) {
+    for (int i = first; i < int(m_keys.size()); ++i) {
         Move(i);
         if (predicate(*this)) {
             m_noMatch = false;

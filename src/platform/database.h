@@ -171,6 +171,7 @@ public:
 private:
     enum class EditMode { None, Add, Edit };
     void loadCurrent() const;
+    bool findFrom(int first, const std::function<bool(const Recordset&)>& predicate);
     QString rowSql() const;
 
     Database& m_db;

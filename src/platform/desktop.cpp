@@ -1,6 +1,8 @@
 #include "desktop.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QStandardPaths>
 
 namespace platform::desktop {
 
@@ -8,6 +10,8 @@ namespace {
 
 struct State {
     bool testMode = false;
+    bool refuse = false;
+    QString documentsFolder;
     QList<QUrl> opened;
 };
 
@@ -20,6 +24,7 @@ State& state() {
 
 bool openUrl(const QUrl& url) {
     if (state().testMode) {
+        if (state().refuse) return false;
         state().opened << url;
         return true;
     }
@@ -33,14 +38,26 @@ QUrl mailTo(const QString& address) {
     return url;
 }
 
+bool openFile(const QString& path) { return openUrl(QUrl::fromLocalFile(path)); }
+
+QString documentsFolder() {
+    if (state().testMode && !state().documentsFolder.isEmpty()) return state().documentsFolder;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder.isEmpty() ? QDir::homePath() : folder;
+}
+
 namespace test {
 void enable(bool on) {
     state().testMode = on;
+    state().refuse = false;
+    state().documentsFolder.clear();
     state().opened.clear();
 }
 bool enabled() { return state().testMode; }
 QList<QUrl> opened() { return state().opened; }
 void clear() { state().opened.clear(); }
+void refuse(bool on) { state().refuse = on; }
+void setDocumentsFolder(const QString& folder) { state().documentsFolder = folder; }
 }  // namespace test
 
 }  // namespace platform::desktop

@@ -14,11 +14,23 @@ bool openUrl(const QUrl& url);
 // A mailto: link to one address, encoded as a URL (never pasted together).
 QUrl mailTo(const QString& address);
 
+// Opens a file in the desktop's program for its kind (a plain text in the
+// text editor, an OpenDocument text in the word processor); false when none
+// took it.
+bool openFile(const QString& path);
+
+// The user's documents folder (the home folder where there is none).
+QString documentsFolder();
+
 namespace test {
 void enable(bool on = true);
 bool enabled();
 QList<QUrl> opened();  // in the order they were asked for
 void clear();
+// While on, every URL is refused: nothing is recorded and openUrl returns false.
+void refuse(bool on = true);
+// The documents folder to use instead of the user's ("" for the user's own).
+void setDocumentsFolder(const QString& folder);
 }  // namespace test
 
 }  // namespace platform::desktop

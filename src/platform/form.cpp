@@ -214,10 +214,7 @@ Form::Form(const QString& name, Kind kind, int designWidthTwips, int designHeigh
 
 void Form::setBackColor(unsigned c) {
     m_backColor = c;
-    QPalette p = palette();
-    p.setColor(QPalette::Window, bgr(c));
-    setPalette(p);
-    setAutoFillBackground(true);
+    fillBackground(this, c);
 }
 
 void Form::setPicture(const QPixmap& p) {

@@ -26,4 +26,12 @@ inline unsigned toBgr(const QColor& c) {
     return unsigned(c.red()) | (unsigned(c.green()) << 8) | (unsigned(c.blue()) << 16);
 }
 
+// Gives a widget a solid background of a stored 0xBBGGRR colour.
+inline void fillBackground(QWidget* w, unsigned bgrColor) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, bgr(bgrColor));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "frmIntro.h"
 
+#include "contacts/frmAlmanor.h"
 #include "mdiAlmanor.h"
 #include "pictures.h"
 #include "platform/controls.h"

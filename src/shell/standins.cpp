@@ -67,7 +67,6 @@ void StandInDialog::Load() { modThemes::ApplyTheme(); }
 
 }  // namespace shell
 
-FrmAlmanor::FrmAlmanor() : StandInPage(FormName, "Find personal information") { addPanel("fraPrint"); }
 FrmSpecial::FrmSpecial() : StandInPage(FormName, "Birthdays and anniversaries by month") {
     addPanel("fraPrint");
     addPanel("fraCalendar")->show();

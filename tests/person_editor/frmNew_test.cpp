@@ -1,6 +1,7 @@
 // The person editor page: opening, showing and moving through people, the
 // states, quick-fill and the photo buttons, driven as a user drives them.
 
+#include "contacts/frmAlmanor.h"
 #include "person_editor/frmNew.h"
 #include "person_editor/lockableComboBox.h"
 #include "platform/controls.h"
@@ -47,18 +48,8 @@ protected:
         modHelp::clearRequests();
     }
 
-    // Adds a person with the given columns (FirstName, LastName and Gender
-    // have defaults) and returns the key.
-    qint64 addPerson(const QString& first, const QString& last, QVariantMap more = {}) {
-        more.insert("FirstName", first);
-        more.insert("LastName", last);
-        if (!more.contains("Gender")) more.insert("Gender", "Female");
-        QStringList marks;
-        for (int i = 0; i < more.size(); ++i) marks << "?";
-        auto db = folder.open();
-        db->exec(QStringLiteral("INSERT INTO People (%1) VALUES (%2)").arg(more.keys().join(", "), marks.join(", ")),
-                 more.values());
-        return db->lastInsertId();
+    qint64 addPerson(const QString& first, const QString& last, const QVariantMap& more = {}) {
+        return folder.addPerson(first, last, more);
     }
 
     FrmNew& openEditor() {
@@ -88,9 +79,10 @@ protected:
 
     void press(const QString& button) { QTest::mouseClick(page().ctl<QPushButton>(button), Qt::LeftButton); }
     void option(int index) { clickLabel(page().ctl<platform::Label>("lblOptions", index)); }
+    // A pick in the quick-fill list (a locked list does not open, but its
+    // handler must not act on a pick either).
     void pickQuickFill(int index) {
         auto* combo = page().ctl<LockableComboBox>("cboStreet");
-        if (combo->locked()) return;  // a locked list does not open
         combo->setCurrentIndex(index);
         emit combo->activated(index);
     }
@@ -219,9 +211,9 @@ TEST_F(PersonEditorTest, EmptyTableShowsNobodyAndTheButtonsDoNothing) {
 
 TEST_F(PersonEditorTest, OpeningClosesTheOtherPages) {
     ASSERT_TRUE(startProgram());
-    frmAlmanor().Show();
+    frmCharts().Show();
     frmNew().Show();
-    EXPECT_FALSE(forms::isLoaded("frmAlmanor"));
+    EXPECT_FALSE(forms::isLoaded("frmCharts"));
     EXPECT_FALSE(menu("mnuCompact")->isEnabled());
 }
 

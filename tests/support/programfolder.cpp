@@ -40,6 +40,18 @@ std::unique_ptr<platform::Database> TempProgramFolder::open() const {
     return std::make_unique<platform::Database>(database());
 }
 
+qint64 TempProgramFolder::addPerson(const QVariant& first, const QVariant& last, QVariantMap more) const {
+    more.insert("FirstName", first);
+    more.insert("LastName", last);
+    if (!more.contains("Gender")) more.insert("Gender", "Female");
+    QStringList marks;
+    for (int i = 0; i < more.size(); ++i) marks << "?";
+    auto db = open();
+    db->exec(QStringLiteral("INSERT INTO People (%1) VALUES (%2)").arg(more.keys().join(", "), marks.join(", ")),
+             more.values());
+    return db->lastInsertId();
+}
+
 void ProgramTest::SetUp() {
     platform::dialogs::test::enable();
     platform::desktop::test::enable();

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <ostream>
 #include <QTemporaryDir>
+#include <QVariantMap>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -32,6 +33,9 @@ public:
     QString database() const { return file("almanor2002.mdb"); }
     // A connection to the folder's database for checking and seeding rows.
     std::unique_ptr<platform::Database> open() const;
+    // Adds a person with the given columns (Gender "Female" unless given;
+    // the names may be Null) and returns the new PeopleID.
+    qint64 addPerson(const QVariant& first, const QVariant& last, QVariantMap more = {}) const;
 
 private:
     // Copies a folder of the built program folder (help pages, theme pictures).

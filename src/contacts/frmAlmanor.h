@@ -1,0 +1,158 @@
+#pragma once
+// The contacts page: every person's name in first-name or last-name order,
+// the chosen parts of the selected person's record with the photograph, and
+// the commands that print, copy, mail and write letters to that person or
+// open the two editors on them.
+
+#include "contactTexts.h"
+#include "platform/form.h"
+
+#include <QList>
+#include <memory>
+
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QTextEdit;
+
+namespace platform {
+class CheckBox;
+class Database;
+class Frame;
+class Image;
+class Label;
+class PictureBox;
+class Recordset;
+class Shape;
+class Timer;
+}  // namespace platform
+
+class FrmAlmanor : public platform::Form {
+    Q_OBJECT
+public:
+    static constexpr const char* FormName = "frmAlmanor";
+    FrmAlmanor();
+    ~FrmAlmanor() override;
+
+    void Load() override;
+    void Unload() override;
+    bool holdsDatabase() const override { return true; }
+    void setTips() override;
+
+    // Fills the name list in first-name order.
+    void DAOPeople();
+    // Loads the selected person's photograph into imgPerson; nothing when
+    // there is none that can be read.
+    void LoadImage();
+    // The result panes and their headings, from the selected person; each
+    // does nothing while no person is selected.
+    void FindContact();
+    void FindNotes();
+    void TitleChange();
+    // Puts the selected person's list entry and ticked panes on the clipboard.
+    void Clip();
+    // Prints the block of the person on the current row.
+    void PrintStuff();
+
+    // All of People in the list's order; its current row is the selected person.
+    platform::Recordset* rsPeople() const { return m_rsPeople.get(); }
+    const QList<qint64>& peopleIds() const { return lngPeopleIDs; }
+    platform::Timer* tmrTimer = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildTitle();
+    void buildNameList();
+    void buildOptions();
+    void buildPrintPanel();
+    void buildLetterPanel();
+    void buildDatabasePanel();
+    void buildResults();
+    void buildPanes(QWidget* results);
+    platform::Label* makeOption(int index, const QString& caption, QWidget* parent, int left, int top, int width);
+    platform::Label* makeChoice(const QString& name, int index, const QString& caption, QWidget* parent, int left,
+                                int top, int width);
+    platform::Frame* makePanel(const QString& name, const QString& caption);
+    platform::CheckBox* makeItemBox(const QString& name, int index, const QString& caption, QWidget* parent,
+                                    int left, int top, int width);
+    void watchMouse(QWidget* w);
+
+    // The list and the selection.
+    void openPeople(contacts::NameOrder order);
+    void fillList();
+    void onNameOrder(int index);
+    void clearResults();
+    void onNameClicked(int row);
+    void showPhoto();
+    void onCheckAll(int index);
+    void FindSpecial();
+    bool anyContactTicked() const;
+    bool anyOccasionTicked() const;
+    bool anyItemTicked() const;
+    void refreshPanes();
+    void onResize();
+    void onTimer();
+    void openEditor(int index);
+
+    // The option labels.
+    void onOption(int index);
+    void openPanel(platform::Frame* panel);
+    void backToMain();
+    bool noPeople();
+    void sendEmail();
+    void writeTextLetter();
+    void writeWordLetter();
+    void printRecords();
+    bool printEveryone();
+
+    struct Item {
+        platform::CheckBox* box;
+        const char* pane;
+        const char* printedSeparator;  // nullptr: the address, printed in a form of its own
+    };
+    QList<Item> items() const;
+
+    contacts::AddressFields addressFields() const;
+    contacts::Field current(const QString& fieldName) const;
+    QStringList printedItemLines() const;
+    QStringList tickedPaneTexts() const;
+
+    std::unique_ptr<platform::Database> dbPeople;
+    std::unique_ptr<platform::Recordset> m_rsPeople;
+    QList<qint64> lngPeopleIDs;
+    int m_lastOrder = 0;   // 0 none chosen yet, 1 first name, 2 last name
+    int m_ticks = 0;
+
+    // The address as the address pane last composed it, for the printed list.
+    contacts::Field varAddressLines;
+    contacts::Field varCity;
+    contacts::Field varCountry;
+
+    QListWidget* lstNames = nullptr;
+    QLineEdit* txtEmpty = nullptr;
+    platform::Label* lblName = nullptr;
+    platform::Label* lblDone = nullptr;
+    platform::Label* lblExplain = nullptr;
+    platform::PictureBox* picThemes = nullptr;
+    platform::PictureBox* picPerson = nullptr;
+    platform::Image* imgPerson = nullptr;
+    platform::Frame* fraPrint = nullptr;
+    platform::Frame* fraLetter = nullptr;
+    platform::Frame* fraDatabase = nullptr;
+    platform::Frame* fraResults = nullptr;
+    QRadioButton* optPrint[2] = {};
+    platform::CheckBox* chkDate = nullptr;
+    platform::CheckBox* chkAddress = nullptr;
+    platform::CheckBox* chkInfo[5] = {};
+    platform::CheckBox* chkPersonal[2] = {};
+    platform::CheckBox* chkNotes = nullptr;
+    QLineEdit* txtContact = nullptr;
+    QLineEdit* txtSpecial = nullptr;
+    QTextEdit* txtAddress = nullptr;
+    QTextEdit* txtNotes = nullptr;
+    QTextEdit* txtHidden = nullptr;
+};
+
+inline FrmAlmanor& frmAlmanor() { return platform::forms::instance<FrmAlmanor>(); }

@@ -1,0 +1,118 @@
+#pragma once
+// The contacts page driven as a user drives it: people seeded in the
+// database, the page opened from the main page, names clicked in the list,
+// items ticked, options clicked; letters go to a folder of the test.
+
+#include "contacts/frmAlmanor.h"
+#include "platform/controls.h"
+#include "platform/database.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
+#include "platform/form.h"
+#include "platform/printer.h"
+#include "programfolder.h"
+#include "shared/globals.h"
+#include "shell/app.h"
+#include "shell/frmIntro.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+namespace dlg = platform::dialogs::test;
+
+class ContactsTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        platform::desktop::test::setDocumentsFolder(documents.path());
+    }
+
+    // Adds a person with the given columns (FirstName and LastName may be
+    // Null) and returns the key.
+    qint64 addPerson(const QVariant& first, const QVariant& last, QVariantMap more = {}) {
+        more.insert("FirstName", first);
+        more.insert("LastName", last);
+        if (!more.contains("Gender")) more.insert("Gender", "Female");
+        QStringList marks;
+        for (int i = 0; i < more.size(); ++i) marks << "?";
+        auto db = folder.open();
+        db->exec(QStringLiteral("INSERT INTO People (%1) VALUES (%2)").arg(more.keys().join(", "), marks.join(", ")),
+                 more.values());
+        return db->lastInsertId();
+    }
+
+    void givePhoto(qint64 peopleId, QSize size = {40, 80}) {
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QDir(folder.path()).mkpath("PeoplePics");
+        ASSERT_TRUE(img.save(folder.file(QStringLiteral("PeoplePics/%1.bmp").arg(peopleId)), "BMP"));
+    }
+
+    // Starts the program and opens the page with the main page's first option.
+    FrmAlmanor& openPage() {
+        if (!kinfolio::running()) {
+            EXPECT_TRUE(startProgram());
+        }
+        clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 0));
+        auto* p = platform::forms::ifLoaded<FrmAlmanor>();
+        EXPECT_NE(p, nullptr);
+        return *p;
+    }
+    FrmAlmanor& page() { return *platform::forms::ifLoaded<FrmAlmanor>(); }
+
+    QListWidget* list() { return page().ctl<QListWidget>("lstNames"); }
+    QStringList entries() {
+        QStringList out;
+        for (int i = 0; i < list()->count(); ++i) out << list()->item(i)->text();
+        return out;
+    }
+    // Clicks the list entry that reads text.
+    void pick(const QString& text) {
+        const auto found = list()->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        list()->scrollToItem(found.first());
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(found.first()).center());
+    }
+    void arrangeBy(int index) { clickLabel(page().ctl<platform::Label>("lblNames", index)); }
+    void option(int index) { clickLabel(page().ctl<platform::Label>("lblOptions", index)); }
+    void checkAll() { clickLabel(page().ctl<platform::Label>("lblAll", 0)); }
+    void clearAll() { clickLabel(page().ctl<platform::Label>("lblAll", 1)); }
+
+    QCheckBox* box(const QString& name, int index = -1) {
+        return index < 0 ? page().ctl<QCheckBox>(name) : page().ctl<QCheckBox>(name, index);
+    }
+    void tick(const QString& name, int index = -1) {
+        if (!box(name, index)->isChecked()) box(name, index)->click();
+    }
+    // The database panel's "Personal records" (0) or "Wedding anniversaries" (1).
+    void openEditor(int index) {
+        option(11);
+        page().ctl<QRadioButton>("optData", index)->click();
+        settle();
+    }
+    void choosePrintMode(int index) {
+        option(1);
+        page().ctl<QRadioButton>("optPrint", index)->click();
+    }
+
+    // The text a pane shows, and whether it is on show.
+    QString pane(const QString& name) {
+        QObject* c = page().control(name);
+        if (auto* line = qobject_cast<QLineEdit*>(c)) return line->text();
+        if (auto* text = qobject_cast<QTextEdit*>(c)) return text->toPlainText();
+        if (auto* label = qobject_cast<QLabel*>(c)) return label->text();
+        if (auto* check = qobject_cast<QCheckBox*>(c)) return check->text();
+        ADD_FAILURE() << "no control " << name.toStdString();
+        return {};
+    }
+    bool visible(const QString& name) { return !page().ctl<QWidget>(name)->isHidden(); }
+
+    QTemporaryDir documents;
+};

@@ -1,0 +1,510 @@
+// The contacts page: the name list in its two orders, the selection with its
+// photo, the result panes, the option panels, the editors, e-mail, letters
+// and the clipboard.
+
+#include "contactsTest.h"
+#include "person_editor/frmNew.h"
+#include "platform/controls.h"
+#include "shell/mdiAlmanor.h"
+#include "shell/standins.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+
+namespace forms = platform::forms;
+
+namespace {
+
+// People whose names test the orders: case, a missing last name, and names
+// whose joined keys sort apart from their first names.
+class NameOrderTest : public ContactsTest {
+protected:
+    void SetUp() override {
+        ContactsTest::SetUp();
+        ann = addPerson("Ann", "Smith");
+        addPerson("Anna", "Bell");
+        addPerson("bob", QVariant());
+        addPerson("Bob", "adams");
+        addPerson("ann", "smith");
+    }
+    qint64 ann = 0;
+};
+
+TEST_F(NameOrderTest, ListsByTheJoinedNamesWithoutRegardToCase) {
+    openPage();
+    EXPECT_EQ(entries(), QStringList({"Anna Bell", "Ann Smith", "ann smith", "bob ", "Bob adams"}));
+    EXPECT_EQ(page().peopleIds().size(), 5);
+    EXPECT_TRUE(pane("lblName").isEmpty());
+
+    arrangeBy(1);
+    EXPECT_EQ(entries(), QStringList({"adams, Bob", "Bell, Anna", ", bob", "Smith, Ann", "smith, ann"}));
+    pick(", bob");
+    EXPECT_EQ(pane("lblName"), "bob ");
+    EXPECT_NE(gCurrentPeopleID, 0);
+    EXPECT_EQ(page().peopleIds()[2], gCurrentPeopleID);
+
+    // The same order again changes nothing; the other one reads the list afresh.
+    arrangeBy(1);
+    EXPECT_EQ(pane("lblName"), "bob ");
+    EXPECT_NE(gCurrentPeopleID, 0);
+    arrangeBy(0);
+    EXPECT_EQ(entries(), QStringList({"Anna Bell", "Ann Smith", "ann smith", "bob ", "Bob adams"}));
+    EXPECT_EQ(gCurrentPeopleID, 0);
+    EXPECT_TRUE(pane("lblName").isEmpty());
+}
+
+TEST_F(NameOrderTest, FirstClickOnFirstNameReadsAgainAndClearsTheSelection) {
+    openPage();
+    tick("chkInfo", 0);
+    pick("Ann Smith");
+    EXPECT_EQ(gCurrentPeopleID, ann);
+    EXPECT_TRUE(visible("txtPhoneInfo"));
+    arrangeBy(0);
+    EXPECT_EQ(gCurrentPeopleID, 0);
+    EXPECT_FALSE(box("chkInfo", 0)->isChecked());
+    EXPECT_FALSE(visible("txtPhoneInfo"));
+    EXPECT_EQ(pane("txtContact"), "Contact");
+    EXPECT_EQ(entries().size(), 5);
+}
+
+TEST_F(ContactsTest, EmptyTableShowsItsMessageAndTheCommandsSayLittle) {
+    openPage();
+    EXPECT_TRUE(visible("txtEmpty"));
+    EXPECT_EQ(pane("txtEmpty"), "No names available. Open the database to make entries.");
+    arrangeBy(1);
+    EXPECT_TRUE(entries().isEmpty());
+    EXPECT_TRUE(visible("txtEmpty"));
+
+    option(3);  // e-mail
+    option(2);
+    option(6);  // letters
+    option(7);
+    EXPECT_TRUE(dlg::texts().isEmpty());
+    EXPECT_TRUE(platform::desktop::test::opened().isEmpty());
+    option(1);
+    option(10);  // print, with nothing ticked either
+    option(4);   // copy
+    EXPECT_EQ(dlg::texts(), QStringList({"There are no records in the database", "Please select a name"}));
+}
+
+// Each pane with full, partial and Null fields, and the headings.
+TEST_F(ContactsTest, PanesShowTheFieldsWithUnavailableAndStars) {
+    struct Case {
+        const char* first;
+        QVariantMap fields;
+        QMap<QString, QString> panes;
+        bool explain;
+    };
+    const Case cases[] = {
+        {"Full",
+         {{"Phone", "555-1000"}, {"Mobile", "555-2000"}, {"Business", "555-3000"}, {"Email", "full@example.org"},
+          {"Street", "1 Main St"}, {"SecondAddress", "Flat 2"}, {"City", "Springfield"}, {"Province", "IL"},
+          {"Postal", "62701"}, {"Country", "USA"}, {"BirthMonth", "June"}, {"BirthDate", "5"},
+          {"BirthYear", "1970"}, {"AnnMonth", "May"}, {"AnnDate", "1"}, {"AnnYear", "1995"},
+          {"Notes", "Likes tea\nCall on Sundays"}},
+         {{"txtPhoneInfo", "555-1000"},
+          {"txtMobileInfo", "555-2000"},
+          {"txtBusInfo", "555-3000"},
+          {"txtEmailInfo", "full@example.org"},
+          {"txtAddress", "1 Main St\nFlat 2\nSpringfield, IL\nUSA, 62701"},
+          {"txtBirthInfo", "June 5, 1970"},
+          {"txtAnnInfo", "May 1, 1995"},
+          {"txtNotes", "Likes tea\nCall on Sundays"}},
+         false},
+        {"Part",
+         {{"Phone", "555-1000"}, {"City", "Springfield"}, {"BirthMonth", "June"}, {"BirthYear", "1970"},
+          {"AnnMonth", "May"}, {"AnnDate", "1"}},
+         {{"txtPhoneInfo", "555-1000"},
+          {"txtMobileInfo", "unavailable"},
+          {"txtAddress", "street address unavailable\nSpringfield\ncountry and postal code not available"},
+          {"txtBirthInfo", "June *, 1970"},
+          {"txtAnnInfo", "May 1"},
+          {"txtNotes", "unavailable"}},
+         true},
+        {"Null",
+         {},
+         {{"txtPhoneInfo", "unavailable"},
+          {"txtMobileInfo", "unavailable"},
+          {"txtBusInfo", "unavailable"},
+          {"txtEmailInfo", "unavailable"},
+          {"txtAddress", "unavailable"},
+          {"txtBirthInfo", "unavailable"},
+          {"txtAnnInfo", "unavailable"},
+          {"txtNotes", "unavailable"}},
+         false},
+    };
+    for (const Case& c : cases) addPerson(c.first, "Person", c.fields);
+    openPage();
+    // Ticked before anyone is chosen: nothing shows until a name is clicked.
+    checkAll();
+    EXPECT_FALSE(visible("txtPhoneInfo"));
+    EXPECT_EQ(pane("txtContact"), "Contact");
+    for (const Case& c : cases) {
+        pick(QStringLiteral("%1 Person").arg(c.first));
+        for (auto it = c.panes.begin(); it != c.panes.end(); ++it) {
+            EXPECT_EQ(pane(it.key()), it.value()) << c.first << " " << it.key().toStdString();
+            EXPECT_TRUE(visible(it.key())) << it.key().toStdString();
+        }
+        EXPECT_EQ(visible("lblExplain"), c.explain) << c.first;
+        EXPECT_EQ(pane("txtContact"), QStringLiteral("Contact records for %1").arg(c.first));
+        EXPECT_EQ(pane("txtSpecial"), QStringLiteral("Special occasions for %1").arg(c.first));
+        EXPECT_EQ(pane("chkNotes"), QStringLiteral("Notes for %1").arg(c.first));
+    }
+    clearAll();
+    for (const char* name : {"txtPhoneInfo", "shpPhone", "txtAddress", "shpAddress", "txtAnnInfo", "txtNotes"})
+        EXPECT_FALSE(visible(name)) << name;
+    EXPECT_EQ(pane("txtContact"), "Contact");
+    EXPECT_EQ(pane("txtSpecial"), "Special occasions");
+    EXPECT_EQ(pane("chkNotes"), "Notes");
+    EXPECT_TRUE(dlg::texts().isEmpty());
+}
+
+TEST_F(ContactsTest, StarNoteStaysWhileAnotherPaneHasAStar) {
+    addPerson("Ann", "Smith", {{"BirthMonth", "June"}, {"AnnDate", "3"}, {"AnnYear", "1990"}});
+    openPage();
+    pick("Ann Smith");
+    tick("chkPersonal", 0);
+    tick("chkPersonal", 1);
+    EXPECT_EQ(pane("txtAnnInfo"), "* 3, 1990");
+    box("chkPersonal", 0)->click();
+    EXPECT_TRUE(visible("lblExplain"));
+    box("chkPersonal", 1)->click();
+    EXPECT_FALSE(visible("lblExplain"));
+}
+
+TEST_F(ContactsTest, NullFirstNameLeavesTheHeadingEndingInABlank) {
+    addPerson(QVariant(), "Smith");
+    openPage();
+    pick(" Smith");
+    tick("chkNotes");
+    EXPECT_EQ(pane("chkNotes"), "Notes for ");
+    EXPECT_EQ(pane("lblName"), " Smith");
+}
+
+TEST_F(ContactsTest, NotesPaneCannotBeTypedInto) {
+    addPerson("Ann", "Smith", {{"Notes", "Likes tea"}});
+    openPage();
+    pick("Ann Smith");
+    tick("chkNotes");
+    auto* notes = page().ctl<QTextEdit>("txtNotes");
+    notes->setFocus();
+    QTest::keyClicks(notes, "xyz");
+    EXPECT_EQ(notes->toPlainText(), "Likes tea");
+}
+
+TEST_F(ContactsTest, PhotoReplacesTheThemePictureAndGoesAgainForAPersonWithout) {
+    const qint64 ann = addPerson("Ann", "Smith");
+    addPerson("Bob", "Jones");
+    givePhoto(ann);
+    openPage();
+    auto* frame = page().ctl<platform::PictureBox>("picPerson");
+    auto* photo = page().ctl<platform::Image>("imgPerson");
+    const QSize laidOut = frame->size();
+    pick("Ann Smith");
+    EXPECT_TRUE(visible("picPerson"));
+    EXPECT_FALSE(visible("picThemes"));
+    EXPECT_TRUE(photo->hasPicture());
+    EXPECT_EQ(frame->size(), photo->size());
+    EXPECT_EQ(photo->height(), laidOut.height());  // a tall picture fills the frame's height
+    EXPECT_LT(photo->width(), laidOut.width());
+
+    pick("Bob Jones");
+    EXPECT_FALSE(visible("picPerson"));
+    EXPECT_TRUE(visible("picThemes"));
+    EXPECT_EQ(frame->size(), laidOut);
+}
+
+TEST_F(ContactsTest, ResizingRefitsThePhotoExceptWhileMinimised) {
+    givePhoto(addPerson("Ann", "Smith"), {80, 40});
+    openPage();
+    pick("Ann Smith");
+    auto* frame = page().ctl<platform::PictureBox>("picPerson");
+    const QSize before = frame->size();
+    mdiAlmanor().resize(mdiAlmanor().width() + 300, mdiAlmanor().height() + 300);
+    settle();
+    EXPECT_GT(frame->width(), before.width());
+    EXPECT_EQ(frame->size(), page().ctl<platform::Image>("imgPerson")->size());
+    EXPECT_TRUE(visible("picPerson"));
+
+    const QSize fitted = frame->size();
+    mdiAlmanor().setWindowStateVb(MdiAlmanor::Minimized);
+    page().resize(page().width() - 200, page().height() - 200);
+    EXPECT_EQ(frame->size(), fitted);
+}
+
+TEST_F(ContactsTest, OptionsLightUpUnderTheMouse) {
+    openPage();
+    auto* email = page().ctl<platform::Label>("lblOptions", 3);
+    moveMouseOver(email);
+    EXPECT_EQ(email->foreColor(), 0x418CD1u);
+    moveMouseOver(page().ctl<QWidget>("fraResults"));
+    EXPECT_EQ(email->foreColor(), 0x418CD1u);  // the results frame darkens only Check all and Clear all
+    moveMouseOver(&page());
+    EXPECT_EQ(email->foreColor(), 0x000000u);
+    auto* lastName = page().ctl<platform::Label>("lblNames", 1);
+    moveMouseOver(lastName);
+    EXPECT_EQ(lastName->backStyle(), 1);
+    moveMouseOver(list()->viewport());
+    EXPECT_EQ(lastName->backStyle(), 0);
+}
+
+TEST_F(ContactsTest, PanelsOpenOverEachOtherAndTheirExitsClearTheirChoices) {
+    openPage();
+    EXPECT_FALSE(visible("fraPrint"));
+    choosePrintMode(1);
+    tick("chkDate");
+    option(2);
+    EXPECT_TRUE(visible("fraPrint"));
+    EXPECT_TRUE(visible("fraLetter"));
+    tick("chkAddress");
+    option(9);
+    EXPECT_FALSE(visible("fraLetter"));
+    EXPECT_FALSE(box("chkAddress")->isChecked());
+    EXPECT_TRUE(page().ctl<QRadioButton>("optPrint", 1)->isChecked());
+    option(5);
+    EXPECT_FALSE(visible("fraPrint"));
+    EXPECT_FALSE(page().ctl<QRadioButton>("optPrint", 0)->isChecked());
+    EXPECT_FALSE(page().ctl<QRadioButton>("optPrint", 1)->isChecked());
+    EXPECT_FALSE(box("chkDate")->isChecked());
+    option(11);
+    EXPECT_TRUE(visible("fraDatabase"));
+    option(12);
+    EXPECT_FALSE(visible("fraDatabase"));
+}
+
+TEST_F(ContactsTest, BackToMainForgetsTheSelection) {
+    addPerson("Ann", "Smith");
+    openPage();
+    pick("Ann Smith");
+    EXPECT_FALSE(menu("mnuBackup")->isEnabled());
+    option(0);
+    settle();
+    EXPECT_FALSE(forms::isLoaded("frmAlmanor"));
+    EXPECT_EQ(gCurrentPeopleID, 0);
+    EXPECT_TRUE(frmIntro().isShown());
+    EXPECT_TRUE(menu("mnuBackup")->isEnabled());
+    EXPECT_FALSE(gContactsPageLoaded);
+    openPage();
+    EXPECT_TRUE(list()->selectedItems().isEmpty());
+    EXPECT_TRUE(pane("lblName").isEmpty());
+}
+
+TEST_F(ContactsTest, DatabasePanelOpensThePersonEditorOnTheSelectedPerson) {
+    addPerson("Ann", "Smith");
+    addPerson("Bob", "Jones");
+    openPage();
+    pick("Bob Jones");
+    openEditor(0);
+    EXPECT_FALSE(forms::isLoaded("frmAlmanor"));
+    auto* editor = forms::ifLoaded<FrmNew>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isShown());
+    EXPECT_EQ(editor->ctl<QLineEdit>("txtFirst")->text(), "Bob");
+}
+
+TEST_F(ContactsTest, DatabasePanelHandsTheCoupleToTheAnniversaryEditor) {
+    const qint64 ann = addPerson("Ann", "Smith");
+    const qint64 bob = addPerson("Bob", "Smith", {{"Gender", "Male"}});
+    addPerson("Cy", "Single", {{"Gender", "Male"}});
+    folder.open()->exec("INSERT INTO Ann (Spouse1ID, Spouse2ID) VALUES (?, ?)", {ann, bob});
+    openPage();
+    pick("Bob Smith");
+    openEditor(1);
+    EXPECT_TRUE(forms::isLoaded("frmAnn"));
+    EXPECT_FALSE(forms::isLoaded("frmAlmanor"));
+    EXPECT_EQ(gSpouse1ID, ann);
+    EXPECT_EQ(gSpouse2ID, bob);
+
+    // A person in no couple leaves the couple as it was.
+    gSpouse1ID = gSpouse2ID = 0;
+    menu("mnuLists(0)")->trigger();
+    pick("Cy Single");
+    openEditor(1);
+    EXPECT_EQ(gSpouse1ID, 0);
+    EXPECT_EQ(gSpouse2ID, 0);
+}
+
+TEST_F(ContactsTest, CommandsAskForANameAndForTickedItems) {
+    addPerson("Ann", "Smith");
+    openPage();
+    option(4);
+    option(3);
+    option(2);
+    option(6);
+    option(7);
+    choosePrintMode(0);
+    tick("chkInfo", 0);
+    option(10);
+    EXPECT_EQ(dlg::texts(), QStringList({"Please select a name", "You must first select a name",
+                                         "You must first select a person", "You must first select a person",
+                                         "Please select a name"}));
+    dlg::clear();
+    box("chkInfo", 0)->click();
+    pick("Ann Smith");
+    option(4);
+    option(10);
+    option(5);  // no print mode chosen
+    option(1);
+    tick("chkNotes");
+    option(10);
+    EXPECT_EQ(dlg::texts(), QStringList({"Please select items to copy",
+                                         "Please select items to print, such as address, birthday and so on.",
+                                         "You must select a printing option"}));
+    EXPECT_TRUE(printed->documents().isEmpty());
+}
+
+TEST_F(ContactsTest, EmailGoesToTheEncodedAddressOrSaysThereIsNone) {
+    addPerson("Ann", "Smith", {{"Email", "ann+news@example.org?cc=boss@example.org&subject=Hi"}});
+    addPerson("Bob", "Jones", {{"Email", ""}});
+    addPerson("Cy", "Brown");
+    openPage();
+    for (const char* name : {"Bob Jones", "Cy Brown"}) {
+        pick(name);
+        option(3);
+    }
+    EXPECT_EQ(dlg::texts(), QStringList(2, "Sorry, there is no email address for this person in the database"));
+    EXPECT_TRUE(platform::desktop::test::opened().isEmpty());
+
+    pick("Ann Smith");
+    option(3);
+    ASSERT_EQ(platform::desktop::test::opened().size(), 1);
+    const QUrl url = platform::desktop::test::opened().first();
+    EXPECT_EQ(url.scheme(), "mailto");
+    EXPECT_EQ(url.path(), "ann+news@example.org?cc=boss@example.org&subject=Hi");
+    EXPECT_FALSE(url.hasQuery());  // no header of the stored text's own
+    EXPECT_EQ(url.toEncoded(), "mailto:ann+news@example.org%3Fcc=boss@example.org&subject=Hi");
+}
+
+class LetterTest : public ContactsTest {
+protected:
+    void SetUp() override {
+        ContactsTest::SetUp();
+        addPerson("Ann", "Smith", {{"Street", "1 Main St"}, {"City", "Springfield"}, {"Province", "IL"}});
+        openPage();
+        pick("Ann Smith");
+        option(2);
+    }
+    QString letterFile(const QString& name) {
+        QFile f(documents.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        return QString::fromUtf8(f.readAll());
+    }
+    QList<QUrl> opened() { return platform::desktop::test::opened(); }
+};
+
+TEST_F(LetterTest, TextEditorLetterIsWrittenToAFileAndOpened) {
+    option(6);
+    EXPECT_EQ(letterFile("Letter 2026-12-14.txt"), "\nDecember 14, 2026\n\nDear Ann:\n");
+    tick("chkAddress");
+    option(6);
+    EXPECT_EQ(letterFile("Letter 2026-12-14 (2).txt"),
+              "\nDecember 14, 2026\n\nAnn Smith\n1 Main St\nSpringfield, IL\n\nDear Ann:\n");
+    EXPECT_EQ(opened(), QList<QUrl>({QUrl::fromLocalFile(documents.filePath("Letter 2026-12-14.txt")),
+                                     QUrl::fromLocalFile(documents.filePath("Letter 2026-12-14 (2).txt"))}));
+    EXPECT_TRUE(dlg::texts().isEmpty());
+}
+
+TEST_F(LetterTest, WordProcessorLetterIsAnOpenDocumentText) {
+    option(7);
+    tick("chkAddress");
+    option(7);
+    const QStringList names = {"Letter 2026-12-14.odt", "Letter 2026-12-14 (2).odt"};
+    for (const QString& name : names) {
+        QFile f(documents.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().contains("application/vnd.oasis.opendocument.text")) << name.toStdString();
+    }
+    EXPECT_EQ(opened(), QList<QUrl>({QUrl::fromLocalFile(documents.filePath(names[0])),
+                                     QUrl::fromLocalFile(documents.filePath(names[1]))}));
+    EXPECT_TRUE(dlg::texts().isEmpty());
+}
+
+TEST_F(LetterTest, LetterThatCannotBeWrittenOrOpenedSaysSo) {
+    platform::desktop::test::setDocumentsFolder(documents.filePath("Letter 2026-12-14.txt/Documents"));
+    QFile blocker(documents.filePath("Letter 2026-12-14.txt"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    option(6);
+    option(7);
+    platform::desktop::test::setDocumentsFolder(documents.path());
+    platform::desktop::test::refuse();
+    option(6);
+    option(7);
+    const QString editor = "Sorry, the text editor is either not on your system or cannot be opened.";
+    const QString processor = "Sorry, the word processor is either not on your system or cannot be opened.";
+    EXPECT_EQ(dlg::texts(), QStringList({editor, processor, editor, processor}));
+    for (const auto& shown : dlg::shown()) EXPECT_EQ(shown.title, "Kinfolio");
+}
+
+TEST_F(ContactsTest, ClipboardHoldsTheEntryAndTheTickedPanesInTheirOwnOrder) {
+    addPerson("Ann", "Smith",
+              {{"Phone", "555-1000"}, {"Business", "555-3000"}, {"Street", "1 Main St"}, {"City", "Springfield"},
+               {"BirthMonth", "June"}, {"BirthDate", "5"}, {"Notes", "Likes tea\nCall on Sundays"}});
+    struct Case {
+        QList<std::pair<const char*, int>> ticks;  // in the order they are ticked
+        QString text;
+    };
+    const Case cases[] = {
+        {{{"chkInfo", 4}}, "Ann Smith\r\n\r\n555-3000"},
+        {{{"chkPersonal", 0}, {"chkInfo", 0}}, "Ann Smith\r\n\r\n555-1000\r\n\r\nJune 5"},
+        {{{"chkInfo", 3}}, "Ann Smith\r\n\r\nunavailable"},
+        {{{"chkNotes", -1}, {"chkInfo", 2}},
+         "Ann Smith\r\n\r\n1 Main St\r\nSpringfield\r\ncountry and postal code not available\r\n\r\n"
+         "Likes tea\r\nCall on Sundays"},
+    };
+    openPage();
+    pick("Ann Smith");
+    for (const Case& c : cases) {
+        clearAll();
+        for (const auto& [name, index] : c.ticks) tick(name, index);
+        option(4);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.text);
+    }
+    arrangeBy(1);
+    pick("Smith, Ann");
+    tick("chkInfo", 0);
+    option(4);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Smith, Ann\r\n\r\n555-1000");
+    EXPECT_TRUE(dlg::texts().isEmpty());
+}
+
+TEST_F(ContactsTest, DoneShowsForTwoTicksAfterACopy) {
+    addPerson("Ann", "Smith");
+    openPage();
+    int ticks = 0;
+    while (page().tmrTimer->enabled() && ticks < 5) {  // the timer runs from the load until its second tick
+        page().tmrTimer->fire();
+        ++ticks;
+    }
+    EXPECT_LE(ticks, 2);
+    EXPECT_FALSE(page().tmrTimer->enabled());
+    QGuiApplication::clipboard()->setText("kept");
+    option(4);  // refused: the clipboard keeps its text
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+    pick("Ann Smith");
+    tick("chkInfo", 0);
+    option(4);
+    EXPECT_TRUE(visible("lblDone"));
+    EXPECT_TRUE(page().tmrTimer->enabled());
+    page().tmrTimer->fire();
+    EXPECT_TRUE(visible("lblDone"));
+    page().tmrTimer->fire();
+    EXPECT_FALSE(visible("lblDone"));
+    EXPECT_FALSE(page().tmrTimer->enabled());
+}
+
+TEST_F(ContactsTest, TipsFollowTheSwitch) {
+    openPage();
+    EXPECT_EQ(page().ctl<platform::Label>("lblOptions", 6)->toolTip(), "Open Notepad");
+    EXPECT_EQ(list()->toolTip(), "Click on a name");
+    menu("mnuToolTips(0)")->trigger();
+    EXPECT_TRUE(list()->toolTip().isEmpty());
+    EXPECT_TRUE(box("chkInfo", 4)->toolTip().isEmpty());
+    menu("mnuToolTips(1)")->trigger();
+    EXPECT_EQ(page().ctl<QRadioButton>("optData", 1)->toolTip(), "Edit wedding annivarsary records");
+    EXPECT_EQ(box("chkInfo", 0)->toolTip(), "Select items to retrieve");
+    EXPECT_TRUE(list()->toolTip().isEmpty());  // stored with the page only
+}
+
+}  // namespace
