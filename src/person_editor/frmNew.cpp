@@ -2,7 +2,10 @@
 
 #include "lockableComboBox.h"
 #include "peopleQuery.h"
+#include "personCouples.h"
 #include "personPhotos.h"
+#include "personRecord.h"
+#include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
@@ -29,11 +32,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <cmath>
+#include <iterator>
 
 using personEditor::LockableComboBox;
 using platform::Frame;
 using platform::Label;
 using platform::moveTwips;
+using platform::dialogs::Answer;
+using platform::dialogs::Buttons;
 using platform::dialogs::msgBox;
 
 namespace {
@@ -92,10 +98,46 @@ const FieldSpec kFields[18] = {
     {"CompleteAnn", "lblCompleteAnn"}, {"Gender", "cboSex"},
 };
 
+// The boxes the checks before a save read.
+struct CheckedBox {
+    QString personEditor::PersonEntries::*entry;
+    const char* box;
+};
+const CheckedBox kCheckedBoxes[12] = {
+    {&personEditor::PersonEntries::first, "txtFirst"},
+    {&personEditor::PersonEntries::last, "txtLast"},
+    {&personEditor::PersonEntries::gender, "cboSex"},
+    {&personEditor::PersonEntries::street, "txtStreet"},
+    {&personEditor::PersonEntries::secondAddress, "txtSecondAddress"},
+    {&personEditor::PersonEntries::city, "txtCity"},
+    {&personEditor::PersonEntries::province, "txtProv"},
+    {&personEditor::PersonEntries::country, "txtCountry"},
+    {&personEditor::PersonEntries::postal, "txtPostal"},
+    {&personEditor::PersonEntries::birthMonth, "cboBirthMonth"},
+    {&personEditor::PersonEntries::birthDate, "cboBirthDate"},
+    {&personEditor::PersonEntries::birthYear, "cboBirthYear"},
+};
+
 const char* const kBusyExit = "Please finish adding or editing your record before exiting";
 const char* const kBusyAnniversary =
     "Please finish adding or editing your record before editing anniversary information";
 const char* const kNotAPicture = "Sorry, that is not a valid image format";
+const char* const kSearchPrompt = "Please enter a last name and first name, in this format: Smith, Jim";
+const char* const kSearchTitle = "Search for a name";
+const char* const kNotFound = "Sorry, that name is not in the database";
+const char* const kConfirmDelete = "Are you sure you want to delete this record?";
+const char* const kConfirmDeleteTitle = "Delete Record";
+const char* const kMarried = "This person is married. Kinfolio will also delete anniversary information for this "
+                             "couple. If you select Cancel, no records will be deleted.";
+const char* const kMarriedTitle = "Delete anniversary information";
+
+// The text boxes by tab position: Enter, Down and Up move along them.
+const char* const kTabOrder[13] = {"txtFirst", "txtLast",  "txtStreet", "txtSecondAddress", "txtCity",
+                                   "txtProv",  "txtCountry", "txtPostal", "txtPhone",       "txtMobile",
+                                   "txtBus",   "txtEmail", "txtNotes"};
+// The first eight of them stop taking typed characters at 30.
+constexpr int kLimitedBoxes = 8;
+constexpr int kTypingLimit = 30;
 
 // A step whose failure is passed over: the next step runs all the same.
 template <class F>
@@ -117,6 +159,13 @@ void setBoxText(QWidget* box, const QString& text) {
         label->setText(text);
 }
 
+QString boxText(const QWidget* box) {
+    if (auto* line = qobject_cast<const QLineEdit*>(box)) return line->text();
+    if (auto* notes = qobject_cast<const QPlainTextEdit*>(box)) return notes->toPlainText();
+    if (auto* combo = qobject_cast<const QComboBox*>(box)) return combo->currentText();
+    return {};
+}
+
 void setBoxLocked(QWidget* box, bool locked) {
     if (auto* line = qobject_cast<QLineEdit*>(box))
         line->setReadOnly(locked);
@@ -130,6 +179,35 @@ void setBoxBackColor(QWidget* box, unsigned bgrColor) {
     QPalette p = box->palette();
     p.setColor(QPalette::Base, platform::bgr(bgrColor));
     box->setPalette(p);
+}
+
+bool isEnter(const QKeyEvent& key) { return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter; }
+
+// Whether a key types a character into a box: printable keys, Enter, Escape,
+// Backspace and Ctrl with a letter do; the arrows, Delete, Tab and the like
+// do not.
+bool typesCharacter(const QKeyEvent& key) {
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Backspace:
+        return true;
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false;
+    default:
+        break;
+    }
+    if ((key.modifiers() & Qt::ControlModifier) && key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) return true;
+    return !key.text().isEmpty();
+}
+
+int tabPosition(const QObject* box) {
+    for (int i = 0; i < int(std::size(kTabOrder)); ++i)
+        if (box->objectName() == QLatin1String(kTabOrder[i])) return i;
+    return -1;
 }
 
 }  // namespace
@@ -159,6 +237,7 @@ FrmNew::FrmNew() : Form(FormName, Kind::MdiChild, 11160, 7935) {
     back->setBackColor(kMainBack);
     back->setAlignment(Qt::AlignCenter);
 
+    setTabPositions();
     platform::on(this, &Form::resized, this, [this] { onResize(); });
     platform::on(this, &Form::mouseMoved, this, [this] {
         modMouseMove::OptionsReset(*this);
@@ -188,6 +267,7 @@ Label* FrmNew::makeCaption(int index, const QString& caption, QWidget* parent, i
 QLineEdit* FrmNew::makeTextBox(const QString& name, QWidget* parent, int left, int top, int width) {
     auto* box = make<QLineEdit>(name, parent);
     moveTwips(box, left, top, width, 315);
+    box->installEventFilter(this);
     return box;
 }
 
@@ -256,6 +336,7 @@ void FrmNew::buildNotes() {
     auto* notes = makeFrame("fraNotes", " Notes ", this, 240, 5520, 5280, 1860);
     txtNotes = make<QPlainTextEdit>("txtNotes", notes);
     txtNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtNotes->setTabChangesFocus(true);
     moveTwips(txtNotes, 120, 270, 5040, 1470);
 }
 
@@ -299,6 +380,7 @@ void FrmNew::buildGenderAndBirthday() {
     cboBirthMonth = makeCombo("cboBirthMonth", fraBirthday, 0, 0, 1560);
     cboBirthDate = makeCombo("cboBirthDate", fraBirthday, 0, 390, 1560);
     cboBirthYear = makeCombo("cboBirthYear", fraBirthday, 0, 780, 1560);
+    for (LockableComboBox* picker : {cboBirthMonth, cboBirthDate, cboBirthYear}) picker->installEventFilter(this);
 }
 
 void FrmNew::buildAnniversary() {
@@ -375,6 +457,17 @@ void FrmNew::buildQuickFill() {
     resetColoursOnMouseMove(fraCombo);
 }
 
+// Tab follows the text boxes, then the gender, the birthday (month, year,
+// day), the quick-fill list, the moves and the photo buttons.
+void FrmNew::setTabPositions() {
+    QList<QWidget*> chain;
+    for (const char* name : kTabOrder) chain << ctl<QWidget>(name);
+    chain << cboSex << cboBirthMonth << cboBirthYear << cboBirthDate << cboStreet;
+    for (const char* name : {"cmdPrevious", "cmdFirst", "cmdNext", "cmdLast"}) chain << ctl<QWidget>(name);
+    chain << cmdAddPic << cmdDeletePic;
+    for (int i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
 void FrmNew::setTips() {
     for (int i = 0; i < 11; ++i) ctl<Label>("lblOptions", i)->setToolTip(kOptions[i].tip);
     for (const NavSpec& b : kNavButtons) ctl<QPushButton>(b.name)->setToolTip(b.tip);
@@ -395,7 +488,7 @@ void FrmNew::Load() {
             m_rsPeople->MoveFirst();
             ShowRecord();
         }
-        fillQuickFill();
+        RefillQuickFill();
         showRememberedPerson();
     } catch (...) {
         // The page still opens, on what could be read, so the user can go back.
@@ -425,7 +518,7 @@ void FrmNew::openPeople() {
     m_rsPeople = platform::Recordset::query(*dbPeople, personEditor::browseSet());
 }
 
-void FrmNew::fillQuickFill() {
+void FrmNew::RefillQuickFill() {
     const auto entries = personEditor::quickFillEntries(*dbPeople);
     QStringList names;
     lngQuickFillIDs.clear();
@@ -485,6 +578,12 @@ void FrmNew::setBoxesLocked(bool locked) {
 
 void FrmNew::clearBoxes() {
     for (QWidget* box : boxes()) setBoxText(box, QString());
+}
+
+personEditor::PersonEntries FrmNew::entries() const {
+    personEditor::PersonEntries e;
+    for (const CheckedBox& b : kCheckedBoxes) e.*b.entry = boxText(ctl<QWidget>(b.box));
+    return e;
 }
 
 // Writes the fields of the current row into their boxes; a Null field, or a
@@ -597,20 +696,32 @@ bool FrmNew::isEditing() const { return !fraEdit->isHidden(); }
 
 void FrmNew::onOption(int index) {
     switch (index) {
+    case 0:
+        if (CheckPersonRecord()) SaveNewPerson();
+        break;
     case 1:
         cancelAdding();
         break;
     case 2:
         backToMain();
         break;
+    case 3:
+        searchForName();
+        break;
     case 4:
         cancelEditing();
+        break;
+    case 5:
+        if (CheckPersonRecord()) SaveEditedPerson();
         break;
     case 6:
         startAdding();
         break;
     case 7:
         startEditing();
+        break;
+    case 8:
+        deletePerson();
         break;
     case 9:
         editAnniversary();
@@ -640,6 +751,7 @@ void FrmNew::startAdding() {
 
 void FrmNew::startEditing() {
     if (!m_rsPeople || m_rsPeople->RecordCount() == 0) return;
+    m_photoChange = PhotoChange::None;
     for (int i : {6, 8, 7, 3}) ctl<Label>("lblOptions", i)->setEnabled(false);
     fraNav->setEnabled(false);
     lblValues->setBackColor(kViewTint);
@@ -676,6 +788,173 @@ void FrmNew::cancelEditing() {
     blnKeepImageFile = true;
     showPhoto();
     blnKeepImageFile = false;
+}
+
+// ---------------------------------------------------------------- checking and saving
+
+bool FrmNew::CheckPersonRecord() {
+    personEditor::PersonEntries checked = entries();
+    const auto failure = personEditor::checkPerson(checked, platform::clock::today());
+    auto* secondAddress = ctl<QLineEdit>("txtSecondAddress");
+    if (secondAddress->text() != checked.secondAddress) secondAddress->setText(checked.secondAddress);
+    if (!failure) return true;
+    msgBox(failure->message);
+    if (!failure->focus.isEmpty()) ctl<QWidget>(failure->focus)->setFocus();
+    return false;
+}
+
+// The row that the browse set has begun or opened for editing gets the
+// seventeen fields, each blank optional one as Null.
+void FrmNew::WritePersonFields() {
+    for (const personEditor::SavedField& f : personEditor::kSavedFields)
+        m_rsPeople->setField(f.column, personEditor::storedValue(f, boxText(ctl<QWidget>(f.box))));
+}
+
+void FrmNew::SaveNewPerson() {
+    if (!m_rsPeople) throw platform::DbError("The people could not be read.");
+    const std::optional<qint64> shown =
+        m_rsPeople->hasCurrent() ? std::optional<qint64>(m_rsPeople->bookmark()) : std::nullopt;
+    const int count = m_rsPeople->RecordCount();
+    try {
+        platform::Transaction transaction(*dbPeople);
+        m_rsPeople->AddNew();
+        WritePersonFields();
+        m_rsPeople->Update();
+        transaction.commit();
+    } catch (const platform::DbError&) {
+        forgetFailedInsert(count, shown);
+        msgBox(platform::kGeneralError);
+        return;
+    }
+    // The new person stays at the end of the browse order until the page is
+    // opened again.
+    m_rsPeople->MoveLast();
+    if (imgPerson->hasPicture()) SavePersonPhoto();
+    backToViewing(fraAdd);
+    ShowRecordCounter();
+}
+
+// Takes a row that was rolled back out of the browse set, which held `count`
+// rows before, and makes the person shown before current again.
+void FrmNew::forgetFailedInsert(int count, std::optional<qint64> shown) {
+    dropUnsavedRow();
+    if (m_rsPeople->RecordCount() == count) return;
+    passOver([this] {
+        m_rsPeople->MoveLast();
+        m_rsPeople->Delete();  // no such row any more: this only takes it out of the set
+    });
+    if (shown) passOver([this, shown] { m_rsPeople->setBookmark(*shown); });
+}
+
+void FrmNew::dropUnsavedRow() {
+    passOver([this] {
+        if (m_rsPeople->editing()) m_rsPeople->CancelUpdate();
+    });
+}
+
+// After a save: the quick-fill list holds the saved names, and the page is
+// viewing again with the boxes as typed.
+void FrmNew::backToViewing(Frame* panel) {
+    passOver([this] { RefillQuickFill(); });
+    setBoxesLocked(true);
+    panel->hide();
+    setViewingLook();
+}
+
+void FrmNew::SaveEditedPerson() {
+    if (!m_rsPeople) throw platform::DbError("The people could not be read.");
+    const qint64 peopleId = m_rsPeople->key();
+    try {
+        platform::Transaction transaction(*dbPeople);
+        m_rsPeople->Edit();
+        WritePersonFields();
+        m_rsPeople->Update();
+        personEditor::syncCoupleNames(*dbPeople, peopleId, boxText(txtFirst), boxText(ctl<QWidget>("txtLast")));
+        transaction.commit();
+    } catch (const platform::DbError&) {
+        dropUnsavedRow();
+        msgBox(platform::kGeneralError);
+        return;
+    }
+    savePhotoChange();
+    backToViewing(fraEdit);
+}
+
+// A photo chosen during the edit replaces the file; a deleted one removes it;
+// an untouched one is left as it is.
+void FrmNew::savePhotoChange() {
+    switch (m_photoChange) {
+    case PhotoChange::Replaced:
+        SavePersonPhoto();
+        break;
+    case PhotoChange::Removed:
+        blnKeepImageFile = false;
+        FileDelete();
+        break;
+    case PhotoChange::None:
+        break;
+    }
+    m_photoChange = PhotoChange::None;
+    blnKeepImageFile = false;
+}
+
+// ---------------------------------------------------------------- searching and deleting
+
+void FrmNew::searchForName() {
+    if (!m_rsPeople || m_rsPeople->RecordCount() == 0) return;
+    const auto answer = platform::dialogs::inputBox(kSearchPrompt, kSearchTitle);
+    if (!answer || answer->isEmpty()) return;
+    const QSet<qint64> named = personEditor::peopleNamed(*dbPeople, *answer);
+    // The first in the browse order; no match leaves the shown person current.
+    if (!m_rsPeople->FindFirst([&named](const platform::Recordset& rs) { return named.contains(rs.key()); })) {
+        msgBox(kNotFound);
+        return;
+    }
+    ShowRecord();
+}
+
+void FrmNew::deletePerson() {
+    if (!m_rsPeople || m_rsPeople->RecordCount() == 0) return;
+    setBoxesLocked(false);  // the boxes look open while the questions are asked
+    if (msgBox(kConfirmDelete, Buttons::YesNo, kConfirmDeleteTitle) == Answer::Yes)
+        deleteConfirmed(m_rsPeople->key());
+    setBoxesLocked(true);
+    ShowRecordCounter();
+}
+
+// Asks about each couple of the person first: a Cancel deletes nothing. Then
+// the couples, the partners' anniversary copies and the person go in one
+// transaction, and their photo files after it.
+void FrmNew::deleteConfirmed(qint64 peopleId) {
+    const QList<personEditor::Couple> couples = personEditor::couplesOf(*dbPeople, peopleId);
+    for (int i = 0; i < couples.size(); ++i)
+        if (msgBox(kMarried, Buttons::OKCancel, kMarriedTitle) != Answer::OK) return;
+    try {
+        platform::Transaction transaction(*dbPeople);
+        personEditor::deletePersonWithCouples(*dbPeople, peopleId, couples);
+        transaction.commit();
+    } catch (const platform::DbError&) {
+        msgBox(platform::kGeneralError);
+        return;
+    }
+    passOver([this] { m_rsPeople->Delete(); });  // the row is gone already; this takes it out of the browse set
+
+    QFile::remove(personPhotos::photoPath(peopleId));
+    for (const personEditor::Couple& c : couples) QFile::remove(personPhotos::couplePhotoPath(c.annId));
+    blnKeepImageFile = false;
+    imgPerson->clearPicture();
+    fitPhoto();
+
+    if (m_rsPeople->RecordCount() == 0) {
+        clearBoxes();
+        lblCompleteAnn->clear();
+    } else {
+        // The person before the deleted one, or the new first person.
+        m_rsPeople->MovePrevious();
+        if (m_rsPeople->atBOF()) m_rsPeople->MoveNext();
+        ShowRecord();
+    }
+    passOver([this] { RefillQuickFill(); });
 }
 
 void FrmNew::backToMain() {
@@ -723,19 +1002,69 @@ void FrmNew::onQuickFill(int index) {
     }
 }
 
-// The gender list and the quick-fill list can only be picked from: every
-// typed character is discarded. Enter in the gender list moves on to the
-// home phone.
+// The keys move the focus through the boxes in every state, the locked
+// boxes included; the pickers and the name and address boxes limit typing.
 bool FrmNew::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && (watched == cboSex || watched == cboStreet)) {
+    if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // Arrows, Delete and the like type no character, and Tab moves on.
-        if (key->text().isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
-        if (watched == cboSex && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
-            txtPhone->setFocus();
-        return true;
+        // The gender list and the quick-fill list can only be picked from.
+        // Enter in the gender list moves on to the home phone.
+        if (watched == cboSex || watched == cboStreet) {
+            if (!typesCharacter(*key)) return false;
+            if (watched == cboSex && isEnter(*key)) txtPhone->setFocus();
+            return true;
+        }
+        if (watched == cboBirthMonth || watched == cboBirthDate || watched == cboBirthYear)
+            return pickerKey(static_cast<QWidget*>(watched), key);
+        if (auto* box = qobject_cast<QLineEdit*>(watched)) return textBoxKey(box, key);
     }
     return Form::eventFilter(watched, event);
+}
+
+// Enter, Down and Up move between the text boxes (the postal code box moves on
+// to the birthday). The first eight boxes take no character past 30 but
+// Backspace; a paste from the box's own menu goes in whole.
+bool FrmNew::textBoxKey(QWidget* box, QKeyEvent* key) {
+    const bool up = key->key() == Qt::Key_Up;
+    if (isEnter(*key) || up || key->key() == Qt::Key_Down) {
+        if (box->objectName() == QLatin1String("txtPostal")) {
+            (up ? ctl<QWidget>("txtCountry") : static_cast<QWidget*>(cboBirthMonth))->setFocus();
+        } else {
+            intTabIndex = tabPosition(box);
+            Text(key->key());
+        }
+        return true;
+    }
+    const int position = tabPosition(box);
+    const bool limited = position >= 0 && position < kLimitedBoxes;
+    return limited && typesCharacter(*key) && key->key() != Qt::Key_Backspace &&
+           boxText(box).size() >= kTypingLimit;
+}
+
+void FrmNew::Text(int key) {
+    int wanted;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down)
+        wanted = intTabIndex + 1;
+    else if (key == Qt::Key_Up)
+        wanted = intTabIndex - 1;
+    else
+        return;
+    if (wanted >= 0 && wanted < int(std::size(kTabOrder))) ctl<QWidget>(kTabOrder[wanted])->setFocus();
+}
+
+// The birthday pickers are picked from, or shortened with Backspace or
+// Delete; Enter moves on: month, day, year, then gender.
+bool FrmNew::pickerKey(QWidget* picker, QKeyEvent* key) {
+    if (!typesCharacter(*key)) return false;
+    if (isEnter(*key)) {
+        if (picker == cboBirthMonth)
+            cboBirthDate->setFocus();
+        else if (picker == cboBirthDate)
+            cboBirthYear->setFocus();
+        else
+            cboSex->setFocus();
+    }
+    return key->key() != Qt::Key_Backspace;
 }
 
 // ---------------------------------------------------------------- photo buttons
@@ -759,18 +1088,23 @@ void FrmNew::onAddPicture() {
     fitPhoto();
     picPerson->show();
     blnKeepImageFile = true;
+    m_photoChange = PhotoChange::Replaced;
 }
 
 // After a cancelled or failed choice: while adding the photo stays empty (the
 // current row is still the person shown before), else the stored photo returns.
 void FrmNew::restorePhoto() {
-    if (!isAdding()) LoadImage();
+    if (!isAdding()) {
+        LoadImage();
+        m_photoChange = PhotoChange::None;
+    }
     imgPerson->hide();
     fitPhoto();
     picPerson->show();
 }
 
 void FrmNew::onDeletePicture() {
+    m_photoChange = PhotoChange::Removed;
     blnClearImage = true;
     blnKeepImageFile = true;
     FileDelete();
@@ -780,7 +1114,19 @@ void FrmNew::onDeletePicture() {
 // ---------------------------------------------------------------- layout
 
 void FrmNew::InitControlsToResize() { modResize::InitControlsToResize(*this); }
-void FrmNew::ResizeControls() { modResize::ResizeControls(*this); }
+void FrmNew::ResizeControls() {
+    const double w = width();
+    const double h = height();
+    for (QObject* c : controls()) {
+        auto* control = qobject_cast<QWidget*>(c);
+        const QString record = control ? control->property("Tag").toString() : QString();
+        if (record.isEmpty()) continue;
+        const auto f = modResize::parseLayout(record);
+        const int height = qobject_cast<QComboBox*>(control) ? control->height() : int(std::lround(f[3] * h));
+        control->setGeometry(int(std::lround(f[0] * w)), int(std::lround(f[1] * h)), int(std::lround(f[2] * w)),
+                             height);
+    }
+}
 
 void FrmNew::onResize() {
     auto* main = platform::forms::ifLoaded<MdiAlmanor>();

@@ -1,13 +1,16 @@
 #pragma once
 // The person editor: one person of the address book at a time, the moves
 // through them, the quick-fill of an address from another person, the photo
-// buttons, and the viewing, adding and editing states of the page.
+// buttons, the viewing, adding and editing states of the page, and adding,
+// editing, searching and deleting people.
 
 #include "platform/form.h"
 
 #include <QList>
 #include <memory>
+#include <optional>
 
+class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -23,6 +26,7 @@ class Recordset;
 
 namespace personEditor {
 class LockableComboBox;
+struct PersonEntries;
 }
 
 class FrmNew : public platform::Form {
@@ -49,7 +53,21 @@ public:
     // person's photo file. False when nothing was written.
     bool SavePersonPhoto();
     void InitControlsToResize();
+    // Places every control from its layout record; a combo box keeps its
+    // height, and a control without a record keeps its place.
     void ResizeControls();
+
+    // The checks before a save: false after the message of the first that fails.
+    bool CheckPersonRecord();
+    // The saves of the two Finish options, each one transaction. After a
+    // failure nothing is written, the general error is shown and the page
+    // stays adding or editing with every entry kept.
+    void SaveNewPerson();
+    void SaveEditedPerson();
+    void RefillQuickFill();
+    // Enter or Down moves the focus to the text box after the one at
+    // intTabIndex in the tab order, Up to the one before; other keys do nothing.
+    void Text(int key);
 
     bool isAdding() const;
     bool isEditing() const;
@@ -62,6 +80,7 @@ public:
     bool blnClearImage = false;
     bool blnKeepImageFile = false;
     QString strPicFile;
+    int intTabIndex = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -87,13 +106,15 @@ private:
 
     void fillPickLists();
     void openPeople();
-    void fillQuickFill();
     void showRememberedPerson();
+    void setTabPositions();
 
     // The text boxes and combo boxes of the page, in the order they were made.
     QList<QWidget*> boxes() const;
     void setBoxesLocked(bool locked);
     void clearBoxes();
+    personEditor::PersonEntries entries() const;
+    void WritePersonFields();
     void showFields(bool withAnniversary);
     void showPhoto();
     void fitPhoto();
@@ -109,8 +130,17 @@ private:
     void backToMain();
     void editAnniversary();
     void setViewingLook();
+    void dropUnsavedRow();
+    void forgetFailedInsert(int count, std::optional<qint64> shown);
+    void backToViewing(platform::Frame* panel);
+    void savePhotoChange();
+    void searchForName();
+    void deletePerson();
+    void deleteConfirmed(qint64 peopleId);
 
     void onQuickFill(int index);
+    bool textBoxKey(QWidget* box, QKeyEvent* key);
+    bool pickerKey(QWidget* picker, QKeyEvent* key);
     void onAddPicture();
     void restorePhoto();
     void onDeletePicture();
@@ -119,6 +149,10 @@ private:
     std::unique_ptr<platform::Database> dbPeople;
     std::unique_ptr<platform::Recordset> m_rsPeople;
     QList<qint64> lngQuickFillIDs;
+    // What the user did to the photo since the edit began: only a change
+    // reaches the photo file when the edit is finished.
+    enum class PhotoChange { None, Replaced, Removed };
+    PhotoChange m_photoChange = PhotoChange::None;
 
     QLineEdit* txtFirst = nullptr;
     QLineEdit* txtPhone = nullptr;

@@ -33,7 +33,7 @@ bool isBlank(const QString& text) {
     return true;
 }
 
-std::optional<CheckFailure> checkPerson(PersonEntries e, const QDate& today) {
+std::optional<CheckFailure> checkPerson(PersonEntries& e, const QDate& today) {
     if (isBlank(e.first)) return CheckFailure{"A first name must be entered, or click Cancel", "txtFirst"};
     if (isBlank(e.last)) return CheckFailure{"A last name must be entered, or click Cancel", "txtLast"};
     if (e.gender.isEmpty()) return CheckFailure{"A gender must be entered, or click Cancel", "cboSex"};

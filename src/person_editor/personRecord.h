@@ -25,10 +25,11 @@ struct CheckFailure {
     QString focus;  // the box that takes the focus; empty when the focus stays
 };
 
-// The first check the entries fail, or nothing when they may be saved. A
-// blank Address 2 counts as empty (the page empties it first). Names of only
-// blanks are missing; the 30-character limits count every character.
-std::optional<CheckFailure> checkPerson(PersonEntries entries, const QDate& today);
+// The first check the entries fail, or nothing when they may be saved. Once
+// the names and the gender have passed, a blank Address 2 is emptied in
+// `entries`, and the later checks read it so. Names of only blanks are
+// missing; the 30-character limits count every character.
+std::optional<CheckFailure> checkPerson(PersonEntries& entries, const QDate& today);
 
 // When a column is stored as Null.
 enum class NullWhen { Never, Blank, Empty };

@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include "printer.h"
 #include "twips.h"
 
 #include <QMouseEvent>
@@ -45,7 +46,7 @@ void Label::setFontUnderline(bool on) {
 }
 
 void Label::setFontSpec(const QString& family, double points, bool bold) {
-    QFont f(family);
+    QFont f(fontFamilyFor(family));
     f.setPointSizeF(points);
     f.setBold(bold);
     f.setUnderline(font().underline());

@@ -28,6 +28,8 @@ public:
     void setForeColor(unsigned bgrColor);
     bool fontUnderline() const { return font().underline(); }
     void setFontUnderline(bool on);
+    // A font by its design name (Arial, Times New Roman, MS Sans Serif),
+    // drawn in the Liberation family that serves it.
     void setFontSpec(const QString& family, double points, bool bold = false);
 
 signals:

@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "guard.h"
 #include "twips.h"
 
 #include <QCloseEvent>
@@ -248,7 +249,9 @@ void Form::closeEvent(QCloseEvent* e) {
     // The window goes through its own unload (which may refuse); Qt's close
     // never destroys it behind the registry's back.
     e->ignore();
-    if (isLoaded()) forms::unload(this);
+    guarded([this] {
+        if (isLoaded()) forms::unload(this);
+    });
 }
 
 }  // namespace platform

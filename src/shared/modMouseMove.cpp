@@ -95,7 +95,7 @@ void RemindersReset(platform::Window& frm) {
     if (gRemindersClear) return;
     for (QObject* o : frm.controlArray(QStringLiteral("lstReminders"))) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || !w->isVisible()) continue;
+        if (!w || w->isHidden()) continue;
         if (platform::toBgr(w->palette().color(QPalette::Base)) == kCream) {
             QPalette p = w->palette();
             p.setColor(QPalette::Base, platform::bgr(0xFFFFFF));

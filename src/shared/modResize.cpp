@@ -21,10 +21,23 @@ QString formatLayout(double left, double top, double width, double height) {
 }
 
 std::array<double, 4> parseLayout(const QString& text) {
-    static const QRegularExpression field(QStringLiteral("-?\\d*\\.\\d{4}"));
+    static const QString field = QStringLiteral("(-?\\d*\\.\\d{4})");
+    static const QRegularExpression layout(QLatin1Char('^') + field.repeated(4) + QLatin1Char('$'));
+    static const QRegularExpression leadingNumber(QStringLiteral("^[-+]?\\d*(\\.\\d*)?"));
     std::array<double, 4> out{0, 0, 0, 0};
-    auto it = field.globalMatch(text);
-    for (size_t i = 0; i < out.size() && it.hasNext(); ++i) out[i] = it.next().captured(0).toDouble();
+    const auto whole = layout.match(text);
+    if (whole.hasMatch()) {
+        for (size_t i = 0; i < out.size(); ++i) out[i] = whole.captured(int(i) + 1).toDouble();
+        return out;
+    }
+    // Any other text: the five characters from positions 1, 6, 11 and 16,
+    // each read as far as it starts with a number.
+    for (size_t i = 0; i < out.size(); ++i) {
+        const QString number = leadingNumber.match(text.mid(int(i) * 5, 5)).captured(0);
+        bool ok = false;
+        const double value = number.toDouble(&ok);
+        out[i] = ok ? value : 0.0;
+    }
     return out;
 }
 

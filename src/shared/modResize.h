@@ -17,7 +17,8 @@ namespace modResize {
 // 1 or more keeps its whole part ("1.0000") and a negative one its sign, so
 // every field is read back exactly.
 QString formatLayout(double left, double top, double width, double height);
-// Reads the four fractions back; a missing or unreadable field gives 0.
+// Reads the four fractions back. Any other text is read as four slices of five
+// characters, each giving the number it starts with, or 0.
 std::array<double, 4> parseLayout(const QString& text);
 QString formatFraction(double value);
 

@@ -34,18 +34,8 @@ protected:
         platform::desktop::test::setDocumentsFolder(documents.path());
     }
 
-    // Adds a person with the given columns (FirstName and LastName may be
-    // Null) and returns the key.
     qint64 addPerson(const QVariant& first, const QVariant& last, QVariantMap more = {}) {
-        more.insert("FirstName", first);
-        more.insert("LastName", last);
-        if (!more.contains("Gender")) more.insert("Gender", "Female");
-        QStringList marks;
-        for (int i = 0; i < more.size(); ++i) marks << "?";
-        auto db = folder.open();
-        db->exec(QStringLiteral("INSERT INTO People (%1) VALUES (%2)").arg(more.keys().join(", "), marks.join(", ")),
-                 more.values());
-        return db->lastInsertId();
+        return folder.addPerson(first, last, std::move(more));
     }
 
     void givePhoto(qint64 peopleId, QSize size = {40, 80}) {

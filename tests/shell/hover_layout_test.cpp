@@ -8,8 +8,11 @@
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
 
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <clocale>
+#include <string>
 
 using platform::Label;
 
@@ -78,6 +81,48 @@ TEST(LayoutText, FractionsAreWrittenWithFourDecimalsAndReadBackExactly) {
     for (double v : junk) EXPECT_EQ(v, 0.0);
 }
 
+TEST(LayoutText, OtherTextIsReadInSlicesOfFiveCharacters) {
+    struct Case {
+        QString tag;
+        std::array<double, 4> expected;
+    };
+    for (const Case& c : {Case{"", {0, 0, 0, 0}}, Case{"12345678901234567890", {12345, 67890, 12345, 67890}},
+                          Case{"abc.5.25xx-.5  9", {0, 0.25, -0.5, 9}}, Case{".5000", {0.5, 0, 0, 0}}}) {
+        SCOPED_TRACE(c.tag.toStdString());
+        EXPECT_EQ(modResize::parseLayout(c.tag), c.expected);
+    }
+}
+
+// Puts the program's number settings to German (decimal comma) for the test's length.
+class GermanNumbers {
+public:
+    GermanNumbers() : m_qt(QLocale()) {
+        if (const char* c = std::setlocale(LC_NUMERIC, nullptr)) m_c = c;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"})
+            if (std::setlocale(LC_NUMERIC, name)) break;
+    }
+    ~GermanNumbers() {
+        QLocale::setDefault(m_qt);
+        std::setlocale(LC_NUMERIC, m_c.c_str());
+    }
+
+private:
+    QLocale m_qt;
+    std::string m_c = "C";
+};
+
+TEST(LayoutText, FullStopsWhateverTheLocale) {
+    GermanNumbers german;
+    ASSERT_EQ(QLocale().decimalPoint(), ",");
+    EXPECT_EQ(modResize::formatLayout(0.5, 1.25, 0.0001, -0.1), ".50001.2500.0001-.1000");
+    const auto back = modResize::parseLayout(".50001.2500.0001-.1000");
+    EXPECT_DOUBLE_EQ(back[0], 0.5);
+    EXPECT_DOUBLE_EQ(back[1], 1.25);
+    EXPECT_DOUBLE_EQ(back[2], 0.0001);
+    EXPECT_DOUBLE_EQ(back[3], -0.1);
+}
+
 TEST(LayoutText, ResizeAppliesTheStoredFractions) {
     struct Probe : platform::Form {
         using platform::Form::Form;
@@ -98,6 +143,17 @@ TEST(LayoutText, ResizeAppliesTheStoredFractions) {
     probe.resize(400, 300);
     modResize::ResizeControls(probe);
     EXPECT_EQ(outside->geometry(), QRect(380, 150, 40, 300));
+
+    // The same under a decimal comma: the text keeps its full stops, and a
+    // control reaching past the edges still comes back to its place.
+    GermanNumbers german;
+    modResize::InitControlsToResize(probe);
+    EXPECT_EQ(corner->property("Tag").toString(), ".0000.0000.2500.2500");
+    EXPECT_EQ(outside->property("Tag").toString(), ".9500.5000.10001.0000");
+    probe.resize(800, 600);
+    modResize::ResizeControls(probe);
+    EXPECT_EQ(corner->geometry(), QRect(0, 0, 200, 150));
+    EXPECT_EQ(outside->geometry(), QRect(760, 300, 80, 600));
 }
 
 }  // namespace

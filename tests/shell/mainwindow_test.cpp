@@ -68,6 +68,22 @@ TEST_F(MainWindowTest, MissingDatabaseIsNamedAndTheProgramEnds) {
     EXPECT_FALSE(kinfolio::running());
 }
 
+TEST_F(MainWindowTest, DatabaseThatCannotBeOpenedIsNamedAndLeftAsItWas) {
+    const QByteArray junk(4096, 'x');
+    QFile::remove(folder.database());
+    QFile file(folder.database());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(junk);
+    file.close();
+    EXPECT_FALSE(startProgram());
+    ASSERT_EQ(dlg::texts().size(), 1);
+    EXPECT_TRUE(dlg::texts()[0].contains(folder.database()));
+    EXPECT_FALSE(kinfolio::running());
+    EXPECT_TRUE(forms::loaded().isEmpty());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), junk);
+}
+
 TEST_F(MainWindowTest, ScreenOf640PixelsWarnsAndGoesOn) {
     platform::setScreenWidthOverride(640);
     EXPECT_TRUE(startProgram());

@@ -2,8 +2,11 @@
 
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "contacts/frmAlmanor.h"
+#include "person_editor/frmNew.h"
 #include "platform/form.h"
 #include "programfolder.h"
+#include "reminders/modTextNotices.h"
 #include "shared/globals.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
@@ -11,7 +14,9 @@
 #include "shell/standins.h"
 
 #include <QAction>
+#include <QFontInfo>
 #include <QTimer>
+#include <memory>
 
 namespace forms = platform::forms;
 namespace dlg = platform::dialogs::test;
@@ -76,6 +81,50 @@ TEST_F(PagesTest, EachPageSwitchLeavesOnePageLoadedAndTheMainPageHidden) {
     EXPECT_FALSE(databaseItemsEnabled());
 }
 
+TEST_F(PagesTest, PageSwitchesUnloadTheOtherPagesInTheirOrder) {
+    struct Case {
+        QString item;
+        QStringList unloaded;
+        QString target;
+    };
+    const QList<Case> cases = {
+        {"mnuLists(0)", {"frmSpecial", "frmNew", "frmAnn", "frmCharts", "frmReminders"}, "frmAlmanor"},
+        {"mnuLists(1)", {"frmAlmanor", "frmNew", "frmAnn", "frmCharts", "frmReminders"}, "frmSpecial"},
+        {"mnuLists(2)", {"frmAlmanor", "frmNew", "frmAnn", "frmCharts", "frmSpecial"}, "frmReminders"},
+        {"mnuPersonal", {"frmSpecial", "frmAlmanor", "frmAnn", "frmCharts", "frmReminders"}, "frmNew"},
+        {"mnuAnn", {"frmSpecial", "frmAlmanor", "frmNew", "frmCharts", "frmReminders"}, "frmAnn"},
+    };
+    auto gone = std::make_shared<QStringList>();
+    auto before = std::make_shared<QStringList>();
+    forms::onLoadedChanged([gone, before] {
+        const QStringList now = loadedPages();
+        for (const QString& n : *before)
+            if (!now.contains(n)) *gone << n;
+        *before = now;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item.toStdString());
+        // Every page loaded at once; the person editor first, as its own load
+        // unloads the others.
+        frmNew();
+        frmAlmanor();
+        frmSpecial();
+        frmAnn();
+        frmCharts();
+        frmReminders();
+        *before = loadedPages();
+        gone->clear();
+        if (c.item == "mnuLists(2)") closeNextModal("frmPrintCal");
+        menu(c.item)->trigger();
+        EXPECT_EQ(*gone, c.unloaded);
+        EXPECT_EQ(loadedPages(), QStringList{c.target});
+        EXPECT_TRUE(shown(c.target));
+        EXPECT_FALSE(frmIntro().isShown());
+        forms::unloadByName(c.target);
+        settle();
+    }
+}
+
 TEST_F(PagesTest, CalendarPrintShowsTheCalendarThenItsPrintoutDialog) {
     closeNextModal("frmPrintCal");
     menu("mnuLists(2)")->trigger();
@@ -127,6 +176,25 @@ TEST_F(PagesTest, BusyEditorRefusesPrintAndAnniversariesButNotPersonalRecords) {
     EXPECT_EQ(forms::loadedByName("frmNew"), editor);
 }
 
+TEST_F(PagesTest, PersonalRecordsWhileTheEditorIsShownChangesNothing) {
+    menu("mnuPersonal")->trigger();
+    auto* editor = forms::loadedByName("frmNew");
+    ASSERT_NE(editor, nullptr);
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy);
+        editor->ctl<QWidget>("fraEdit")->setVisible(busy);
+        dlg::clear();
+        menu("mnuPersonal")->trigger();
+        EXPECT_TRUE(dlg::texts().isEmpty());
+        EXPECT_EQ(forms::loadedByName("frmNew"), editor);
+        EXPECT_TRUE(editor->isShown());
+        EXPECT_EQ(editor->ctl<QWidget>("fraEdit")->isHidden(), !busy);
+        EXPECT_EQ(loadedPages(), QStringList{"frmNew"});
+        EXPECT_FALSE(frmIntro().isShown());
+        EXPECT_FALSE(databaseItemsEnabled());
+    }
+}
+
 TEST_F(PagesTest, ThemeCommandStoresTheThemeAndMovesTheMark) {
     menu("mnuTheme(5)")->trigger();
     EXPECT_EQ(option("Theme").toInt(), 5);
@@ -154,6 +222,40 @@ TEST_F(PagesTest, TipsSwitchClearsAndRestoresTheTipsOfLoadedWindows) {
               "Check for birthday, anniversary, or calendar event reminders");
     EXPECT_FALSE(option("ToolTips").toBool());
     EXPECT_TRUE(menu("mnuToolTips(1)")->isChecked());
+}
+
+TEST_F(PagesTest, ChoosingTheCheckedTipsItemAgainRepeatsTheWholeStep) {
+    auto* tip = frmIntro().ctl<Label>("lblOptions", 2);
+    // On again: the field is written again and the tips are given again.
+    setOption("ToolTips", 1);
+    tip->setToolTip("something else");
+    menu("mnuToolTips(1)")->trigger();
+    EXPECT_FALSE(option("ToolTips").toBool());
+    EXPECT_EQ(tip->toolTip(), "Graphical presentation of your records");
+    EXPECT_TRUE(menu("mnuToolTips(1)")->isChecked());
+    EXPECT_FALSE(menu("mnuToolTips(0)")->isChecked());
+
+    // Off again: likewise.
+    menu("mnuToolTips(0)")->trigger();
+    setOption("ToolTips", 0);
+    tip->setToolTip("something else");
+    menu("mnuToolTips(0)")->trigger();
+    EXPECT_TRUE(option("ToolTips").toBool());
+    EXPECT_TRUE(tip->toolTip().isEmpty());
+    EXPECT_TRUE(menu("mnuToolTips(0)")->isChecked());
+    EXPECT_FALSE(menu("mnuToolTips(1)")->isChecked());
+}
+
+TEST_F(PagesTest, ReminderCheckFromTheMenuKeepsTheSoundQueuePlaceAndTheMainPageRewindsIt) {
+    gSoundIndex = 2;
+    closeNextModal("frmTextNotice");
+    menu("mnuReminderCheck")->trigger();
+    EXPECT_EQ(gSoundIndex, 2);
+
+    closeNextModal("frmTextNotice");
+    clickLabel(frmIntro().ctl<Label>("lblOptions", 5));
+    EXPECT_EQ(gSoundIndex, 0);
+    EXPECT_TRUE(frmIntro().isShown());
 }
 
 TEST_F(PagesTest, TipsOffAtStartUpLeaveTheMainPageWithoutTips) {
@@ -188,6 +290,65 @@ TEST_F(PagesTest, MainPageCaptionsAndOrder) {
     EXPECT_LT(top(5), top(4));
     EXPECT_EQ(frmIntro().ctl<Label>("lblPeople")->text(), "People");
     EXPECT_EQ(frmIntro().ctl<Label>("lblAlmanor")->text(), "Almanor");
+}
+
+TEST_F(PagesTest, MainPageLooksAsDesigned) {
+    auto& intro = frmIntro();
+    // Places are checked as fractions of the page, which is laid out in proportion.
+    const double pageWidth = intro.width(), pageHeight = intro.height();
+    auto expectAt = [&](QWidget* w, double left, double top, double width, double height) {
+        EXPECT_NEAR(w->x() / pageWidth, left / 11160, 0.002);
+        EXPECT_NEAR(w->y() / pageHeight, top / 7935, 0.002);
+        EXPECT_NEAR(w->width() / pageWidth, width / 11160, 0.002);
+        EXPECT_NEAR(w->height() / pageHeight, height / 7935, 0.002);
+    };
+    auto* people = intro.ctl<Label>("lblPeople");
+    auto* almanor = intro.ctl<Label>("lblAlmanor");
+    for (Label* title : {people, almanor}) {
+        EXPECT_EQ(QFontInfo(title->font()).family(), "Liberation Serif");
+        EXPECT_EQ(title->font().pointSizeF(), 48);
+    }
+    EXPECT_EQ(people->foreColor(), 0x808000u);
+    EXPECT_EQ(almanor->foreColor(), 0u);
+    EXPECT_NEAR(people->x() / pageWidth, 1200.0 / 11160, 0.002);
+    EXPECT_NEAR(almanor->x() / pageWidth, 4080.0 / 11160, 0.002);
+
+    const int row[6] = {0, 1, 2, 3, 5, 4};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        auto* option = intro.ctl<Label>("lblOptions", i);
+        expectAt(option, 1920, 4560 + 360 * row[i], 4215, 255);
+        EXPECT_EQ(QFontInfo(option->font()).family(), "Liberation Sans");
+        EXPECT_EQ(option->font().pointSizeF(), 9.75);
+        EXPECT_TRUE(option->font().bold());
+        EXPECT_EQ(option->backStyle(), 0);
+        EXPECT_EQ(option->backColor(), 0x00CCFFu);
+        EXPECT_EQ(option->foreColor(), 0u);
+        EXPECT_EQ(option->cursor().shape(), Qt::PointingHandCursor);
+    }
+    expectAt(intro.ctl<QWidget>("imgTheme"), 0, 0, 5895, 4695);
+    expectAt(intro.ctl<QWidget>("shpLabels"), 1800, 4320, 4455, 2535);
+
+    struct Circle {
+        int index, left, top, diameter;
+        unsigned colour;
+    };
+    for (const Circle c : {Circle{4, 9840, 360, 90, 0xCAE2F4}, Circle{5, 9480, 480, 135, 0xCAE2F4},
+                           Circle{6, 9240, 720, 255, 0xA3D3E6}, Circle{7, 8760, 960, 375, 0xA3D3E6},
+                           Circle{8, 8160, 1080, 450, 0x7CBCDA}, Circle{9, 7440, 720, 555, 0x7CBCDA},
+                           Circle{10, 6600, 360, 645, 0x4EA8D2}, Circle{11, 5760, 720, 735, 0x4EA8D2}}) {
+        SCOPED_TRACE(c.index);
+        auto* circle = intro.ctl<platform::Shape>("shpOne", c.index);
+        expectAt(circle, c.left, c.top, c.diameter, c.diameter);
+        EXPECT_EQ(circle->kind(), platform::Shape::Circle);
+        EXPECT_TRUE(circle->filled());
+        EXPECT_EQ(circle->fillColor(), c.colour);
+        EXPECT_EQ(circle->borderStyle(), 0);
+        EXPECT_TRUE(circle->isHidden());
+    }
+    EXPECT_EQ(intro.tmrTimer->interval(), 100);
+    EXPECT_TRUE(intro.tmrTimer->enabled());
+    EXPECT_EQ(intro.windowTitle(), "Main page");
 }
 
 TEST_F(PagesTest, IntroAnimationShowsOneCircleATickAndPausesWhileMinimised) {

@@ -1,0 +1,151 @@
+// The checks before a person is saved and what a save stores, without the page.
+
+#include "person_editor/personRecord.h"
+#include "programfolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using personEditor::checkPerson;
+using personEditor::PersonEntries;
+
+PersonEntries minimal() {
+    PersonEntries e;
+    e.first = "Ann";
+    e.last = "Lee";
+    e.gender = "Female";
+    return e;
+}
+
+TEST(CheckPerson, FirstFailingCheckWinsWithItsMessageAndFocus) {
+    const QString thirty(30, 'x');
+    const QString longer(31, 'x');
+    const struct {
+        const char* what;
+        void (*change)(PersonEntries&);
+        const char* message;
+        const char* focus;
+    } cases[] = {
+        {"nothing missing", [](PersonEntries&) {}, nullptr, nullptr},
+        {"no first name", [](PersonEntries& e) { e.first.clear(); }, "A first name must be entered, or click Cancel",
+         "txtFirst"},
+        {"a first name of blanks", [](PersonEntries& e) { e.first = "   "; },
+         "A first name must be entered, or click Cancel", "txtFirst"},
+        {"31 blanks are still no name", [](PersonEntries& e) { e.first = QString(31, ' '); },
+         "A first name must be entered, or click Cancel", "txtFirst"},
+        {"no first name beats a long city",
+         [](PersonEntries& e) {
+             e.first.clear();
+             e.city = QString(40, 'c');
+         },
+         "A first name must be entered, or click Cancel", "txtFirst"},
+        {"a tab is a name", [](PersonEntries& e) { e.first = "\t"; }, nullptr, nullptr},
+        {"no last name", [](PersonEntries& e) { e.last = " "; }, "A last name must be entered, or click Cancel",
+         "txtLast"},
+        {"no gender", [](PersonEntries& e) { e.gender.clear(); }, "A gender must be entered, or click Cancel",
+         "cboSex"},
+        {"a gender of blanks", [](PersonEntries& e) { e.gender = "  "; }, nullptr, nullptr},
+        {"Address 2 without Address 1",
+         [](PersonEntries& e) {
+             e.street = "  ";
+             e.secondAddress = "Flat 2";
+         },
+         "Please fill in Address 1 before using Address 2", "txtStreet"},
+        {"a blank Address 2 is empty", [](PersonEntries& e) { e.secondAddress = QString(35, ' '); }, nullptr,
+         nullptr},
+        {"a date fault",
+         [](PersonEntries& e) {
+             e.birthMonth = "February";
+             e.birthDate = "30";
+         },
+         "February 30 is not valid. Please try again.", ""},
+        {"a length before a date fault",
+         [](PersonEntries& e) {
+             e.postal = QString(31, 'p');
+             e.birthMonth = "Smarch";
+         },
+         "You cannot enter more than 30 characters for a zip or postal code", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PersonEntries e = minimal();
+        c.change(e);
+        const auto failure = checkPerson(e, QDate(2026, 3, 10));
+        if (!c.message) {
+            EXPECT_FALSE(failure.has_value()) << failure->message.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->message, c.message);
+        EXPECT_EQ(failure->focus, c.focus);
+    }
+}
+
+// Address 2 of blanks is emptied once the names and the gender have passed.
+TEST(CheckPerson, BlankAddressTwoIsEmptiedAfterTheRequiredEntries) {
+    PersonEntries e = minimal();
+    e.secondAddress = "   ";
+    e.city = QString(31, 'c');
+    EXPECT_TRUE(checkPerson(e, QDate(2026, 3, 10)).has_value());
+    EXPECT_EQ(e.secondAddress, "");
+    e = minimal();
+    e.gender.clear();
+    e.secondAddress = "   ";
+    EXPECT_TRUE(checkPerson(e, QDate(2026, 3, 10)).has_value());
+    EXPECT_EQ(e.secondAddress, "   ");
+    e.secondAddress = " x ";
+    e.gender = "Male";
+    e.street = "1 High St";
+    EXPECT_FALSE(checkPerson(e, QDate(2026, 3, 10)).has_value());
+    EXPECT_EQ(e.secondAddress, " x ");
+}
+
+TEST(CheckPerson, ThirtyCharactersPassAndThirtyOneGiveTheFieldsMessage) {
+    const struct {
+        QString PersonEntries::*entry;
+        const char* message;
+    } fields[] = {
+        {&PersonEntries::first, "You cannot enter more than 30 characters for a first name"},
+        {&PersonEntries::last, "You cannot enter more than 30 characters for a last name"},
+        {&PersonEntries::street, "You cannot enter more than 30 characters for a street address"},
+        {&PersonEntries::secondAddress, "You cannot enter more than 30 characters for a street address"},
+        {&PersonEntries::city, "You cannot enter more than 30 characters for a city"},
+        {&PersonEntries::province, "You cannot enter more than 30 characters for a state or province"},
+        {&PersonEntries::country, "You cannot enter more than 30 characters for a country"},
+        {&PersonEntries::postal, "You cannot enter more than 30 characters for a zip or postal code"},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.message);
+        PersonEntries e = minimal();
+        e.street = "1 High St";
+        e.*f.entry = QString(29, 'x') + ' ';  // trailing blanks count
+        EXPECT_FALSE(checkPerson(e, QDate(2026, 3, 10)).has_value());
+        e.*f.entry += 'y';
+        const auto failure = checkPerson(e, QDate(2026, 3, 10));
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->message, f.message);
+        EXPECT_EQ(failure->focus, "");
+    }
+}
+
+TEST(StoredValue, BlankEntriesAreNullAndTextIsKeptAsTyped) {
+    using personEditor::kSavedFields;
+    using personEditor::storedValue;
+    const auto field = [](const char* column) {
+        for (const auto& f : kSavedFields)
+            if (QLatin1String(f.column) == QLatin1String(column)) return f;
+        ADD_FAILURE() << column;
+        return kSavedFields[0];
+    };
+    EXPECT_TRUE(storedValue(field("Street"), "").isNull());
+    EXPECT_TRUE(storedValue(field("Notes"), "   ").isNull());
+    EXPECT_EQ(storedValue(field("Notes"), "\t"), "\t");
+    EXPECT_EQ(storedValue(field("City"), " Leeds "), " Leeds ");
+    EXPECT_TRUE(storedValue(field("BirthYear"), "").isNull());
+    EXPECT_EQ(storedValue(field("FirstName"), "  Ann"), "  Ann");
+    EXPECT_EQ(storedValue(field("Gender"), "Male"), "Male");
+    EXPECT_FALSE(storedValue(field("LastName"), "").isNull());
+}
+
+}  // namespace
