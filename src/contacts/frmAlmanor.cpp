@@ -1,3 +1,4 @@
+#include "shared/optionLabel.h"
 #include "frmAlmanor.h"
 
 #include "contactPrint.h"
@@ -238,19 +239,8 @@ void FrmAlmanor::watchMouse(QWidget* w) {
 }
 
 Label* FrmAlmanor::makeOption(int index, const QString& caption, QWidget* parent, int left, int top, int width) {
-    auto* option = make<Label>("lblOptions", parent, index);
-    option->setText(caption);
-    option->setFontSpec("Arial", 9.75, true);
-    option->setCursor(Qt::PointingHandCursor);
-    moveTwips(option, left, top, width, 255);
-    platform::on(option, &Label::clicked, this, [this, index] { onOption(index); });
-    platform::on(option, &Label::mouseMoved, this, [this, index] {
-        if (index == 0)
-            modMouseMove::OptionsMouseOver(*this, index);
-        else
-            modMouseMove::OptionsColorMouseOver(*this, index);
-    });
-    return option;
+    return shared::makeOptionLabel(*this, parent, index, caption, left, top, width, 0,
+                                   [this](int i) { onOption(i); });
 }
 
 void FrmAlmanor::buildTitle() {

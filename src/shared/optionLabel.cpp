@@ -1,0 +1,31 @@
+#include "optionLabel.h"
+
+#include "modMouseMove.h"
+#include "platform/controls.h"
+#include "platform/form.h"
+#include "platform/guard.h"
+#include "platform/twips.h"
+
+namespace shared {
+
+using platform::Label;
+
+Label* makeOptionLabel(platform::Window& page, QWidget* parent, int index, const QString& caption, int leftTwips,
+                       int topTwips, int widthTwips, int litByBackStyle, std::function<void(int)> onClick) {
+    auto* option = new Label(parent);
+    page.addControl(option, QStringLiteral("lblOptions"), index);
+    option->setText(caption);
+    option->setFontSpec("Arial", 9.75, true);
+    option->setCursor(Qt::PointingHandCursor);
+    platform::moveTwips(option, leftTwips, topTwips, widthTwips, 255);
+    platform::on(option, &Label::clicked, page.widget(), [onClick, index] { onClick(index); });
+    platform::on(option, &Label::mouseMoved, page.widget(), [&page, index, litByBackStyle] {
+        if (index == litByBackStyle)
+            modMouseMove::OptionsMouseOver(page, index);
+        else
+            modMouseMove::OptionsColorMouseOver(page, index);
+    });
+    return option;
+}
+
+}  // namespace shared
