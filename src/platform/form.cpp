@@ -158,6 +158,7 @@ void Window::Hide() {
     if (!m_loaded) forms::detail::ensureLoaded(this);
     if (m_subWindow) m_subWindow->hide();
     widget()->hide();
+    if (m_modalLoop) m_modalLoop->quit();  // hiding a modal window ends its showing
 }
 
 bool Window::isShown() const {

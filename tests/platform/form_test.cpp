@@ -4,6 +4,7 @@
 #include "platform/form.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -28,6 +29,24 @@ TEST(Form, AnErrorWhileClosingByTheCloseBoxIsReportedAndTheWindowStillGoes) {
     EXPECT_FALSE(forms::isLoaded(FailingDialog::FormName));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     dlg::enable(false);
+}
+
+struct PlainDialog : platform::Form {
+    static constexpr const char* FormName = "frmPlain";
+    PlainDialog() : Form(FormName, Kind::Dialog, 3000, 2000) {}
+};
+
+TEST(Form, AModalShowingEndsWhenTheWindowIsHiddenOrUnloaded) {
+    auto& dialog = forms::instance<PlainDialog>();
+    QTimer::singleShot(0, [&dialog] { dialog.Hide(); });
+    dialog.ShowModal();
+    EXPECT_TRUE(forms::isLoaded(PlainDialog::FormName));
+    EXPECT_FALSE(dialog.isShown());
+
+    QTimer::singleShot(0, [] { forms::unloadByName(PlainDialog::FormName); });
+    forms::instance<PlainDialog>().ShowModal();
+    EXPECT_FALSE(forms::isLoaded(PlainDialog::FormName));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

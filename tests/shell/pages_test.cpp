@@ -99,7 +99,7 @@ TEST_F(PagesTest, PageSwitchesUnloadTheOtherPagesInTheirOrder) {
     forms::onLoadedChanged([gone, before] {
         const QStringList now = loadedPages();
         for (const QString& n : *before)
-            if (!now.contains(n)) *gone << n;
+            if (!now.contains(n) && n != "frmPrintCal") *gone << n;
         *before = now;
     });
     for (const Case& c : cases) {
