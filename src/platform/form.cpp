@@ -48,6 +48,8 @@ Window* loadedByName(const QString& name) {
 
 bool isLoaded(const QString& name) { return loadedByName(name) != nullptr; }
 
+bool exists(const QString& name) { return registry().instances.contains(name); }
+
 void onLoadedChanged(std::function<void()> callback) { registry().callbacks.push_back(std::move(callback)); }
 
 namespace detail {

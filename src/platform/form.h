@@ -34,6 +34,8 @@ QMdiArea* mdiArea();
 QList<Window*> loaded();                  // in load order
 Window* loadedByName(const QString& name);// nullptr when not loaded
 bool isLoaded(const QString& name);
+// True while the default instance of that name exists (loaded or not).
+bool exists(const QString& name);
 
 // Unloads a window: its close request may refuse (returns false), else its
 // unload step runs and it is destroyed. Unloading what is not loaded does nothing.

@@ -19,6 +19,9 @@ QStringList& soundQueue() {
 }
 
 void PlayNextNotice() {
+    // The queue never brings a closed main window back (a second copy that
+    // refused to run, or the program ending): a new one would start afresh.
+    if (!platform::forms::exists(MdiAlmanor::FormName)) return;
     try {
         auto& main = mdiAlmanor();
         if (gSoundIndex < 0 || gSoundIndex >= soundQueue().size()) {

@@ -179,7 +179,21 @@ TEST_F(MainWindowTest, SoundTimerPlaysQueuedClipsOneAfterAnother) {
     EXPECT_FALSE(main->tmrTimer->enabled());
     EXPECT_EQ(gSoundIndex, 0);
     EXPECT_EQ(sound->commands().last(), "close mp3");
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(frmTextNotice().ctl<platform::Image>("imgNote", i)->isVisibleTo(&frmTextNotice()));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(frmTextNotice().ctl<platform::Image>("imgNote", i)->isVisibleTo(&frmTextNotice()));
+}
+
+TEST_F(MainWindowTest, SoundQueueNeverBringsAClosedMainWindowBack) {
+    ASSERT_TRUE(startProgram());
+    mainWindow()->close();
+    ASSERT_FALSE(kinfolio::running());
+    settle();
+    const int sent = int(sound->commands().size());
+    modTextNotices::soundQueue() = QStringList{"a.wav"};
+    gSoundIndex = 0;
+    modTextNotices::PlayNextNotice();
+    EXPECT_TRUE(forms::loaded().isEmpty());
+    EXPECT_EQ(sound->commands().size(), sent);
 }
 
 }  // namespace
