@@ -506,7 +506,9 @@ void FrmAlmanor::buildResults() {
 
     // Holds a copy of the notes only to split them into lines for printing.
     txtHidden = make<QTextEdit>("txtHidden", this);
-    txtHidden->setFont(QFont(platform::fontFamilyFor("MS Sans Serif"), 10));
+    QFont hiddenFont(platform::fontFamilyFor("MS Sans Serif"));
+    hiddenFont.setPointSizeF(9.75);
+    txtHidden->setFont(hiddenFont);
     moveTwips(txtHidden, 4920, 5640, kNotesBoxWidth, 1335);
     txtHidden->hide();
 }

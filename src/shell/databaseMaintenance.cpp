@@ -124,7 +124,9 @@ void BackupDatabase(platform::dialogs::FileDialog& dlgBackup) {
 void CompactDatabase() {
     const QString path = shared::databasePath();
     const QString failed = QStringLiteral("Sorry, your database could not be compacted.");
-    if (!QFileInfo(path).isFile()) {
+    try {
+        platform::Database own(path);  // a file that cannot be opened is not compacted either
+    } catch (const platform::DbError&) {
         msgBox(failed);
         return;
     }

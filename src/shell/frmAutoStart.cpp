@@ -34,8 +34,8 @@ FrmAutoStart::FrmAutoStart() : Form(FormName, Kind::Dialog, 7290, 4230) {
     icon->setPicture(shell::threeFiguresIcon());
     moveTwips(icon, 240, 120, 480, 480);
 
-    buildChoice(960, "Shape3", "Label1", "Automatically start Kinfolio every time the desktop starts up", 6015, 1);
-    buildChoice(2400, "Shape2", "Label2", "Do not start Kinfolio every time the desktop starts up", 6135, 2);
+    buildChoice(960, "Shape3", "Label1", "Automatically start Kinfolio every time Windows starts up", 6015, 1);
+    buildChoice(2400, "Shape2", "Label2", "Do not start Kinfolio every time Windows starts up", 6135, 2);
     buildNotices();
     buildOption(0, "Exit", 3840);
 

@@ -243,6 +243,14 @@ TEST_F(ContactsTest, OptionsLightUpUnderTheMouse) {
     EXPECT_EQ(email->foreColor(), 0x418CD1u);  // the results frame darkens only Check all and Clear all
     moveMouseOver(&page());
     EXPECT_EQ(email->foreColor(), 0x000000u);
+    // "<< Main" lights up by its background, not by its text colour.
+    auto* back = page().ctl<platform::Label>("lblOptions", 0);
+    const unsigned backText = back->foreColor();
+    moveMouseOver(back);
+    EXPECT_EQ(back->backStyle(), 1);
+    EXPECT_EQ(back->foreColor(), backText);
+    moveMouseOver(page().ctl<QWidget>("lblTitle"));
+    EXPECT_EQ(back->backStyle(), 0);
     auto* lastName = page().ctl<platform::Label>("lblNames", 1);
     moveMouseOver(lastName);
     EXPECT_EQ(lastName->backStyle(), 1);

@@ -162,6 +162,40 @@ TEST_F(SearchDeleteTest, DeletingShowsTheNeighbourAndTheLastLeavesTheBoxesEmpty)
     EXPECT_EQ(dlg::texts().size(), 5);  // one question each, nothing else
 }
 
+// A person added while the page is open is found at the end of the browse
+// order, and deleting them takes the photo just stored, although the page
+// still keeps photo files since the picture was chosen.
+TEST_F(SearchDeleteTest, PersonAddedThisSessionIsFoundAndDeletedWithTheirPhoto) {
+    QDir(folder.path()).mkpath("PeoplePics");
+    addPerson("B", "Baker");
+    addPerson("C", "Cole");
+    FrmNew& editor = openEditor();
+    option(6);
+    type("txtFirst", "A");
+    type("txtLast", "Aaron");
+    pick("cboSex", "Male");
+    dlg::answerFile(picturePath("face.png", "PNG"));
+    press("cmdAddPic");
+    option(0);
+    const qint64 aaron = scalar("SELECT max(PeopleID) FROM People").toLongLong();
+    ASSERT_TRUE(QFile::exists(photoFile(aaron)));
+    ASSERT_TRUE(editor.blnKeepImageFile);
+
+    press("cmdFirst");
+    search("Aaron, A");
+    EXPECT_EQ(shownName(), "Aaron, A");
+    EXPECT_EQ(counter(), " 3 of 3 people");
+    EXPECT_TRUE(photo()->hasPicture());
+
+    deleteShown({Answer::Yes});
+    EXPECT_TRUE(personRow(aaron).isEmpty());
+    EXPECT_FALSE(QFile::exists(photoFile(aaron)));
+    EXPECT_FALSE(editor.blnKeepImageFile);
+    EXPECT_EQ(shownName(), "Cole, C");
+    EXPECT_EQ(counter(), " 2 of 2 people");
+    EXPECT_EQ(quickFillItems(), (QStringList{"Baker, B", "Cole, C"}));
+}
+
 TEST_F(SearchDeleteTest, AnsweringNoDeletesNothing) {
     const qint64 adams = addPerson("A", "Adams");
     givePhoto(adams);

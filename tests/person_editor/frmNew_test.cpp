@@ -98,6 +98,16 @@ TEST_F(PersonEditorTest, EmptyTableShowsNobodyAndTheButtonsDoNothing) {
     option(7);  // Edit with nobody to edit
     EXPECT_TRUE(editor.ctl<QWidget>("fraEdit")->isHidden());
     EXPECT_TRUE(isLocked(editor.ctl<QWidget>("txtFirst")));
+
+    // Add and Cancel with nobody to go back to: the page is empty again.
+    option(6);
+    type("txtFirst", "Typed");
+    option(1);
+    EXPECT_FALSE(editor.isAdding());
+    for (const QString& name : kTextBoxes + kCombos) EXPECT_EQ(text(name), "") << name.toStdString();
+    EXPECT_EQ(counter(), " 0 of 0 people");
+    EXPECT_TRUE(isLocked(editor.ctl<QWidget>("txtFirst")));
+    EXPECT_TRUE(editor.ctl<QWidget>("fraNav")->isEnabled());
     EXPECT_TRUE(dlg::texts().isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/dialogs.h"
 #include "platform/printer.h"
+#include "shared/modPrinterMargins.h"
 
 #include <QFile>
 #include <QFontInfo>
@@ -254,20 +255,19 @@ PdfText readPdf(const QString& pdf, const QString& html) {
     return out;
 }
 
-// A page with the program's usual print work: margins, bold heading,
+// A page with the program's usual print work: the margins the pages keep, a bold heading,
 // tabbed columns, a ruled line, and a landscape second page in another font.
 void printSample(Printer& p) {
     p.setFontName("arial");
     p.setFontSize(14);
     p.setFontBold(true);
-    p.setCurrentX(1100);
-    p.setCurrentY(1000);
+    modPrinterMargins::SetMargins();
     p.Print("Kinfolio");
     p.setFontSize(12);
     p.setFontBold(false);
-    p.setCurrentX(1100);
+    modPrinterMargins::SetMargins();
     p.Print("Email:\t\tsomeone@example.org");
-    p.setCurrentX(1100);
+    modPrinterMargins::SetMargins();
     p.Print("Birthday:\t\tJanuary 05, 1970");
     p.Line(650, 2450, 11150, 2450);
     p.setOrientation(PaperOrientation::Landscape);

@@ -130,6 +130,24 @@ TEST_F(MaintenanceTest, AFailedCompactionSaysSoAndKeepsTheDatabase) {
     EXPECT_TRUE(QFileInfo::exists(temporary() + "/keep"));
 }
 
+// The command opens the file before it asks: a file that is gone or is not a
+// database is not offered for compaction.
+TEST_F(MaintenanceTest, ADatabaseThatCannotBeOpenedIsRefusedBeforeTheQuestion) {
+    const QByteArray database = contents(folder.database());
+    for (const QByteArray& replacement : {QByteArray(), QByteArray("this is not a database")}) {
+        SCOPED_TRACE(replacement.isNull() ? "missing" : "not a database");
+        test::clear();
+        QFile::remove(folder.database());
+        if (!replacement.isNull()) writeFile(folder.database(), replacement);
+        compact();
+        EXPECT_EQ(test::texts(), QStringList{kCompactFailed});
+        EXPECT_EQ(contents(folder.database()), replacement);
+        EXPECT_FALSE(QFileInfo::exists(temporary()));
+    }
+    QFile::remove(folder.database());
+    writeFile(folder.database(), database);
+}
+
 TEST_F(MaintenanceTest, TheProgramKeepsWorkingOnTheCompactedFile) {
     // A connection that stays open across the compaction, as the program's own holders do.
     platform::Database held(folder.database());
