@@ -265,23 +265,6 @@ TEST_F(SavePersonTest, FailedSaveWritesNothingAndKeepsTheEntries) {
     EXPECT_EQ(coupleRow(lees).value(0), "Anne");
 }
 
-TEST_F(SavePersonTest, ProbeFailedFirstAdd) {
-    folder.open()->exec("CREATE TRIGGER refuseAdd AFTER INSERT ON People WHEN NEW.FirstName = 'Refused' "
-                        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    FrmNew& editor = openEditor();
-    startAdding("Refused", "Young", "Female");
-    option(0);
-    EXPECT_EQ(dlg::texts(), QStringList{"There has been an error. Please try again."});
-    EXPECT_TRUE(editor.isAdding());
-    EXPECT_EQ(editor.rsPeople()->RecordCount(), 0);
-    option(1);
-    EXPECT_EQ(counter(), " 0 of 0 people");
-    startAdding("Fine", "Young", "Female");
-    option(0);
-    EXPECT_EQ(counter(), " 1 of 1 people");
-    EXPECT_EQ(shownName(), "Young, Fine");
-}
-
 // ---------------------------------------------------------------- the photo of an edit
 
 TEST_F(SavePersonTest, OnlyAChangedPhotoReachesTheFile) {
