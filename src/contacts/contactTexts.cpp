@@ -16,13 +16,13 @@ const char* const kColumns =
     "PeopleID, LastName, FirstName, City, Province, Country, Phone, Mobile, Business, Email, Postal, BirthMonth, "
     "BirthDate, BirthYear, AnnMonth, AnnDate, AnnYear, Notes, Street, SecondAddress";
 
-// A joined text has no collation of its own: the order states it. The key
-// last keeps people of the same name in a fixed order.
 QString fullNameColumn(NameOrder order) {
     return order == NameOrder::FirstName ? "ifnull(FirstName,'') || ' ' || ifnull(LastName,'')"
                                          : "ifnull(LastName,'') || ', ' || ifnull(FirstName,'')";
 }
 
+// A joined text has no collation of its own: the order states it. The key
+// last keeps people of the same name in a fixed order.
 QString nameOrder(NameOrder order) {
     const QString joined = order == NameOrder::FirstName ? "ifnull(FirstName,'') || ifnull(LastName,'')"
                                                          : "ifnull(LastName,'') || ifnull(FirstName,'')";

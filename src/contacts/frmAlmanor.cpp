@@ -1,9 +1,9 @@
-#include "shared/optionLabel.h"
 #include "frmAlmanor.h"
 
 #include "contactPrint.h"
 #include "letters.h"
 #include "person_editor/frmNew.h"
+#include "person_editor/personCouples.h"
 #include "person_editor/personPhotos.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
@@ -19,6 +19,7 @@
 #include "shared/modResize.h"
 #include "shared/modThemes.h"
 #include "shared/modToolTips.h"
+#include "shared/optionLabel.h"
 #include "shared/program.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
@@ -26,9 +27,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -41,15 +42,16 @@ using platform::CheckBox;
 using platform::Frame;
 using platform::Label;
 using platform::moveTwips;
+using platform::passOver;
 using platform::dialogs::msgBox;
 
 namespace {
 
-constexpr unsigned kCream = 0xE9F9FF;
+using platform::kCream;
 constexpr unsigned kPaneTint = 0xD3F7FF;
 constexpr unsigned kHeadingBack = 0x4EA8D2;
-constexpr unsigned kWhite = 0xFFFFFF;
-constexpr unsigned kMainBack = 0x00CCFF;
+using platform::kWhite;
+constexpr unsigned kMainBack = platform::kGold;
 constexpr int kNotesBoxWidth = 6135;
 
 const char* const kNoSelection = "Please select a name";
@@ -128,15 +130,6 @@ const char* const kAllPanes[8][2] = {
     {"txtEmailInfo", "shpEmail"}, {"txtAddress", "shpAddress"},   {"txtBirthInfo", "shpBirth"},
     {"txtAnnInfo", "shpAnn"},     {"txtNotes", "shpNotes"},
 };
-
-// A step whose failure is passed over: the next step runs all the same.
-template <class F>
-void passOver(F&& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 bool ticked(const CheckBox* box) { return box->isChecked(); }
 
@@ -845,13 +838,7 @@ void FrmAlmanor::onTimer() {
 void FrmAlmanor::openEditor(int index) {
     if (gCurrentPeopleID != 0) {
         platform::Database db(shared::databasePath());
-        const auto couples =
-            db.rows("SELECT Spouse1ID, Spouse2ID FROM Ann WHERE Spouse1ID = ? OR Spouse2ID = ? ORDER BY rowid",
-                    {gCurrentPeopleID, gCurrentPeopleID});
-        if (!couples.isEmpty()) {
-            gSpouse1ID = couples.last().value(0).toLongLong();
-            gSpouse2ID = couples.last().value(1).toLongLong();
-        }
+        personEditor::chooseCoupleOf(db, gCurrentPeopleID);
     }
     platform::forms::unload(this);
     if (index == 0)

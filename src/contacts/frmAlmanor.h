@@ -54,8 +54,6 @@ public:
     // Prints the block of the person on the current row.
     void PrintStuff();
 
-    // All of People in the list's order; its current row is the selected person.
-    platform::Recordset* rsPeople() const { return m_rsPeople.get(); }
     const QList<qint64>& peopleIds() const { return lngPeopleIDs; }
     platform::Timer* tmrTimer = nullptr;
 
@@ -120,6 +118,7 @@ private:
     QStringList tickedPaneTexts() const;
 
     std::unique_ptr<platform::Database> dbPeople;
+    // All of People in the list's order; its current row is the selected person.
     std::unique_ptr<platform::Recordset> m_rsPeople;
     QList<qint64> lngPeopleIDs;
     int m_lastOrder = 0;   // 0 none chosen yet, 1 first name, 2 last name

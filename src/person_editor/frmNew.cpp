@@ -1,4 +1,3 @@
-#include "shared/optionLabel.h"
 #include "frmNew.h"
 
 #include "lockableComboBox.h"
@@ -21,6 +20,7 @@
 #include "shared/modResize.h"
 #include "shared/modThemes.h"
 #include "shared/modToolTips.h"
+#include "shared/optionLabel.h"
 #include "shared/program.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
@@ -39,16 +39,17 @@ using personEditor::LockableComboBox;
 using platform::Frame;
 using platform::Label;
 using platform::moveTwips;
+using platform::passOver;
 using platform::dialogs::Answer;
 using platform::dialogs::Buttons;
 using platform::dialogs::msgBox;
 
 namespace {
 
-constexpr unsigned kCream = 0xE9F9FF;
-constexpr unsigned kWhite = 0xFFFFFF;
+using platform::kCream;
+using platform::kWhite;
 constexpr unsigned kViewTint = 0xD3F7FF;  // the locked boxes of the viewing state
-constexpr unsigned kMainBack = 0x00CCFF;
+constexpr unsigned kMainBack = platform::kGold;
 constexpr unsigned kQuickFillBack = 0x808000;
 
 struct OptionSpec {
@@ -139,15 +140,6 @@ const char* const kTabOrder[13] = {"txtFirst", "txtLast",  "txtStreet", "txtSeco
 // The first eight of them stop taking typed characters at 30.
 constexpr int kLimitedBoxes = 8;
 constexpr int kTypingLimit = 30;
-
-// A step whose failure is passed over: the next step runs all the same.
-template <class F>
-void passOver(F&& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 void setBoxText(QWidget* box, const QString& text) {
     if (auto* line = qobject_cast<QLineEdit*>(box))
@@ -963,16 +955,7 @@ void FrmNew::editAnniversary() {
         msgBox(kBusyAnniversary);
         return;
     }
-    if (m_rsPeople) {
-        passOver([this] {
-            const qint64 id = m_rsPeople->key();
-            const auto couples = dbPeople->rows(
-                "SELECT Spouse1ID, Spouse2ID FROM Ann WHERE Spouse1ID = ? OR Spouse2ID = ? ORDER BY rowid", {id, id});
-            if (couples.isEmpty()) return;
-            gSpouse1ID = couples.last().value(0).toLongLong();
-            gSpouse2ID = couples.last().value(1).toLongLong();
-        });
-    }
+    if (m_rsPeople) passOver([this] { personEditor::chooseCoupleOf(*dbPeople, m_rsPeople->key()); });
     platform::forms::unload(this);
     frmAnn().Show();
 }

@@ -72,10 +72,8 @@ public:
     bool isAdding() const;
     bool isEditing() const;
 
-    // The browse set (nullptr when it could not be opened) and the PeopleID
-    // of each quick-fill entry.
+    // The browse set (nullptr when it could not be opened).
     platform::Recordset* rsPeople() const { return m_rsPeople.get(); }
-    const QList<qint64>& quickFillIds() const { return lngQuickFillIDs; }
 
     bool blnClearImage = false;
     bool blnKeepImageFile = false;

@@ -1,6 +1,7 @@
 #include "personCouples.h"
 
 #include "platform/database.h"
+#include "shared/globals.h"
 
 namespace personEditor {
 
@@ -11,6 +12,13 @@ QList<Couple> couplesOf(platform::Database& db, qint64 peopleId) {
         {peopleId, peopleId});
     for (const QVariantList& row : rows) out.append({row.value(0).toLongLong(), row.value(1), row.value(2)});
     return out;
+}
+
+void chooseCoupleOf(platform::Database& db, qint64 peopleId) {
+    const QList<Couple> couples = couplesOf(db, peopleId);
+    if (couples.isEmpty()) return;
+    gSpouse1ID = couples.last().wife.toLongLong();
+    gSpouse2ID = couples.last().husband.toLongLong();
 }
 
 void syncCoupleNames(platform::Database& db, qint64 peopleId, const QString& first, const QString& last) {

@@ -22,6 +22,15 @@ void guarded(F&& f) {
     }
 }
 
+// Runs a step whose failure is passed over: what follows runs all the same.
+template <class F>
+void passOver(F&& step) {
+    try {
+        std::forward<F>(step)();
+    } catch (...) {
+    }
+}
+
 // connect() for event handlers: the handler (which takes no arguments) runs guarded.
 template <class Sender, class Signal, class F>
 QMetaObject::Connection on(Sender* sender, Signal signal, QObject* context, F handler) {

@@ -10,6 +10,11 @@ namespace platform {
 
 constexpr int kTwipsPerPixel = 15;
 
+// The colours the pages share.
+constexpr unsigned kWhite = 0xFFFFFF;
+constexpr unsigned kCream = 0xE9F9FF;  // the beige theme's background
+constexpr unsigned kGold = 0x00CCFF;   // the background of a lit option
+
 inline int twipsToPixels(double twips) { return int(std::lround(twips / kTwipsPerPixel)); }
 inline int pixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
 

@@ -2,26 +2,19 @@
 
 #include "globals.h"
 #include "platform/controls.h"
+#include "platform/guard.h"
 #include "platform/twips.h"
 
 #include <QGroupBox>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <stdexcept>
 
 namespace modImages {
 
-namespace {
+using platform::passOver;
 
-// One step of the fitting; a step that cannot be done is left out and the
-// fitting goes on with the next.
-void step(const std::function<void()>& s) {
-    try {
-        s();
-    } catch (...) {
-    }
-}
+namespace {
 
 struct InvalidValue : std::invalid_argument {
     InvalidValue() : std::invalid_argument("Invalid property value") {}
@@ -81,12 +74,13 @@ void FitImage(platform::Window&, platform::Image& img, int margin) {
     // to the container's width.
     const float cr = ch != 0 ? float(cw / ch) : 0.0f;
 
+    // A step that cannot be done is left out and the fitting goes on with the next.
     if (cr < r) {
-        step([&] { setWidthTwips(img, cw - twiceMargin(margin)); });
-        step([&] { setHeightTwips(img, widthTwips(img) / r); });
+        passOver([&] { setWidthTwips(img, cw - twiceMargin(margin)); });
+        passOver([&] { setHeightTwips(img, widthTwips(img) / r); });
     } else {
-        step([&] { setHeightTwips(img, ch - twiceMargin(margin)); });
-        step([&] { setWidthTwips(img, heightTwips(img) * r); });
+        passOver([&] { setHeightTwips(img, ch - twiceMargin(margin)); });
+        passOver([&] { setWidthTwips(img, heightTwips(img) * r); });
     }
     img.setVisible(true);
     img.move(platform::twipsToPixels(centredOffset(cw - widthTwips(img))),

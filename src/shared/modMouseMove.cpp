@@ -24,7 +24,6 @@ using platform::Label;
 
 // One kind of highlight: how an element is tested, lit and darkened.
 struct Kind {
-    const char* array;
     bool (*isDark)(const Label&);
     bool (*isLit)(const Label&);
     void (*light)(Label&);
@@ -32,7 +31,7 @@ struct Kind {
 };
 
 const Kind kUnderline = {
-    nullptr, [](const Label& l) { return !l.fontUnderline(); }, [](const Label& l) { return l.fontUnderline(); },
+    [](const Label& l) { return !l.fontUnderline(); }, [](const Label& l) { return l.fontUnderline(); },
     [](Label& l) {
         l.setBackStyle(1);
         l.setFontUnderline(true);
@@ -42,11 +41,11 @@ const Kind kUnderline = {
         l.setFontUnderline(false);
     }};
 
-const Kind kBackStyle = {nullptr, [](const Label& l) { return l.backStyle() == 0; },
+const Kind kBackStyle = {[](const Label& l) { return l.backStyle() == 0; },
                          [](const Label& l) { return l.backStyle() == 1; }, [](Label& l) { l.setBackStyle(1); },
                          [](Label& l) { l.setBackStyle(0); }};
 
-const Kind kForeColor = {nullptr, [](const Label& l) { return l.foreColor() == 0; },
+const Kind kForeColor = {[](const Label& l) { return l.foreColor() == 0; },
                          [](const Label& l) { return l.foreColor() == kHoverTextColor; },
                          [](Label& l) { l.setForeColor(kHoverTextColor); }, [](Label& l) { l.setForeColor(0); }};
 

@@ -3,6 +3,8 @@
 // works on the array of one name on whatever window it is given; a flag per
 // pair makes every reset after the first one in a row cost nothing.
 
+#include "platform/twips.h"
+
 namespace platform {
 class Window;
 }
@@ -40,6 +42,6 @@ void DataReset(platform::Window& frm);
 void RemindersReset(platform::Window& frm);
 
 constexpr unsigned kHoverTextColor = 0x418CD1;
-constexpr unsigned kCream = 0xE9F9FF;
+using platform::kCream;
 
 }  // namespace modMouseMove

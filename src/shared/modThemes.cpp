@@ -24,8 +24,8 @@ using platform::Image;
 using platform::PictureBox;
 using platform::Shape;
 
-constexpr unsigned kWhite = 0xFFFFFF;
-constexpr unsigned kCream = 0xE9F9FF;
+using platform::kWhite;
+using platform::kCream;
 
 struct PagePictures {
     const char* page;

@@ -3,9 +3,7 @@
 
 #include "contactsTest.h"
 
-#include <QClipboard>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 
