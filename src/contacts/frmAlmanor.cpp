@@ -48,7 +48,7 @@ using platform::dialogs::msgBox;
 namespace {
 
 using platform::kCream;
-constexpr unsigned kPaneTint = 0xD3F7FF;
+constexpr unsigned kPaneTint = platform::kReadOnlyTint;
 constexpr unsigned kHeadingBack = 0x4EA8D2;
 using platform::kWhite;
 constexpr unsigned kMainBack = platform::kGold;

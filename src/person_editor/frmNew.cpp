@@ -48,7 +48,7 @@ namespace {
 
 using platform::kCream;
 using platform::kWhite;
-constexpr unsigned kViewTint = 0xD3F7FF;  // the locked boxes of the viewing state
+constexpr unsigned kViewTint = platform::kReadOnlyTint;  // the locked boxes of the viewing state
 constexpr unsigned kMainBack = platform::kGold;
 constexpr unsigned kQuickFillBack = 0x808000;
 

@@ -93,6 +93,9 @@ public:
     virtual void Unload() {}
     // True for the pages that hold the database file open while loaded.
     virtual bool holdsDatabase() const { return false; }
+    // True while loaded the Compact command is not offered (every page that
+    // holds the file, and the about box).
+    virtual bool blocksCompaction() const { return holdsDatabase(); }
     // Gives the window's controls their tip texts (tips switched on).
     virtual void setTips() {}
 

@@ -14,6 +14,7 @@ constexpr int kTwipsPerPixel = 15;
 constexpr unsigned kWhite = 0xFFFFFF;
 constexpr unsigned kCream = 0xE9F9FF;  // the beige theme's background
 constexpr unsigned kGold = 0x00CCFF;   // the background of a lit option
+constexpr unsigned kReadOnlyTint = 0xD3F7FF;  // boxes that show but cannot be typed in
 
 inline int twipsToPixels(double twips) { return int(std::lround(twips / kTwipsPerPixel)); }
 inline int pixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }

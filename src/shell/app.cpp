@@ -7,7 +7,6 @@
 #include "reminders/modTextNotices.h"
 #include "shared/globals.h"
 #include "shared/program.h"
-#include "shell/databaseMaintenance.h"
 
 #include <QCoreApplication>
 
@@ -18,7 +17,6 @@ bool start(const QString& programFolder, const StartOptions& options) {
     shared::resetGlobals();
     gSoundIndex = 0;
     modTextNotices::soundQueue().clear();
-    shell::setCompactionBlocked(false);
     MdiAlmanor::setLockPath(options.lockPath);
 
     const QString db = shared::databasePath();

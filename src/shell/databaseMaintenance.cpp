@@ -16,11 +16,6 @@ namespace shell {
 using platform::dialogs::msgBox;
 
 namespace {
-bool& blocked() {
-    static bool b = false;
-    return b;
-}
-
 // Renames in one step, replacing what is at the target.
 bool replaceFile(const QString& from, const QString& to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
@@ -66,8 +61,6 @@ bool vacuumInto(const QString& database, const QString& destination) {
 }
 }  // namespace
 
-void setCompactionBlocked(bool b) { blocked() = b; }
-bool compactionBlocked() { return blocked(); }
 
 qint64 sizeInKb(qint64 bytes) { return bytes / 1000; }
 

@@ -25,8 +25,5 @@ bool copyDatabase(const QString& source, const QString& target);
 // with the database unchanged.
 bool compactInPlace(const QString& database, const QString& temporary);
 
-// While true (the about box is open) the Compact command is offered no more.
-void setCompactionBlocked(bool blocked);
-bool compactionBlocked();
 
 }  // namespace shell

@@ -1,8 +1,6 @@
 #include "frmAbout.h"
 
-#include "databaseMaintenance.h"
 #include "dialogPictures.h"
-#include "mdiAlmanor.h"
 #include "platform/controls.h"
 #include "platform/desktop.h"
 #include "platform/guard.h"
@@ -107,10 +105,6 @@ void FrmAbout::buildOptions() {
 }
 
 void FrmAbout::Load() {
-    // The box holds the Compact command back while it is open; the main
-    // window works the command's state out again when the box unloads.
-    shell::setCompactionBlocked(true);
-    if (auto* main = platform::forms::ifLoaded<MdiAlmanor>()) main->menuItem("mnuCompact")->setEnabled(false);
     centreOnScreen(this);
     try {
         if (gToolTipsOff) modToolTips::ClearTips(*this);
@@ -121,8 +115,6 @@ void FrmAbout::Load() {
     } catch (...) {
     }
 }
-
-void FrmAbout::Unload() { shell::setCompactionBlocked(false); }
 
 void FrmAbout::setTips() {
     ctl<Label>("lblOptions", 0)->setToolTip("Go back to the main page");

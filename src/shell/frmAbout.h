@@ -14,7 +14,8 @@ public:
 
     FrmAbout();
     void Load() override;
-    void Unload() override;
+    // The Compact command is held back while the box is open.
+    bool blocksCompaction() const override { return true; }
     void setTips() override;
 
 private:

@@ -217,11 +217,16 @@ void MdiAlmanor::Load() {
     refreshDatabaseItems();
 }
 
-// The database commands are offered only while no page holds the file open.
+// The database commands are offered only while no page holds the file open
+// (and Compact not while the about box is open).
 void MdiAlmanor::refreshDatabaseItems() {
     bool held = false;
-    for (platform::Window* w : forms::loaded()) held = held || w->holdsDatabase();
-    menuItem("mnuCompact")->setEnabled(!held && !shell::compactionBlocked());
+    bool blocked = false;
+    for (platform::Window* w : forms::loaded()) {
+        held = held || w->holdsDatabase();
+        blocked = blocked || w->blocksCompaction();
+    }
+    menuItem("mnuCompact")->setEnabled(!blocked);
     menuItem("mnuBackup")->setEnabled(!held);
 }
 
