@@ -1,8 +1,16 @@
 #include "database.h"
 
+#include <QCollator>
 #include <QFileInfo>
+#include <QLocale>
 #include <sqlite3.h>
+#include <QDate>
+#include <QDateTime>
+#include <QSet>
+#include <QStringDecoder>
+#include <QTime>
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 namespace platform {
@@ -16,6 +24,25 @@ std::set<Database*>& openDatabases() {
 
 QString sqliteMessage(sqlite3* db) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no connection");
+}
+
+void bindText(sqlite3_stmt* stmt, int index, const QString& text) {
+    const QByteArray s = text.toUtf8();
+    sqlite3_bind_text(stmt, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+}
+
+template <class DateOrTime>
+void bindDateTime(sqlite3_stmt* stmt, int index, const DateOrTime& value, const char* format) {
+    if (value.isValid())
+        bindText(stmt, index, value.toString(QLatin1String(format)));
+    else
+        sqlite3_bind_null(stmt, index);
+}
+
+// Stored text as it was written, a leading byte-order mark included.
+QString textOf(const void* utf8, int size) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(static_cast<const char*>(utf8), size));
 }
 
 void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v) {
@@ -39,17 +66,69 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v) {
     case QMetaType::Float:
         sqlite3_bind_double(stmt, index, v.toDouble());
         break;
+    // Dates and times in their stored formats; one that is not set is Null.
+    case QMetaType::QDate:
+        bindDateTime(stmt, index, v.toDate(), "yyyy-MM-dd");
+        break;
+    case QMetaType::QTime:
+        bindDateTime(stmt, index, v.toTime(), "HH:mm:ss");
+        break;
+    case QMetaType::QDateTime:
+        bindDateTime(stmt, index, v.toDateTime(), "yyyy-MM-dd HH:mm:ss");
+        break;
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
         sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         break;
     }
-    default: {
-        const QByteArray s = v.toString().toUtf8();
-        sqlite3_bind_text(stmt, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    default:
+        bindText(stmt, index, v.toString());
         break;
     }
-    }
+}
+
+// Texts compare as the user's locale orders them, without regard to case for
+// any letter. It takes the place of SQLite's own NOCASE (which folds A to Z
+// only) on every connection, so each column declared NOCASE and each ORDER BY
+// or comparison that names it follows the locale, in files old and new.
+int compareNames(void* collator, int size1, const void* text1, int size2, const void* text2) {
+    if (size1 == size2 && std::memcmp(text1, text2, size_t(size1)) == 0) return 0;
+    const QString a = textOf(text1, size1);
+    const QString b = textOf(text2, size2);
+    return static_cast<const QCollator*>(collator)->compare(a, b);
+}
+
+// The user's locale; without one (the C locale) the common order of the
+// Latin script, as English has it, rather than the order of the code points.
+QLocale nameLocale() {
+    const QLocale user;
+    return user.language() == QLocale::C ? QLocale(QLocale::English) : user;
+}
+
+void useNameOrder(sqlite3* db) {
+    auto* collator = new QCollator(nameLocale());
+    collator->setCaseSensitivity(Qt::CaseInsensitive);
+    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, collator, compareNames,
+                                [](void* c) { delete static_cast<QCollator*>(c); });
+}
+
+// An index kept in NOCASE order by another program (or in another locale)
+// is put in this order once per file and run.
+void reindexNameOrder(sqlite3* db, const QString& path) {
+    static QSet<QString> done;
+    if (done.contains(path)) return;
+    const char* const countIndexes =
+        "SELECT count(*) FROM sqlite_schema AS m, pragma_index_xinfo(m.name) AS x "
+        "WHERE m.type = 'index' AND upper(x.coll) = 'NOCASE'";
+    sqlite3_stmt* st = nullptr;
+    int found = 0;
+    if (sqlite3_prepare_v2(db, countIndexes, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        found = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (found > 0 && sqlite3_exec(db, "REINDEX NOCASE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DbError(QStringLiteral("The names of the database file %1 could not be put in order (%2).")
+                          .arg(path, sqliteMessage(db)));
+    done.insert(path);
 }
 
 }  // namespace
@@ -77,22 +156,26 @@ void Database::open() {
         throw DbError(QStringLiteral("The database file %1 could not be opened.").arg(m_path));
     }
     sqlite3_busy_timeout(db, 5000);
+    useNameOrder(db);
     // A file that is not a database only shows itself on the first read.
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         throw DbError(QStringLiteral("The database file %1 could not be opened.").arg(m_path));
+    }
+    try {
+        reindexNameOrder(db, m_path);
+    } catch (const DbError&) {
+        sqlite3_close(db);
+        throw;
     }
     m_db = db;
 }
 
 void Database::close() {
     if (!m_db) return;
-    if (m_inTransaction) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_inTransaction = false;
-    }
-    sqlite3_close_v2(m_db);
+    sqlite3_close_v2(m_db);  // a transaction still open is rolled back: its holder is gone
     m_db = nullptr;
+    m_depth = 0;
 }
 
 sqlite3* Database::handle() {
@@ -100,8 +183,11 @@ sqlite3* Database::handle() {
     return m_db;
 }
 
-void Database::closeAll() {
+bool Database::closeAll() {
+    for (Database* db : openDatabases())
+        if (db->inTransaction()) return false;
     for (Database* db : openDatabases()) db->close();
+    return true;
 }
 
 int Database::openCount() {
@@ -136,20 +222,43 @@ qint64 Database::lastInsertId() {
     return sqlite3_last_insert_rowid(handle());
 }
 
+bool Database::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
+// A begin inside a transaction of this connection opens a savepoint in it.
 void Database::begin() {
-    exec("BEGIN IMMEDIATE");
-    m_inTransaction = true;
+    if (m_depth > 0 && inTransaction())
+        exec(QStringLiteral("SAVEPOINT level%1").arg(m_depth));
+    else
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+    ++m_depth;
 }
 
 void Database::commit() {
-    exec("COMMIT");
-    m_inTransaction = false;
+    if (m_depth == 0 || !inTransaction()) {
+        m_depth = 0;
+        throw DbError(QStringLiteral("There is no transaction to commit on %1.").arg(m_path));
+    }
+    if (m_depth > 1)
+        exec(QStringLiteral("RELEASE level%1").arg(m_depth - 1));
+    else
+        exec(QStringLiteral("COMMIT"));
+    --m_depth;
 }
 
 void Database::rollback() {
-    if (!m_inTransaction) return;
-    m_inTransaction = false;
-    exec("ROLLBACK");
+    if (m_depth == 0) return;
+    if (!inTransaction()) {  // SQLite has rolled it back already, after an error
+        m_depth = 0;
+        return;
+    }
+    if (m_depth > 1) {
+        const QString level = QStringLiteral("level%1").arg(m_depth - 1);
+        exec("ROLLBACK TO " + level);
+        exec("RELEASE " + level);
+    } else {
+        exec(QStringLiteral("ROLLBACK"));
+    }
+    --m_depth;
 }
 
 Transaction::Transaction(Database& db) : m_db(db) { m_db.begin(); }
@@ -158,7 +267,9 @@ Transaction::~Transaction() {
     if (!m_done) {
         try {
             m_db.rollback();
-        } catch (...) {
+        } catch (const DbError&) {
+            // A rollback that fails leaves the transaction to SQLite, which
+            // rolls it back when the connection closes; a destructor cannot report.
         }
     }
 }
@@ -171,8 +282,11 @@ void Transaction::commit() {
 bool createDatabase(const QString& path, const QString& schemaSql, QString* error) {
     sqlite3* db = nullptr;
     char* message = nullptr;
-    const bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK &&
-                    sqlite3_exec(db, schemaSql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK;
+    bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK;
+    if (ok) {
+        useNameOrder(db);
+        ok = sqlite3_exec(db, schemaSql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK;
+    }
     if (!ok && error) *error = message ? QString::fromUtf8(message) : sqliteMessage(db);
     sqlite3_free(message);
     sqlite3_close(db);
@@ -233,8 +347,7 @@ QVariant Statement::value(int i) const {
         return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
                           sqlite3_column_bytes(m_stmt, i));
     default:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
-                                 sqlite3_column_bytes(m_stmt, i));
+        return textOf(sqlite3_column_text(m_stmt, i), sqlite3_column_bytes(m_stmt, i));
     }
 }
 

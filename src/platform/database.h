@@ -43,16 +43,21 @@ public:
     QList<QVariantList> rows(const QString& sql, const QVariantList& params = {});
     qint64 lastInsertId();
 
+    // A transaction; a begin inside one opens a savepoint that the matching
+    // commit releases and the matching rollback undoes. Commit without a
+    // transaction (none begun, or one SQLite ended after an error) throws.
     void begin();
     void commit();
     void rollback();
-    bool inTransaction() const { return m_inTransaction; }
+    // Whether SQLite holds a transaction open on this connection.
+    bool inTransaction() const;
 
     // The raw handle, reopening the file if it was closed for compaction.
     sqlite3* handle();
 
     // Closes every connection of the program; each reopens on its next use.
-    static void closeAll();
+    // Closes none and returns false while any of them is in a transaction.
+    static bool closeAll();
     static int openCount();
 
 private:
@@ -61,7 +66,7 @@ private:
 
     QString m_path;
     sqlite3* m_db = nullptr;
-    bool m_inTransaction = false;
+    int m_depth = 0;  // transaction levels begun here: the transaction and its savepoints
 };
 
 // One whole change spanning rows or tables: commits on commit(), rolls back

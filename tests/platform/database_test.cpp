@@ -1,6 +1,9 @@
 #include "platform/database.h"
 #include "programfolder.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
 #include <gtest/gtest.h>
 
 using platform::Database;
@@ -128,6 +131,90 @@ TEST_F(RecordsetTest, TransactionRollsBackUnlessCommitted) {
         t.commit();
     }
     EXPECT_EQ(db->scalar("SELECT count(*) FROM People").toInt(), 0);
+}
+
+TEST_F(RecordsetTest, NestedBeginIsASavepointOfTheTransaction) {
+    platform::Transaction outer(*db);
+    db->exec("DELETE FROM People WHERE LastName = 'Adams'");
+    {
+        platform::Transaction inner(*db);
+        db->exec("DELETE FROM People");
+    }  // the inner part is undone, the outer one stands
+    EXPECT_TRUE(db->inTransaction());
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM People").toInt(), 3);
+    {
+        platform::Transaction inner(*db);
+        db->exec("DELETE FROM People WHERE LastName = 'Smithe'");
+        inner.commit();
+    }
+    EXPECT_TRUE(db->inTransaction());  // only the outer commit ends it
+    outer.commit();
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM People").toInt(), 2);
+}
+
+TEST_F(RecordsetTest, TransactionStateIsSQLitesOwn) {
+    EXPECT_THROW(db->commit(), DbError);  // nothing begun
+    // A transaction begun in SQL, outside the layer, still counts.
+    db->exec("BEGIN");
+    EXPECT_TRUE(db->inTransaction());
+    EXPECT_THROW(db->begin(), DbError);
+    db->exec("ROLLBACK");
+    EXPECT_FALSE(db->inTransaction());
+    // One that SQLite ended itself cannot be committed afterwards.
+    db->begin();
+    db->exec("ROLLBACK");
+    EXPECT_THROW(db->commit(), DbError);
+    db->begin();
+    db->commit();
+}
+
+// Compaction closes every connection; one that is in the middle of a change
+// keeps it (and everything stays open) so that its commit still works.
+TEST_F(RecordsetTest, ClosingAllLeavesATransactionForItsHolderToCommit) {
+    auto other = folder.open();
+    platform::Transaction t(*db);
+    db->exec("DELETE FROM People WHERE LastName = 'Adams'");
+    EXPECT_FALSE(Database::closeAll());
+    EXPECT_EQ(Database::openCount(), 2);
+    t.commit();
+    EXPECT_EQ(other->scalar("SELECT count(*) FROM People").toInt(), 3);
+    EXPECT_TRUE(Database::closeAll());
+    EXPECT_EQ(Database::openCount(), 0);
+}
+
+TEST_F(RecordsetTest, EveryValueReadsBackAsItWasStored) {
+    const QVariant values[] = {
+        QString(QChar(0xFEFF)) + "Smith",  // a leading byte-order mark
+        QString(QChar(0xFEFF)),
+        QString("  two  spaces  "),
+        QString("line\r\nbreak"),
+        QString(""),
+        QString::fromUtf8("Ærøskøbing \xF0\x9F\x8E\x82"),
+    };
+    for (const QVariant& v : values) {
+        SCOPED_TRACE(v.toString().toStdString());
+        db->exec("UPDATE People SET Notes = ? WHERE LastName = 'Adams'", {v});
+        const QVariant read = db->scalar("SELECT Notes FROM People WHERE LastName = 'Adams'");
+        EXPECT_FALSE(read.isNull());
+        EXPECT_EQ(read.toString(), v.toString());
+        EXPECT_EQ(read.toString().size(), v.toString().size());
+    }
+}
+
+TEST_F(RecordsetTest, DatesAndTimesBindInTheStoredFormats) {
+    db->exec("INSERT INTO Reminders (Date, Time, Event) VALUES (?, ?, 'a')", {QDate(2026, 3, 7), QTime(9, 30)});
+    db->exec("INSERT INTO Reminders (Date, Time, Event) VALUES (?, ?, 'b')",
+             {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)), QTime(0, 0, 5, 999)});
+    db->exec("INSERT INTO Reminders (Date, Time, Event) VALUES (?, ?, 'c')", {QDate(1900, 1, 1), QTime()});
+    EXPECT_EQ(db->rows("SELECT Date, Time FROM Reminders ORDER BY Event"),
+              (QList<QVariantList>{{"2026-03-07", "09:30:00"},
+                                   {"2026-12-31 23:59:58", "00:00:05"},
+                                   {"1900-01-01", QVariant()}}));
+    // Found again by the same values.
+    EXPECT_EQ(db->scalar("SELECT Event FROM Reminders WHERE Date = ? AND Time = ?", {QDate(2026, 3, 7), QTime(9, 30)})
+                  .toString(),
+              "a");
 }
 
 TEST_F(RecordsetTest, ConnectionsReopenAfterAllWereClosed) {

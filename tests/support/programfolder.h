@@ -4,13 +4,16 @@
 // test, sounds and printouts recorded and the instance lock kept apart.
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <ostream>
 #include <QTemporaryDir>
 #include <QVariantMap>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 namespace platform {
 class Database;
@@ -24,6 +27,37 @@ class QWidget;
 // Readable QString values in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join("|").toStdString() << ']'; }
+
+// While it lives, no file of this process can grow past `bytes`: a write
+// beyond fails part-way (EFBIG), as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_previous{};
+    void (*m_signal)(int) = nullptr;
+};
+
+// While it lives, the program's default locale is the one named.
+class LocaleScope {
+public:
+    explicit LocaleScope(const char* name) : m_previous(QLocale()) { QLocale::setDefault(QLocale(name)); }
+    ~LocaleScope() { QLocale::setDefault(m_previous); }
+
+private:
+    QLocale m_previous;
+};
 
 class TempProgramFolder {
 public:
