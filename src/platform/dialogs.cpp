@@ -46,7 +46,7 @@ QString defaultTitle() { return state().defaultTitle; }
 Answer msgBox(const QString& text, Buttons buttons, const QString& title) {
     const QString t = title.isEmpty() ? state().defaultTitle : title;
     if (state().testMode) {
-        state().shown << test::Shown{"msgbox", t, text, buttons};
+        state().shown << test::Shown{"msgbox", t, text, buttons, {}};
         if (state().answers.empty()) return firstAnswer(buttons);
         const Answer a = state().answers.front();
         state().answers.pop_front();
@@ -88,7 +88,7 @@ Answer msgBox(const QString& text, Buttons buttons, const QString& title) {
 std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) {
     const QString t = title.isEmpty() ? state().defaultTitle : title;
     if (state().testMode) {
-        state().shown << test::Shown{"input", t, prompt, Buttons::OKCancel};
+        state().shown << test::Shown{"input", t, prompt, Buttons::OKCancel, {}};
         if (state().texts.empty()) return std::nullopt;
         auto a = state().texts.front();
         state().texts.pop_front();
@@ -103,7 +103,7 @@ std::optional<QString> inputBox(const QString& prompt, const QString& title, con
 namespace {
 std::optional<QString> fileDialog(const char* kind, const FileDialog& d) {
     if (state().testMode) {
-        state().shown << test::Shown{kind, d.title, d.fileName, Buttons::OKCancel};
+        state().shown << test::Shown{kind, d.title, d.fileName, Buttons::OKCancel, d.directory};
         if (state().files.empty()) return std::nullopt;
         auto a = state().files.front();
         state().files.pop_front();
@@ -124,7 +124,7 @@ std::optional<QString> openFile(const FileDialog& d) { return fileDialog("open",
 
 bool printerDialog(QPrinter* printer, const QString& title) {
     if (state().testMode) {
-        state().shown << test::Shown{"printer", title, QString(), Buttons::OKCancel};
+        state().shown << test::Shown{"printer", title, QString(), Buttons::OKCancel, {}};
         if (state().printerAnswers.empty()) return true;
         const Answer a = state().printerAnswers.front();
         state().printerAnswers.pop_front();

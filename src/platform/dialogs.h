@@ -47,6 +47,7 @@ struct Shown {
     QString title;
     QString text;
     Buttons buttons = Buttons::OK;
+    QString directory;  // the folder a file dialog opens in
 };
 void enable(bool on = true);
 bool enabled();

@@ -1,6 +1,7 @@
 #include "databaseMaintenance.h"
 
 #include "platform/database.h"
+#include "platform/desktop.h"
 #include "platform/guard.h"
 #include "shared/program.h"
 
@@ -64,34 +65,37 @@ bool vacuumInto(const QString& database, const QString& destination) {
 
 qint64 sizeInKb(qint64 bytes) { return bytes / 1000; }
 
+QString partialBackupPath(const QString& target) { return target + QStringLiteral(".partial"); }
+
 bool copyDatabase(const QString& source, const QString& target) {
-    // The database is its own copy already; writing over it would pull the
-    // file away from under the program's open connections.
-    if (sameFile(source, target)) return true;
-    QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
-    if (!temp.open()) return false;
-    const QString tempPath = temp.fileName();
-    temp.close();
+    // The copy is written under one fixed name beside the target, so that
+    // what a crash left there is replaced by the next backup, not left behind.
+    if (sameFile(source, target)) return false;
+    const QString partial = partialBackupPath(target);
+    if (QFileInfo(partial).isFile() && !QFile::remove(partial)) return false;
+    QFile created(partial);
+    if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    created.close();
     const QFile::Permissions permissions =
         QFileInfo::exists(target) ? QFile::permissions(target)
                                   : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
                                         QFile::ReadGroup | QFile::ReadOther;
-    const bool ok = backUpInto(source, tempPath) && QFile::setPermissions(tempPath, permissions) &&
-                    replaceFile(tempPath, target);
-    temp.setAutoRemove(!ok);
+    const bool ok = backUpInto(source, partial) && syncFile(partial) &&
+                    QFile::setPermissions(partial, permissions) && replaceFile(partial, target);
+    if (!ok) QFile::remove(partial);
     return ok;
 }
 
 bool compactInPlace(const QString& database, const QString& temporary) {
     if (QFileInfo::exists(temporary) && !QFile::remove(temporary)) return false;
     // Nothing of the program may hold the file while it is replaced; every
-    // connection opens again on its next use, on the compacted file.
-    platform::Database::closeAll();
+    // connection opens again on its next use, on the compacted file. A
+    // connection in the middle of a change keeps it, and nothing is compacted.
+    if (!platform::Database::closeAll()) return false;
     const bool ok = QFileInfo(database).isWritable() && vacuumInto(database, temporary) &&
                     platform::isReadableDatabase(temporary) && syncFile(temporary) &&
                     QFile::setPermissions(temporary, QFile::permissions(database));
-    platform::Database::closeAll();
-    if (!ok || !replaceFile(temporary, database)) {
+    if (!platform::Database::closeAll() || !ok || !replaceFile(temporary, database)) {
         QFile::remove(temporary);
         return false;
     }
@@ -101,6 +105,7 @@ bool compactInPlace(const QString& database, const QString& temporary) {
 platform::dialogs::FileDialog backupDialog() {
     platform::dialogs::FileDialog d;
     d.title = QStringLiteral("Back up database");
+    d.directory = platform::desktop::documentsFolder();
     d.fileName = QStringLiteral("almanor2002.mdb");
     d.filter = QStringLiteral("Database files (*.mdb);;All files (*)");
     d.defaultSuffix = QStringLiteral("mdb");
@@ -110,6 +115,10 @@ platform::dialogs::FileDialog backupDialog() {
 void BackupDatabase(platform::dialogs::FileDialog& dlgBackup) {
     const auto target = platform::dialogs::saveFile(dlgBackup);
     if (!target) return;
+    if (sameFile(shared::databasePath(), *target)) {  // nothing changes
+        msgBox(QStringLiteral("A backup cannot replace the database it copies. Please choose another file."));
+        return;
+    }
     dlgBackup.fileName = *target;
     if (!copyDatabase(shared::databasePath(), *target)) msgBox(QString::fromLatin1(platform::kGeneralError));
 }

@@ -18,9 +18,11 @@ void CompactDatabase();
 // Size of a file in whole KB (1000 bytes), rounded down.
 qint64 sizeInKb(qint64 bytes);
 
-// Copies the database consistently to target through a temporary file
-// beside it; returns false (and leaves target as it was) on any failure.
+// Copies the database consistently to target through partialBackupPath(target),
+// flushed to disk before it takes the target's place; returns false (and
+// leaves target as it was) on any failure, and when target is the source.
 bool copyDatabase(const QString& source, const QString& target);
+QString partialBackupPath(const QString& target);
 // Compacts the database in place through the temporary file; false on failure,
 // with the database unchanged.
 bool compactInPlace(const QString& database, const QString& temporary);

@@ -1,4 +1,5 @@
 #include "platform/database.h"
+#include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
 #include "programfolder.h"
@@ -42,6 +43,7 @@ class MaintenanceTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
+        platform::desktop::test::setDocumentsFolder(documents.path());
         seedAndThin();
         ASSERT_TRUE(startProgram());
         test::clear();
@@ -71,6 +73,8 @@ protected:
     static QString question(qint64 size) { return QString("Your database is %1 KB in size. Proceed?").arg(size); }
 
     QString temporary() const { return folder.file("Almanor1.mdb"); }
+
+    QTemporaryDir documents;
 };
 
 TEST(DatabaseSize, IsWholeThousandsOfBytesRoundedDown) {
@@ -130,6 +134,20 @@ TEST_F(MaintenanceTest, AFailedCompactionSaysSoAndKeepsTheDatabase) {
     EXPECT_TRUE(QFileInfo::exists(temporary() + "/keep"));
 }
 
+// A connection in the middle of a change keeps it: compaction gives way, and
+// the change commits afterwards.
+TEST_F(MaintenanceTest, CompactionGivesWayToAChangeHalfDone) {
+    platform::Database held(folder.database());
+    platform::Transaction change(held);
+    held.exec("DELETE FROM People WHERE PeopleID = 1");
+    test::answer(Answer::Yes);
+    compact();
+    EXPECT_EQ(test::texts().value(1), kCompactFailed);
+    change.commit();
+    EXPECT_EQ(people(folder.database()), 99);
+    EXPECT_FALSE(QFileInfo::exists(temporary()));
+}
+
 // The command opens the file before it asks: a file that is gone or is not a
 // database is not offered for compaction.
 TEST_F(MaintenanceTest, ADatabaseThatCannotBeOpenedIsRefusedBeforeTheQuestion) {
@@ -177,6 +195,7 @@ TEST_F(MaintenanceTest, BackupReplacesTheChosenFileWithACopyWithoutAWord) {
     ASSERT_EQ(test::shown().size(), 1);
     EXPECT_EQ(test::shown()[0].kind, "save");
     EXPECT_EQ(test::shown()[0].text, "almanor2002.mdb");
+    EXPECT_EQ(test::shown()[0].directory, documents.path());  // not the program folder
     EXPECT_EQ(people(target), 100);
     EXPECT_EQ(entries(elsewhere.path()), QStringList{"copy.mdb"});
 
@@ -199,30 +218,46 @@ TEST_F(MaintenanceTest, CancellingTheBackupDialogDoesNothingAndSaysNothing) {
     EXPECT_EQ(entries(folder.path()), before);
 }
 
-TEST_F(MaintenanceTest, BackingUpOntoTheDatabaseItselfKeepsItInUse) {
+TEST_F(MaintenanceTest, BackingUpOntoTheDatabaseItselfIsRefusedAndChangesNothing) {
     platform::Database held(folder.database());
+    const QByteArray database = contents(folder.database());
+    const QStringList before = entries(folder.path());
     test::answerFile(folder.database());
     backUp();
-    EXPECT_EQ(test::texts(), QStringList());
+    EXPECT_EQ(test::texts(),
+              QStringList{"A backup cannot replace the database it copies. Please choose another file."});
+    EXPECT_EQ(contents(folder.database()), database);
+    EXPECT_EQ(entries(folder.path()), before);
     held.exec("UPDATE People SET FirstName = 'Lee' WHERE PeopleID = 1");
     EXPECT_EQ(folder.open()->scalar("SELECT FirstName FROM People WHERE PeopleID = 1").toString(), "Lee");
-    EXPECT_EQ(people(folder.database()), 100);
+    // The next backup still proposes the first name, not the database.
+    test::clear();
+    test::answerFile(std::nullopt);
+    backUp();
+    EXPECT_EQ(test::shown().value(0).text, "almanor2002.mdb");
+}
+
+// What a backup cut short by a crash left beside the target goes with the next backup there.
+TEST_F(MaintenanceTest, ACrashedBackupsLeftoverGoesWithTheNextBackup) {
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("copy.mdb");
+    writeFile(shell::partialBackupPath(target), "half a copy");
+    test::answerFile(target);
+    backUp();
+    EXPECT_EQ(test::texts(), QStringList());
+    EXPECT_EQ(people(target), 100);
+    EXPECT_EQ(entries(elsewhere.path()), QStringList{"copy.mdb"});
 }
 
 TEST_F(MaintenanceTest, ABackupThatCannotBeWrittenSaysSoAndLeavesNothingBehind) {
     QTemporaryDir elsewhere;
     ASSERT_TRUE(QDir(elsewhere.path()).mkpath("folder"));
     writeFile(elsewhere.filePath("folder/inside"), "x");
-    ASSERT_TRUE(QDir(elsewhere.path()).mkpath("readonly"));
-    const QString readOnly = elsewhere.filePath("readonly");
-    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+    // A file where a folder should be: no one can write into it, root neither.
+    writeFile(elsewhere.filePath("blocker"), "a file");
 
-    QStringList targets = {elsewhere.filePath("folder"), elsewhere.filePath("missing/copy.mdb")};
-    // A user for whom folder permissions count (not root) cannot write into it.
-    if (!QFile(readOnly + "/probe").open(QIODevice::WriteOnly))
-        targets << readOnly + "/copy.mdb";
-    else
-        QFile::remove(readOnly + "/probe");
+    const QStringList targets = {elsewhere.filePath("folder"), elsewhere.filePath("missing/copy.mdb"),
+                                 elsewhere.filePath("blocker/copy.mdb")};
 
     const QByteArray database = contents(folder.database());
     for (const QString& target : targets) {
@@ -231,12 +266,11 @@ TEST_F(MaintenanceTest, ABackupThatCannotBeWrittenSaysSoAndLeavesNothingBehind) 
         test::answerFile(target);
         backUp();
         EXPECT_EQ(test::texts(), QStringList{platform::kGeneralError});
-        EXPECT_EQ(entries(elsewhere.path()), (QStringList{"folder", "readonly"}));
+        EXPECT_EQ(entries(elsewhere.path()), (QStringList{"blocker", "folder"}));
         EXPECT_EQ(entries(elsewhere.filePath("folder")), QStringList{"inside"});
-        EXPECT_EQ(entries(readOnly), QStringList());
+        EXPECT_EQ(contents(elsewhere.filePath("blocker")), "a file");
         EXPECT_EQ(contents(folder.database()), database);
     }
-    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 }  // namespace
