@@ -1,6 +1,7 @@
 #include "letters.h"
 
-#include <QDir>
+#include "platform/desktop.h"
+
 #include <QFile>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
@@ -10,20 +11,11 @@ namespace contacts {
 
 namespace {
 
-constexpr int kMostLettersADay = 1000;
-
 // A new, empty file for the day's letter, opened for writing; nullptr when
 // none can be made.
 std::unique_ptr<QFile> newLetterFile(const QString& folder, const QDate& date, const QString& suffix) {
-    if (!QDir().mkpath(folder)) return nullptr;
-    const QString stem = QStringLiteral("Letter %1").arg(date.toString(Qt::ISODate));
-    for (int n = 1; n <= kMostLettersADay; ++n) {
-        const QString name = n == 1 ? stem : QStringLiteral("%1 (%2)").arg(stem).arg(n);
-        auto file = std::make_unique<QFile>(QDir(folder).filePath(name + suffix));
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file;
-        if (!file->exists()) return nullptr;  // not a name taken: the folder cannot be written
-    }
-    return nullptr;
+    return platform::desktop::newNumberedFile(folder, QStringLiteral("Letter %1").arg(date.toString(Qt::ISODate)),
+                                              suffix);
 }
 
 // Finishes a letter file: keeps it when everything was written, else removes it.

@@ -46,6 +46,18 @@ QString documentsFolder() {
     return folder.isEmpty() ? QDir::homePath() : folder;
 }
 
+std::unique_ptr<QFile> newNumberedFile(const QString& folder, const QString& stem, const QString& suffix,
+                                       int most) {
+    if (!QDir().mkpath(folder)) return nullptr;
+    for (int n = 1; n <= most; ++n) {
+        const QString name = n == 1 ? stem : QStringLiteral("%1 (%2)").arg(stem).arg(n);
+        auto file = std::make_unique<QFile>(QDir(folder).filePath(name + suffix));
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file;
+        if (!file->exists()) return nullptr;  // not a name taken: the folder cannot be written
+    }
+    return nullptr;
+}
+
 namespace test {
 void enable(bool on) {
     state().testMode = on;

@@ -3,8 +3,10 @@
 // the user's own programs. A test switches on test mode, in which the URLs are
 // recorded instead of opened.
 
+#include <QFile>
 #include <QList>
 #include <QUrl>
+#include <memory>
 
 namespace platform::desktop {
 
@@ -21,6 +23,12 @@ bool openFile(const QString& path);
 
 // The user's documents folder (the home folder where there is none).
 QString documentsFolder();
+
+// A new, empty file in folder (made when missing), opened for writing and
+// never one that is there already: "stem.suffix", else "stem (2).suffix",
+// "stem (3).suffix" and so on up to `most`. nullptr when none can be made.
+std::unique_ptr<QFile> newNumberedFile(const QString& folder, const QString& stem, const QString& suffix,
+                                       int most = 1000);
 
 namespace test {
 void enable(bool on = true);

@@ -1,5 +1,6 @@
 #include "printer.h"
 
+#include "desktop.h"
 #include "dialogs.h"
 #include "twips.h"
 
@@ -12,7 +13,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <cmath>
 #include <utility>
 
@@ -122,7 +122,11 @@ void renderPage(QPainter& painter, const PrintDocument& document, int page) {
 // ---------------------------------------------------------------- Qt printer
 
 QtPrinterBackend::QtPrinterBackend() : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) setUpPdf(defaultPdfFile());
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) return;
+    // Named on each print; this name only stands until then.
+    m_numberedFile = QDir(desktop::documentsFolder()).filePath(QStringLiteral("Kinfolio.pdf"));
+    setUpPdf(m_numberedFile);
+    m_numberedPdf = true;
 }
 
 QtPrinterBackend::QtPrinterBackend(const QString& pdfFile)
@@ -132,10 +136,12 @@ QtPrinterBackend::QtPrinterBackend(const QString& pdfFile)
 
 QtPrinterBackend::~QtPrinterBackend() = default;
 
-QString QtPrinterBackend::defaultPdfFile() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty()) folder = QDir::homePath();
-    return QDir(folder).filePath(QStringLiteral("Kinfolio.pdf"));
+void QtPrinterBackend::chooseNumberedPdf() {
+    const auto file = desktop::newNumberedFile(desktop::documentsFolder(), QStringLiteral("Kinfolio"),
+                                               QStringLiteral(".pdf"), 100000);
+    if (!file) throw PrinterError(QStringLiteral("The printout could not be written to the documents folder."));
+    m_numberedFile = file->fileName();
+    m_printer->setOutputFileName(m_numberedFile);
 }
 
 void QtPrinterBackend::setUpPdf(const QString& file) {
@@ -154,8 +160,12 @@ QSizeF QtPrinterBackend::printableArea(PaperOrientation orientation) const {
 
 void QtPrinterBackend::print(const PrintDocument& document) {
     if (document.pages.isEmpty()) return;
-    if (m_printer->outputFormat() == QPrinter::PdfFormat)
-        QDir().mkpath(QFileInfo(m_printer->outputFileName()).absolutePath());
+    if (m_printer->outputFormat() == QPrinter::PdfFormat) {
+        if (m_numberedPdf && m_printer->outputFileName() == m_numberedFile)
+            chooseNumberedPdf();
+        else
+            QDir().mkpath(QFileInfo(m_printer->outputFileName()).absolutePath());
+    }
     m_printer->setPageOrientation(toQt(document.pages.first()));
     QPainter painter;
     if (!painter.begin(m_printer.get())) throw PrinterError(QStringLiteral("The printer could not be opened."));

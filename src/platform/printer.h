@@ -99,12 +99,15 @@ public:
     void print(const PrintDocument& document) override;
     QPrinter* qprinter() override { return m_printer.get(); }
 
-    // The file a printer-less system prints to.
-    static QString defaultPdfFile();
-
 private:
     void setUpPdf(const QString& file);
+    void chooseNumberedPdf();
     std::unique_ptr<QPrinter> m_printer;
+    // Where no printer is set up, each document goes to a new file in the
+    // documents folder ("Kinfolio.pdf", "Kinfolio (2).pdf", ...), unless the
+    // printer dialog named another file.
+    bool m_numberedPdf = false;
+    QString m_numberedFile;  // the file chosen last
 };
 
 // Keeps every printed document; its pages are US Letter with a quarter-inch

@@ -1,12 +1,15 @@
+#include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "shared/modPrinterMargins.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QLineF>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -339,6 +342,40 @@ TEST(PrinterPdf, UnwritableFileFailsAtTheEndOfTheDocument) {
     EXPECT_EQ(p.CurrentY(), 0);
     EXPECT_EQ(p.Page(), 1);
     platform::setPrinterBackend(std::make_unique<platform::RecordingPrinterBackend>());
+}
+
+// Where no printer is set up, each printout is a new PDF file in the
+// documents folder, which is made when it is missing; none is written over.
+TEST(PrinterPdf, WithoutAPrinterEachPrintoutIsANewFileInTheDocumentsFolder) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a printer is set up here";
+    QTemporaryDir dir;
+    const QString documents = dir.filePath("home/Documents");
+    platform::desktop::test::enable();
+    platform::desktop::test::setDocumentsFolder(documents);
+    platform::setPrinterBackend(std::make_unique<platform::QtPrinterBackend>());
+    Printer& p = platform::printer();
+
+    p.Print("first");
+    p.EndDoc();
+    const QDir folder(documents);
+    EXPECT_EQ(folder.entryList(QDir::Files), QStringList{"Kinfolio.pdf"});
+    QFile first(folder.filePath("Kinfolio.pdf"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray firstBytes = first.readAll();
+    first.close();
+    EXPECT_TRUE(firstBytes.startsWith("%PDF"));
+
+    p.Print("second");
+    p.EndDoc();
+    p.Print("third");
+    p.EndDoc();
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name),
+              (QStringList{"Kinfolio (2).pdf", "Kinfolio (3).pdf", "Kinfolio.pdf"}));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), firstBytes);
+
+    platform::setPrinterBackend(std::make_unique<platform::RecordingPrinterBackend>());
+    platform::desktop::test::enable(false);
 }
 
 }  // namespace
