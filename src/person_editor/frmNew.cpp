@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -124,6 +125,8 @@ const char* const kBusyExit = "Please finish adding or editing your record befor
 const char* const kBusyAnniversary =
     "Please finish adding or editing your record before editing anniversary information";
 const char* const kNotAPicture = "Sorry, that is not a valid image format";
+const char* const kPictureTooLarge = "Sorry, that picture is too large to be read";
+const char* const kPhotoNotSaved = "The person has been saved, but the photo could not be saved.";
 const char* const kSearchPrompt = "Please enter a last name and first name, in this format: Smith, Jim";
 const char* const kSearchTitle = "Search for a name";
 const char* const kNotFound = "Sorry, that name is not in the database";
@@ -485,7 +488,7 @@ void FrmNew::Load() {
 }
 
 void FrmNew::fillPickLists() {
-    cboBirthMonth->addItems(shared::readListFile(shared::programFile("months.txt")));
+    cboBirthMonth->addItems(shared::monthNames());
     cboSex->addItems({"Female", "Male"});
     QStringList days, years;
     for (int d = 1; d <= 31; ++d) days << QString::number(d);
@@ -628,8 +631,9 @@ void FrmNew::FileDelete() {
 
 bool FrmNew::SavePersonPhoto() {
     if (!imgPerson->hasPicture() || !m_rsPeople || !m_rsPeople->hasCurrent()) return false;
-    const QSize size(int(std::lround(imgPerson->width() * 2.5)), int(std::lround(imgPerson->height() * 2.5)));
-    if (size.isEmpty()) return false;
+    // Never less than a pixel, however thin the fitted picture.
+    const QSize size(std::max(1, int(std::lround(imgPerson->width() * 2.5))),
+                     std::max(1, int(std::lround(imgPerson->height() * 2.5))));
     QPixmap drawing(size);
     drawing.fill(Qt::white);
     QPainter painter(&drawing);
@@ -811,9 +815,10 @@ void FrmNew::SaveNewPerson() {
     // The new person stays at the end of the browse order until the page is
     // opened again.
     m_rsPeople->MoveLast();
-    if (imgPerson->hasPicture()) SavePersonPhoto();
+    const bool photoSaved = !imgPerson->hasPicture() || SavePersonPhoto();
     backToViewing(fraAdd);
     ShowRecordCounter();
+    if (!photoSaved) msgBox(kPhotoNotSaved);
 }
 
 // Takes a row that was rolled back out of the browse set, which held `count`
@@ -858,16 +863,18 @@ void FrmNew::SaveEditedPerson() {
         msgBox(platform::kGeneralError);
         return;
     }
-    savePhotoChange();
+    const bool photoSaved = savePhotoChange();
     backToViewing(fraEdit);
+    if (!photoSaved) msgBox(kPhotoNotSaved);
 }
 
 // A photo chosen during the edit replaces the file; a deleted one removes it;
-// an untouched one is left as it is.
-void FrmNew::savePhotoChange() {
+// an untouched one is left as it is. False when a new photo could not be written.
+bool FrmNew::savePhotoChange() {
+    bool saved = true;
     switch (m_photoChange) {
     case PhotoChange::Replaced:
-        SavePersonPhoto();
+        saved = SavePersonPhoto();
         break;
     case PhotoChange::Removed:
         blnKeepImageFile = false;
@@ -878,6 +885,7 @@ void FrmNew::savePhotoChange() {
     }
     m_photoChange = PhotoChange::None;
     blnKeepImageFile = false;
+    return saved;
 }
 
 // ---------------------------------------------------------------- searching and deleting
@@ -1050,9 +1058,10 @@ void FrmNew::onAddPicture() {
         return;
     }
     imgPerson->hide();
-    const QImage picture = personPhotos::readPicture(*path);
+    bool tooLarge = false;
+    const QImage picture = personPhotos::readPicture(*path, &tooLarge);
     if (picture.isNull()) {
-        msgBox(kNotAPicture);
+        msgBox(tooLarge ? kPictureTooLarge : kNotAPicture);
         restorePhoto();
         return;
     }

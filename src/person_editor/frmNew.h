@@ -131,7 +131,7 @@ private:
     void dropUnsavedRow();
     void forgetFailedInsert(int count, std::optional<qint64> shown);
     void backToViewing(platform::Frame* panel);
-    void savePhotoChange();
+    bool savePhotoChange();
     void searchForName();
     void deletePerson();
     void deleteConfirmed(qint64 peopleId);

@@ -4,6 +4,8 @@
 
 #include <QImageReader>
 #include <QSaveFile>
+#include <algorithm>
+#include <cmath>
 
 namespace personPhotos {
 
@@ -15,12 +17,25 @@ QString couplePhotoPath(qint64 annId) {
     return shared::programFile(QStringLiteral("AnnPics/%1.bmp").arg(annId));
 }
 
-QImage readPicture(const QString& path) {
+QImage readPicture(const QString& path, bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     static const QList<QByteArray> kPictureFormats = {"bmp", "jpeg", "png", "gif"};
     if (!kPictureFormats.contains(reader.format())) return {};
-    return reader.read();
+    const QSize size = reader.size();
+    const double limit = double(QImageReader::allocationLimit()) * 1024 * 1024;  // 0: none
+    const double bytes = 4.0 * size.width() * size.height();
+    const bool large = limit > 0 && size.isValid() && bytes > limit;
+    if (large) {
+        // A reader may decode at up to twice the asked size each way before
+        // it scales: the asked size leaves room for that.
+        const double shrink = std::sqrt(limit / bytes) / 2 * 0.95;
+        reader.setScaledSize(QSize(std::max(1, int(size.width() * shrink)), std::max(1, int(size.height() * shrink))));
+    }
+    QImage picture = reader.read();
+    if (picture.isNull() && tooLarge) *tooLarge = large;
+    return picture;
 }
 
 bool writeBitmap(const QString& path, const QImage& picture) {

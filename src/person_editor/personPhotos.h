@@ -10,9 +10,11 @@ QString photoPath(qint64 peopleId);
 // A couple's photo file, AnnPics/<AnnID>.bmp.
 QString couplePhotoPath(qint64 annId);
 
-// The picture in a file, whatever its name says: BMP, JPEG, PNG or GIF. A null
-// image when the file is missing or holds no picture that can be read.
-QImage readPicture(const QString& path);
+// The picture in a file, whatever its name says: BMP, JPEG, PNG or GIF. One
+// larger than the image reader's memory limit is read scaled down to fit it
+// where its format allows. A null image when the file is missing or holds no
+// picture that can be read; tooLarge then tells whether its size was the cause.
+QImage readPicture(const QString& path, bool* tooLarge = nullptr);
 
 // Writes the picture as a bitmap through a temporary file that is then
 // renamed over the old one, so a failed write leaves the old file whole.

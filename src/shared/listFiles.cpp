@@ -1,5 +1,7 @@
 #include "listFiles.h"
 
+#include "program.h"
+
 #include <QFile>
 #include <stdexcept>
 
@@ -46,6 +48,15 @@ QStringList readListFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
     return readDelimitedItems(QString::fromUtf8(f.readAll()));
+}
+
+QStringList monthNames() {
+    try {
+        return readListFile(programFile(QStringLiteral("months.txt")));
+    } catch (const std::runtime_error&) {
+        return {"January", "February", "March",     "April",   "May",      "June",
+                "July",    "August",   "September", "October", "November", "December"};
+    }
 }
 
 }  // namespace shared

@@ -12,4 +12,8 @@ QStringList readDelimitedItems(const QString& text);
 // Throws std::runtime_error when the file cannot be read.
 QStringList readListFile(const QString& path);
 
+// The month names of the program folder's months.txt; the twelve English
+// names when the file is missing or cannot be read.
+QStringList monthNames();
+
 }  // namespace shared

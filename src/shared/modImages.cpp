@@ -6,6 +6,7 @@
 #include "platform/twips.h"
 
 #include <QGroupBox>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -23,14 +24,17 @@ struct InvalidValue : std::invalid_argument {
 int widthTwips(const QWidget& w) { return platform::pixelsToTwips(w.width()); }
 int heightTwips(const QWidget& w) { return platform::pixelsToTwips(w.height()); }
 
+// A size that is set never drops below a pixel, however thin the picture.
+int atLeastAPixel(double twips) { return std::max(1, platform::twipsToPixels(twips)); }
+
 void setWidthTwips(QWidget& w, double twips) {
     if (!(twips >= 0) || twips > std::numeric_limits<int>::max()) throw InvalidValue();
-    w.resize(platform::twipsToPixels(twips), w.height());
+    w.resize(atLeastAPixel(twips), w.height());
 }
 
 void setHeightTwips(QWidget& w, double twips) {
     if (!(twips >= 0) || twips > std::numeric_limits<int>::max()) throw InvalidValue();
-    w.resize(w.width(), platform::twipsToPixels(twips));
+    w.resize(w.width(), atLeastAPixel(twips));
 }
 
 int twiceMargin(int margin) {

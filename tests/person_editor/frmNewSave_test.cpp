@@ -172,16 +172,98 @@ TEST_F(SavePersonTest, FullAddStoresEveryFieldAndThePhoto) {
     EXPECT_EQ(reader.size(), QSize(qRound(shown.width() * 2.5), qRound(shown.height() * 2.5)));
 }
 
-TEST_F(SavePersonTest, WithoutThePhotoFolderThePersonIsSavedWithoutPhoto) {
-    ASSERT_FALSE(QDir(folder.file("PeoplePics")).exists());
+// Without a readable months.txt the page gives the twelve month names of its
+// own and works: people shown, genders to pick, a person saved.
+class MonthsFileTest : public SavePersonTest {
+protected:
+    void expectTheEditorWorks() {
+        addPerson("A", "Adams");
+        openEditor();
+        EXPECT_TRUE(dlg::texts().isEmpty());
+        EXPECT_EQ(shownName(), "Adams, A");
+        QStringList months;
+        auto* combo = page().ctl<QComboBox>("cboBirthMonth");
+        for (int i = 0; i < combo->count(); ++i) months << combo->itemText(i);
+        EXPECT_EQ(months, QStringList({"January", "February", "March", "April", "May", "June", "July", "August",
+                                       "September", "October", "November", "December"}));
+        startAdding("Cy", "Moss", "Male");
+        pick("cboBirthMonth", "March");
+        option(0);
+        EXPECT_TRUE(dlg::texts().isEmpty());
+        EXPECT_EQ(scalar("SELECT BirthMonth FROM People WHERE FirstName = 'Cy'"), "March");
+    }
+};
+
+TEST_F(MonthsFileTest, Missing) {
+    ASSERT_TRUE(QFile::remove(folder.file("months.txt")));
+    expectTheEditorWorks();
+}
+
+TEST_F(MonthsFileTest, UnreadableBecauseAFolderStandsInItsPlace) {
+    ASSERT_TRUE(QFile::remove(folder.file("months.txt")));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("months.txt"));
+    expectTheEditorWorks();
+}
+
+// A photo that cannot be written costs the person nothing, and the user hears of it.
+class UnwritablePhotoTest : public SavePersonTest {
+protected:
+    void addWithPhoto() {
+        openEditor();
+        startAdding("Cy", "Moss", "Male");
+        dlg::answerFile(picturePath("face.png", "PNG"));
+        press("cmdAddPic");
+        option(0);
+        EXPECT_EQ(dlg::texts(), QStringList{"The person has been saved, but the photo could not be saved."});
+        EXPECT_EQ(scalar("SELECT FirstName FROM People"), "Cy");
+        EXPECT_EQ(counter(), " 1 of 1 people");
+        EXPECT_FALSE(QDir(folder.file("PeoplePics")).exists());
+    }
+};
+
+TEST_F(UnwritablePhotoTest, WithoutThePhotoFolder) { addWithPhoto(); }
+
+// A file where the folder should be: unwritable even for root.
+TEST_F(UnwritablePhotoTest, WithAFileInPlaceOfThePhotoFolder) {
+    QFile blocker(folder.file("PeoplePics"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    addWithPhoto();
+}
+
+TEST_F(SavePersonTest, APictureTooLargeToReadIsCalledSo) {
+    const int previous = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);  // MB
     openEditor();
     startAdding("Cy", "Moss", "Male");
-    dlg::answerFile(picturePath("face.png", "PNG"));
+    dlg::answerFile(picturePath("big.bmp", "BMP", {1200, 900}));
     press("cmdAddPic");
+    EXPECT_EQ(dlg::texts(), QStringList{"Sorry, that picture is too large to be read"});
+    EXPECT_FALSE(photo()->hasPicture());
+    // One whose format reads scaled down is taken.
+    dlg::clear();
+    dlg::answerFile(picturePath("big.jpg", "JPEG", {1200, 900}));
+    press("cmdAddPic");
+    EXPECT_TRUE(dlg::texts().isEmpty());
+    EXPECT_TRUE(photo()->hasPicture());
+    QImageReader::setAllocationLimit(previous);
+}
+
+// A picture so wide that its fitted height rounds to nothing is still saved,
+// a pixel high at the least.
+TEST_F(SavePersonTest, AVeryThinPictureIsSavedAtLeastAPixelHigh) {
+    QDir(folder.path()).mkpath("PeoplePics");
+    openEditor();
+    startAdding("Cy", "Moss", "Male");
+    dlg::answerFile(picturePath("line.png", "PNG", {4000, 1}));
+    press("cmdAddPic");
+    EXPECT_GE(photo()->height(), 1);
     option(0);
     EXPECT_TRUE(dlg::texts().isEmpty());
-    EXPECT_EQ(scalar("SELECT FirstName FROM People"), "Cy");
-    EXPECT_FALSE(QDir(folder.file("PeoplePics")).exists());
+    const qint64 added = scalar("SELECT PeopleID FROM People").toLongLong();
+    const QSize saved = QImageReader(photoFile(added)).size();
+    EXPECT_GT(saved.width(), 1);
+    EXPECT_GE(saved.height(), 1);
 }
 
 // ---------------------------------------------------------------- editing
@@ -313,6 +395,29 @@ TEST_F(SavePersonTest, OnlyAChangedPhotoReachesTheFile) {
     EXPECT_FALSE(QFile::exists(stored));
     EXPECT_FALSE(photo()->hasPicture());
     EXPECT_TRUE(dlg::texts().isEmpty());
+}
+
+// A new photo whose write fails part-way (the disk full) leaves the stored
+// one byte for byte, and the edit is saved all the same.
+TEST_F(SavePersonTest, APhotoWriteThatFailsPartWayKeepsTheOldFile) {
+    const qint64 adams = addPerson("A", "Adams");
+    givePhoto(adams, {8, 4});
+    const QString stored = photoFile(adams);
+    const QByteArray storedBytes = fileBytes(stored);
+    openEditor();
+    option(7);
+    type("txtCity", "Leeds");
+    dlg::answerFile(picturePath("new.png", "PNG", {300, 300}));
+    press("cmdAddPic");
+    {
+        // Room for the database's own writes, not for the new photo's.
+        FileSizeLimit limit(QFileInfo(folder.database()).size() + 32 * 1024);
+        option(5);
+    }
+    EXPECT_EQ(dlg::texts(), QStringList{"The person has been saved, but the photo could not be saved."});
+    EXPECT_EQ(personRow(adams).value("City"), "Leeds");
+    EXPECT_EQ(fileBytes(stored), storedBytes);
+    EXPECT_EQ(QDir(folder.file("PeoplePics")).entryList(QDir::Files | QDir::Hidden), QStringList{"1.bmp"});
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "personEditorTest.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 const char* const kNotFound = "Sorry, that name is not in the database";
@@ -293,6 +295,45 @@ TEST_F(SearchDeleteTest, FailedDeleteKeepsEveryRowAndFile) {
     EXPECT_EQ(shownName(), "Lee, Ann");
     EXPECT_EQ(counter(), " 1 of 2 people");
     EXPECT_TRUE(isLocked(page().control("txtFirst")));
+
+    // Nothing of the failed delete holds the file: another writer gets in at
+    // once, and the page's next save and delete go through.
+    auto other = folder.open();
+    sqlite3_busy_timeout(other->handle(), 100);
+    other->exec("DROP TRIGGER refuse");
+    dlg::clear();
+    option(7);
+    type("txtCity", "Leeds");
+    option(5);
+    EXPECT_EQ(personRow(ann).value("City"), "Leeds");
+    deleteShown({Answer::Yes, Answer::OK});
+    EXPECT_TRUE(dlg::texts().filter("error").isEmpty());
+    EXPECT_EQ(people(), 1);
+    EXPECT_EQ(couples(), 0);
+}
+
+TEST_F(SearchDeleteTest, SearchMatchesNamesOfEveryLanguageWithoutRegardToCase) {
+    addPerson("Élise", "Dupré");
+    addPerson("Søren", "Østergaard");
+    addPerson("Jürgen", "Weiß");
+    addPerson("Jan", "Łukasiewicz");
+    addPerson("Дмитрий", "Иванов");
+    addPerson("Ann", "Adams");
+    openEditor();
+    const std::pair<const char*, const char*> found[] = {
+        {"DUPRÉ, ÉLISE", "Dupré, Élise"},       {"østergaard, SØREN", "Østergaard, Søren"},
+        {"WEIẞ, JÜRGEN", "Weiß, Jürgen"},       {"ŁUKASIEWICZ, jan", "Łukasiewicz, Jan"},
+        {"ИВАНОВ, ДМИТРИЙ", "Иванов, Дмитрий"},
+    };
+    for (const auto& [typed, shown] : found) {
+        SCOPED_TRACE(typed);
+        search(QString::fromUtf8(typed));
+        EXPECT_EQ(shownName(), QString::fromUtf8(shown));
+    }
+    EXPECT_TRUE(dlg::texts().isEmpty());
+    // An accent is part of the name.
+    search("Dupre, Elise");
+    EXPECT_EQ(dlg::texts(), QStringList{kNotFound});
 }
 
 }  // namespace

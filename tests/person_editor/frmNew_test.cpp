@@ -119,17 +119,6 @@ TEST_F(PersonEditorTest, OpeningClosesTheOtherPages) {
     EXPECT_FALSE(menu("mnuCompact")->isEnabled());
 }
 
-TEST_F(PersonEditorTest, MissingMonthsFileIsReportedAndThePageStillOpens) {
-    QFile::remove(folder.file("months.txt"));
-    addPerson("A", "Adams");
-    FrmNew& editor = openEditor();
-    EXPECT_EQ(dlg::texts(), QStringList{"There has been an error. Please try again."});
-    EXPECT_TRUE(editor.isShown());
-    option(2);
-    EXPECT_FALSE(forms::isLoaded("frmNew"));
-    EXPECT_TRUE(frmIntro().isShown());
-}
-
 // ---------------------------------------------------------------- showing and moving
 
 TEST_F(PersonEditorTest, NamesSortByLastNameRunIntoFirstNameWithoutRegardToCase) {

@@ -121,4 +121,61 @@ TEST(PhotoFiles, BitmapReplacesTheOldFileAndLeavesNothingElse) {
     EXPECT_EQ(QImageReader(path).size(), QSize(10, 5));
 }
 
+TEST(PhotoFiles, AWriteThatFailsPartWayKeepsTheOldFileByteForByte) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("17.bmp");
+    QImage small(4, 4, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    ASSERT_TRUE(personPhotos::writeBitmap(path, small));
+    QFile stored(path);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray before = stored.readAll();
+    stored.close();
+
+    QImage large(200, 200, QImage::Format_RGB32);  // about 120 KB as a bitmap
+    large.fill(Qt::green);
+    {
+        FileSizeLimit limit(16 * 1024);
+        EXPECT_FALSE(personPhotos::writeBitmap(path, large));
+    }
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"17.bmp"});
+}
+
+// Beyond the image reader's memory limit a picture is read scaled down where
+// its format allows (JPEG, PNG), and is otherwise reported as too large, not
+// as no picture (BMP).
+TEST(PhotoFiles, APictureBeyondTheReadersMemoryLimitIsScaledOrTooLarge) {
+    QTemporaryDir dir;
+    QImage img(1200, 900, QImage::Format_RGB32);  // 4.3 MB in memory
+    img.fill(Qt::blue);
+    const int previous = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);  // MB
+    for (const char* format : {"JPEG", "PNG"}) {
+        SCOPED_TRACE(format);
+        const QString path = dir.filePath(format);
+        ASSERT_TRUE(img.save(path, format));
+        bool tooLarge = true;
+        const QImage scaled = personPhotos::readPicture(path, &tooLarge);
+        EXPECT_FALSE(tooLarge);
+        ASSERT_FALSE(scaled.isNull());
+        EXPECT_LE(qint64(scaled.width()) * scaled.height() * 4, 1024 * 1024);
+        EXPECT_NEAR(double(scaled.width()) / scaled.height(), 4.0 / 3.0, 0.05);
+    }
+    const QString bmp = dir.filePath("BMP");
+    ASSERT_TRUE(img.save(bmp, "BMP"));
+    bool tooLarge = false;
+    EXPECT_TRUE(personPhotos::readPicture(bmp, &tooLarge).isNull());
+    EXPECT_TRUE(tooLarge);
+
+    QFile junk(dir.filePath("junk.png"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+    EXPECT_TRUE(personPhotos::readPicture(junk.fileName(), &tooLarge).isNull());
+    EXPECT_FALSE(tooLarge);
+    QImageReader::setAllocationLimit(previous);
+}
+
 }  // namespace
