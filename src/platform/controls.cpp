@@ -10,7 +10,9 @@ namespace platform {
 
 // ---------------------------------------------------------------- Label
 
+// A label shows its text as typed or stored, never as markup.
 Label::Label(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
     setMouseTracking(true);
     applyPalette();
 }

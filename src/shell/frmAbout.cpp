@@ -17,6 +17,7 @@
 using platform::Image;
 using platform::Label;
 using platform::moveTwips;
+using platform::passOver;
 
 namespace {
 
@@ -106,14 +107,8 @@ void FrmAbout::buildOptions() {
 
 void FrmAbout::Load() {
     centreOnScreen(this);
-    try {
-        if (gToolTipsOff) modToolTips::ClearTips(*this);
-    } catch (...) {
-    }
-    try {
-        modThemes::ApplyTheme();
-    } catch (...) {
-    }
+    if (gToolTipsOff) passOver([this] { modToolTips::ClearTips(*this); });
+    passOver([] { modThemes::ApplyTheme(); });
 }
 
 void FrmAbout::setTips() {

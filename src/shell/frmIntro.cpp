@@ -18,6 +18,7 @@ using platform::Image;
 using platform::Label;
 using platform::Shape;
 using platform::moveTwips;
+using platform::passOver;
 
 namespace {
 
@@ -132,14 +133,8 @@ void FrmIntro::buildOptions() {
 
 void FrmIntro::Load() {
     modResize::InitControlsToResize(*this);
-    try {
-        modToolTips::ApplyTipsOnLoad(*this);
-    } catch (...) {
-    }
-    try {
-        modThemes::ApplyTheme();
-    } catch (...) {
-    }
+    passOver([this] { modToolTips::ApplyTipsOnLoad(*this); });
+    passOver([] { modThemes::ApplyTheme(); });
     tmrTimer->setEnabled(true);
 }
 

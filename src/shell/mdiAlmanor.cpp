@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QScreen>
 
+using platform::passOver;
 using platform::dialogs::msgBox;
 namespace forms = platform::forms;
 
@@ -162,11 +163,11 @@ void MdiAlmanor::reopenConnection() { dbMain = std::make_unique<platform::Databa
 
 void MdiAlmanor::Initialize() {
     reopenConnection();  // a file that cannot be opened stops the start here
-    try {
+    // The reminders are a courtesy of the start: their failure does not stop it.
+    passOver([] {
         const int year = platform::clock::today().year();
         if (year >= 1900 && year <= 2050) modTextNotices::CheckReminders(false);
-    } catch (...) {
-    }
+    });
 }
 
 void MdiAlmanor::Load() {
@@ -205,7 +206,9 @@ void MdiAlmanor::Load() {
     if (windowState.typeId() == QMetaType::Bool)
         setWindowStateVb(windowState.toBool() ? Maximized : Normal);
 
-    if (QAction* item = menuItem(QStringLiteral("mnuTheme(%1)").arg(theme.toInt()))) item->setChecked(true);
+    // A Null theme is no theme: no item carries the check mark.
+    if (!theme.isNull())
+        if (QAction* item = menuItem(QStringLiteral("mnuTheme(%1)").arg(theme.toInt()))) item->setChecked(true);
 
     gToolTipsOff = toolTips.toBool();
     menuItem("mnuToolTips(0)")->setChecked(gToolTipsOff);
@@ -237,30 +240,28 @@ bool MdiAlmanor::QueryUnload() {
     return true;
 }
 
-void MdiAlmanor::Unload() {
+// A setting that cannot be written is reported as any failed write is.
+void MdiAlmanor::saveSetting(const QString& field, const QVariant& value) {
     try {
         reopenConnection();
-    } catch (...) {
+        shared::options::write(*dbMain, field, value);
+    } catch (const platform::DbError&) {
+        msgBox(platform::kGeneralError);
     }
+}
+
+void MdiAlmanor::Unload() {
     tmrTimer->setEnabled(false);
     modHelp::CloseHelp();
     platform::soundChannel().send("close mp3");
     // A copy that never came up (refused at start) leaves the stored state alone.
-    if (m_everShown && dbMain) {
-        try {
-            const int state = WindowState();
-            if (state != Minimized) shared::options::write(*dbMain, "WindowState", state == Maximized);
-        } catch (...) {
-        }
+    if (m_everShown) {
+        const int state = WindowState();
+        if (state != Minimized) saveSetting("WindowState", state == Maximized);
     }
     const auto others = forms::loaded();
     for (platform::Window* w : others)
-        if (w != this) {
-            try {
-                forms::unload(w);
-            } catch (...) {
-            }
-        }
+        if (w != this) passOver([w] { forms::unload(w); });  // one page's failure keeps no other open
     dbMain.reset();
     m_lock.reset();
     emit programEnded();
@@ -380,15 +381,11 @@ void MdiAlmanor::onTheme(int index) {
 }
 
 void MdiAlmanor::onToolTips(int index) {
-    reopenConnection();
     const bool off = index == 0;
     menuItem("mnuToolTips(0)")->setChecked(off);
     menuItem("mnuToolTips(1)")->setChecked(!off);
     gToolTipsOff = off;
-    try {
-        shared::options::write(*dbMain, "ToolTips", gToolTipsOff);
-    } catch (...) {
-    }
+    saveSetting("ToolTips", gToolTipsOff);
     static const QStringList offList = {"frmSpecial", "frmAnn",    "frmNew",    "frmCharts",
                                         "frmReminders", "frmAlmanor", "frmIntro",  "frmCalEdit",
                                         "frmNotice",  "frmTextNotice", "frmPrintCal"};
@@ -396,11 +393,10 @@ void MdiAlmanor::onToolTips(int index) {
                                        "frmCharts",  "frmReminders",  "frmAlmanor", "frmIntro",
                                        "frmTextNotice", "frmNotice",  "frmPrintCal", "frmCalEdit"};
     for (platform::Window* w : forms::loaded()) {
-        try {
+        passOver([&] {
             if (off && offList.contains(w->name())) modToolTips::ClearTips(*w);
             if (!off && onList.contains(w->name())) w->setTips();
-        } catch (...) {
-        }
+        });
     }
 }
 

@@ -55,6 +55,7 @@ private:
     void buildMenus();
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, int index = -1);
     void reopenConnection();
+    void saveSetting(const QString& field, const QVariant& value);
     void refreshDatabaseItems();
     void applyMinimumSize();
     void onSoundTimer();

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QFile>
 #include <QGuiApplication>
 
@@ -53,6 +54,44 @@ TEST_F(NameOrderTest, ListsByTheJoinedNamesWithoutRegardToCase) {
     EXPECT_EQ(entries(), QStringList({"Anna Bell", "Ann Smith", "ann smith", "bob ", "Bob adams"}));
     EXPECT_EQ(gCurrentPeopleID, 0);
     EXPECT_TRUE(pane("lblName").isEmpty());
+}
+
+// Names of every language, in both orders, as the user's locale sorts them:
+// accented letters beside their base letters, case never counting, and the
+// letters a language keeps apart where it keeps them.
+TEST_F(ContactsTest, NamesOfEveryLanguageSortAsTheLocaleSortsThem) {
+    struct Case {
+        const char* locale;
+        QStringList byFirstName;
+        QStringList byLastName;
+    };
+    const Case cases[] = {
+        {"en_US",
+         {"Anna Lewandowska", "Ben Oakes", "émile Adam", "Émile Zola", "Jan Łukasiewicz", "Jürgen Weiß",
+          "Karl Weiss", "Søren Østergaard"},
+         {"Adam, émile", "Lewandowska, Anna", "Łukasiewicz, Jan", "Oakes, Ben", "Østergaard, Søren", "Weiß, Jürgen",
+          "Weiss, Karl", "Zola, Émile"}},
+        {"sv_SE",
+         {"Anna Lewandowska", "Ben Oakes", "émile Adam", "Émile Zola", "Jan Łukasiewicz", "Jürgen Weiß",
+          "Karl Weiss", "Søren Østergaard"},
+         {"Adam, émile", "Lewandowska, Anna", "Łukasiewicz, Jan", "Oakes, Ben", "Weiß, Jürgen", "Weiss, Karl",
+          "Zola, Émile", "Østergaard, Søren"}},
+    };
+    // Added in an order that none of the lists keeps.
+    for (const char* name : {"Émile Zola", "Søren Østergaard", "Karl Weiss", "Jan Łukasiewicz", "émile Adam",
+                             "Jürgen Weiß", "Anna Lewandowska", "Ben Oakes"}) {
+        const QStringList parts = QString::fromUtf8(name).split(' ');
+        addPerson(parts[0], parts[1]);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        LocaleScope locale(c.locale);
+        openPage();
+        EXPECT_EQ(entries(), c.byFirstName);
+        arrangeBy(1);
+        EXPECT_EQ(entries(), c.byLastName);
+        kinfolio::stop();
+    }
 }
 
 TEST_F(NameOrderTest, FirstClickOnFirstNameReadsAgainAndClearsTheSelection) {
@@ -172,6 +211,20 @@ TEST_F(ContactsTest, StarNoteStaysWhileAnotherPaneHasAStar) {
     EXPECT_TRUE(visible("lblExplain"));
     box("chkPersonal", 1)->click();
     EXPECT_FALSE(visible("lblExplain"));
+}
+
+// A name that looks like markup is shown as typed, on the page's name label
+// and on every label of the page.
+TEST_F(ContactsTest, StoredTextShowsAsTypedNeverAsMarkup) {
+    addPerson("<i>Bo</i><img src=x>", "<b>Lee</b>");
+    openPage();
+    pick("<i>Bo</i><img src=x> <b>Lee</b>");
+    auto* name = page().ctl<QLabel>("lblName");
+    EXPECT_EQ(name->text(), "<i>Bo</i><img src=x> <b>Lee</b>");
+    // As markup it would show as "Bo" and a broken picture: far narrower.
+    EXPECT_GE(name->sizeHint().width(), QFontMetrics(name->font()).horizontalAdvance(name->text()));
+    for (QLabel* label : page().findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
 }
 
 TEST_F(ContactsTest, NullFirstNameLeavesTheHeadingEndingInABlank) {

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QListWidget>
+#include <map>
 
 namespace forms = platform::forms;
 using platform::CheckBox;
@@ -25,6 +26,17 @@ using platform::Shape;
 using platform::moveTwips;
 
 namespace {
+
+// The picture each page wears in the picture themes: Sports, Garden, Music, Nature.
+const std::map<QString, QStringList> kThemePictures = {
+    {"frmIntro", {"snowboardw.jpg", "flowersw.jpg", "guitarw.jpg", "butterflyw.jpg"}},
+    {"frmAlmanor", {"bicyclew.jpg", "irisw4.jpg", "wchellow3.jpg", "giraffew.jpg"}},
+    {"frmSpecial", {"soccerw.jpg", "fruitw.jpg", "bongow.jpg", "maplew.jpg"}},
+    {"frmNew", {"mittw.jpg", "mariw.jpg", "pianow2.jpg", "beetlew.jpg"}},
+    {"frmCharts", {"rollerbladesw.jpg", "arrangementw.jpg", "radiow.jpg", "beew.jpg"}},
+    {"frmReminders", {"hockw2.jpg", "amaryllisw.jpg", "chellow2.jpg", "birdw2.jpg"}},
+    {"frmAnn", {"footw2.jpg", "canw2.jpg", "trumpw2.jpg", "shellw3.jpg"}},
+};
 
 constexpr unsigned kWhite = 0xFFFFFF;
 constexpr unsigned kCream = 0xE9F9FF;
@@ -147,7 +159,7 @@ protected:
         modThemes::ApplyTheme();
     }
     QString picture(const QString& page, int theme) const {
-        return folder.file("themes/" + modThemes::pictureFile(page, theme));
+        return folder.file("themes/" + kThemePictures.at(page).at(theme));
     }
 
     TempProgramFolder folder;
@@ -400,9 +412,11 @@ TEST_F(ThemeTest, FailureOnTheCalendarLeavesItUnstyled) {
 
 TEST(ThemePictures, EveryPageHasADistinctPictureInEachPictureTheme) {
     QStringList files;
+    EXPECT_EQ(modThemes::picturePages().size(), int(kThemePictures.size()));
     for (const QString& page : modThemes::picturePages())
         for (int theme = modThemes::Sports; theme <= modThemes::Nature; ++theme) {
             const QString name = modThemes::pictureFile(page, theme);
+            EXPECT_EQ(name, kThemePictures.at(page).at(theme));
             EXPECT_TRUE(QImage(QStringLiteral(KINFOLIO_PROGRAM_DIR "/themes/") + name).width() > 0) << name.toStdString();
             files << name;
         }

@@ -2,10 +2,13 @@
 // windows that are loaded, at start-up and while pages and dialogs are open.
 
 #include "platform/controls.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
 #include "platform/form.h"
 #include "platform/twips.h"
 #include "programfolder.h"
 #include "shared/globals.h"
+#include "shell/app.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
 
@@ -73,6 +76,33 @@ TEST_F(ThemesMenuTest, StoredThemeIsWornFromStartUp) {
     EXPECT_EQ(checkedThemes(), QList<int>{1});
     EXPECT_TRUE(mainPageShows("flowersw.jpg"));
     EXPECT_EQ(frmIntro().ctl<Shape>("shpLabels")->borderStyle(), 1);
+}
+
+TEST_F(ThemesMenuTest, NoStoredThemeChecksNoItem) {
+    setOption("Theme", QVariant());
+    ASSERT_TRUE(startProgram());
+    EXPECT_EQ(checkedThemes(), QList<int>());
+    EXPECT_FALSE(frmIntro().ctl<Image>("imgTheme")->hasPicture());
+    chooseTheme(3);
+    EXPECT_EQ(checkedThemes(), QList<int>{3});
+}
+
+// Settings that cannot be written are reported as any failed write is.
+TEST_F(ThemesMenuTest, SettingsThatCannotBeWrittenAreReported) {
+    folder.open()->exec("CREATE TRIGGER refuse BEFORE UPDATE ON Options BEGIN SELECT RAISE(ABORT, 'no'); END");
+    ASSERT_TRUE(startProgram());
+    const QStringList error{"There has been an error. Please try again."};
+    platform::dialogs::test::clear();
+    menu("mnuToolTips(0)")->trigger();
+    EXPECT_EQ(platform::dialogs::test::texts(), error);
+    platform::dialogs::test::clear();
+    chooseTheme(3);
+    EXPECT_EQ(platform::dialogs::test::texts(), error);
+    platform::dialogs::test::clear();
+    kinfolio::stop();  // the window state is written on the way out
+    EXPECT_EQ(platform::dialogs::test::texts(), error);
+    EXPECT_EQ(option("ToolTips").toBool(), false);
+    EXPECT_EQ(option("Theme").toInt(), 0);
 }
 
 TEST_F(ThemesMenuTest, PagesOpenInTheThemeAndFollowALaterChoice) {
