@@ -1053,34 +1053,33 @@ void FrmAlmanor::printRecords() {
         return;
     }
     try {
-        if (one) {
-            if (!platform::choosePrinter()) return;  // cancelled: nothing printed, nothing said
-            contacts::startList(ticked(chkDate), platform::clock::today());
-            PrintStuff();
-        } else if (!printEveryone()) {
-            return;
-        }
-        platform::printer().EndDoc();
+        if (!one) startAtTheFirstPerson();
     } catch (...) {
-        if (!one) gCurrentPeopleID = 0;
-        passOver([] { platform::printer().EndDoc(); });  // what was printed still goes to the printer
+        gCurrentPeopleID = 0;
         msgBox(platform::kGeneralError);
         return;
     }
-    msgBox("Printing completed");
+    const platform::PrintResult result = platform::printJob([&] {
+        contacts::startList(ticked(chkDate), platform::clock::today());
+        if (one)
+            PrintStuff();
+        else
+            printEveryone();
+    });
+    if (!one) gCurrentPeopleID = 0;
+    if (result == platform::PrintResult::Printed) msgBox("Printing completed");
 }
 
-// Prints every person in the list's order; the panes show each in turn. Ends
-// with no person selected; false when the printer dialog was cancelled.
-bool FrmAlmanor::printEveryone() {
+// An All print starts on the list's first person, chosen before the printer
+// dialog shows.
+void FrmAlmanor::startAtTheFirstPerson() {
     m_rsPeople->MoveLast();
     m_rsPeople->MoveFirst();
     gCurrentPeopleID = m_rsPeople->key();
-    if (!platform::choosePrinter()) {
-        gCurrentPeopleID = 0;
-        return false;
-    }
-    contacts::startList(ticked(chkDate), platform::clock::today());
+}
+
+// Prints every person in the list's order; the panes show each in turn.
+void FrmAlmanor::printEveryone() {
     while (!m_rsPeople->atEOF()) {
         if (anyContactTicked()) FindContact();
         if (anyOccasionTicked()) FindSpecial();
@@ -1088,6 +1087,4 @@ bool FrmAlmanor::printEveryone() {
         PrintStuff();
         m_rsPeople->MoveNext();
     }
-    gCurrentPeopleID = 0;
-    return true;
 }
