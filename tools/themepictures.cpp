@@ -634,6 +634,12 @@ QImage drawPicture(const Motif& motif, const Placement& where, int theme) {
         p.setPen(Qt::NoPen);
         p.setBrush(groundOf(theme));
         p.drawEllipse(QPointF(50, 52), 47, 47);
+        if (where.anchor == Placement::TopLeft) {
+            // A small corner picture is a round badge: the motif keeps inside its ground.
+            QPainterPath badge;
+            badge.addEllipse(QPointF(50, 52), 47, 47);
+            p.setClipPath(badge);
+        }
         motif(p);
     }
     QImage image(where.size, QImage::Format_ARGB32_Premultiplied);

@@ -145,6 +145,8 @@ TEST_F(ThemesMenuTest, PicturesAreClearAroundTheirMotifAndNeverBehindTheMainTitl
             EXPECT_EQ(qAlpha(picture.pixel(corner)), 0) << file.fileName().toStdString();
     }
     ASSERT_TRUE(startProgram());
+    const QImage book = frmIntro().ctl<Image>("Image1")->picture().toImage();
+    EXPECT_EQ(qAlpha(book.pixel(0, 0)), 0) << "the main page's own picture lies on any theme's colour";
     for (int theme = 0; theme < 4; ++theme) {
         chooseTheme(theme);
         const Image& picture = *frmIntro().ctl<Image>("imgTheme");
