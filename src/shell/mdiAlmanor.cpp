@@ -69,6 +69,7 @@ void MdiAlmanor::setLockPath(const QString& path) { lockPath() = path; }
 MdiAlmanor::MdiAlmanor() : Window(FormName) {
     setObjectName(FormName);
     setWindowTitle("Kinfolio");
+    setFont(platform::systemFont());
     m_area = new QMdiArea(this);
     m_area->setObjectName("mdiArea");
     m_area->setBackground(Qt::white);

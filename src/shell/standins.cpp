@@ -61,6 +61,7 @@ StandInDialog::StandInDialog(const QString& name, const QString& title)
     ok->setCursor(Qt::PointingHandCursor);
     platform::moveTwips(ok, 480, 1560, 900, 255);
     platform::on(ok, &Label::clicked, this, [this] { platform::forms::unload(this); });
+    setDefaultAction([this] { platform::forms::unload(this); });
 }
 
 void StandInDialog::Load() { modThemes::ApplyTheme(); }
