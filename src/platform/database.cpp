@@ -210,6 +210,9 @@ bool Statement::step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
+    const int detail = sqlite3_extended_errcode(m_db.handle());
+    if (detail == SQLITE_CONSTRAINT_UNIQUE || detail == SQLITE_CONSTRAINT_PRIMARYKEY)
+        throw DuplicateKeyError(QStringLiteral("%1 (%2)").arg(sqliteMessage(m_db.handle()), m_sql));
     throw DbError(QStringLiteral("%1 (%2)").arg(sqliteMessage(m_db.handle()), m_sql));
 }
 
