@@ -35,6 +35,21 @@ void fillPeople(platform::Database& db) {
     t.commit();
 }
 
+// Person 2k+1 is a woman and 2k+2 a man (see fillPeople): each such pair a couple.
+void fillCouples(platform::Database& db) {
+    platform::Transaction t(db);
+    for (int k = 0; k < kCouples; ++k) {
+        const QVariantList date = {kMonths[k % 12], QString::number(1 + k % 28), QString::number(1950 + k % 70)};
+        db.exec("INSERT INTO Ann (Spouse1ID, Spouse1First, Spouse1Last, Spouse2ID, Spouse2First, Spouse2Last, "
+                "AnnMonth, AnnDate, AnnYear) SELECT w.PeopleID, w.FirstName, w.LastName, h.PeopleID, h.FirstName, "
+                "h.LastName, ?, ?, ? FROM People w, People h WHERE w.PeopleID = ? AND h.PeopleID = ?",
+                QVariantList(date) << 2 * k + 1 << 2 * k + 2);
+        db.exec("UPDATE People SET AnnMonth = ?, AnnDate = ?, AnnYear = ? WHERE PeopleID IN (?, ?)",
+                QVariantList(date) << 2 * k + 1 << 2 * k + 2);
+    }
+    t.commit();
+}
+
 void givePhotos(platform::Database& db, const QString& folder) {
     QImage photo(640, 480, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y)
@@ -55,9 +70,11 @@ BenchProgram::BenchProgram() {
     platform::createDatabase(db, QString::fromUtf8(schema.readAll()));
     QFile::copy(KINFOLIO_MONTHS, m_dir.filePath("months.txt"));
     QDir(m_dir.path()).mkpath("PeoplePics");
+    QDir(m_dir.path()).mkpath("AnnPics");
     {
         platform::Database conn(db);
         fillPeople(conn);
+        fillCouples(conn);
         givePhotos(conn, m_dir.path());
     }
     platform::dialogs::test::enable();

@@ -1,6 +1,6 @@
 // Lays out the files of a program folder that the build makes: the database
-// (from the schema, only when the folder has none), the program's icon and
-// the theme pictures.
+// (from the schema, only when the folder has none), the program's icon,
+// the hand cursor and the theme pictures.
 //   makeprogramfolder SCHEMA.sql FOLDER
 
 #include <QColor>
@@ -13,6 +13,8 @@
 #include <QPainterPath>
 #include <cstdio>
 #include "platform/database.h"
+#include "shared/cursorFiles.h"
+#include "shell/dialogPictures.h"
 #include "themepictures.h"
 
 namespace {
@@ -112,6 +114,11 @@ int main(int argc, char* argv[]) {
     if (!makeDatabase(QString::fromLocal8Bit(argv[1]), folder + "/almanor2002.mdb")) return 1;
     if (!writeIcon(folder + "/animp.ico", {16, 24, 32, 48, 64, 128, 256})) {
         std::fprintf(stderr, "cannot write the icon\n");
+        return 1;
+    }
+    const QCursor hand = shell::pointingHandCursor();
+    if (!shared::writeCursorFile(folder + "/hand.cur", hand.pixmap().toImage(), hand.hotSpot())) {
+        std::fprintf(stderr, "cannot write the hand cursor\n");
         return 1;
     }
     if (!writeThemePictures(folder + "/themes")) return 1;

@@ -1,5 +1,6 @@
 #include "frmAlmanor.h"
 
+#include "anniversaries/frmAnn.h"
 #include "contactPrint.h"
 #include "letters.h"
 #include "person_editor/frmNew.h"

@@ -1,5 +1,6 @@
 #include "mdiAlmanor.h"
 
+#include "anniversaries/frmAnn.h"
 #include "contacts/frmAlmanor.h"
 #include "databaseMaintenance.h"
 #include "frmAbout.h"

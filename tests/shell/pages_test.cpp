@@ -1,5 +1,6 @@
 // Menu commands, page switching, the main page and its options.
 
+#include "anniversaries/frmAnn.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "contacts/frmAlmanor.h"
@@ -103,25 +104,31 @@ TEST_F(PagesTest, PageSwitchesUnloadTheOtherPagesInTheirOrder) {
         *before = now;
     });
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.item.toStdString());
-        // Every page loaded at once; the person editor first, as its own load
-        // unloads the others.
-        frmNew();
-        frmAlmanor();
-        frmSpecial();
-        frmAnn();
-        frmCharts();
-        frmReminders();
-        *before = loadedPages();
-        gone->clear();
-        if (c.item == "mnuLists(2)") closeNextModal("frmPrintCal");
-        menu(c.item)->trigger();
-        EXPECT_EQ(*gone, c.unloaded);
-        EXPECT_EQ(loadedPages(), QStringList{c.target});
-        EXPECT_TRUE(shown(c.target));
-        EXPECT_FALSE(frmIntro().isShown());
-        forms::unloadByName(c.target);
-        settle();
+        // Every page loaded at once, but for one of the two editors, which
+        // unload each other; the editor first, as its own load unloads the others.
+        for (const QString editor : {"frmNew", "frmAnn"}) {
+            SCOPED_TRACE((c.item + " with " + editor).toStdString());
+            if (editor == "frmNew")
+                frmNew();
+            else
+                frmAnn();
+            frmAlmanor();
+            frmSpecial();
+            frmCharts();
+            frmReminders();
+            QStringList expected = c.unloaded;
+            expected.removeAll(editor == "frmNew" ? "frmAnn" : "frmNew");
+            *before = loadedPages();
+            gone->clear();
+            if (c.item == "mnuLists(2)") closeNextModal("frmPrintCal");
+            menu(c.item)->trigger();
+            EXPECT_EQ(*gone, expected);
+            EXPECT_EQ(loadedPages(), QStringList{c.target});
+            EXPECT_TRUE(shown(c.target));
+            EXPECT_FALSE(frmIntro().isShown());
+            forms::unloadByName(c.target);
+            settle();
+        }
     }
 }
 
