@@ -1,11 +1,13 @@
 #pragma once
 // The whole program, started once on a temporary program folder holding
-// 10,000 people, for the benchmarks. The first people in name order have a photo.
+// 10,000 people in 2,000 cities, for the benchmarks. The first people in name
+// order have a photo.
 
 #include <QTemporaryDir>
 
 constexpr int kPeople = 10000;
 constexpr int kWithPhoto = 100;
+constexpr int kCities = 2000;
 
 class BenchProgram {
 public:

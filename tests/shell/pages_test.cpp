@@ -2,6 +2,7 @@
 
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "charts/frmCharts.h"
 #include "contacts/frmAlmanor.h"
 #include "person_editor/frmNew.h"
 #include "platform/form.h"
