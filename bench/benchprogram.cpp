@@ -19,7 +19,8 @@ const char* const kFirstNames[] = {"Anna", "bob", "Carla", "Dev", "ema", "Finn",
 const char* const kMonths[] = {"January", "February", "March", "April", "May", "June",
                                "July", "August", "September", "October", "November", "December"};
 
-// Every fiftieth person has no last name; names differ in case.
+// Every fiftieth person has no last name; names differ in case, and so do
+// the spellings of a city (every tenth person writes it in lower case).
 void fillPeople(platform::Database& db) {
     QRandomGenerator random(2002);
     platform::Transaction t(db);
@@ -28,7 +29,8 @@ void fillPeople(platform::Database& db) {
         db.exec("INSERT INTO People (FirstName, LastName, Street, City, Province, Phone, Email, Gender, BirthMonth, "
                 "BirthDate, BirthYear, Notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {kFirstNames[i % 10], i % 50 ? QVariant(last) : QVariant(), QStringLiteral("%1 High Street").arg(i),
-                 "Leeds", "Yorkshire", "0113 496 0000", QStringLiteral("p%1@example.org").arg(i),
+                 i % 10 ? QStringLiteral("Town %1").arg(i % kCities) : QStringLiteral("town %1").arg(i % kCities),
+                 "Yorkshire", "0113 496 0000", QStringLiteral("p%1@example.org").arg(i),
                  i % 2 ? "Male" : "Female", kMonths[i % 12], QString::number(1 + i % 28),
                  QString::number(1930 + i % 80), "Met at the allotment; likes tea."});
     }

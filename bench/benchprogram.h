@@ -1,6 +1,6 @@
 #pragma once
 // The whole program, started once on a temporary program folder holding
-// 10,000 people, for the benchmarks. The first people in name order have a
+// 10,000 people in 2,000 cities, for the benchmarks. The first people in name order have a
 // photo; 3,000 women and men are married, each couple with a wedding date.
 
 #include <QTemporaryDir>
@@ -8,6 +8,7 @@
 constexpr int kPeople = 10000;
 constexpr int kWithPhoto = 100;
 constexpr int kCouples = 3000;
+constexpr int kCities = 2000;
 
 class BenchProgram {
 public:

@@ -1,5 +1,6 @@
 #include "frmIntro.h"
 
+#include "charts/frmCharts.h"
 #include "contacts/frmAlmanor.h"
 #include "mdiAlmanor.h"
 #include "pictures.h"

@@ -72,7 +72,6 @@ FrmSpecial::FrmSpecial() : StandInPage(FormName, "Birthdays and anniversaries by
     addPanel("fraPrint");
     addPanel("fraCalendar")->show();
 }
-FrmCharts::FrmCharts() : StandInPage(FormName, "Charts") {}
 FrmReminders::FrmReminders() : StandInPage(FormName, "Calendar of events") {}
 
 FrmNotice::FrmNotice() : StandInDialog(FormName, "Set reminders") {}

@@ -3,6 +3,7 @@
 #include "anniversaries/frmAnn.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "charts/frmCharts.h"
 #include "contacts/frmAlmanor.h"
 #include "person_editor/frmNew.h"
 #include "platform/form.h"
