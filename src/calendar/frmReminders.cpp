@@ -553,7 +553,8 @@ void FrmReminders::hoverMonthLabel(bool month) {
 
 bool FrmReminders::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if (watched == this && type == QEvent::MouseButtonRelease) {
+    if (watched == this && type == QEvent::MouseButtonRelease &&
+        !childAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
         lstMonth->hide();  // a click on the page outside its controls
         lstYear->hide();
     } else if (watched == txtNotesDisplay->viewport() && type == QEvent::MouseButtonPress) {
@@ -566,7 +567,7 @@ bool FrmReminders::eventFilter(QObject* watched, QEvent* event) {
         } else {
             for (int i = 0; i < kCells; ++i)
                 if (watched == lstReminders[i]->viewport()) {
-                    const double y = pixelsToTwips(int(static_cast<QMouseEvent*>(event)->position().y()));
+                    const double y = static_cast<QMouseEvent*>(event)->position().y() * platform::kTwipsPerPixel;
                     platform::guarded([&] { onListMouseMove(i, y); });
                     break;
                 }
