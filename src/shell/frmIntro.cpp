@@ -13,6 +13,7 @@
 #include "shared/modResize.h"
 #include "shared/modThemes.h"
 #include "shared/modToolTips.h"
+#include "calendar/frmReminders.h"
 #include "standins.h"
 
 using platform::Image;

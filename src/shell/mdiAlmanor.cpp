@@ -22,6 +22,8 @@
 #include "shared/modToolTips.h"
 #include "shared/options.h"
 #include "shared/program.h"
+#include "calendar/frmPrintCal.h"
+#include "calendar/frmReminders.h"
 #include "standins.h"
 
 #include <QAction>

@@ -75,7 +75,6 @@ FrmSpecial::FrmSpecial() : StandInPage(FormName, "Birthdays and anniversaries by
 FrmReminders::FrmReminders() : StandInPage(FormName, "Calendar of events") {}
 
 FrmNotice::FrmNotice() : StandInDialog(FormName, "Set reminders") {}
-FrmPrintCal::FrmPrintCal() : StandInDialog(FormName, "Print calendar") {}
 FrmTextNotice::FrmTextNotice() : StandInDialog(FormName, "Reminders") {
     for (int i = 0; i < 3; ++i) {
         auto* img = make<platform::Image>("imgNote", this, i);

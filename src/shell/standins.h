@@ -50,5 +50,4 @@ KINFOLIO_STANDIN_PAGE(FrmSpecial, frmSpecial, "frmSpecial", "Birthdays and anniv
 KINFOLIO_STANDIN_PAGE(FrmReminders, frmReminders, "frmReminders", "Calendar of events")
 
 KINFOLIO_STANDIN_DIALOG(FrmNotice, frmNotice, "frmNotice", "Set reminders")
-KINFOLIO_STANDIN_DIALOG(FrmPrintCal, frmPrintCal, "frmPrintCal", "Print calendar")
 KINFOLIO_STANDIN_DIALOG(FrmTextNotice, frmTextNotice, "frmTextNotice", "Reminders")

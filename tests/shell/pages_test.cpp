@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
+#include "calendar/frmReminders.h"
 #include "shell/standins.h"
 
 #include <QAction>
@@ -276,12 +277,13 @@ TEST_F(PagesTest, TipsOffAtStartUpLeaveTheMainPageWithoutTips) {
 
 TEST_F(PagesTest, MainPageOptionsOpenTheirPagesAndExitCloses) {
     const char* targets[4] = {"frmAlmanor", "frmSpecial", "frmCharts", "frmReminders"};
+    const int backToMain[4] = {0, 0, 0, 2};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         clickLabel(frmIntro().ctl<Label>("lblOptions", i));
         EXPECT_TRUE(shown(targets[i]));
         EXPECT_FALSE(frmIntro().isShown());
-        clickLabel(forms::loadedByName(targets[i])->ctl<Label>("lblOptions", 0));
+        clickLabel(forms::loadedByName(targets[i])->ctl<Label>("lblOptions", backToMain[i]));
         EXPECT_TRUE(frmIntro().isShown());
     }
     clickLabel(frmIntro().ctl<Label>("lblOptions", 4));
