@@ -12,6 +12,7 @@
 #include "shared/modResize.h"
 #include "shared/modThemes.h"
 #include "shared/modToolTips.h"
+#include "occasions/frmSpecial.h"
 #include "standins.h"
 
 using platform::Image;

@@ -21,6 +21,7 @@
 #include "shared/modToolTips.h"
 #include "shared/options.h"
 #include "shared/program.h"
+#include "occasions/frmSpecial.h"
 #include "standins.h"
 
 #include <QAction>

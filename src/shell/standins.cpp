@@ -67,10 +67,6 @@ void StandInDialog::Load() { modThemes::ApplyTheme(); }
 
 }  // namespace shell
 
-FrmSpecial::FrmSpecial() : StandInPage(FormName, "Birthdays and anniversaries by month") {
-    addPanel("fraPrint");
-    addPanel("fraCalendar")->show();
-}
 FrmAnn::FrmAnn() : StandInPage(FormName, "Wedding anniversaries") {}
 FrmCharts::FrmCharts() : StandInPage(FormName, "Charts") {}
 FrmReminders::FrmReminders() : StandInPage(FormName, "Calendar of events") {}

@@ -11,6 +11,7 @@
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
+#include "occasions/frmSpecial.h"
 #include "shell/standins.h"
 
 #include <QAction>
@@ -374,6 +375,7 @@ TEST_F(PagesTest, IntroAnimationShowsOneCircleATickAndPausesWhileMinimised) {
 
 TEST_F(PagesTest, HelpContentsHidesTheOccasionsCalendar) {
     menu("mnuLists(1)")->trigger();
+    clickLabel(forms::loadedByName("frmSpecial")->ctl<QWidget>("lblOptions(1)"));  // " View calendar"
     auto* calendar = forms::loadedByName("frmSpecial")->ctl<QWidget>("fraCalendar");
     ASSERT_FALSE(calendar->isHidden());
     menu("mnuContents")->trigger();
