@@ -708,11 +708,8 @@ void FrmAlmanor::showPhoto() {
         modThemes::ApplyTheme();
         return;
     }
-    modImages::FitImage(*this, *imgPerson, 0);
-    picPerson->resize(imgPerson->size());
-    imgPerson->move(0, 0);
     picThemes->hide();
-    picPerson->show();
+    modImages::ShowInBox(*this, *picPerson, *imgPerson);
 }
 
 void FrmAlmanor::LoadImage() {
@@ -824,15 +821,7 @@ void FrmAlmanor::onResize() {
     imgPerson->hide();
     gPhotoWidth = platform::pixelsToTwips(picPerson->width());
     gPhotoHeight = platform::pixelsToTwips(picPerson->height());
-    modImages::FitImage(*this, *imgPerson, 0);
-    if (!imgPerson->hasPicture()) {
-        picPerson->hide();
-        return;
-    }
-    modImages::FitImage(*this, *imgPerson, 0);
-    picPerson->resize(imgPerson->size());
-    imgPerson->move(0, 0);
-    picPerson->show();
+    modImages::ShowInBox(*this, *picPerson, *imgPerson);
 }
 
 // Hides "Done" at the second tick after it was shown.

@@ -14,6 +14,7 @@
 #include "shared/modThemes.h"
 #include "shared/modToolTips.h"
 #include "calendar/frmReminders.h"
+#include "occasions/frmSpecial.h"
 #include "standins.h"
 
 using platform::Image;

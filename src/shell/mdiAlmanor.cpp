@@ -24,6 +24,7 @@
 #include "shared/program.h"
 #include "calendar/frmPrintCal.h"
 #include "calendar/frmReminders.h"
+#include "occasions/frmSpecial.h"
 #include "standins.h"
 
 #include <QAction>

@@ -68,11 +68,6 @@ void StandInDialog::Load() { modThemes::ApplyTheme(); }
 
 }  // namespace shell
 
-FrmSpecial::FrmSpecial() : StandInPage(FormName, "Birthdays and anniversaries by month") {
-    addPanel("fraPrint");
-    addPanel("fraCalendar")->show();
-}
-FrmReminders::FrmReminders() : StandInPage(FormName, "Calendar of events") {}
 
 FrmNotice::FrmNotice() : StandInDialog(FormName, "Set reminders") {}
 FrmTextNotice::FrmTextNotice() : StandInDialog(FormName, "Reminders") {

@@ -46,8 +46,6 @@ public:
     };                                                                    \
     inline Class& accessor() { return platform::forms::instance<Class>(); }
 
-KINFOLIO_STANDIN_PAGE(FrmSpecial, frmSpecial, "frmSpecial", "Birthdays and anniversaries by month")
-KINFOLIO_STANDIN_PAGE(FrmReminders, frmReminders, "frmReminders", "Calendar of events")
 
 KINFOLIO_STANDIN_DIALOG(FrmNotice, frmNotice, "frmNotice", "Set reminders")
 KINFOLIO_STANDIN_DIALOG(FrmTextNotice, frmTextNotice, "frmTextNotice", "Reminders")

@@ -14,6 +14,7 @@
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
 #include "calendar/frmReminders.h"
+#include "occasions/frmSpecial.h"
 #include "shell/standins.h"
 
 #include <QAction>
@@ -384,6 +385,7 @@ TEST_F(PagesTest, IntroAnimationShowsOneCircleATickAndPausesWhileMinimised) {
 
 TEST_F(PagesTest, HelpContentsHidesTheOccasionsCalendar) {
     menu("mnuLists(1)")->trigger();
+    clickLabel(forms::loadedByName("frmSpecial")->ctl<QWidget>("lblOptions(1)"));  // " View calendar"
     auto* calendar = forms::loadedByName("frmSpecial")->ctl<QWidget>("fraCalendar");
     ASSERT_FALSE(calendar->isHidden());
     menu("mnuContents")->trigger();
