@@ -1,6 +1,6 @@
 // Lays out the files of a program folder that the build makes: the database
-// (from the schema, only when the folder has none), the program's icon and
-// the theme pictures.
+// (from the schema, only when the folder has none), the program's icon, the
+// theme pictures and the reminder clips.
 //   makeprogramfolder SCHEMA.sql FOLDER
 
 #include <QColor>
@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <cstdio>
 #include "platform/database.h"
+#include "noticeclips.h"
 #include "themepictures.h"
 
 namespace {
@@ -76,5 +77,6 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     if (!writeThemePictures(folder + "/themes")) return 1;
+    if (!writeNoticeClips(folder + "/notices")) return 1;
     return 0;
 }

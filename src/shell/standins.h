@@ -53,4 +53,3 @@ KINFOLIO_STANDIN_PAGE(FrmReminders, frmReminders, "frmReminders", "Calendar of e
 
 KINFOLIO_STANDIN_DIALOG(FrmNotice, frmNotice, "frmNotice", "Set reminders")
 KINFOLIO_STANDIN_DIALOG(FrmPrintCal, frmPrintCal, "frmPrintCal", "Print calendar")
-KINFOLIO_STANDIN_DIALOG(FrmTextNotice, frmTextNotice, "frmTextNotice", "Reminders")

@@ -28,6 +28,7 @@ TempProgramFolder::TempProgramFolder() {
     QFile::copy(QStringLiteral(KINFOLIO_PROGRAM_DIR "/months.txt"), file("months.txt"));
     copyBuiltFolder("help");
     copyBuiltFolder("themes");
+    copyBuiltFolder("notices");
 }
 
 void TempProgramFolder::copyBuiltFolder(const QString& name) {
