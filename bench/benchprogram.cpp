@@ -7,6 +7,7 @@
 #include "shell/app.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -35,6 +36,29 @@ void fillPeople(platform::Database& db) {
     t.commit();
 }
 
+// kCouples couples among the people, the partners carrying the couple's
+// anniversary, and kEvents calendar events over the calendar's years. No day
+// is later than the 28th, so on the 30th of a month nothing falls due on the day.
+void fillCouplesAndEvents(platform::Database& db) {
+    platform::Transaction t(db);
+    for (int i = 0; i < kCouples; ++i) {
+        const qint64 wife = 1 + 2 * i, husband = 2 + 2 * i;
+        const QString month = kMonths[(i * 7) % 12];
+        const QString day = QString::number(1 + i % 28);
+        db.exec("INSERT INTO Ann (Spouse1ID, Spouse1First, Spouse2ID, Spouse2First, AnnMonth, AnnDate, AnnYear) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                {wife, kFirstNames[(2 * i) % 10], husband, kFirstNames[(2 * i + 1) % 10], month, day,
+                 QString::number(1950 + i % 70)});
+        db.exec("UPDATE People SET AnnMonth = ?, AnnDate = ? WHERE PeopleID IN (?, ?)", {month, day, wife, husband});
+    }
+    for (int i = 0; i < kEvents; ++i) {
+        const QDate date(2000 + i % 40, 1 + i % 12, 1 + (i * 3) % 28);
+        db.exec("INSERT INTO Reminders (Date, Event, Month, Time) VALUES (?, ?, ?, ?)",
+                {date.toString(Qt::ISODate), QStringLiteral("Event %1").arg(i), kMonths[date.month() - 1], "10:00:00"});
+    }
+    t.commit();
+}
+
 void givePhotos(platform::Database& db, const QString& folder) {
     QImage photo(640, 480, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y)
@@ -58,6 +82,7 @@ BenchProgram::BenchProgram() {
     {
         platform::Database conn(db);
         fillPeople(conn);
+        fillCouplesAndEvents(conn);
         givePhotos(conn, m_dir.path());
     }
     platform::dialogs::test::enable();
