@@ -7,6 +7,7 @@
 #include "shell/app.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -52,6 +53,19 @@ void fillCouples(platform::Database& db) {
     t.commit();
 }
 
+// kEvents calendar events over the calendar's years. No day is later than the
+// 28th (nor is any birthday or anniversary), so on the 30th of a month nothing
+// falls due on the day.
+void fillEvents(platform::Database& db) {
+    platform::Transaction t(db);
+    for (int i = 0; i < kEvents; ++i) {
+        const QDate date(2000 + i % 40, 1 + i % 12, 1 + (i * 3) % 28);
+        db.exec("INSERT INTO Reminders (Date, Event, Month, Time) VALUES (?, ?, ?, ?)",
+                {date.toString(Qt::ISODate), QStringLiteral("Event %1").arg(i), kMonths[date.month() - 1], "10:00:00"});
+    }
+    t.commit();
+}
+
 void givePhotos(platform::Database& db, const QString& folder) {
     QImage photo(640, 480, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y)
@@ -77,6 +91,7 @@ BenchProgram::BenchProgram() {
         platform::Database conn(db);
         fillPeople(conn);
         fillCouples(conn);
+        fillEvents(conn);
         givePhotos(conn, m_dir.path());
     }
     platform::dialogs::test::enable();

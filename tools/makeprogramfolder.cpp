@@ -1,6 +1,6 @@
 // Lays out the files of a program folder that the build makes: the database
 // (from the schema, only when the folder has none), the program's icon,
-// the hand cursor and the theme pictures.
+// the hand cursor, the theme pictures and the reminder clips.
 //   makeprogramfolder SCHEMA.sql FOLDER
 
 #include <QColor>
@@ -15,6 +15,7 @@
 #include "platform/database.h"
 #include "shared/cursorFiles.h"
 #include "shell/dialogPictures.h"
+#include "noticeclips.h"
 #include "themepictures.h"
 
 namespace {
@@ -122,5 +123,6 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     if (!writeThemePictures(folder + "/themes")) return 1;
+    if (!writeNoticeClips(folder + "/notices")) return 1;
     return 0;
 }

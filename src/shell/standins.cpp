@@ -70,10 +70,3 @@ void StandInDialog::Load() { modThemes::ApplyTheme(); }
 
 
 FrmNotice::FrmNotice() : StandInDialog(FormName, "Set reminders") {}
-FrmTextNotice::FrmTextNotice() : StandInDialog(FormName, "Reminders") {
-    for (int i = 0; i < 3; ++i) {
-        auto* img = make<platform::Image>("imgNote", this, i);
-        platform::moveTwips(img, 4400, 480 + i * 360, 240, 240);
-        img->hide();
-    }
-}

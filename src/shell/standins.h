@@ -48,4 +48,3 @@ public:
 
 
 KINFOLIO_STANDIN_DIALOG(FrmNotice, frmNotice, "frmNotice", "Set reminders")
-KINFOLIO_STANDIN_DIALOG(FrmTextNotice, frmTextNotice, "frmTextNotice", "Reminders")

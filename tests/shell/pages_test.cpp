@@ -40,10 +40,12 @@ protected:
         auto* w = forms::loadedByName(name);
         return w && w->isShown();
     }
+    // The pages loaded besides the frame, the main page and the notice window
+    // (which the start-up check leaves loaded and hidden).
     static QStringList loadedPages() {
         QStringList out;
         for (auto* w : forms::loaded())
-            if (w->name() != "mdiAlmanor" && w->name() != "frmIntro") out << w->name();
+            if (w->name() != "mdiAlmanor" && w->name() != "frmIntro" && w->name() != "frmTextNotice") out << w->name();
         return out;
     }
     bool databaseItemsEnabled() { return menu("mnuCompact")->isEnabled() && menu("mnuBackup")->isEnabled(); }

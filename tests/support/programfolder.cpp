@@ -31,6 +31,7 @@ TempProgramFolder::TempProgramFolder() {
     QFile::copy(QStringLiteral(KINFOLIO_PROGRAM_DIR "/reminders.txt"), file("reminders.txt"));
     copyBuiltFolder("help");
     copyBuiltFolder("themes");
+    copyBuiltFolder("notices");
 }
 
 void TempProgramFolder::copyBuiltFolder(const QString& name) {
