@@ -3,6 +3,7 @@
 #include "shared/program.h"
 
 #include <QImageReader>
+#include <QPainter>
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,20 @@ QImage readPicture(const QString& path, bool* tooLarge) {
     QImage picture = reader.read();
     if (picture.isNull() && tooLarge) *tooLarge = large;
     return picture;
+}
+
+QImage keptDrawing(const QPixmap& picture, QSize shown) {
+    // Never less than a pixel, however thin the fitted picture.
+    const QSize size(std::max(1, int(std::lround(shown.width() * 2.5))),
+                     std::max(1, int(std::lround(shown.height() * 2.5))));
+    if (picture.isNull()) return {};
+    QImage drawing(size, QImage::Format_RGB32);
+    drawing.fill(Qt::white);
+    QPainter painter(&drawing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRect(QPoint(0, 0), size), picture);
+    painter.end();
+    return drawing;
 }
 
 bool writeBitmap(const QString& path, const QImage& picture) {

@@ -2,6 +2,7 @@
 // A person's photo file, PeoplePics/<PeopleID>.bmp in the program folder.
 
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 
 namespace personPhotos {
@@ -15,6 +16,10 @@ QString couplePhotoPath(qint64 annId);
 // where its format allows. A null image when the file is missing or holds no
 // picture that can be read; tooLarge then tells whether its size was the cause.
 QImage readPicture(const QString& path, bool* tooLarge = nullptr);
+
+// A photo as it is kept: the picture drawn at 2.5 times the size at which it
+// is shown. A null image when there is nothing to draw.
+QImage keptDrawing(const QPixmap& picture, QSize shown);
 
 // Writes the picture as a bitmap through a temporary file that is then
 // renamed over the old one, so a failed write leaves the old file whole.

@@ -8,6 +8,17 @@
 
 namespace platform {
 
+// ---------------------------------------------------------------- fonts
+
+QFont systemFont() { return designedFont(QStringLiteral("MS Sans Serif"), 8.25); }
+
+QFont designedFont(const QString& family, double points, bool bold) {
+    QFont f(fontFamilyFor(family));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
 // ---------------------------------------------------------------- Label
 
 // A label shows its text as typed or stored, never as markup.
@@ -48,9 +59,7 @@ void Label::setFontUnderline(bool on) {
 }
 
 void Label::setFontSpec(const QString& family, double points, bool bold) {
-    QFont f(fontFamilyFor(family));
-    f.setPointSizeF(points);
-    f.setBold(bold);
+    QFont f = designedFont(family, points, bold);
     f.setUnderline(font().underline());
     setFont(f);
 }

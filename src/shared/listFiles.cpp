@@ -1,5 +1,6 @@
 #include "listFiles.h"
 
+#include "dateChecks.h"
 #include "program.h"
 
 #include <QFile>
@@ -50,12 +51,11 @@ QStringList readListFile(const QString& path) {
     return readDelimitedItems(QString::fromUtf8(f.readAll()));
 }
 
-QStringList monthNames() {
+QStringList readMonthsFile() {
     try {
         return readListFile(programFile(QStringLiteral("months.txt")));
     } catch (const std::runtime_error&) {
-        return {"January", "February", "March",     "April",   "May",      "June",
-                "July",    "August",   "September", "October", "November", "December"};
+        return dateChecks::MonthNames();
     }
 }
 

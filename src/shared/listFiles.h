@@ -11,9 +11,8 @@ namespace shared {
 QStringList readDelimitedItems(const QString& text);
 // Throws std::runtime_error when the file cannot be read.
 QStringList readListFile(const QString& path);
-
-// The month names of the program folder's months.txt; the twelve English
-// names when the file is missing or cannot be read.
-QStringList monthNames();
+// The month names of months.txt in the program folder; the twelve English
+// names, January first, when the file cannot be read.
+QStringList readMonthsFile();
 
 }  // namespace shared

@@ -59,6 +59,7 @@ private:
     void refreshDatabaseItems();
     void applyMinimumSize();
     void onSoundTimer();
+    void hideNotes();
 
     // Menu commands.
     void onLists(int index);
