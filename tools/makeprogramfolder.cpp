@@ -1,6 +1,6 @@
 // Lays out the files of a program folder that the build makes: the database
-// (from the schema, only when the folder has none), the program's icon and
-// the theme pictures.
+// (from the schema, only when the folder has none), the program's icon,
+// the hand cursor, the theme pictures and the reminder clips.
 //   makeprogramfolder SCHEMA.sql FOLDER
 
 #include <QColor>
@@ -13,6 +13,9 @@
 #include <QPainterPath>
 #include <cstdio>
 #include "platform/database.h"
+#include "shared/cursorFiles.h"
+#include "shell/dialogPictures.h"
+#include "noticeclips.h"
 #include "themepictures.h"
 
 namespace {
@@ -114,6 +117,12 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot write the icon\n");
         return 1;
     }
+    const QCursor hand = shell::pointingHandCursor();
+    if (!shared::writeCursorFile(folder + "/hand.cur", hand.pixmap().toImage(), hand.hotSpot())) {
+        std::fprintf(stderr, "cannot write the hand cursor\n");
+        return 1;
+    }
     if (!writeThemePictures(folder + "/themes")) return 1;
+    if (!writeNoticeClips(folder + "/notices")) return 1;
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "frmAlmanor.h"
 
+#include "anniversaries/frmAnn.h"
 #include "contactPrint.h"
 #include "letters.h"
 #include "person_editor/frmNew.h"
@@ -707,11 +708,8 @@ void FrmAlmanor::showPhoto() {
         modThemes::ApplyTheme();
         return;
     }
-    modImages::FitImage(*this, *imgPerson, 0);
-    picPerson->resize(imgPerson->size());
-    imgPerson->move(0, 0);
     picThemes->hide();
-    picPerson->show();
+    modImages::ShowInBox(*this, *picPerson, *imgPerson);
 }
 
 void FrmAlmanor::LoadImage() {
@@ -823,15 +821,7 @@ void FrmAlmanor::onResize() {
     imgPerson->hide();
     gPhotoWidth = platform::pixelsToTwips(picPerson->width());
     gPhotoHeight = platform::pixelsToTwips(picPerson->height());
-    modImages::FitImage(*this, *imgPerson, 0);
-    if (!imgPerson->hasPicture()) {
-        picPerson->hide();
-        return;
-    }
-    modImages::FitImage(*this, *imgPerson, 0);
-    picPerson->resize(imgPerson->size());
-    imgPerson->move(0, 0);
-    picPerson->show();
+    modImages::ShowInBox(*this, *picPerson, *imgPerson);
 }
 
 // Hides "Done" at the second tick after it was shown.
@@ -1065,34 +1055,33 @@ void FrmAlmanor::printRecords() {
         return;
     }
     try {
-        if (one) {
-            if (!platform::choosePrinter()) return;  // cancelled: nothing printed, nothing said
-            contacts::startList(ticked(chkDate), platform::clock::today());
-            PrintStuff();
-        } else if (!printEveryone()) {
-            return;
-        }
-        platform::printer().EndDoc();
+        if (!one) startAtTheFirstPerson();
     } catch (...) {
-        if (!one) gCurrentPeopleID = 0;
-        passOver([] { platform::printer().EndDoc(); });  // what was printed still goes to the printer
+        gCurrentPeopleID = 0;
         msgBox(platform::kGeneralError);
         return;
     }
-    msgBox("Printing completed");
+    const platform::PrintResult result = platform::printJob([&] {
+        contacts::startList(ticked(chkDate), platform::clock::today());
+        if (one)
+            PrintStuff();
+        else
+            printEveryone();
+    });
+    if (!one) gCurrentPeopleID = 0;
+    if (result == platform::PrintResult::Printed) msgBox("Printing completed");
 }
 
-// Prints every person in the list's order; the panes show each in turn. Ends
-// with no person selected; false when the printer dialog was cancelled.
-bool FrmAlmanor::printEveryone() {
+// An All print starts on the list's first person, chosen before the printer
+// dialog shows.
+void FrmAlmanor::startAtTheFirstPerson() {
     m_rsPeople->MoveLast();
     m_rsPeople->MoveFirst();
     gCurrentPeopleID = m_rsPeople->key();
-    if (!platform::choosePrinter()) {
-        gCurrentPeopleID = 0;
-        return false;
-    }
-    contacts::startList(ticked(chkDate), platform::clock::today());
+}
+
+// Prints every person in the list's order; the panes show each in turn.
+void FrmAlmanor::printEveryone() {
     while (!m_rsPeople->atEOF()) {
         if (anyContactTicked()) FindContact();
         if (anyOccasionTicked()) FindSpecial();
@@ -1100,6 +1089,4 @@ bool FrmAlmanor::printEveryone() {
         PrintStuff();
         m_rsPeople->MoveNext();
     }
-    gCurrentPeopleID = 0;
-    return true;
 }

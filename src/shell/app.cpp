@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "reminders/modTextNotices.h"
+#include "calendar/modCalVariables.h"
 #include "shared/globals.h"
 #include "shared/program.h"
 
@@ -18,6 +19,7 @@ namespace kinfolio {
 bool start(const QString& programFolder, const StartOptions& options) {
     shared::setProgramFolder(programFolder);
     shared::resetGlobals();
+    calendar::resetCalendarState();
     gSoundIndex = 0;
     modTextNotices::soundQueue().clear();
     MdiAlmanor::setLockPath(options.lockPath);

@@ -283,10 +283,13 @@ TEST_F(PersonEditorTest, EditAnniversaryHandsTheCoupleToTheAnniversaryEditor) {
     openEditor();
     press("cmdNext");  // Lee, Bob
     option(9);
-    EXPECT_EQ(gSpouse1ID, wife);
-    EXPECT_EQ(gSpouse2ID, husband);
     EXPECT_FALSE(forms::isLoaded("frmNew"));
-    EXPECT_TRUE(forms::isLoaded("frmAnn"));
+    auto* editor = forms::ifLoaded<FrmAnn>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->ctl<QLabel>("lblPartner1")->text(), "Lee, Ann");
+    EXPECT_EQ(editor->ctl<QLabel>("lblPartner2")->text(), "Lee, Bob");
+    EXPECT_EQ(gSpouse1ID, 0);
+    EXPECT_EQ(gSpouse2ID, 0);
 }
 
 TEST_F(PersonEditorTest, HelpOpensTopicTwoInEveryState) {
