@@ -1,21 +1,41 @@
 #pragma once
-// The whole program, started once on a temporary program folder holding
-// 10,000 people, for the benchmarks. The first people in name order have a photo.
+// The whole program, started on a temporary program folder holding a given
+// number of people, for the benchmarks. The first people in name order have a
+// photo. Benchmarks that take the people count as their argument run at
+// 1,000, 10,000 and 50,000 people with ->Apply(atEachSize).
 
 #include <QTemporaryDir>
+#include <memory>
 
-constexpr int kPeople = 10000;
+namespace benchmark {
+namespace internal {
+class Benchmark;
+}
+}  // namespace benchmark
+
+constexpr int kPeople = 10000;  // the count of the benchmarks that take none
 constexpr int kWithPhoto = 100;
 
 class BenchProgram {
 public:
-    BenchProgram();
-    QString folder() const { return m_dir.path(); }
     // Lets queued events (deferred deletes, repaints) run.
     static void settle();
+    int people() const { return m_people; }
+    QString folder() const;
 
 private:
-    QTemporaryDir m_dir;
+    friend BenchProgram& program(int people);
+    void runOn(int people);
+    int m_people = 0;
 };
 
-BenchProgram& program();
+// The running program with this many people: asking for another count stops
+// the program and starts it again on a folder of that many. The folders are
+// made once per run.
+BenchProgram& program(int people = kPeople);
+
+// A program folder of this many people (made once per run), not started.
+QString programFolder(int people);
+
+// Registers a benchmark's people counts: 1,000, 10,000 and 50,000.
+void atEachSize(benchmark::internal::Benchmark* b);
