@@ -7,6 +7,7 @@
 #include "shell/app.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -20,8 +21,10 @@ const char* const kFirstNames[] = {"Anna", "bob", "Carla", "Dev", "ema", "Finn",
 const char* const kMonths[] = {"January", "February", "March", "April", "May", "June",
                                "July", "August", "September", "October", "November", "December"};
 
-// Every fiftieth person has no last name; names differ in case.
+// Every fiftieth person has no last name; names differ in case, and so do
+// the spellings of a city (every tenth person writes it in lower case).
 void fillPeople(platform::Database& db, int people) {
+    const int cities = citiesOf(people);
     QRandomGenerator random(2002);
     platform::Transaction t(db);
     for (int i = 0; i < people; ++i) {
@@ -29,16 +32,39 @@ void fillPeople(platform::Database& db, int people) {
         db.exec("INSERT INTO People (FirstName, LastName, Street, City, Province, Phone, Email, Gender, BirthMonth, "
                 "BirthDate, BirthYear, Notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {kFirstNames[i % 10], i % 50 ? QVariant(last) : QVariant(), QStringLiteral("%1 High Street").arg(i),
-                 "Leeds", "Yorkshire", "0113 496 0000", QStringLiteral("p%1@example.org").arg(i),
+                 i % 10 ? QStringLiteral("Town %1").arg(i % cities) : QStringLiteral("town %1").arg(i % cities),
+                 "Yorkshire", "0113 496 0000", QStringLiteral("p%1@example.org").arg(i),
                  i % 2 ? "Male" : "Female", kMonths[i % 12], QString::number(1 + i % 28),
                  QString::number(1930 + i % 80), "Met at the allotment; likes tea."});
     }
-    // Every tenth person is married to the next one.
-    for (int i = 0; i + 1 < people; i += 10)
+    t.commit();
+}
+
+// Person 2k+1 is a woman and 2k+2 a man (see fillPeople): each such pair a couple.
+void fillCouples(platform::Database& db, int couples) {
+    platform::Transaction t(db);
+    for (int k = 0; k < couples; ++k) {
+        const QVariantList date = {kMonths[k % 12], QString::number(1 + k % 28), QString::number(1950 + k % 70)};
         db.exec("INSERT INTO Ann (Spouse1ID, Spouse1First, Spouse1Last, Spouse2ID, Spouse2First, Spouse2Last, "
-                "AnnMonth, AnnDate, AnnYear) SELECT a.PeopleID, a.FirstName, a.LastName, b.PeopleID, b.FirstName, "
-                "b.LastName, ?, ?, ? FROM People a, People b WHERE a.PeopleID = ? AND b.PeopleID = ?",
-                {kMonths[(i / 10) % 12], QString::number(1 + i % 28), QString::number(1960 + i % 60), i + 1, i + 2});
+                "AnnMonth, AnnDate, AnnYear) SELECT w.PeopleID, w.FirstName, w.LastName, h.PeopleID, h.FirstName, "
+                "h.LastName, ?, ?, ? FROM People w, People h WHERE w.PeopleID = ? AND h.PeopleID = ?",
+                QVariantList(date) << 2 * k + 1 << 2 * k + 2);
+        db.exec("UPDATE People SET AnnMonth = ?, AnnDate = ?, AnnYear = ? WHERE PeopleID IN (?, ?)",
+                QVariantList(date) << 2 * k + 1 << 2 * k + 2);
+    }
+    t.commit();
+}
+
+// kEvents calendar events over the calendar's years. No day is later than the
+// 28th (nor is any birthday or anniversary), so on the 30th of a month nothing
+// falls due on the day.
+void fillEvents(platform::Database& db) {
+    platform::Transaction t(db);
+    for (int i = 0; i < kEvents; ++i) {
+        const QDate date(2000 + i % 40, 1 + i % 12, 1 + (i * 3) % 28);
+        db.exec("INSERT INTO Reminders (Date, Event, Month, Time) VALUES (?, ?, ?, ?)",
+                {date.toString(Qt::ISODate), QStringLiteral("Event %1").arg(i), kMonths[date.month() - 1], "10:00:00"});
+    }
     t.commit();
 }
 
@@ -62,8 +88,11 @@ std::unique_ptr<QTemporaryDir> makeFolder(int people) {
     platform::createDatabase(db, QString::fromUtf8(schema.readAll()));
     QFile::copy(KINFOLIO_MONTHS, dir->filePath("months.txt"));
     QDir(dir->path()).mkpath("PeoplePics");
+    QDir(dir->path()).mkpath("AnnPics");
     platform::Database conn(db);
     fillPeople(conn, people);
+    fillCouples(conn, couplesAmong(people));
+    fillEvents(conn);
     givePhotos(conn, dir->path());
     return dir;
 }

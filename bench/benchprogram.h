@@ -1,8 +1,10 @@
 #pragma once
-// The whole program, started on a temporary program folder holding a given
-// number of people, for the benchmarks. The first people in name order have a
-// photo. Benchmarks that take the people count as their argument run at
-// 1,000, 10,000 and 50,000 people with ->Apply(atEachSize).
+// The whole program, started on a temporary program folder, for the
+// benchmarks. A folder of P people holds them in P / 5 cities, 3 P / 10
+// couples among them and 5,000 calendar events; the first people in name
+// order have a photo. Benchmarks that take the people count as their argument
+// run at 1,000, 10,000 and 50,000 people with ->Apply(atEachSize); the others
+// run on 10,000.
 
 #include <QTemporaryDir>
 #include <memory>
@@ -13,8 +15,14 @@ class Benchmark;
 }
 }  // namespace benchmark
 
+constexpr int couplesAmong(int people) { return people * 3 / 10; }
+constexpr int citiesOf(int people) { return people / 5; }
+
 constexpr int kPeople = 10000;  // the count of the benchmarks that take none
 constexpr int kWithPhoto = 100;
+constexpr int kCouples = couplesAmong(kPeople);
+constexpr int kCities = citiesOf(kPeople);
+constexpr int kEvents = 5000;
 
 class BenchProgram {
 public:

@@ -256,7 +256,11 @@ bool Statement::step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw DbError(QStringLiteral("%1 (%2)").arg(sqliteMessage(m_db.handle()), QString::fromUtf8(m_sql)));
+    const int detail = sqlite3_extended_errcode(m_db.handle());
+    const QString message = QStringLiteral("%1 (%2)").arg(sqliteMessage(m_db.handle()), QString::fromUtf8(m_sql));
+    if (detail == SQLITE_CONSTRAINT_UNIQUE || detail == SQLITE_CONSTRAINT_PRIMARYKEY)
+        throw DuplicateKeyError(message);
+    throw DbError(message);
 }
 
 int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }

@@ -26,6 +26,13 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
+// A change refused because it would give two rows the same value of a
+// unique index.
+class DuplicateKeyError : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // One connection to the database file. Every open Database of the program is
 // known, so compaction can close them all and have them reopen afterwards.
 class Database {

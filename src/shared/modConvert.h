@@ -10,6 +10,10 @@
 #include <functional>
 #include <optional>
 
+namespace platform {
+class Database;
+}
+
 namespace modConvert {
 
 // Rebuild the statistics tables from People and Ann, each in one transaction.
@@ -17,8 +21,10 @@ void TotalAnn();
 void TotalBirthdays();
 void TotalAge();
 
-// Turns empty AnnMonth, AnnDate and AnnYear texts of every couple into Null.
+// Turns empty AnnMonth, AnnDate and AnnYear texts of every couple into Null:
+// in a transaction of its own, or on a connection inside the caller's.
 void AnnConvert();
+void AnnConvert(platform::Database& db);
 
 // Empty when the day fits the month, else the message to show
 // ("February 30 is not valid. Please try again.").
