@@ -1018,7 +1018,7 @@ bool FrmNew::pickerKey(QWidget* picker, QKeyEvent* key) {
 
 void FrmNew::onAddPicture() {
     imgPerson->clearPicture();
-    const auto path = platform::dialogs::openFile({});
+    const auto path = platform::dialogs::openPicture();
     if (!path) {
         restorePhoto();
         return;

@@ -1,7 +1,9 @@
 #pragma once
 // The statistics tables, the couples' empty date parts, and the day-of-month check.
 
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -40,5 +42,8 @@ QString AgeClass(int age);
 std::optional<int> AgeInYear(const QVariant& birthYear, int year);
 // The number of values per key; values whose key is empty are not counted.
 QMap<QString, int> CountByKey(const QVariantList& values, const std::function<QString(const QVariant&)>& keyOf);
+// The same over groups of equal values, each with how many there are.
+QMap<QString, int> CountGroupsByKey(const QList<QPair<QVariant, int>>& groups,
+                                    const std::function<QString(const QVariant&)>& keyOf);
 
 }  // namespace modConvert

@@ -444,7 +444,9 @@ TEST_F(LetterTest, LetterThatCannotBeWrittenOrOpenedSaysSo) {
     option(7);
     const QString editor = "Sorry, the text editor is either not on your system or cannot be opened.";
     const QString processor = "Sorry, the word processor is either not on your system or cannot be opened.";
-    EXPECT_EQ(dlg::texts(), QStringList({editor, processor, editor, processor}));
+    const QString savedAs = "\n\nThe letter was saved as " + documents.filePath("Letter 2026-12-14");
+    EXPECT_EQ(dlg::texts(),
+              QStringList({editor, processor, editor + savedAs + " (2).txt", processor + savedAs + ".odt"}));
     for (const auto& shown : dlg::shown()) EXPECT_EQ(shown.title, "Kinfolio");
 }
 
@@ -507,7 +509,7 @@ TEST_F(ContactsTest, DoneShowsForTwoTicksAfterACopy) {
 
 TEST_F(ContactsTest, TipsFollowTheSwitch) {
     openPage();
-    EXPECT_EQ(page().ctl<platform::Label>("lblOptions", 6)->toolTip(), "Open Notepad");
+    EXPECT_EQ(page().ctl<platform::Label>("lblOptions", 6)->toolTip(), "Open the text editor");
     EXPECT_EQ(list()->toolTip(), "Click on a name");
     menu("mnuToolTips(0)")->trigger();
     EXPECT_TRUE(list()->toolTip().isEmpty());

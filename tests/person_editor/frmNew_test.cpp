@@ -3,6 +3,10 @@
 
 #include "personEditorTest.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace {
 
 // ---------------------------------------------------------------- opening
@@ -439,9 +443,16 @@ TEST_F(PersonEditorTest, AddOrChangeImageWhileEditing) {
     option(7);
     const QColor storedColour = photo()->picture().toImage().pixelColor(0, 0);
 
-    // A JPEG picture is shown.
+    // A JPEG picture is shown. The picker opens in the pictures folder, images first.
     dlg::answerFile(picturePath("holiday.jpg", "JPEG"));
     press("cmdAddPic");
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!QFileInfo(pictures).isDir()) pictures = QDir::homePath();
+    ASSERT_FALSE(dlg::shown().isEmpty());
+    const dlg::Shown picker = dlg::shown().last();
+    EXPECT_EQ(picker.kind, "open");
+    EXPECT_EQ(picker.directory, pictures);
+    EXPECT_EQ(picker.filter, "Images (*.bmp *.jpg *.jpeg *.png *.gif);;All files (*)");
     ASSERT_TRUE(photo()->hasPicture());
     EXPECT_NE(photo()->picture().toImage().pixelColor(0, 0), storedColour);
     EXPECT_TRUE(editor.blnKeepImageFile);

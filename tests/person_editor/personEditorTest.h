@@ -4,6 +4,7 @@
 // buttons pressed, questions answered.
 
 #include "anniversaries/frmAnn.h"
+#include "charts/frmCharts.h"
 #include "contacts/frmAlmanor.h"
 #include "person_editor/frmNew.h"
 #include "person_editor/lockableComboBox.h"

@@ -28,8 +28,10 @@ TempProgramFolder::TempProgramFolder() {
     QFile::copy(QStringLiteral(KINFOLIO_PROGRAM_DIR "/months.txt"), file("months.txt"));
     QFile::copy(QStringLiteral(KINFOLIO_PROGRAM_DIR "/hand.cur"), file("hand.cur"));
     QDir(path()).mkpath("AnnPics");
+    QFile::copy(QStringLiteral(KINFOLIO_PROGRAM_DIR "/reminders.txt"), file("reminders.txt"));
     copyBuiltFolder("help");
     copyBuiltFolder("themes");
+    copyBuiltFolder("notices");
 }
 
 void TempProgramFolder::copyBuiltFolder(const QString& name) {
