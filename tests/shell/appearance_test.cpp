@@ -3,6 +3,7 @@
 // product, fixed dialogs that keep their size, open centred on the main window
 // and close with Esc, Tab passing over what cannot be typed in, the help window and the program's icon.
 
+#include "anniversaries/frmAnn.h"
 #include "captions.h"
 #include "contacts/frmAlmanor.h"
 #include "person_editor/frmNew.h"
@@ -44,6 +45,7 @@ const Opening kWindows[] = {
     {"frmIntro", [] { return &frmIntro(); }},
     {"frmAlmanor", [] { frmAlmanor().Show(); return &frmAlmanor(); }},
     {"frmNew", [] { frmNew().Show(); return &frmNew(); }},
+    {"frmAnn", [] { frmAnn().Show(); return &frmAnn(); }},
     {"frmAbout", [] { frmAbout().Show(); return &frmAbout(); }},
     {"frmAutoStart", [] { frmAutoStart().Show(); return &frmAutoStart(); }},
     {"HelpWindow", [] { modHelp::ShowContents(); return modHelp::helpWindow(); }},
