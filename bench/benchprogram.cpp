@@ -35,6 +35,20 @@ void fillPeople(platform::Database& db) {
     t.commit();
 }
 
+// Couples of neighbouring people; every tenth wedding has no year and
+// every fiftieth no day.
+void fillCouples(platform::Database& db) {
+    platform::Transaction t(db);
+    for (int i = 0; i < kCouples; ++i) {
+        db.exec("INSERT INTO Ann (Spouse1ID, Spouse1First, Spouse1Last, Spouse2ID, Spouse2First, Spouse2Last, "
+                "AnnMonth, AnnDate, AnnYear) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {2 * i + 1, kFirstNames[i % 10], "Wed", 2 * i + 2, kFirstNames[(i + 3) % 10], "Wed",
+                 kMonths[(i * 7) % 12], i % 50 ? QVariant(QString::number(1 + i % 28)) : QVariant(),
+                 i % 10 ? QVariant(QString::number(1950 + i % 70)) : QVariant()});
+    }
+    t.commit();
+}
+
 void givePhotos(platform::Database& db, const QString& folder) {
     QImage photo(640, 480, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y)
@@ -58,6 +72,7 @@ BenchProgram::BenchProgram() {
     {
         platform::Database conn(db);
         fillPeople(conn);
+        fillCouples(conn);
         givePhotos(conn, m_dir.path());
     }
     platform::dialogs::test::enable();

@@ -1,11 +1,13 @@
 #pragma once
 // The whole program, started once on a temporary program folder holding
-// 10,000 people, for the benchmarks. The first people in name order have a photo.
+// 10,000 people and 3,000 couples among them, for the benchmarks. The first
+// people in name order have a photo.
 
 #include <QTemporaryDir>
 
 constexpr int kPeople = 10000;
 constexpr int kWithPhoto = 100;
+constexpr int kCouples = 3000;
 
 class BenchProgram {
 public:

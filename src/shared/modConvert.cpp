@@ -130,21 +130,8 @@ void TotalAge() {
 void AnnConvert() {
     platform::Database db(shared::databasePath());
     platform::Transaction transaction(db);
-    platform::RecordsetDef def;
-    def.table = QStringLiteral("Ann");
-    def.columns = QStringLiteral("AnnMonth, AnnDate, AnnYear");
-    platform::Recordset ann(db, def);
-    static const char* const fields[3] = {"AnnMonth", "AnnDate", "AnnYear"};
-    for (int i = 0; i < ann.RecordCount(); ++i) {
-        ann.Move(i);
-        for (const char* name : fields) {
-            const QVariant v = ann.field(QLatin1String(name));
-            if (!v.isValid() || v.typeId() != QMetaType::QString || !v.toString().isEmpty()) continue;
-            ann.Edit();
-            ann.setField(QLatin1String(name), QVariant());
-            ann.Update();
-        }
-    }
+    for (const char* name : {"AnnMonth", "AnnDate", "AnnYear"})
+        db.exec(QStringLiteral("UPDATE Ann SET %1 = NULL WHERE typeof(%1) = 'text' AND %1 = ''").arg(QLatin1String(name)));
     transaction.commit();
 }
 
