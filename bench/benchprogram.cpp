@@ -7,6 +7,7 @@
 #include "shell/app.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -37,6 +38,34 @@ void fillPeople(platform::Database& db) {
     t.commit();
 }
 
+// Person 2k+1 is a woman and 2k+2 a man (see fillPeople): each such pair a couple.
+void fillCouples(platform::Database& db) {
+    platform::Transaction t(db);
+    for (int k = 0; k < kCouples; ++k) {
+        const QVariantList date = {kMonths[k % 12], QString::number(1 + k % 28), QString::number(1950 + k % 70)};
+        db.exec("INSERT INTO Ann (Spouse1ID, Spouse1First, Spouse1Last, Spouse2ID, Spouse2First, Spouse2Last, "
+                "AnnMonth, AnnDate, AnnYear) SELECT w.PeopleID, w.FirstName, w.LastName, h.PeopleID, h.FirstName, "
+                "h.LastName, ?, ?, ? FROM People w, People h WHERE w.PeopleID = ? AND h.PeopleID = ?",
+                QVariantList(date) << 2 * k + 1 << 2 * k + 2);
+        db.exec("UPDATE People SET AnnMonth = ?, AnnDate = ?, AnnYear = ? WHERE PeopleID IN (?, ?)",
+                QVariantList(date) << 2 * k + 1 << 2 * k + 2);
+    }
+    t.commit();
+}
+
+// kEvents calendar events over the calendar's years. No day is later than the
+// 28th (nor is any birthday or anniversary), so on the 30th of a month nothing
+// falls due on the day.
+void fillEvents(platform::Database& db) {
+    platform::Transaction t(db);
+    for (int i = 0; i < kEvents; ++i) {
+        const QDate date(2000 + i % 40, 1 + i % 12, 1 + (i * 3) % 28);
+        db.exec("INSERT INTO Reminders (Date, Event, Month, Time) VALUES (?, ?, ?, ?)",
+                {date.toString(Qt::ISODate), QStringLiteral("Event %1").arg(i), kMonths[date.month() - 1], "10:00:00"});
+    }
+    t.commit();
+}
+
 void givePhotos(platform::Database& db, const QString& folder) {
     QImage photo(640, 480, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y)
@@ -57,9 +86,12 @@ BenchProgram::BenchProgram() {
     platform::createDatabase(db, QString::fromUtf8(schema.readAll()));
     QFile::copy(KINFOLIO_MONTHS, m_dir.filePath("months.txt"));
     QDir(m_dir.path()).mkpath("PeoplePics");
+    QDir(m_dir.path()).mkpath("AnnPics");
     {
         platform::Database conn(db);
         fillPeople(conn);
+        fillCouples(conn);
+        fillEvents(conn);
         givePhotos(conn, m_dir.path());
     }
     platform::dialogs::test::enable();
