@@ -226,7 +226,7 @@ void FrmTextNotice::onNoticeClicked(const QString& text) {
     platform::Database db(shared::databasePath());
     const ReminderSettings settings = readSettings(db);
     Details details = dueDetails(db, *kind, settings, platform::clock::today());
-    resize(width() + platform::twipsToPixels(kWideWidth) - frameGeometry().width(), height());
+    setFixedSize(width() + platform::twipsToPixels(kWideWidth) - frameGeometry().width(), height());  // a fixed dialog, widened
     lstMoreInfo->clear();
     sortDetailRows(details.rows);
     lstMoreInfo->addItems(details.rows);
