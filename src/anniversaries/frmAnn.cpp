@@ -574,7 +574,7 @@ bool FrmAnn::pickerKey(QObject* picker, const QKeyEvent& key) {
 
 void FrmAnn::onAddPicture() {
     imgPerson->clearPicture();
-    const auto path = platform::dialogs::openFile({});
+    const auto path = platform::dialogs::openPicture();
     if (!path) {
         restorePhoto();
         return;

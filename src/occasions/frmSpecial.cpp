@@ -24,6 +24,7 @@
 #include "shared/modToolTips.h"
 #include "shared/optionLabel.h"
 #include "shared/program.h"
+#include "shared/wrappingCheckBox.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
 #include "shell/standins.h"
@@ -296,12 +297,13 @@ void FrmSpecial::buildPanels() {
         optPrint[i]->setText(modes[i]);
         moveTwips(optPrint[i], 240, 300 + i * 300, 2415, 255);
     }
-    chkAgeAnn = make<CheckBox>("chkAgeAnn", fraPrint);
+    chkAgeAnn = new shared::WrappingCheckBox(fraPrint);
+    addControl(chkAgeAnn, "chkAgeAnn");
     chkAgeAnn->setText("Add current age and years married");
-    moveTwips(chkAgeAnn, 240, 960, 2535, 255);
+    moveTwips(chkAgeAnn, 240, 900, 2535, 480);
     chkDate = make<CheckBox>("chkDate", fraPrint);
     chkDate->setText("Add current date");
-    moveTwips(chkDate, 240, 1260, 2415, 255);
+    moveTwips(chkDate, 240, 1440, 2415, 255);
     makeOption(2, "Print", fraPrint, 240, 1800, 855);
     makeOption(3, "Exit", fraPrint, 1560, 1800, 855);
 

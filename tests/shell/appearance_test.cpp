@@ -4,13 +4,19 @@
 // and close with Esc, Tab passing over what cannot be typed in, the help window and the program's icon.
 
 #include "anniversaries/frmAnn.h"
+#include "calendar/frmCalEdit.h"
+#include "calendar/frmPrintCal.h"
+#include "calendar/frmReminders.h"
 #include "captions.h"
+#include "charts/frmCharts.h"
 #include "contacts/frmAlmanor.h"
+#include "occasions/frmSpecial.h"
 #include "person_editor/frmNew.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
 #include "programfolder.h"
+#include "reminders/frmTextNotice.h"
 #include "shared/modHelp.h"
 #include "shell/frmAbout.h"
 #include "shell/frmAutoStart.h"
@@ -48,6 +54,12 @@ const Opening kWindows[] = {
     {"frmAnn", [] { frmAnn().Show(); return &frmAnn(); }},
     {"frmAbout", [] { frmAbout().Show(); return &frmAbout(); }},
     {"frmAutoStart", [] { frmAutoStart().Show(); return &frmAutoStart(); }},
+    {"frmSpecial", [] { frmSpecial().Show(); return &frmSpecial(); }},
+    {"frmCharts", [] { frmCharts().Show(); return &frmCharts(); }},
+    {"frmReminders", [] { QTest::mouseClick(frmIntro().ctl<Label>("lblOptions", 3), Qt::LeftButton, {}, QPoint(2, 2)); return &frmReminders(); }},
+    {"frmCalEdit", [] { frmCalEdit().Show(); return &frmCalEdit(); }},
+    {"frmPrintCal", [] { frmPrintCal().Show(); return &frmPrintCal(); }},
+    {"frmTextNotice", [] { frmTextNotice().Show(); return &frmTextNotice(); }},
     {"HelpWindow", [] { modHelp::ShowContents(); return modHelp::helpWindow(); }},
 };
 
@@ -136,6 +148,8 @@ TEST_F(AppearanceTest, FixedDialogsKeepTheirSizeOpenCentredAndCloseWithEsc) {
     const Case cases[] = {
         {"frmAbout", [] { frmAbout().Show(); return &frmAbout(); }, {426, 232}, true},
         {"frmAutoStart", [] { frmAutoStart().Show(); return &frmAutoStart(); }, {486, 282}, false},
+        {"frmCalEdit", [] { frmCalEdit().Show(); return &frmCalEdit(); }, {416, 472}, false},
+        {"frmPrintCal", [] { frmPrintCal().Show(); return &frmPrintCal(); }, {464, 192}, false},
     };
     ASSERT_TRUE(startProgram());
     mdiAlmanor().setGeometry(100, 80, 900, 700);
