@@ -34,8 +34,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QRadioButton>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QTextEdit>
 #include <algorithm>
 
@@ -157,27 +155,6 @@ QFont arial(double points, bool bold = false) {
     f.setBold(bold);
     return f;
 }
-
-// A check box whose caption wraps onto a second line when the box is narrow.
-class WrappingCheckBox : public CheckBox {
-public:
-    explicit WrappingCheckBox(QWidget* parent) : CheckBox(parent) {
-        setProperty("wordWrap", true);  // read as QLabel's: the caption may take more than one line
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        const QString caption = option.text;
-        option.text.clear();
-        painter.drawControl(QStyle::CE_CheckBox, option);
-        const QRect room = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
-        painter.drawText(room.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, caption);
-    }
-    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
-};
 
 // The page's small picture under the option panels: an address card with a
 // pencil lying across it.
@@ -401,7 +378,7 @@ void FrmAlmanor::buildPrintPanel() {
 
 void FrmAlmanor::buildLetterPanel() {
     fraLetter = makePanel("fraLetter", "Select a program...");
-    chkAddress = new WrappingCheckBox(fraLetter);
+    chkAddress = new platform::WrappingCheckBox(fraLetter);
     addControl(chkAddress, "chkAddress");
     chkAddress->setText("Include recipient's address with salutation");
     moveTwips(chkAddress, 240, 300, 2535, 480);

@@ -1,5 +1,6 @@
 #include "frmSpecial.h"
 
+#include "anniversaries/frmAnn.h"
 #include "occasionTexts.h"
 #include "person_editor/frmNew.h"
 #include "person_editor/personPhotos.h"
@@ -25,7 +26,6 @@
 #include "shared/program.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
-#include "shell/standins.h"
 #include "specialPrint.h"
 
 #include <QComboBox>
@@ -295,12 +295,13 @@ void FrmSpecial::buildPanels() {
         optPrint[i]->setText(modes[i]);
         moveTwips(optPrint[i], 240, 300 + i * 300, 2415, 255);
     }
-    chkAgeAnn = make<CheckBox>("chkAgeAnn", fraPrint);
+    chkAgeAnn = new platform::WrappingCheckBox(fraPrint);
+    addControl(chkAgeAnn, "chkAgeAnn");
     chkAgeAnn->setText("Add current age and years married");
-    moveTwips(chkAgeAnn, 240, 960, 2535, 255);
+    moveTwips(chkAgeAnn, 240, 900, 2535, 420);
     chkDate = make<CheckBox>("chkDate", fraPrint);
     chkDate->setText("Add current date");
-    moveTwips(chkDate, 240, 1260, 2415, 255);
+    moveTwips(chkDate, 240, 1380, 2415, 255);
     makeOption(2, "Print", fraPrint, 240, 1800, 855);
     makeOption(3, "Exit", fraPrint, 1560, 1800, 855);
 
@@ -875,26 +876,21 @@ void FrmSpecial::printSpecialEvents() {
         msgBox("You must select a printing option");
         return;
     }
-    if (!platform::choosePrinter()) return;  // cancelled: nothing printed, nothing said
-    try {
-        occasions::SpecialPrintout what;
-        what.allMonths = optPrint[1]->isChecked();
-        what.month = strMonth;
-        what.withDate = chkDate->isChecked();
-        what.withAges = chkAgeAnn->isChecked();
+    occasions::SpecialPrintout what;
+    what.allMonths = optPrint[1]->isChecked();
+    what.month = strMonth;
+    what.withDate = chkDate->isChecked();
+    what.withAges = chkAgeAnn->isChecked();
+    // Cancel prints nothing and says nothing; a failure drops the whole job.
+    const platform::PrintResult result = platform::printJob([&] {
         what.now = platform::clock::now();
         const QList<occasions::BirthRow> people =
             what.allMonths ? occasions::allBirthdays(*db) : occasions::birthdaysIn(*db, strMonth);
         const QList<occasions::AnnRow> couples =
             what.allMonths ? occasions::allAnniversaries(*db) : occasions::anniversariesIn(*db, strMonth);
         occasions::printSpecialEvents(what, people, couples);
-        platform::printer().EndDoc();
-    } catch (...) {
-        // A printout cut short is never sent: the job is dropped whole.
-        platform::passOver([] { platform::printer().KillDoc(); });
-        msgBox(platform::kGeneralError);
-        return;
-    }
+    });
+    if (result != platform::PrintResult::Printed) return;
     msgBox("Printing completed");
 }
 

@@ -5,6 +5,7 @@
 
 #include "captions.h"
 #include "contacts/frmAlmanor.h"
+#include "occasions/frmSpecial.h"
 #include "person_editor/frmNew.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
@@ -44,6 +45,7 @@ const Opening kWindows[] = {
     {"frmIntro", [] { return &frmIntro(); }},
     {"frmAlmanor", [] { frmAlmanor().Show(); return &frmAlmanor(); }},
     {"frmNew", [] { frmNew().Show(); return &frmNew(); }},
+    {"frmSpecial", [] { frmSpecial().Show(); return &frmSpecial(); }},
     {"frmAbout", [] { frmAbout().Show(); return &frmAbout(); }},
     {"frmAutoStart", [] { frmAutoStart().Show(); return &frmAutoStart(); }},
     {"HelpWindow", [] { modHelp::ShowContents(); return modHelp::helpWindow(); }},
