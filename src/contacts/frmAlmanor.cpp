@@ -22,7 +22,6 @@
 #include "shared/modToolTips.h"
 #include "shared/optionLabel.h"
 #include "shared/program.h"
-#include "shared/wrappingCheckBox.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
 #include "shell/standins.h"
@@ -379,7 +378,7 @@ void FrmAlmanor::buildPrintPanel() {
 
 void FrmAlmanor::buildLetterPanel() {
     fraLetter = makePanel("fraLetter", "Select a program...");
-    chkAddress = new shared::WrappingCheckBox(fraLetter);
+    chkAddress = new platform::WrappingCheckBox(fraLetter);
     addControl(chkAddress, "chkAddress");
     chkAddress->setText("Include recipient's address with salutation");
     moveTwips(chkAddress, 240, 300, 2535, 480);

@@ -24,10 +24,8 @@
 #include "shared/modToolTips.h"
 #include "shared/optionLabel.h"
 #include "shared/program.h"
-#include "shared/wrappingCheckBox.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
-#include "shell/standins.h"
 #include "specialPrint.h"
 
 #include <QComboBox>
@@ -297,7 +295,7 @@ void FrmSpecial::buildPanels() {
         optPrint[i]->setText(modes[i]);
         moveTwips(optPrint[i], 240, 300 + i * 300, 2415, 255);
     }
-    chkAgeAnn = new shared::WrappingCheckBox(fraPrint);
+    chkAgeAnn = new platform::WrappingCheckBox(fraPrint);
     addControl(chkAgeAnn, "chkAgeAnn");
     chkAgeAnn->setText("Add current age and years married");
     moveTwips(chkAgeAnn, 240, 900, 2535, 480);
@@ -878,26 +876,21 @@ void FrmSpecial::printSpecialEvents() {
         msgBox("You must select a printing option");
         return;
     }
-    if (!platform::choosePrinter()) return;  // cancelled: nothing printed, nothing said
-    try {
-        occasions::SpecialPrintout what;
-        what.allMonths = optPrint[1]->isChecked();
-        what.month = strMonth;
-        what.withDate = chkDate->isChecked();
-        what.withAges = chkAgeAnn->isChecked();
+    occasions::SpecialPrintout what;
+    what.allMonths = optPrint[1]->isChecked();
+    what.month = strMonth;
+    what.withDate = chkDate->isChecked();
+    what.withAges = chkAgeAnn->isChecked();
+    // Cancel prints nothing and says nothing; a failure drops the whole job.
+    const platform::PrintResult result = platform::printJob([&] {
         what.now = platform::clock::now();
         const QList<occasions::BirthRow> people =
             what.allMonths ? occasions::allBirthdays(*db) : occasions::birthdaysIn(*db, strMonth);
         const QList<occasions::AnnRow> couples =
             what.allMonths ? occasions::allAnniversaries(*db) : occasions::anniversariesIn(*db, strMonth);
         occasions::printSpecialEvents(what, people, couples);
-        platform::printer().EndDoc();
-    } catch (...) {
-        // A printout cut short is never sent: the job is dropped whole.
-        platform::passOver([] { platform::printer().KillDoc(); });
-        msgBox(platform::kGeneralError);
-        return;
-    }
+    });
+    if (result != platform::PrintResult::Printed) return;
     msgBox("Printing completed");
 }
 

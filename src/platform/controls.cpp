@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace platform {
 
@@ -293,6 +295,21 @@ void Timer::setEnabled(bool on) {
 void Timer::setInterval(int ms) {
     m_timer.setInterval(ms);
     if (m_enabled) m_timer.start();
+}
+
+WrappingCheckBox::WrappingCheckBox(QWidget* parent) : CheckBox(parent) {
+    setProperty("wordWrap", true);  // read as QLabel's: the caption may take more than one line
+}
+
+void WrappingCheckBox::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QString caption = option.text;
+    option.text.clear();
+    painter.drawControl(QStyle::CE_CheckBox, option);
+    const QRect room = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+    painter.drawText(room.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, caption);
 }
 
 }  // namespace platform

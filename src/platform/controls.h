@@ -184,6 +184,18 @@ private:
     unsigned m_backColor = 0xFFFFFF;
 };
 
+// A check box whose caption wraps onto a second line when the box is narrow;
+// a click anywhere on it ticks it.
+class WrappingCheckBox : public CheckBox {
+    Q_OBJECT
+public:
+    explicit WrappingCheckBox(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 // A timer with an interval and an enabled state, as the pages use it.
 class Timer : public QObject {
     Q_OBJECT

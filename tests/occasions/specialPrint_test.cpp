@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -174,21 +175,37 @@ TEST_F(SpecialPrintTest, CancelIsSilentAndFailuresAbandonTheJob) {
     EXPECT_TRUE(visible("fraPrint"));
 }
 
+// Months that end at every height near the bottom of the first page: lines
+// past the bottom go on to a new page at the top margin, and no page comes
+// out blank, however the last line falls.
 TEST_F(SpecialPrintTest, AMonthOnTwoPages) {
-    for (int i = 0; i < 50; ++i) addBirthday(QString("P%1").arg(i, 2, 10, QChar('0')), "December", "1", "1990");
     addCouple("Ann", "Tom", "December", "6", "2001");
+    for (int i = 0; i < 40; ++i) addBirthday(QString("P%1").arg(i, 2, 10, QChar('0')), "December", "1", "1990");
     openPage();
     printWith(0);
-    ASSERT_EQ(printed->documents().size(), 1);
-    const platform::PrintDocument& doc = printed->documents().first();
-    EXPECT_GE(doc.pages.size(), 2);
     const QSizeF area = printed->printableArea(platform::PaperOrientation::Portrait);
-    bool annOnLaterPage = false;
-    for (const PrintedText& t : doc.texts) {
-        if (t.text == "Anniversaries:") annOnLaterPage = t.page > 1;
-        EXPECT_LE(t.y, area.height()) << t.text.toStdString();
+    bool sawTwoPages = false;
+    for (int more = 0; more < 16; ++more) {
+        addBirthday(QString("Q%1").arg(more, 2, 10, QChar('0')), "December", "2", "1990");
+        printed->clear();
+        option(2);
+        ASSERT_EQ(printed->documents().size(), 1);
+        const platform::PrintDocument& doc = printed->documents().first();
+        QSet<int> pagesWithText;
+        double lastY = 0;
+        int lastPage = 1;
+        for (const PrintedText& t : doc.texts) {
+            pagesWithText << t.page;
+            EXPECT_LE(t.y + lineHeight(12), area.height()) << t.text.toStdString();
+            if (t.page > lastPage) EXPECT_EQ(t.y, platform::kTopMargin) << "a new page starts at the top margin";
+            EXPECT_TRUE(t.page > lastPage || t.y >= lastY) << t.text.toStdString();
+            lastPage = t.page;
+            lastY = t.y;
+        }
+        EXPECT_EQ(pagesWithText.size(), doc.pages.size()) << "no blank sheet, with " << more << " more";
+        if (doc.pages.size() >= 2) sawTwoPages = true;
     }
-    EXPECT_TRUE(annOnLaterPage);
+    EXPECT_TRUE(sawTwoPages);
 }
 
 TEST_F(SpecialPrintTest, RealPdfHoldsTheMonth) {
