@@ -75,5 +75,4 @@ FrmAnn::FrmAnn() : StandInPage(FormName, "Wedding anniversaries") {}
 FrmCharts::FrmCharts() : StandInPage(FormName, "Charts") {}
 FrmReminders::FrmReminders() : StandInPage(FormName, "Calendar of events") {}
 
-FrmNotice::FrmNotice() : StandInDialog(FormName, "Set reminders") {}
 FrmPrintCal::FrmPrintCal() : StandInDialog(FormName, "Print calendar") {}

@@ -51,5 +51,4 @@ KINFOLIO_STANDIN_PAGE(FrmAnn, frmAnn, "frmAnn", "Wedding anniversaries")
 KINFOLIO_STANDIN_PAGE(FrmCharts, frmCharts, "frmCharts", "Charts")
 KINFOLIO_STANDIN_PAGE(FrmReminders, frmReminders, "frmReminders", "Calendar of events")
 
-KINFOLIO_STANDIN_DIALOG(FrmNotice, frmNotice, "frmNotice", "Set reminders")
 KINFOLIO_STANDIN_DIALOG(FrmPrintCal, frmPrintCal, "frmPrintCal", "Print calendar")
