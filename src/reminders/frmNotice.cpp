@@ -19,6 +19,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QRadioButton>
 
 using platform::CheckBox;
@@ -167,9 +168,9 @@ void FrmNotice::buildMethodFrame() {
         alert->setFontSpec("Arial", 9, true);
         alert->setForeColor(colours[i]);
         alert->setAlignment(Qt::AlignCenter);
-        moveTwips(alert, 3360 + 1860 * i, 480, 1800, 255);
+        moveTwips(alert, 3240 + 1890 * i, 480, 1860, 255);
         platform::on(alert, &Label::mouseMoved, this, [this] { modMouseMove::OptionsReset(*this); });
-        buildOption(i + 1, "Listen", frame, 3720 + 1860 * i, 900, 1080);
+        buildOption(i + 1, "Listen", frame, 3630 + 1890 * i, 900, 1080);
     }
 }
 
@@ -213,6 +214,8 @@ void FrmNotice::buildKindFrame(Reminder kind, int top) {
     k.days->lineEdit()->setContextMenuPolicy(Qt::NoContextMenu);
     k.days->setCompleter(nullptr);
     designFont(k.days, 9);
+    designFont(k.days->lineEdit(), 9);
+    designFont(k.days->view(), 9);
     moveTwips(k.days, 2640, 600, 735, 315);
     k.days->installEventFilter(this);
     k.days->lineEdit()->installEventFilter(this);

@@ -171,7 +171,15 @@ void FrmTextNotice::place() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect s = screen->geometry();
-    move(s.x() + s.width() / 2 - frameGeometry().width() / 2, s.y() + s.height() / 4);
+    m_placed = QPoint(s.x() + s.width() / 2 - frameGeometry().width() / 2, s.y() + s.height() / 4);
+    move(*m_placed);
+}
+
+// A placed notice keeps its place when shown, rather than the middle of the
+// main window where dialogs open.
+void FrmTextNotice::showEvent(QShowEvent* e) {
+    if (m_placed) move(*m_placed);
+    Form::showEvent(e);
 }
 
 void FrmTextNotice::showOnTop() {
@@ -226,7 +234,7 @@ void FrmTextNotice::onNoticeClicked(const QString& text) {
     platform::Database db(shared::databasePath());
     const ReminderSettings settings = readSettings(db);
     Details details = dueDetails(db, *kind, settings, platform::clock::today());
-    resize(width() + platform::twipsToPixels(kWideWidth) - frameGeometry().width(), height());
+    setFixedWidth(width() + platform::twipsToPixels(kWideWidth) - frameGeometry().width());
     lstMoreInfo->clear();
     sortDetailRows(details.rows);
     lstMoreInfo->addItems(details.rows);

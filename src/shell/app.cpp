@@ -5,19 +5,27 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "reminders/modTextNotices.h"
+#include "calendar/modCalVariables.h"
 #include "shared/globals.h"
 #include "shared/program.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
 
 namespace kinfolio {
 
 bool start(const QString& programFolder, const StartOptions& options) {
     shared::setProgramFolder(programFolder);
     shared::resetGlobals();
+    calendar::resetCalendarState();
     gSoundIndex = 0;
     modTextNotices::soundQueue().clear();
     MdiAlmanor::setLockPath(options.lockPath);
+    // Every window carries the program's icon, and desktops group them under it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("Kinfolio"));
+    const QIcon icon(shared::programFile(QStringLiteral("animp.ico")));
+    if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
 
     const QString db = shared::databasePath();
     QString why;

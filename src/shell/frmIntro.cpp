@@ -1,5 +1,6 @@
 #include "frmIntro.h"
 
+#include "charts/frmCharts.h"
 #include "contacts/frmAlmanor.h"
 #include "mdiAlmanor.h"
 #include "pictures.h"
@@ -12,6 +13,8 @@
 #include "shared/modResize.h"
 #include "shared/modThemes.h"
 #include "shared/modToolTips.h"
+#include "calendar/frmReminders.h"
+#include "occasions/frmSpecial.h"
 #include "standins.h"
 
 using platform::Image;

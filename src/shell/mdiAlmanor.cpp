@@ -1,5 +1,6 @@
 #include "mdiAlmanor.h"
 
+#include "anniversaries/frmAnn.h"
 #include "contacts/frmAlmanor.h"
 #include "databaseMaintenance.h"
 #include "frmAbout.h"
@@ -23,6 +24,9 @@
 #include "shared/modToolTips.h"
 #include "shared/options.h"
 #include "shared/program.h"
+#include "calendar/frmPrintCal.h"
+#include "calendar/frmReminders.h"
+#include "occasions/frmSpecial.h"
 #include "standins.h"
 
 #include <QAction>
@@ -71,6 +75,7 @@ void MdiAlmanor::setLockPath(const QString& path) { lockPath() = path; }
 MdiAlmanor::MdiAlmanor() : Window(FormName) {
     setObjectName(FormName);
     setWindowTitle("Kinfolio");
+    setFont(platform::systemFont());
     m_area = new QMdiArea(this);
     m_area->setObjectName("mdiArea");
     m_area->setBackground(Qt::white);

@@ -61,18 +61,11 @@ StandInDialog::StandInDialog(const QString& name, const QString& title)
     ok->setCursor(Qt::PointingHandCursor);
     platform::moveTwips(ok, 480, 1560, 900, 255);
     platform::on(ok, &Label::clicked, this, [this] { platform::forms::unload(this); });
+    setDefaultAction([this] { platform::forms::unload(this); });
 }
 
 void StandInDialog::Load() { modThemes::ApplyTheme(); }
 
 }  // namespace shell
 
-FrmSpecial::FrmSpecial() : StandInPage(FormName, "Birthdays and anniversaries by month") {
-    addPanel("fraPrint");
-    addPanel("fraCalendar")->show();
-}
-FrmAnn::FrmAnn() : StandInPage(FormName, "Wedding anniversaries") {}
-FrmCharts::FrmCharts() : StandInPage(FormName, "Charts") {}
-FrmReminders::FrmReminders() : StandInPage(FormName, "Calendar of events") {}
 
-FrmPrintCal::FrmPrintCal() : StandInDialog(FormName, "Print calendar") {}

@@ -46,9 +46,4 @@ public:
     };                                                                    \
     inline Class& accessor() { return platform::forms::instance<Class>(); }
 
-KINFOLIO_STANDIN_PAGE(FrmSpecial, frmSpecial, "frmSpecial", "Birthdays and anniversaries by month")
-KINFOLIO_STANDIN_PAGE(FrmAnn, frmAnn, "frmAnn", "Wedding anniversaries")
-KINFOLIO_STANDIN_PAGE(FrmCharts, frmCharts, "frmCharts", "Charts")
-KINFOLIO_STANDIN_PAGE(FrmReminders, frmReminders, "frmReminders", "Calendar of events")
 
-KINFOLIO_STANDIN_DIALOG(FrmPrintCal, frmPrintCal, "frmPrintCal", "Print calendar")

@@ -1,0 +1,304 @@
+// The event editor: adding, changing and deleting a day's events with their
+// checks and messages, the rows they leave in the database and the day's list
+// on the calendar page.
+
+#include "calendarTest.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+
+using platform::Label;
+
+namespace {
+
+const QString kTooLong = "For proper display, you cannot enter more than 12 letters and spaces";
+const QString kBadTime = "Sorry, but you have not formatted the time properly";
+
+class EditorTest : public CalendarTest {
+protected:
+    static void editorOption(FrmCalEdit& e, int i) { clickLabel(e.ctl<Label>("lblOptions", i)); }
+    static void action(FrmCalEdit& e, int i) { clickLabel(e.ctl<Label>("lblData", i)); }
+    static void chooseLine(FrmCalEdit& e, const QString& list, int row) {
+        auto* box = e.ctl<QListWidget>(list);
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(row)).center());
+    }
+    static QStringList entries(FrmCalEdit& e, const QString& list) {
+        QStringList out;
+        auto* box = e.ctl<QListWidget>(list);
+        for (int i = 0; i < box->count(); ++i) out << box->item(i)->text();
+        return out;
+    }
+    static void add(FrmCalEdit& e, const QString& name, const QString& time, const QString& notes = {}) {
+        e.ctl<QComboBox>("cboReminders")->setEditText(name);
+        e.ctl<QLineEdit>("txtAddTime")->setText(time);
+        e.ctl<QTextEdit>("txtNotes")->setPlainText(notes);
+        action(e, 0);
+    }
+    static QString title(FrmCalEdit& e) { return e.ctl<Label>("lblDate")->text(); }
+};
+
+TEST_F(EditorTest, OpensOnTheClickedDayWithNoPanel) {
+    openCalendar();
+    inEditor(5, [&](FrmCalEdit& e) {
+        EXPECT_EQ(e.windowTitle(), "Add or edit events for calendar");
+        EXPECT_EQ(title(e), "December 5, 2026");
+        EXPECT_EQ(gSelectedDate, QDate(2026, 12, 5));
+        EXPECT_EQ(gDayCellIndex, cellOf(5));
+        for (const char* panel : {"fraAdd", "fraDelete", "fraEdit"}) EXPECT_TRUE(e.ctl<QWidget>(panel)->isHidden());
+        editorOption(e, 0);
+        EXPECT_EQ(title(e), "Add an event for December 5, 2026");
+        EXPECT_EQ(e.ctl<QComboBox>("cboReminders")->currentText(), "Family, visit") << "the 21st preset";
+        clickLabel(e.ctl<Label>("lblData", 5));
+        EXPECT_TRUE(e.ctl<QWidget>("fraAdd")->isHidden());
+        EXPECT_EQ(title(e), "December 5, 2026");
+    });
+}
+
+TEST_F(EditorTest, AddStoresTheRowAndTheDayListFollowsInTimeOrder) {
+    addEvent(QDate(2026, 12, 5), "Breakfast", "08:00:00");
+    openCalendar();
+    inEditor(5, [&](FrmCalEdit& e) {
+        for (int i = 0; i < 3; ++i) e.tmrTimer->fire();  // the first cycle from opening runs out
+        EXPECT_FALSE(e.tmrTimer->enabled());
+        editorOption(e, 0);
+        add(e, "Dentist", "5:15pm", "Bring the card");
+        EXPECT_TRUE(e.tmrTimer->enabled());
+        EXPECT_TRUE(dlg::texts().isEmpty());
+        EXPECT_FALSE(e.ctl<QWidget>("lblDone3")->isHidden());
+        EXPECT_TRUE(e.ctl<QComboBox>("cboReminders")->currentText().isEmpty());
+        EXPECT_TRUE(e.ctl<QLineEdit>("txtAddTime")->text().isEmpty());
+        EXPECT_TRUE(e.ctl<QTextEdit>("txtNotes")->toPlainText().isEmpty());
+        EXPECT_FALSE(e.ctl<QWidget>("fraAdd")->isHidden()) << "the panel stays open for the next event";
+        add(e, "Lunch", "");
+        // The mark goes at the second tick after the last action.
+        e.tmrTimer->fire();
+        EXPECT_FALSE(e.ctl<QWidget>("lblDone3")->isHidden());
+        e.tmrTimer->fire();
+        EXPECT_TRUE(e.ctl<QWidget>("lblDone3")->isHidden());
+        EXPECT_FALSE(e.tmrTimer->enabled());
+    });
+    EXPECT_EQ(dayLines(5), QStringList({" Lunch ", " Breakfast 8:00am", " Dentist 5:15pm"}));
+    const auto stored = rows("Month, Date, Event, Time, Notes");
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[1], QVariantList({"December", "2026-12-05", "Dentist", "17:15:00", "Bring the card"}));
+    EXPECT_EQ(stored[2][3], QVariant()) << "no time is Null";
+    EXPECT_EQ(stored[2][4], QVariant()) << "no notes are Null";
+}
+
+TEST_F(EditorTest, TimesAcceptedAndRefused) {
+    openCalendar();
+    const struct {
+        const char* typed;
+        const char* stored;  // nullptr: refused
+    } cases[] = {{"5:15pm", "17:15:00"}, {"5:15 pm", "17:15:00"}, {"17:15", "17:15:00"},
+                 {"12:00am", "00:00:00"}, {"12:30 PM", "12:30:00"}, {"25:99", nullptr},
+                 {"13:00pm", nullptr},   {"soon", nullptr},        {"7", nullptr}};
+    inEditor(6, [&](FrmCalEdit& e) {
+        editorOption(e, 0);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed);
+            dlg::clear();
+            const int before = int(rows().size());
+            add(e, "Check", c.typed, "kept");
+            if (c.stored) {
+                EXPECT_TRUE(dlg::texts().isEmpty());
+                EXPECT_EQ(rows("Time").last().first(), QString(c.stored));
+            } else {
+                EXPECT_EQ(dlg::texts(), QStringList{kBadTime});
+                EXPECT_EQ(rows().size(), before) << "nothing stored";
+                EXPECT_EQ(e.ctl<QComboBox>("cboReminders")->currentText(), "Check") << "the boxes keep their text";
+                EXPECT_EQ(e.ctl<QLineEdit>("txtAddTime")->text(), c.typed);
+                EXPECT_EQ(e.ctl<QTextEdit>("txtNotes")->toPlainText(), "kept");
+            }
+        }
+    });
+    EXPECT_EQ(dayLines(6).size(), 5);
+}
+
+TEST_F(EditorTest, NameChecksInOrderAndTheTwelveCharacterLimit) {
+    openCalendar();
+    inEditor(7, [&](FrmCalEdit& e) {
+        editorOption(e, 0);
+        const struct {
+            QString name;
+            QString message;
+        } refused[] = {{"", "You have not entered an event"},
+                       {"   ", "You have not entered an event"},
+                       {"             ", "You have not entered an event"},  // 13 blanks: blank first
+                       {"Thirteen char", kTooLong}};
+        for (const auto& r : refused) {
+            dlg::clear();
+            add(e, r.name, "25:99");  // the time is not looked at
+            EXPECT_EQ(dlg::texts(), QStringList{r.message}) << r.name.toStdString();
+        }
+        // Twelve characters with blanks kept.
+        dlg::clear();
+        add(e, " Twelve char", "");
+        EXPECT_TRUE(dlg::texts().isEmpty());
+
+        // Typing stops at twelve; Backspace still works.
+        QLineEdit* typed = e.ctl<QComboBox>("cboReminders")->lineEdit();
+        typed->clear();
+        typed->setFocus();
+        QTest::keyClicks(typed, "ABCDEFGHIJKLMN");
+        EXPECT_EQ(typed->text(), "ABCDEFGHIJKL");
+        QTest::keyClick(typed, Qt::Key_Backspace);
+        EXPECT_EQ(typed->text(), "ABCDEFGHIJK");
+    });
+    EXPECT_EQ(rows("Event"), QList<QVariantList>{{" Twelve char"}});
+}
+
+TEST_F(EditorTest, EditLoadsTheChosenEventAndApplyResorts) {
+    const QDate day(2026, 12, 8);
+    const qint64 first = addEvent(day, "Same", "10:00:00", "first");
+    const qint64 second = addEvent(day, "Same", "10:00:00", "second");
+    addEvent(day, "Early", "08:00:00");
+    openCalendar();
+    inEditor(8, [&](FrmCalEdit& e) {
+        editorOption(e, 2);
+        EXPECT_EQ(title(e), "Edit an event for December 8, 2026");
+        EXPECT_EQ(entries(e, "lstChanges"), QStringList({"Early", "Same", "Same"}));
+        EXPECT_TRUE(e.ctl<QListWidget>("lstChanges")->selectedItems().isEmpty());
+
+        // Apply with nothing chosen does nothing.
+        e.ctl<QLineEdit>("txtEvent")->setText("Nothing");
+        action(e, 2);
+        EXPECT_TRUE(dlg::texts().isEmpty());
+
+        chooseLine(e, "lstChanges", 2);
+        EXPECT_EQ(e.ctl<QLineEdit>("txtEvent")->text(), "Same");
+        EXPECT_EQ(e.ctl<QLineEdit>("txtTime")->text(), "10:00 am");
+        EXPECT_EQ(e.ctl<QTextEdit>("txtNotesEdit")->toPlainText(), "second");
+
+        e.ctl<QLineEdit>("txtEvent")->setText("Moved");
+        e.ctl<QLineEdit>("txtTime")->setText("7:00 am");
+        e.ctl<QTextEdit>("txtNotesEdit")->clear();
+        action(e, 2);
+        EXPECT_TRUE(dlg::texts().isEmpty());
+        EXPECT_FALSE(e.ctl<QWidget>("lblDone")->isHidden());
+        EXPECT_EQ(entries(e, "lstChanges"), QStringList({"Moved", "Early", "Same"}));
+        EXPECT_TRUE(e.ctl<QListWidget>("lstChanges")->selectedItems().isEmpty());
+        EXPECT_TRUE(e.ctl<QLineEdit>("txtEvent")->text().isEmpty());
+
+        // The checks of Apply, in order.
+        chooseLine(e, "lstChanges", 2);
+        for (const auto& [name, message] : {std::pair<QString, QString>{"  ", "The event field cannot be blank"},
+                                            {"Way too long!", kTooLong}}) {
+            dlg::clear();
+            e.ctl<QLineEdit>("txtEvent")->setText(name);
+            action(e, 2);
+            EXPECT_EQ(dlg::texts(), QStringList{message});
+        }
+        dlg::clear();
+        e.ctl<QLineEdit>("txtEvent")->setText("Same");
+        e.ctl<QLineEdit>("txtTime")->setText("25:99");
+        action(e, 2);
+        EXPECT_EQ(dlg::texts(), QStringList{kBadTime});
+    });
+    EXPECT_EQ(dayLines(8), QStringList({" Moved 7:00am", " Early 8:00am", " Same 10:00am"}));
+    const auto stored = folder.open()->rows("SELECT ID, Event, Time, Notes, Date, Month FROM Reminders ORDER BY ID");
+    EXPECT_EQ(stored[0], QVariantList({first, "Same", "10:00:00", "first", "2026-12-08", "December"}));
+    EXPECT_EQ(stored[1], QVariantList({second, "Moved", "07:00:00", QVariant(), "2026-12-08", "December"}));
+}
+
+TEST_F(EditorTest, DeleteRemovesTheChosenRowAmongEqualTimes) {
+    const QDate day(2026, 12, 9);
+    const qint64 a = addEvent(day, "Twin", "10:00:00", "a");
+    addEvent(day, "Twin", "10:00:00", "b");
+    const qint64 other = addEvent(day.addDays(1), "Other");
+    openCalendar();
+    inEditor(9, [&](FrmCalEdit& e) {
+        editorOption(e, 1);
+        EXPECT_EQ(title(e), "Delete an event for December 9, 2026");
+        action(e, 1);  // nothing chosen
+        EXPECT_EQ(rows().size(), 3);
+        chooseLine(e, "lstDelete", 1);
+        action(e, 1);
+        EXPECT_TRUE(dlg::texts().isEmpty()) << "no confirmation";
+        EXPECT_EQ(entries(e, "lstDelete"), QStringList{"Twin"});
+        EXPECT_FALSE(e.ctl<QWidget>("lblDone2")->isHidden());
+        EXPECT_EQ(dayLines(9), QStringList{" Twin 10:00am"});
+        chooseLine(e, "lstDelete", 0);
+        action(e, 1);
+        EXPECT_TRUE(entries(e, "lstDelete").isEmpty());
+    });
+    EXPECT_TRUE(page().dayList(cellOf(9))->isHidden());
+    EXPECT_EQ(rows("ID"), QList<QVariantList>{{other}});
+    Q_UNUSED(a);
+}
+
+TEST_F(EditorTest, DeletingTheOnlyRowOfTheTableHidesTheList) {
+    addEvent(QDate(2026, 12, 1), "Only");
+    openCalendar();
+    inEditor(1, [&](FrmCalEdit& e) {
+        editorOption(e, 1);
+        chooseLine(e, "lstDelete", 0);
+        action(e, 1);
+        EXPECT_TRUE(entries(e, "lstDelete").isEmpty());
+    });
+    EXPECT_TRUE(page().dayList(cellOf(1))->isHidden());
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(EditorTest, ReopeningTheAddPanelPresetsAgainAndEmptiesTheDetails) {
+    openCalendar();
+    inEditor(3, [&](FrmCalEdit& e) {
+        editorOption(e, 0);
+        e.ctl<QComboBox>("cboReminders")->setEditText("Mine");
+        e.ctl<QLineEdit>("txtAddTime")->setText("9am");
+        e.ctl<QTextEdit>("txtNotes")->setPlainText("details");
+        editorOption(e, 2);
+        editorOption(e, 0);
+        EXPECT_EQ(e.ctl<QComboBox>("cboReminders")->currentText(), "Family, visit");
+        EXPECT_EQ(e.ctl<QLineEdit>("txtAddTime")->text(), "9am");
+        EXPECT_TRUE(e.ctl<QTextEdit>("txtNotes")->toPlainText().isEmpty());
+    });
+}
+
+TEST_F(EditorTest, PresetFileMissingOrShort) {
+    ASSERT_TRUE(QFile::remove(folder.file("reminders.txt")));
+    openCalendar();
+    inEditor(3, [&](FrmCalEdit& e) {
+        EXPECT_EQ(e.ctl<QComboBox>("cboReminders")->count(), 0);
+        editorOption(e, 0);
+        add(e, "Typed", "");
+        EXPECT_TRUE(dlg::texts().isEmpty());
+    });
+    QFile shortList(folder.file("reminders.txt"));
+    ASSERT_TRUE(shortList.open(QIODevice::WriteOnly));
+    shortList.write("One,Two\nThree\n");
+    shortList.close();
+    inEditor(3, [&](FrmCalEdit& e) {
+        editorOption(e, 0);
+        EXPECT_EQ(e.ctl<QComboBox>("cboReminders")->count(), 3);
+        EXPECT_TRUE(e.ctl<QComboBox>("cboReminders")->currentText().isEmpty()) << "no preselection";
+    });
+    EXPECT_EQ(dayLines(3), QStringList{" Typed "});
+}
+
+TEST_F(EditorTest, FailureThatIsNotTheTimeGivesTheGeneralMessage) {
+    openCalendar();
+    inEditor(4, [&](FrmCalEdit& e) {
+        editorOption(e, 0);
+        folder.open()->exec("DROP TABLE Reminders");
+        add(e, "Lost", "5:15pm");
+        EXPECT_EQ(dlg::texts(), QStringList{"There has been an error. Please try again."});
+        EXPECT_TRUE(e.ctl<QWidget>("lblDone3")->isHidden());
+        EXPECT_EQ(e.ctl<QComboBox>("cboReminders")->currentText(), "Lost");
+    });
+}
+
+TEST_F(EditorTest, CloseWindowReleasesTheEditor) {
+    openCalendar();
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        clickLabel(platform::forms::ifLoaded<FrmCalEdit>()->ctl<Label>("lblOptions", 3));
+        closed = !platform::forms::exists("frmCalEdit");
+        if (!closed) platform::forms::unloadByName("frmCalEdit");
+    });
+    clickLabel(page().dayLabel(cellOf(2)));
+    EXPECT_TRUE(closed);
+}
+
+}  // namespace
