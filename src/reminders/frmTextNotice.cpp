@@ -234,6 +234,7 @@ void FrmTextNotice::onNoticeClicked(const QString& text) {
     platform::Database db(shared::databasePath());
     const ReminderSettings settings = readSettings(db);
     Details details = dueDetails(db, *kind, settings, platform::clock::today());
+    // A fixed dialog: its fixed width is what widens.
     setFixedWidth(width() + platform::twipsToPixels(kWideWidth) - frameGeometry().width());
     lstMoreInfo->clear();
     sortDetailRows(details.rows);
