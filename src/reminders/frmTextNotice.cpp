@@ -171,7 +171,15 @@ void FrmTextNotice::place() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect s = screen->geometry();
-    move(s.x() + s.width() / 2 - frameGeometry().width() / 2, s.y() + s.height() / 4);
+    m_placed = QPoint(s.x() + s.width() / 2 - frameGeometry().width() / 2, s.y() + s.height() / 4);
+    move(*m_placed);
+}
+
+// A placed notice keeps its place when shown, rather than the middle of the
+// main window where dialogs open.
+void FrmTextNotice::showEvent(QShowEvent* e) {
+    if (m_placed) move(*m_placed);
+    Form::showEvent(e);
 }
 
 void FrmTextNotice::showOnTop() {

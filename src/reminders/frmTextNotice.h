@@ -7,6 +7,8 @@
 #include "platform/form.h"
 
 #include <QListWidget>
+#include <QPoint>
+#include <optional>
 
 namespace platform {
 class Label;
@@ -51,6 +53,9 @@ public:
     // Shows a message in place of the list ("Reminders are not active...").
     void showMessage(const QString& text);
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void buildOption(int index, const QString& caption, int top);
     void onOption(int index);
@@ -61,6 +66,7 @@ private:
     QListWidget* lstMoreInfo = nullptr;
     platform::Label* lblExplain = nullptr;
     platform::PictureBox* picSelect = nullptr;
+    std::optional<QPoint> m_placed;
 };
 
 inline FrmTextNotice& frmTextNotice() { return platform::forms::instance<FrmTextNotice>(); }

@@ -48,6 +48,11 @@ void PlayNextNotice() {
     }
 }
 
+QString clipPath(reminders::Kind kind) {
+    if (!QDir(shared::programFile(QStringLiteral("notices"))).exists()) return {};
+    return shared::programFile(reminders::clipFile(kind));
+}
+
 namespace {
 
 using namespace reminders;
@@ -59,9 +64,8 @@ void rebuildQueue(const std::array<bool, 3>& due) {
     platform::soundChannel().send(QStringLiteral("close mp3"));
     soundQueue().clear();
     gSoundIndex = 0;
-    if (!QDir(shared::programFile(QStringLiteral("notices"))).exists()) return;
     for (Kind kind : kKinds)
-        if (due[size_t(kind)]) soundQueue() << shared::programFile(clipFile(kind));
+        if (const QString clip = clipPath(kind); due[size_t(kind)] && !clip.isEmpty()) soundQueue() << clip;
 }
 
 void showOnRequest(FrmTextNotice& notice) {

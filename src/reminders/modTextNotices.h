@@ -1,6 +1,8 @@
 #pragma once
 // The reminder check and the queue of reminder sounds.
 
+#include "reminderSettings.h"
+
 #include <QStringList>
 
 // Index of the next clip of the sound queue; 0 starts from the first clip.
@@ -14,6 +16,10 @@ extern bool gNoticeOnRequest;
 // The clips waiting to be played (at most three), entry k for row k of the
 // notice window.
 QStringList& soundQueue();
+
+// The clip of a kind in the program folder's notices/ folder; empty when
+// that folder is missing.
+QString clipPath(reminders::Kind kind);
 
 // Plays the queued clip at gSoundIndex, or at the end of the queue stops the
 // main window's sound timer, closes the clip and rewinds the queue.

@@ -70,6 +70,16 @@ void writeKind(platform::Database& db, Kind kind, const KindSettings& settings) 
     row->Update();
 }
 
+void removeDayCount(platform::Database& db, Kind kind, bool always) {
+    const KindFields& f = fieldsOf(kind);
+    auto row = platform::Recordset::table(db, QStringLiteral("Options"));
+    const bool wasActive = isTrue(toFlag(row->field(f.active)));
+    row->Edit();
+    if (always || wasActive) row->setField(f.active, false);
+    row->setField(f.length, QVariant());
+    row->Update();
+}
+
 void writeFlag(platform::Database& db, const QString& field, const Flag& value) {
     auto row = platform::Recordset::table(db, QStringLiteral("Options"));
     row->Edit();

@@ -64,6 +64,10 @@ ReminderSettings readSettings(platform::Database& db);
 // Writes one kind's four fields in one update of the row.
 void writeKind(platform::Database& db, Kind kind, const KindSettings& settings);
 // Writes one flag or one day count by its column name.
+// Switches a kind off by taking its day count away, in one update: the
+// activity flag becomes false when `always` is set or when it was true
+// (a Null flag stays Null otherwise); the mode flags stay as they are.
+void removeDayCount(platform::Database& db, Kind kind, bool always);
 void writeFlag(platform::Database& db, const QString& field, const Flag& value);
 void writeDayCount(platform::Database& db, const QString& field, const DayCount& value);
 

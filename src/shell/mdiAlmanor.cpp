@@ -15,6 +15,7 @@
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/twips.h"
+#include "reminders/frmNotice.h"
 #include "reminders/frmTextNotice.h"
 #include "reminders/modTextNotices.h"
 #include "shared/globals.h"
@@ -141,8 +142,13 @@ void MdiAlmanor::buildMenus() {
     }
 
     QMenu* audio = topMenu("mnuAudio", "&Reminders");
-    platform::on(addItem(audio, "mnuSetReminders", "&Set reminders"), &QAction::triggered, this,
-                 [] { frmNotice().ShowModal(); });
+    platform::on(addItem(audio, "mnuSetReminders", "&Set reminders"), &QAction::triggered, this, [] {
+        FrmNotice& page = frmNotice();
+        if (page.loadFailed())
+            forms::unload(&page);  // it has said why
+        else
+            page.ShowModal();
+    });
     platform::on(addItem(audio, "mnuReminderCheck", "&Check for reminders"), &QAction::triggered, this,
                  [] { modTextNotices::CheckReminders(true); });
 

@@ -69,4 +69,3 @@ void StandInDialog::Load() { modThemes::ApplyTheme(); }
 }  // namespace shell
 
 
-FrmNotice::FrmNotice() : StandInDialog(FormName, "Set reminders") {}

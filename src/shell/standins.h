@@ -47,4 +47,3 @@ public:
     inline Class& accessor() { return platform::forms::instance<Class>(); }
 
 
-KINFOLIO_STANDIN_DIALOG(FrmNotice, frmNotice, "frmNotice", "Set reminders")

@@ -16,6 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/form.h"
 #include "programfolder.h"
+#include "reminders/frmNotice.h"
 #include "reminders/frmTextNotice.h"
 #include "shared/modHelp.h"
 #include "shell/frmAbout.h"
@@ -60,6 +61,7 @@ const Opening kWindows[] = {
     {"frmCalEdit", [] { frmCalEdit().Show(); return &frmCalEdit(); }},
     {"frmPrintCal", [] { frmPrintCal().Show(); return &frmPrintCal(); }},
     {"frmTextNotice", [] { frmTextNotice().Show(); return &frmTextNotice(); }},
+    {"frmNotice", [] { frmNotice().Show(); return &frmNotice(); }},
     {"HelpWindow", [] { modHelp::ShowContents(); return modHelp::helpWindow(); }},
 };
 
