@@ -1,5 +1,6 @@
 #include "frmSpecial.h"
 
+#include "anniversaries/frmAnn.h"
 #include "occasionTexts.h"
 #include "person_editor/frmNew.h"
 #include "person_editor/personPhotos.h"

@@ -4,6 +4,7 @@
 // and close with Esc, Tab passing over what cannot be typed in, the help window and the program's icon.
 
 #include "captions.h"
+#include "charts/frmCharts.h"
 #include "contacts/frmAlmanor.h"
 #include "person_editor/frmNew.h"
 #include "platform/controls.h"
@@ -44,6 +45,7 @@ const Opening kWindows[] = {
     {"frmIntro", [] { return &frmIntro(); }},
     {"frmAlmanor", [] { frmAlmanor().Show(); return &frmAlmanor(); }},
     {"frmNew", [] { frmNew().Show(); return &frmNew(); }},
+    {"frmCharts", [] { frmCharts().Show(); return &frmCharts(); }},
     {"frmAbout", [] { frmAbout().Show(); return &frmAbout(); }},
     {"frmAutoStart", [] { frmAutoStart().Show(); return &frmAutoStart(); }},
     {"HelpWindow", [] { modHelp::ShowContents(); return modHelp::helpWindow(); }},
