@@ -52,6 +52,8 @@ constexpr const char* kPointLabel = "pointLabel";
 // out (which also spares laying out thousands of them) and a bar tells its
 // label and value under the mouse.
 constexpr int kLabelRoom = 20;
+// The least share of the pie whose wedge carries its label.
+constexpr double kLabelledWedge = 0.01;
 
 // A step of 1, 2 or 5 times a power of ten that gives at most about eight
 // whole-number ticks up to the largest value.
@@ -186,12 +188,7 @@ void Chart::drawBars() {
     auto* series = new QBarSeries;
     series->append(set);
     c->addSeries(series);
-    connect(series, &QBarSeries::hovered, this, [this](bool over, int index) {
-        if (over && index >= 0 && index < m_labels.size())
-            QToolTip::showText(QCursor::pos(), QStringLiteral("%1: %2").arg(m_labels[index]).arg(m_values[index]), this);
-        else
-            QToolTip::hideText();
-    });
+    connect(series, &QBarSeries::hovered, this, [this](bool over, int index) { tellPoint(over, index); });
 
     auto* categories = new QBarCategoryAxis;
     categories->append(m_labels);
@@ -213,17 +210,32 @@ void Chart::drawBars() {
     series->attachAxis(values);
 }
 
+// Wedges too thin to carry their label leave it out and tell it under the mouse.
 void Chart::drawPie() {
     auto* series = new QPieSeries;
+    double total = 0;
+    for (double v : m_values) total += v;
     for (int i = 0; i < m_labels.size(); ++i) {
-        auto* slice = series->append(QStringLiteral("%1: %2").arg(m_labels[i]).arg(m_values[i]), m_values[i]);
+        auto* slice = series->append(pointText(i), m_values[i]);
         slice->setProperty(kPointLabel, m_labels[i]);
         slice->setColor(wedgeColour(i));
         slice->setBorderColor(Qt::white);
-        slice->setLabelVisible(m_values[i] > 0);
+        slice->setLabelVisible(m_values[i] > 0 && m_values[i] >= total * kLabelledWedge);
+        connect(slice, &QPieSlice::hovered, this, [this, i](bool over) { tellPoint(over, i); });
     }
     series->setPieSize(0.7);
     chart()->addSeries(series);
+}
+
+QString Chart::pointText(int index) const {
+    return QStringLiteral("%1: %2").arg(m_labels.value(index)).arg(m_values.value(index));
+}
+
+void Chart::tellPoint(bool over, int index) {
+    if (over && index >= 0 && index < m_labels.size())
+        QToolTip::showText(QCursor::pos(), pointText(index), this);
+    else
+        QToolTip::hideText();
 }
 
 }  // namespace platform

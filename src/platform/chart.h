@@ -80,6 +80,8 @@ protected:
 
 private:
     bool labelsFit() const;
+    QString pointText(int index) const;
+    void tellPoint(bool over, int index);
     void redraw();
     void drawBars();
     void drawPie();

@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QFile>
 #include <QImage>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QRadioButton>
 #include <QSet>
 #include <QTest>
@@ -275,6 +277,19 @@ TEST_F(ChartsTest, CrowdedCityLabelsAreLeftOutUntilTheyFit) {
     choose(Birthdays);
     p.mscChart->resize(400, 300);
     EXPECT_TRUE(chart().categoryLabelsShown());
+}
+
+TEST_F(ChartsTest, ThinWedgesLeaveTheirLabelsOut) {
+    for (int i = 0; i < 120; ++i) addPerson("Leeds", QVariant());
+    addPerson("York", QVariant());
+    openPage();
+    chooseType(Circles);
+    choose(ByCity);
+    QStringList labelled;
+    for (QAbstractSeries* series : chart().chart()->series())
+        for (QPieSlice* slice : qobject_cast<QPieSeries*>(series)->slices())
+            if (slice->isLabelVisible()) labelled << slice->label();
+    EXPECT_EQ(labelled, QStringList{"Leeds: 120"});
 }
 
 TEST_F(ChartsTest, TipsOnAndOff) {

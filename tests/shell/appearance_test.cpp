@@ -53,6 +53,7 @@ const Opening kWindows[] = {
     {"frmAlmanor", [] { frmAlmanor().Show(); return &frmAlmanor(); }},
     {"frmNew", [] { frmNew().Show(); return &frmNew(); }},
     {"frmAnn", [] { frmAnn().Show(); return &frmAnn(); }},
+    {"frmCharts", [] { frmCharts().Show(); return &frmCharts(); }},
     {"frmAbout", [] { frmAbout().Show(); return &frmAbout(); }},
     {"frmAutoStart", [] { frmAutoStart().Show(); return &frmAutoStart(); }},
     {"frmSpecial", [] { frmSpecial().Show(); return &frmSpecial(); }},
