@@ -24,7 +24,6 @@
 #include "shared/program.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
-#include "shell/standins.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -26,7 +26,6 @@
 #include "shared/program.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
-#include "shell/standins.h"
 
 #include <QFile>
 #include <QKeyEvent>

@@ -15,7 +15,6 @@
 #include "shared/modToolTips.h"
 #include "calendar/frmReminders.h"
 #include "occasions/frmSpecial.h"
-#include "standins.h"
 
 using platform::Image;
 using platform::Label;

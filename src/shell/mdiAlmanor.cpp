@@ -27,7 +27,6 @@
 #include "calendar/frmPrintCal.h"
 #include "calendar/frmReminders.h"
 #include "occasions/frmSpecial.h"
-#include "standins.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -7,7 +7,6 @@
 #include "person_editor/frmNew.h"
 #include "platform/controls.h"
 #include "shell/mdiAlmanor.h"
-#include "shell/standins.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -19,7 +19,6 @@
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
-#include "shell/standins.h"
 
 #include <QAction>
 #include <QDir>

@@ -12,7 +12,6 @@
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
-#include "shell/standins.h"
 
 #include <QAction>
 #include <QFile>

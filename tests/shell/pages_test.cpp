@@ -15,7 +15,6 @@
 #include "shell/mdiAlmanor.h"
 #include "calendar/frmReminders.h"
 #include "occasions/frmSpecial.h"
-#include "shell/standins.h"
 
 #include <QAction>
 #include <QFontInfo>
