@@ -1,6 +1,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
+#include "printedpdf.h"
 #include "shared/modPrinterMargins.h"
 
 #include <QFile>
@@ -445,16 +446,6 @@ TEST(PrinterPdf, UnwritableFileFailsAtTheEndOfTheDocument) {
     EXPECT_EQ(p.Page(), 1);
     platform::setPrinterBackend(std::make_unique<platform::RecordingPrinterBackend>());
 }
-
-// Records what is printed on the paper of a real printer.
-class RecordingOnTheSamePaper : public platform::RecordingPrinterBackend {
-public:
-    explicit RecordingOnTheSamePaper(const platform::PrinterBackend& paper) : m_paper(paper) {}
-    QSizeF printableArea(PaperOrientation orientation) const override { return m_paper.printableArea(orientation); }
-
-private:
-    const platform::PrinterBackend& m_paper;
-};
 
 // Lines printed one after another run onto further pages by themselves; the
 // PDF has the pages the recording has, none blank at the end, each line where
