@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/sound.h"
 #include "platform/system.h"
+#include "shared/peopleOrder.h"
 #include "shell/app.h"
 
 #include <QApplication>
@@ -72,9 +73,8 @@ void givePhotos(platform::Database& db, const QString& folder) {
     QImage photo(640, 480, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y)
         for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
-    const auto keys = db.rows(QStringLiteral("SELECT PeopleID FROM People ORDER BY ifnull(LastName,'') || "
-                                             "ifnull(FirstName,'') COLLATE NOCASE, PeopleID LIMIT %1")
-                                  .arg(kWithPhoto));
+    const auto keys = db.rows(
+        QStringLiteral("SELECT PeopleID FROM People ORDER BY %1 LIMIT %2").arg(shared::kLastNameOrder).arg(kWithPhoto));
     for (const auto& row : keys)
         photo.save(QStringLiteral("%1/PeoplePics/%2.bmp").arg(folder).arg(row.value(0).toLongLong()), "JPEG");
 }

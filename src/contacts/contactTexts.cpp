@@ -1,6 +1,7 @@
 #include "contactTexts.h"
 
 #include "platform/printer.h"
+#include "shared/peopleOrder.h"
 
 #include <QFont>
 #include <QLocale>
@@ -21,12 +22,8 @@ QString fullNameColumn(NameOrder order) {
                                          : "ifnull(LastName,'') || ', ' || ifnull(FirstName,'')";
 }
 
-// A joined text has no collation of its own: the order states it. The key
-// last keeps people of the same name in a fixed order.
 QString nameOrder(NameOrder order) {
-    const QString joined = order == NameOrder::FirstName ? "ifnull(FirstName,'') || ifnull(LastName,'')"
-                                                         : "ifnull(LastName,'') || ifnull(FirstName,'')";
-    return joined + " COLLATE NOCASE, PeopleID";
+    return QString::fromLatin1(order == NameOrder::FirstName ? shared::kFirstNameOrder : shared::kLastNameOrder);
 }
 
 bool both(const Field& a, const Field& b) { return a && b; }

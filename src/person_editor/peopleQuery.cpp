@@ -1,5 +1,7 @@
 #include "peopleQuery.h"
 
+#include "shared/peopleOrder.h"
+
 namespace personEditor {
 
 namespace {
@@ -8,9 +10,7 @@ namespace {
 const char* const kCompleteAnn =
     "ifnull(AnnMonth,'') || ' ' || ifnull(AnnDate,'') || ' ' || ifnull(AnnYear,'') AS CompleteAnn";
 const char* const kFullName = "ifnull(LastName,'') || ', ' || ifnull(FirstName,'')";
-// A joined text has no collation of its own: the order states it. The key
-// last keeps people of the same name in a fixed order.
-const char* const kNameOrder = "ifnull(LastName,'') || ifnull(FirstName,'') COLLATE NOCASE, PeopleID";
+const char* const kNameOrder = shared::kLastNameOrder;
 
 }  // namespace
 

@@ -7,7 +7,9 @@
 #include "platform/dialogs.h"
 #include "reminders/modTextNotices.h"
 #include "calendar/modCalVariables.h"
+#include "platform/guard.h"
 #include "shared/globals.h"
+#include "shared/peopleOrder.h"
 #include "shared/program.h"
 
 #include <QCoreApplication>
@@ -36,6 +38,10 @@ bool start(const QString& programFolder, const StartOptions& options) {
             QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.").arg(db));
         return false;
     }
+    platform::passOver([&] {
+        platform::Database connection(db);
+        shared::indexPeopleOrders(connection);
+    });
     try {
         mdiAlmanor();
     } catch (const platform::DbError&) {

@@ -2,6 +2,7 @@
 // and once into a real PDF; the printer dialog's Cancel and printer failures.
 
 #include "contactsTest.h"
+#include "printedpdf.h"
 
 #include <QFontMetricsF>
 #include <QProcess>
@@ -222,6 +223,46 @@ TEST_F(PrintingTest, RealPdfHoldsTheList) {
     for (const char* expected : {"December 14, 2026", "Ann Smith", "Home phone:", "555-1000", "Birthday:", "June 5",
                                  "Bob Jones", "555-2000", "unavailable"})
         EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
+}
+
+// A long list through the real PDF backend draws the document the printer
+// laid out: as many pages, the same words on the first and on the last.
+TEST_F(PrintingTest, TwoThousandPeopleInARealPdf) {
+    ASSERT_FALSE(QStandardPaths::findExecutable("pdfinfo").isEmpty()) << "poppler-utils is needed";
+    {
+        auto db = folder.open();
+        platform::Transaction t(*db);
+        for (int i = 0; i < 2000; ++i)
+            db->exec("INSERT INTO People (FirstName, LastName, Phone, Street, City, Notes) VALUES (?, ?, ?, ?, ?, ?)",
+                     {QStringLiteral("Person%1").arg(i, 4, 10, QLatin1Char('0')), "Test",
+                      QStringLiteral("555-%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("%1 Main St").arg(i),
+                      "Springfield", i % 3 ? QVariant() : QVariant("Likes tea")});
+        t.commit();
+    }
+    const QString pdf = documents.filePath("everyone.pdf");
+    auto real = std::make_unique<platform::QtPrinterBackend>(pdf);
+    auto recording = std::make_unique<RecordingOnTheSamePaper>(*real);
+    const auto* recorded = recording.get();
+    platform::setPrinterBackend(std::move(recording));
+    openPage();
+    tick("chkInfo", 0);
+    tick("chkInfo", 2);
+    tick("chkNotes");
+    printWith(1, true);
+    const platform::PrintDocument expected = recorded->documents().value(0);
+    const int pages = int(expected.pages.size());
+    ASSERT_GT(pages, 100);
+
+    platform::setPrinterBackend(std::move(real));
+    option(10);
+    EXPECT_EQ(dlg::texts(), QStringList(2, kCompleted));
+    EXPECT_EQ(pdfPageCount(pdf), pages);
+    const QStringList first = pdfPageWords(pdf, 1);
+    EXPECT_EQ(first, recordedPageWords(expected, 1));
+    EXPECT_EQ(first.mid(0, 6), QStringList({"December", "14,", "2026", "Person0000", "Test", "Home"}));
+    const QStringList last = pdfPageWords(pdf, pages);
+    EXPECT_EQ(last, recordedPageWords(expected, pages));
+    EXPECT_TRUE(last.contains("Person1999")) << last.join(' ').toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
+#include "printedpdf.h"
 #include "shared/modPrinterMargins.h"
 
 #include <QDir>
@@ -482,16 +483,6 @@ TEST(PrinterPdf, WithoutAPrinterEachPrintoutIsANewFileInTheDocumentsFolder) {
     platform::setPrinterBackend(std::make_unique<platform::RecordingPrinterBackend>());
     platform::desktop::test::enable(false);
 }
-
-// Records what is printed on the paper of a real printer.
-class RecordingOnTheSamePaper : public platform::RecordingPrinterBackend {
-public:
-    explicit RecordingOnTheSamePaper(const platform::PrinterBackend& paper) : m_paper(paper) {}
-    QSizeF printableArea(PaperOrientation orientation) const override { return m_paper.printableArea(orientation); }
-
-private:
-    const platform::PrinterBackend& m_paper;
-};
 
 // Lines printed one after another run onto further pages by themselves; the
 // PDF has the pages the recording has, none blank at the end, each line where
