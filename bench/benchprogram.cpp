@@ -46,6 +46,21 @@ void givePhotos(platform::Database& db, const QString& folder) {
         photo.save(QStringLiteral("%1/PeoplePics/%2.bmp").arg(folder).arg(row.value(0).toLongLong()), "JPEG");
 }
 
+// Events spread over the days of one month, at times that repeat.
+void fillEvents(platform::Database& db) {
+    platform::Transaction t(db);
+    const QDate first(kBusyYear, kBusyMonth, 1);
+    for (int i = 0; i < kEventsInBusyMonth; ++i) {
+        const QDate day = first.addDays(i % first.daysInMonth());
+        db.exec("INSERT INTO Reminders (Month, Date, Event, Notes, Time) VALUES (?, ?, ?, ?, ?)",
+                {kMonths[kBusyMonth - 1], day.toString(Qt::ISODate), QStringLiteral("Event %1").arg(i % 1000),
+                 i % 3 ? QVariant("Some notes") : QVariant(),
+                 i % 5 ? QVariant(QStringLiteral("%1:%2:00").arg(8 + i % 12, 2, 10, QLatin1Char('0')).arg(i % 4 * 15, 2, 10, QLatin1Char('0')))
+                       : QVariant()});
+    }
+    t.commit();
+}
+
 }  // namespace
 
 BenchProgram::BenchProgram() {
@@ -58,6 +73,7 @@ BenchProgram::BenchProgram() {
     {
         platform::Database conn(db);
         fillPeople(conn);
+        fillEvents(conn);
         givePhotos(conn, m_dir.path());
     }
     platform::dialogs::test::enable();
