@@ -7,6 +7,7 @@
 #include "shell/app.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -19,7 +20,8 @@ const char* const kFirstNames[] = {"Anna", "bob", "Carla", "Dev", "ema", "Finn",
 const char* const kMonths[] = {"January", "February", "March", "April", "May", "June",
                                "July", "August", "September", "October", "November", "December"};
 
-// Every fiftieth person has no last name; names differ in case.
+// Every fiftieth person has no last name; names differ in case, and so do
+// the spellings of a city (every tenth person writes it in lower case).
 void fillPeople(platform::Database& db) {
     QRandomGenerator random(2002);
     platform::Transaction t(db);
@@ -28,9 +30,38 @@ void fillPeople(platform::Database& db) {
         db.exec("INSERT INTO People (FirstName, LastName, Street, City, Province, Phone, Email, Gender, BirthMonth, "
                 "BirthDate, BirthYear, Notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {kFirstNames[i % 10], i % 50 ? QVariant(last) : QVariant(), QStringLiteral("%1 High Street").arg(i),
-                 "Leeds", "Yorkshire", "0113 496 0000", QStringLiteral("p%1@example.org").arg(i),
+                 i % 10 ? QStringLiteral("Town %1").arg(i % kCities) : QStringLiteral("town %1").arg(i % kCities),
+                 "Yorkshire", "0113 496 0000", QStringLiteral("p%1@example.org").arg(i),
                  i % 2 ? "Male" : "Female", kMonths[i % 12], QString::number(1 + i % 28),
                  QString::number(1930 + i % 80), "Met at the allotment; likes tea."});
+    }
+    t.commit();
+}
+
+// Person 2k+1 is a woman and 2k+2 a man (see fillPeople): each such pair a couple.
+void fillCouples(platform::Database& db) {
+    platform::Transaction t(db);
+    for (int k = 0; k < kCouples; ++k) {
+        const QVariantList date = {kMonths[k % 12], QString::number(1 + k % 28), QString::number(1950 + k % 70)};
+        db.exec("INSERT INTO Ann (Spouse1ID, Spouse1First, Spouse1Last, Spouse2ID, Spouse2First, Spouse2Last, "
+                "AnnMonth, AnnDate, AnnYear) SELECT w.PeopleID, w.FirstName, w.LastName, h.PeopleID, h.FirstName, "
+                "h.LastName, ?, ?, ? FROM People w, People h WHERE w.PeopleID = ? AND h.PeopleID = ?",
+                QVariantList(date) << 2 * k + 1 << 2 * k + 2);
+        db.exec("UPDATE People SET AnnMonth = ?, AnnDate = ?, AnnYear = ? WHERE PeopleID IN (?, ?)",
+                QVariantList(date) << 2 * k + 1 << 2 * k + 2);
+    }
+    t.commit();
+}
+
+// kEvents calendar events over the calendar's years. No day is later than the
+// 28th (nor is any birthday or anniversary), so on the 30th of a month nothing
+// falls due on the day.
+void fillEvents(platform::Database& db) {
+    platform::Transaction t(db);
+    for (int i = 0; i < kEvents; ++i) {
+        const QDate date(2000 + i % 40, 1 + i % 12, 1 + (i * 3) % 28);
+        db.exec("INSERT INTO Reminders (Date, Event, Month, Time) VALUES (?, ?, ?, ?)",
+                {date.toString(Qt::ISODate), QStringLiteral("Event %1").arg(i), kMonths[date.month() - 1], "10:00:00"});
     }
     t.commit();
 }
@@ -46,21 +77,6 @@ void givePhotos(platform::Database& db, const QString& folder) {
         photo.save(QStringLiteral("%1/PeoplePics/%2.bmp").arg(folder).arg(row.value(0).toLongLong()), "JPEG");
 }
 
-// Events spread over the days of one month, at times that repeat.
-void fillEvents(platform::Database& db) {
-    platform::Transaction t(db);
-    const QDate first(kBusyYear, kBusyMonth, 1);
-    for (int i = 0; i < kEventsInBusyMonth; ++i) {
-        const QDate day = first.addDays(i % first.daysInMonth());
-        db.exec("INSERT INTO Reminders (Month, Date, Event, Notes, Time) VALUES (?, ?, ?, ?, ?)",
-                {kMonths[kBusyMonth - 1], day.toString(Qt::ISODate), QStringLiteral("Event %1").arg(i % 1000),
-                 i % 3 ? QVariant("Some notes") : QVariant(),
-                 i % 5 ? QVariant(QStringLiteral("%1:%2:00").arg(8 + i % 12, 2, 10, QLatin1Char('0')).arg(i % 4 * 15, 2, 10, QLatin1Char('0')))
-                       : QVariant()});
-    }
-    t.commit();
-}
-
 }  // namespace
 
 BenchProgram::BenchProgram() {
@@ -70,9 +86,11 @@ BenchProgram::BenchProgram() {
     platform::createDatabase(db, QString::fromUtf8(schema.readAll()));
     QFile::copy(KINFOLIO_MONTHS, m_dir.filePath("months.txt"));
     QDir(m_dir.path()).mkpath("PeoplePics");
+    QDir(m_dir.path()).mkpath("AnnPics");
     {
         platform::Database conn(db);
         fillPeople(conn);
+        fillCouples(conn);
         fillEvents(conn);
         givePhotos(conn, m_dir.path());
     }

@@ -1,16 +1,15 @@
 #pragma once
 // The whole program, started once on a temporary program folder holding
-// 10,000 people and 5,000 events in one month, for the benchmarks. The first
-// people in name order have a photo.
+// 10,000 people in 2,000 cities, 3,000 couples among them and 5,000 calendar
+// events, for the benchmarks. The first people in name order have a photo.
 
 #include <QTemporaryDir>
 
 constexpr int kPeople = 10000;
 constexpr int kWithPhoto = 100;
-// One month of the calendar holds 5,000 events.
-constexpr int kEventsInBusyMonth = 5000;
-constexpr int kBusyYear = 2026;
-constexpr int kBusyMonth = 12;
+constexpr int kCouples = 3000;
+constexpr int kCities = 2000;
+constexpr int kEvents = 5000;
 
 class BenchProgram {
 public:

@@ -1,9 +1,10 @@
 // Lays out the files of a program folder that the build makes: the database
-// (from the schema, only when the folder has none), the program's icon and
-// the theme pictures.
+// (from the schema, only when the folder has none), the program's icon,
+// the hand cursor, the theme pictures and the reminder clips.
 //   makeprogramfolder SCHEMA.sql FOLDER
 
 #include <QColor>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -12,6 +13,9 @@
 #include <QPainterPath>
 #include <cstdio>
 #include "platform/database.h"
+#include "shared/cursorFiles.h"
+#include "shell/dialogPictures.h"
+#include "noticeclips.h"
 #include "themepictures.h"
 
 namespace {
@@ -58,6 +62,44 @@ QImage drawIcon(int size) {
     return img;
 }
 
+// An icon file holding one 32-bit image for each size, each stored as a
+// device-independent bitmap with its mask, as every icon reader takes them.
+bool writeIcon(const QString& path, const QList<int>& sizes) {
+    QByteArray directory, images;
+    QDataStream head(&directory, QIODevice::WriteOnly);
+    head.setByteOrder(QDataStream::LittleEndian);
+    head << quint16(0) << quint16(1) << quint16(sizes.size());
+    quint32 offset = 6 + 16 * sizes.size();
+    for (int size : sizes) {
+        const QImage img = drawIcon(size).convertToFormat(QImage::Format_ARGB32);
+        const int maskStride = ((size + 31) / 32) * 4;
+        QByteArray bitmap;
+        QDataStream out(&bitmap, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out << quint32(40) << qint32(size) << qint32(2 * size) << quint16(1) << quint16(32) << quint32(0)
+            << quint32(size * size * 4 + maskStride * size) << qint32(0) << qint32(0) << quint32(0) << quint32(0);
+        for (int y = size - 1; y >= 0; --y) {
+            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < size; ++x)
+                out << quint8(qBlue(row[x])) << quint8(qGreen(row[x])) << quint8(qRed(row[x])) << quint8(qAlpha(row[x]));
+        }
+        // The mask: a set bit is a transparent pixel.
+        for (int y = size - 1; y >= 0; --y) {
+            QByteArray bits(maskStride, '\0');
+            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < size; ++x)
+                if (qAlpha(row[x]) == 0) bits[x / 8] = char(bits[x / 8] | (0x80 >> (x % 8)));
+            out.writeRawData(bits.constData(), bits.size());
+        }
+        head << quint8(size >= 256 ? 0 : size) << quint8(size >= 256 ? 0 : size) << quint8(0) << quint8(0)
+             << quint16(1) << quint16(32) << quint32(bitmap.size()) << quint32(offset);
+        offset += bitmap.size();
+        images += bitmap;
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(directory + images) == directory.size() + images.size();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -71,10 +113,16 @@ int main(int argc, char* argv[]) {
     QDir().mkpath(folder);
     for (const char* sub : {"PeoplePics", "AnnPics"}) QDir(folder).mkpath(sub);
     if (!makeDatabase(QString::fromLocal8Bit(argv[1]), folder + "/almanor2002.mdb")) return 1;
-    if (!drawIcon(32).save(folder + "/animp.ico", "ICO")) {
+    if (!writeIcon(folder + "/animp.ico", {16, 24, 32, 48, 64, 128, 256})) {
         std::fprintf(stderr, "cannot write the icon\n");
         return 1;
     }
+    const QCursor hand = shell::pointingHandCursor();
+    if (!shared::writeCursorFile(folder + "/hand.cur", hand.pixmap().toImage(), hand.hotSpot())) {
+        std::fprintf(stderr, "cannot write the hand cursor\n");
+        return 1;
+    }
     if (!writeThemePictures(folder + "/themes")) return 1;
+    if (!writeNoticeClips(folder + "/notices")) return 1;
     return 0;
 }

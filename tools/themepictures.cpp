@@ -1,5 +1,5 @@
 // The 28 theme pictures: one simple drawing per page and picture theme, made
-// with QPainter on a white ground. Each motif is drawn in a 100 x 100 box.
+// with QPainter on a clear ground. Each motif is drawn in a 100 x 100 box.
 
 #include "themepictures.h"
 
@@ -556,20 +556,20 @@ void shell(QPainter& p) {
 
 const QHash<QString, Motif>& motifs() {
     static const QHash<QString, Motif> all = {
-        {"snowboardw.jpg", snowboard},     {"bicyclew.jpg", bicycle},
-        {"soccerw.jpg", soccerBall},       {"mittw.jpg", baseballMitt},
-        {"rollerbladesw.jpg", rollerblades}, {"hockw2.jpg", hockey},
-        {"footw2.jpg", football},          {"flowersw.jpg", flowers},
-        {"irisw4.jpg", iris},              {"fruitw.jpg", fruit},
-        {"mariw.jpg", marigold},           {"arrangementw.jpg", arrangement},
-        {"amaryllisw.jpg", amaryllis},     {"canw2.jpg", wateringCan},
-        {"guitarw.jpg", guitar},           {"wchellow3.jpg", [](QPainter& p) { cello(p, false); }},
-        {"bongow.jpg", bongos},            {"pianow2.jpg", piano},
-        {"radiow.jpg", radio},             {"chellow2.jpg", [](QPainter& p) { cello(p, true); }},
-        {"trumpw2.jpg", trumpet},          {"butterflyw.jpg", butterfly},
-        {"giraffew.jpg", giraffe},         {"maplew.jpg", mapleLeaf},
-        {"beetlew.jpg", beetle},           {"beew.jpg", bee},
-        {"birdw2.jpg", bird},              {"shellw3.jpg", shell},
+        {"snowboardw.png", snowboard},     {"bicyclew.png", bicycle},
+        {"soccerw.png", soccerBall},       {"mittw.png", baseballMitt},
+        {"rollerbladesw.png", rollerblades}, {"hockw2.png", hockey},
+        {"footw2.png", football},          {"flowersw.png", flowers},
+        {"irisw4.png", iris},              {"fruitw.png", fruit},
+        {"mariw.png", marigold},           {"arrangementw.png", arrangement},
+        {"amaryllisw.png", amaryllis},     {"canw2.png", wateringCan},
+        {"guitarw.png", guitar},           {"wchellow3.png", [](QPainter& p) { cello(p, false); }},
+        {"bongow.png", bongos},            {"pianow2.png", piano},
+        {"radiow.png", radio},             {"chellow2.png", [](QPainter& p) { cello(p, true); }},
+        {"trumpw2.png", trumpet},          {"butterflyw.png", butterfly},
+        {"giraffew.png", giraffe},         {"maplew.png", mapleLeaf},
+        {"beetlew.png", beetle},           {"beew.png", bee},
+        {"birdw2.png", bird},              {"shellw3.png", shell},
     };
     return all;
 }
@@ -579,7 +579,7 @@ const QHash<QString, Motif>& motifs() {
 // pale; the calendar's is cut at the month's last week row, so its motif
 // keeps to the top.
 struct Placement {
-    enum Anchor { Centre, BottomRight, TopRight };
+    enum Anchor { Centre, BottomRight, TopRight, TopLeft };
     QSize size;
     Anchor anchor;
     double opacity;
@@ -587,7 +587,9 @@ struct Placement {
 
 Placement placementOf(const QString& page) {
     static const QHash<QString, Placement> placements = {
-        {"frmIntro", {{393, 313}, Placement::Centre, 0.4}},
+        // The main page's title starts 80 pixels in and 88 down: its motif
+        // keeps to the corner above and beside it.
+        {"frmIntro", {{393, 313}, Placement::TopLeft, 1}},
         {"frmAlmanor", {{249, 233}, Placement::Centre, 1}},
         {"frmSpecial", {{249, 233}, Placement::Centre, 1}},
         {"frmNew", {{756, 562}, Placement::BottomRight, 0.3}},
@@ -612,12 +614,16 @@ QImage drawPicture(const Motif& motif, const Placement& where, int theme) {
     if (where.anchor == Placement::BottomRight) {
         side = h * 0.7;
         corner = QPointF(w - side - h * 0.06, h - side - h * 0.06);
+    } else if (where.anchor == Placement::TopLeft) {
+        side = 84;
+        corner = QPointF(2, 0);
     } else if (where.anchor == Placement::TopRight) {
         side = h * 0.48;
         corner = QPointF(w - side - h * 0.04, h * 0.02);
     }
-    // The motif is drawn whole on a layer of its own, then laid on white,
-    // so a pale picture does not show its overlapping parts.
+    // The motif is drawn whole on a layer of its own, then laid on a clear
+    // ground, so a pale picture does not show its overlapping parts and the
+    // page's own colour shows around it.
     QImage layer(where.size, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
@@ -628,10 +634,16 @@ QImage drawPicture(const Motif& motif, const Placement& where, int theme) {
         p.setPen(Qt::NoPen);
         p.setBrush(groundOf(theme));
         p.drawEllipse(QPointF(50, 52), 47, 47);
+        if (where.anchor == Placement::TopLeft) {
+            // A small corner picture is a round badge: the motif keeps inside its ground.
+            QPainterPath badge;
+            badge.addEllipse(QPointF(50, 52), 47, 47);
+            p.setClipPath(badge);
+        }
         motif(p);
     }
-    QImage image(where.size, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image(where.size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     QPainter p(&image);
     p.setOpacity(where.opacity);
     p.drawImage(0, 0, layer);
@@ -650,7 +662,7 @@ bool writeThemePictures(const QString& folder) {
                 std::fprintf(stderr, "no drawing for the theme picture %s\n", qPrintable(name));
                 return false;
             }
-            if (!drawPicture(*motif, placementOf(page), theme).save(QDir(folder).filePath(name), "JPG", 88)) {
+            if (!drawPicture(*motif, placementOf(page), theme).save(QDir(folder).filePath(name), "PNG")) {
                 std::fprintf(stderr, "cannot write the theme picture %s\n", qPrintable(name));
                 return false;
             }

@@ -10,8 +10,6 @@ namespace contacts {
 
 namespace {
 
-constexpr double kTopMargin = 1000;
-
 void setFont(double size, bool bold) {
     platform::Printer& p = platform::printer();
     p.setFontName("arial");
@@ -53,7 +51,7 @@ void printPerson(const PrintedPerson& person) {
     platform::Printer& p = platform::printer();
     setFont(14, true);
     modPrinterMargins::SetMargins();
-    if (p.CurrentY() != kTopMargin) p.Print();
+    if (p.CurrentY() != platform::kTopMargin) p.Print();
     modPrinterMargins::SetMargins();
     p.Print(person.fullName);
     setFont(12, false);

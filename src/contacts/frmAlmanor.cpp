@@ -1,5 +1,6 @@
 #include "frmAlmanor.h"
 
+#include "anniversaries/frmAnn.h"
 #include "contactPrint.h"
 #include "letters.h"
 #include "person_editor/frmNew.h"
@@ -26,6 +27,7 @@
 #include "shell/standins.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -82,8 +84,8 @@ const TipSpec kOptionTips[12] = {
     {3, "Send an email to the selected individual"},
     {4, "Copy selected items to clipboard"},
     {5, "Close"},
-    {6, "Open Notepad"},
-    {7, "Open Microsoft Word"},
+    {6, "Open the text editor"},
+    {7, "Open the word processor"},
     {9, "Close"},
     {10, "Print"},
     {11, "Open database for editing"},
@@ -133,6 +135,14 @@ const char* const kAllPanes[8][2] = {
 
 bool ticked(const CheckBox* box) { return box->isChecked(); }
 
+// A letter that was written but could not be opened is still in its folder:
+// the message says where, so the user can open it by hand.
+QString letterFailure(const char* failure, const std::optional<QString>& savedAs) {
+    QString text = QString::fromUtf8(failure);
+    if (savedAs) text += QStringLiteral("\n\nThe letter was saved as %1").arg(QDir::toNativeSeparators(*savedAs));
+    return text;
+}
+
 void setTint(QWidget* w, unsigned back, unsigned text = 0x000000) {
     QPalette p = w->palette();
     p.setColor(QPalette::Base, platform::bgr(back));
@@ -151,7 +161,9 @@ QFont arial(double points, bool bold = false) {
 // A check box whose caption wraps onto a second line when the box is narrow.
 class WrappingCheckBox : public CheckBox {
 public:
-    using CheckBox::CheckBox;
+    explicit WrappingCheckBox(QWidget* parent) : CheckBox(parent) {
+        setProperty("wordWrap", true);  // read as QLabel's: the caption may take more than one line
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -393,9 +405,9 @@ void FrmAlmanor::buildLetterPanel() {
     addControl(chkAddress, "chkAddress");
     chkAddress->setText("Include recipient's address with salutation");
     moveTwips(chkAddress, 240, 300, 2535, 480);
-    makeOption(6, "Notepad", fraLetter, 240, 930, 1095);
-    makeOption(7, "Word", fraLetter, 1560, 930, 855);
-    makeOption(9, "Exit", fraLetter, 240, 1290, 855);
+    makeOption(6, "Text editor", fraLetter, 240, 840, 2415);
+    makeOption(7, "Word processor", fraLetter, 240, 1095, 2415);
+    makeOption(9, "Exit", fraLetter, 240, 1350, 855);
 }
 
 void FrmAlmanor::buildDatabasePanel() {
@@ -696,11 +708,8 @@ void FrmAlmanor::showPhoto() {
         modThemes::ApplyTheme();
         return;
     }
-    modImages::FitImage(*this, *imgPerson, 0);
-    picPerson->resize(imgPerson->size());
-    imgPerson->move(0, 0);
     picThemes->hide();
-    picPerson->show();
+    modImages::ShowInBox(*this, *picPerson, *imgPerson);
 }
 
 void FrmAlmanor::LoadImage() {
@@ -812,15 +821,7 @@ void FrmAlmanor::onResize() {
     imgPerson->hide();
     gPhotoWidth = platform::pixelsToTwips(picPerson->width());
     gPhotoHeight = platform::pixelsToTwips(picPerson->height());
-    modImages::FitImage(*this, *imgPerson, 0);
-    if (!imgPerson->hasPicture()) {
-        picPerson->hide();
-        return;
-    }
-    modImages::FitImage(*this, *imgPerson, 0);
-    picPerson->resize(imgPerson->size());
-    imgPerson->move(0, 0);
-    picPerson->show();
+    modImages::ShowInBox(*this, *picPerson, *imgPerson);
 }
 
 // Hides "Done" at the second tick after it was shown.
@@ -938,17 +939,18 @@ void FrmAlmanor::writeTextLetter() {
         msgBox("You must first select a person");
         return;
     }
+    std::optional<QString> path;
     try {
         std::optional<contacts::RecipientAddress> address;
         if (ticked(chkAddress)) address = contacts::recipientAddress(addressFields());
         const QDate today = platform::clock::today();
         const QStringList lines =
             contacts::textLetterLines(contacts::longDate(today), current("FirstName"), current("LastName"), address);
-        const auto path = contacts::writeTextLetter(platform::desktop::documentsFolder(), today, lines);
-        if (!path || !platform::desktop::openFile(*path)) throw std::runtime_error("no text editor");
+        path = contacts::writeTextLetter(platform::desktop::documentsFolder(), today, lines);
+        if (path && platform::desktop::openFile(*path)) return;
     } catch (...) {
-        msgBox(kTextEditorFailure, platform::dialogs::Buttons::OK, kLetterTitle);
     }
+    msgBox(letterFailure(kTextEditorFailure, path), platform::dialogs::Buttons::OK, kLetterTitle);
 }
 
 void FrmAlmanor::writeWordLetter() {
@@ -964,7 +966,7 @@ void FrmAlmanor::writeWordLetter() {
         contacts::wordLetterText(contacts::longDate(today), current("FirstName"), current("LastName"), address);
     const auto path = contacts::writeOpenDocumentLetter(platform::desktop::documentsFolder(), today, text);
     if (!path || !platform::desktop::openFile(*path))
-        msgBox(kWordProcessorFailure, platform::dialogs::Buttons::OK, kLetterTitle);
+        msgBox(letterFailure(kWordProcessorFailure, path), platform::dialogs::Buttons::OK, kLetterTitle);
 }
 
 // ---------------------------------------------------------------- clipboard
@@ -1053,34 +1055,33 @@ void FrmAlmanor::printRecords() {
         return;
     }
     try {
-        if (one) {
-            if (!platform::choosePrinter()) return;  // cancelled: nothing printed, nothing said
-            contacts::startList(ticked(chkDate), platform::clock::today());
-            PrintStuff();
-        } else if (!printEveryone()) {
-            return;
-        }
-        platform::printer().EndDoc();
+        if (!one) startAtTheFirstPerson();
     } catch (...) {
-        if (!one) gCurrentPeopleID = 0;
-        passOver([] { platform::printer().EndDoc(); });  // what was printed still goes to the printer
+        gCurrentPeopleID = 0;
         msgBox(platform::kGeneralError);
         return;
     }
-    msgBox("Printing completed");
+    const platform::PrintResult result = platform::printJob([&] {
+        contacts::startList(ticked(chkDate), platform::clock::today());
+        if (one)
+            PrintStuff();
+        else
+            printEveryone();
+    });
+    if (!one) gCurrentPeopleID = 0;
+    if (result == platform::PrintResult::Printed) msgBox("Printing completed");
 }
 
-// Prints every person in the list's order; the panes show each in turn. Ends
-// with no person selected; false when the printer dialog was cancelled.
-bool FrmAlmanor::printEveryone() {
+// An All print starts on the list's first person, chosen before the printer
+// dialog shows.
+void FrmAlmanor::startAtTheFirstPerson() {
     m_rsPeople->MoveLast();
     m_rsPeople->MoveFirst();
     gCurrentPeopleID = m_rsPeople->key();
-    if (!platform::choosePrinter()) {
-        gCurrentPeopleID = 0;
-        return false;
-    }
-    contacts::startList(ticked(chkDate), platform::clock::today());
+}
+
+// Prints every person in the list's order; the panes show each in turn.
+void FrmAlmanor::printEveryone() {
     while (!m_rsPeople->atEOF()) {
         if (anyContactTicked()) FindContact();
         if (anyOccasionTicked()) FindSpecial();
@@ -1088,6 +1089,4 @@ bool FrmAlmanor::printEveryone() {
         PrintStuff();
         m_rsPeople->MoveNext();
     }
-    gCurrentPeopleID = 0;
-    return true;
 }

@@ -103,7 +103,8 @@ private:
     void writeTextLetter();
     void writeWordLetter();
     void printRecords();
-    bool printEveryone();
+    void startAtTheFirstPerson();
+    void printEveryone();
 
     struct Item {
         platform::CheckBox* box;

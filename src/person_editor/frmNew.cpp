@@ -1,5 +1,6 @@
 #include "frmNew.h"
 
+#include "anniversaries/frmAnn.h"
 #include "lockableComboBox.h"
 #include "peopleQuery.h"
 #include "personCouples.h"
@@ -21,6 +22,7 @@
 #include "shared/modThemes.h"
 #include "shared/modToolTips.h"
 #include "shared/optionLabel.h"
+#include "shared/typedKeys.h"
 #include "shared/program.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
@@ -29,7 +31,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <cmath>
@@ -43,6 +44,8 @@ using platform::passOver;
 using platform::dialogs::Answer;
 using platform::dialogs::Buttons;
 using platform::dialogs::msgBox;
+using shared::isEnter;
+using shared::typesCharacter;
 
 namespace {
 
@@ -172,29 +175,6 @@ void setBoxBackColor(QWidget* box, unsigned bgrColor) {
     QPalette p = box->palette();
     p.setColor(QPalette::Base, platform::bgr(bgrColor));
     box->setPalette(p);
-}
-
-bool isEnter(const QKeyEvent& key) { return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter; }
-
-// Whether a key types a character into a box: printable keys, Enter, Escape,
-// Backspace and Ctrl with a letter do; the arrows, Delete, Tab and the like
-// do not.
-bool typesCharacter(const QKeyEvent& key) {
-    switch (key.key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-    case Qt::Key_Backspace:
-        return true;
-    case Qt::Key_Delete:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return false;
-    default:
-        break;
-    }
-    if ((key.modifiers() & Qt::ControlModifier) && key.key() >= Qt::Key_A && key.key() <= Qt::Key_Z) return true;
-    return !key.text().isEmpty();
 }
 
 int tabPosition(const QObject* box) {
@@ -628,18 +608,12 @@ void FrmNew::FileDelete() {
 
 bool FrmNew::SavePersonPhoto() {
     if (!imgPerson->hasPicture() || !m_rsPeople || !m_rsPeople->hasCurrent()) return false;
-    const QSize size(int(std::lround(imgPerson->width() * 2.5)), int(std::lround(imgPerson->height() * 2.5)));
-    if (size.isEmpty()) return false;
-    QPixmap drawing(size);
-    drawing.fill(Qt::white);
-    QPainter painter(&drawing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(QRect(QPoint(0, 0), size), imgPerson->picture());
-    painter.end();
-    picFinal->resize(size);
-    picFinal->setPicture(drawing);
+    const QImage drawing = personPhotos::keptDrawing(imgPerson->picture(), imgPerson->size());
+    if (drawing.isNull()) return false;
+    picFinal->resize(drawing.size());
+    picFinal->setPicture(QPixmap::fromImage(drawing));
     strPicFile = QStringLiteral("%1.bmp").arg(m_rsPeople->key());
-    return personPhotos::writeBitmap(shared::programFile("PeoplePics/" + strPicFile), drawing.toImage());
+    return personPhotos::writeBitmap(shared::programFile("PeoplePics/" + strPicFile), drawing);
 }
 
 // ---------------------------------------------------------------- navigation
@@ -1044,7 +1018,7 @@ bool FrmNew::pickerKey(QWidget* picker, QKeyEvent* key) {
 
 void FrmNew::onAddPicture() {
     imgPerson->clearPicture();
-    const auto path = platform::dialogs::openFile({});
+    const auto path = platform::dialogs::openPicture();
     if (!path) {
         restorePhoto();
         return;

@@ -33,6 +33,9 @@ platform::RecordsetDef browseSet() {
     return def;
 }
 
+QString nameOrder() { return QString::fromLatin1(kNameOrder); }
+QString fullNameExpression() { return QString::fromLatin1(kFullName); }
+
 QList<QuickFillEntry> quickFillEntries(platform::Database& db) {
     QList<QuickFillEntry> out;
     const QString sql = QStringLiteral("SELECT PeopleID, %1 FROM People ORDER BY %2").arg(kFullName, kNameOrder);

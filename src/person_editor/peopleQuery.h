@@ -17,6 +17,10 @@ namespace personEditor {
 // the computed columns FullName ("Smith, Anna") and CompleteAnn (anniversary
 // month, day and year joined by blanks, a missing part read as empty).
 platform::RecordsetDef browseSet();
+// The browse set's order and its FullName expression, for the other lists of
+// people that follow it.
+QString nameOrder();
+QString fullNameExpression();
 
 struct QuickFillEntry {
     qint64 peopleId = 0;

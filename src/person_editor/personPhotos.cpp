@@ -3,7 +3,9 @@
 #include "shared/program.h"
 
 #include <QImageReader>
+#include <QPainter>
 #include <QSaveFile>
+#include <cmath>
 
 namespace personPhotos {
 
@@ -21,6 +23,18 @@ QImage readPicture(const QString& path) {
     static const QList<QByteArray> kPictureFormats = {"bmp", "jpeg", "png", "gif"};
     if (!kPictureFormats.contains(reader.format())) return {};
     return reader.read();
+}
+
+QImage keptDrawing(const QPixmap& picture, QSize shown) {
+    const QSize size(int(std::lround(shown.width() * 2.5)), int(std::lround(shown.height() * 2.5)));
+    if (picture.isNull() || size.isEmpty()) return {};
+    QImage drawing(size, QImage::Format_RGB32);
+    drawing.fill(Qt::white);
+    QPainter painter(&drawing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRect(QPoint(0, 0), size), picture);
+    painter.end();
+    return drawing;
 }
 
 bool writeBitmap(const QString& path, const QImage& picture) {

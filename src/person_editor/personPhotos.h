@@ -2,6 +2,7 @@
 // A person's photo file, PeoplePics/<PeopleID>.bmp in the program folder.
 
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 
 namespace personPhotos {
@@ -13,6 +14,10 @@ QString couplePhotoPath(qint64 annId);
 // The picture in a file, whatever its name says: BMP, JPEG, PNG or GIF. A null
 // image when the file is missing or holds no picture that can be read.
 QImage readPicture(const QString& path);
+
+// A photo as it is kept: the picture drawn at 2.5 times the size at which it
+// is shown. A null image when there is nothing to draw.
+QImage keptDrawing(const QPixmap& picture, QSize shown);
 
 // Writes the picture as a bitmap through a temporary file that is then
 // renamed over the old one, so a failed write leaves the old file whole.

@@ -8,6 +8,17 @@
 
 namespace platform {
 
+// ---------------------------------------------------------------- fonts
+
+QFont systemFont() { return designedFont(QStringLiteral("MS Sans Serif"), 8.25); }
+
+QFont designedFont(const QString& family, double points, bool bold) {
+    QFont f(fontFamilyFor(family));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
 // ---------------------------------------------------------------- Label
 
 Label::Label(QWidget* parent) : QLabel(parent) {
@@ -46,9 +57,7 @@ void Label::setFontUnderline(bool on) {
 }
 
 void Label::setFontSpec(const QString& family, double points, bool bold) {
-    QFont f(fontFamilyFor(family));
-    f.setPointSizeF(points);
-    f.setBold(bold);
+    QFont f = designedFont(family, points, bold);
     f.setUnderline(font().underline());
     setFont(f);
 }

@@ -4,6 +4,7 @@
 // border on shapes, stretched pictures, enabled timers.
 
 #include <QCheckBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QObject>
@@ -12,6 +13,13 @@
 #include <QWidget>
 
 namespace platform {
+
+// The designed system font (MS Sans Serif 8.25 pt), drawn in Liberation Sans:
+// the font of every control that has none of its own.
+QFont systemFont();
+// A font by its design name (Arial, Times New Roman, MS Sans Serif) and size,
+// in the Liberation family that serves it.
+QFont designedFont(const QString& family, double points, bool bold = false);
 
 // A caption that can light up: transparent or opaque background, underline,
 // text colour; it reports clicks and mouse movement.

@@ -87,12 +87,39 @@ void Database::open() {
 
 void Database::close() {
     if (!m_db) return;
+    finalizePrepared();
     if (m_inTransaction) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         m_inTransaction = false;
     }
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+}
+
+sqlite3_stmt* Database::takePrepared(const QByteArray& sql) {
+    const auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) return nullptr;
+    sqlite3_stmt* stmt = it.value();
+    m_prepared.erase(it);
+    return stmt;
+}
+
+void Database::givePrepared(const QByteArray& sql, sqlite3_stmt* stmt) {
+    constexpr int kPoolSize = 64;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    // A statement of a connection closed since, or one more of a kind already
+    // pooled, is done with.
+    if (!m_db || sqlite3_db_handle(stmt) != m_db || m_prepared.contains(sql) || m_prepared.size() >= kPoolSize) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    m_prepared.insert(sql, stmt);
+}
+
+void Database::finalizePrepared() {
+    for (sqlite3_stmt* stmt : std::as_const(m_prepared)) sqlite3_finalize(stmt);
+    m_prepared.clear();
 }
 
 sqlite3* Database::handle() {
@@ -197,20 +224,29 @@ bool isReadableDatabase(const QString& path, QString* error) {
 // ---------------------------------------------------------------- Statement
 
 Statement::Statement(Database& db, const QString& sql, const QVariantList& params)
-    : m_db(db), m_sql(sql) {
+    : m_db(db), m_sql(sql.toUtf8()) {
     sqlite3* h = db.handle();
-    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &m_stmt, nullptr) != SQLITE_OK)
+    m_stmt = db.takePrepared(m_sql);
+    if (!m_stmt && sqlite3_prepare_v2(h, m_sql.constData(), int(m_sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
         throw DbError(QStringLiteral("%1 (%2)").arg(sqliteMessage(h), sql));
+    }
     for (int i = 0; i < params.size(); ++i) bindValue(m_stmt, i + 1, params[i]);
 }
 
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
+Statement::~Statement() {
+    if (m_stmt) m_db.givePrepared(m_sql, m_stmt);
+}
 
 bool Statement::step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw DbError(QStringLiteral("%1 (%2)").arg(sqliteMessage(m_db.handle()), m_sql));
+    const int detail = sqlite3_extended_errcode(m_db.handle());
+    const QString message = QStringLiteral("%1 (%2)").arg(sqliteMessage(m_db.handle()), QString::fromUtf8(m_sql));
+    if (detail == SQLITE_CONSTRAINT_UNIQUE || detail == SQLITE_CONSTRAINT_PRIMARYKEY)
+        throw DuplicateKeyError(message);
+    throw DbError(message);
 }
 
 int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
@@ -224,7 +260,7 @@ QVariant Statement::value(int i) const {
     case SQLITE_INTEGER: {
         const qint64 v = sqlite3_column_int64(m_stmt, i);
         const char* decl = sqlite3_column_decltype(m_stmt, i);
-        if (decl && QByteArray(decl).compare("BOOLEAN", Qt::CaseInsensitive) == 0) return QVariant(v != 0);
+        if (decl && qstricmp(decl, "BOOLEAN") == 0) return QVariant(v != 0);
         return QVariant(v);
     }
     case SQLITE_FLOAT:
@@ -268,8 +304,10 @@ void Recordset::requery() {
     m_loaded = false;
 }
 
-QString Recordset::rowSql() const {
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(m_def.columns, m_def.table, m_def.keyColumn);
+const QString& Recordset::rowSql() const {
+    if (m_rowSql.isEmpty())
+        m_rowSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(m_def.columns, m_def.table, m_def.keyColumn);
+    return m_rowSql;
 }
 
 void Recordset::loadCurrent() const {

@@ -3,6 +3,8 @@
 // or a query with a current row, moves, bookmarks, finds and edits.
 // Every value reaches SQLite as a bound parameter.
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -22,6 +24,13 @@ class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromStdString(what()); }
+};
+
+// A change refused because it would give two rows the same value of a
+// unique index.
+class DuplicateKeyError : public DbError {
+public:
+    using DbError::DbError;
 };
 
 // One connection to the database file. Every open Database of the program is
@@ -56,12 +65,20 @@ public:
     static int openCount();
 
 private:
+    friend class Statement;
     void open();
     void close();
+    // Prepared statements are kept by their SQL and handed out again, so a
+    // statement run for every row (a recordset reading its current row) is
+    // prepared once. A statement in use is not in the pool.
+    sqlite3_stmt* takePrepared(const QByteArray& sql);
+    void givePrepared(const QByteArray& sql, sqlite3_stmt* stmt);
+    void finalizePrepared();
 
     QString m_path;
     sqlite3* m_db = nullptr;
     bool m_inTransaction = false;
+    QHash<QByteArray, sqlite3_stmt*> m_prepared;
 };
 
 // One whole change spanning rows or tables: commits on commit(), rolls back
@@ -90,7 +107,7 @@ public:
 private:
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
-    QString m_sql;
+    QByteArray m_sql;
 };
 
 // Makes a new database file from a schema script; false if it cannot.
@@ -172,13 +189,14 @@ private:
     enum class EditMode { None, Add, Edit };
     void loadCurrent() const;
     bool findFrom(int first, const std::function<bool(const Recordset&)>& predicate);
-    QString rowSql() const;
+    const QString& rowSql() const;
 
     Database& m_db;
     RecordsetDef m_def;
     std::vector<qint64> m_keys;
     int m_pos = -1;
     mutable bool m_loaded = false;
+    mutable QString m_rowSql;
     mutable QStringList m_names;
     mutable QVariantList m_values;
     mutable bool m_deleted = false;

@@ -1,6 +1,13 @@
 #include "dialogs.h"
 
+#include "controls.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QStandardPaths>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -12,7 +19,7 @@ namespace platform::dialogs {
 namespace {
 
 struct State {
-    QString defaultTitle = QStringLiteral("Almanor");
+    QString defaultTitle = QStringLiteral("Kinfolio");
     bool testMode = false;
     std::deque<Answer> answers;
     std::deque<std::optional<QString>> texts;
@@ -27,6 +34,9 @@ State& state() {
 }
 
 QWidget* parentWidget() { return QApplication::activeWindow(); }
+
+// Room in a title bar for the icon and the window buttons, in pixels.
+constexpr int kTitleBarButtons = 120;
 
 Answer firstAnswer(Buttons b) {
     switch (b) {
@@ -43,6 +53,39 @@ Answer firstAnswer(Buttons b) {
 void setDefaultTitle(const QString& title) { state().defaultTitle = title; }
 QString defaultTitle() { return state().defaultTitle; }
 
+std::unique_ptr<QMessageBox> messageBox(const QString& text, Buttons buttons, const QString& title,
+                                        QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setFont(systemFont());
+    box->setWindowTitle(title.isEmpty() ? state().defaultTitle : title);
+    box->setText(text);
+    switch (buttons) {
+    case Buttons::OK:
+        box->setStandardButtons(QMessageBox::Ok);
+        break;
+    case Buttons::OKCancel:
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box->setIcon(QMessageBox::Question);
+        break;
+    case Buttons::YesNo:
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setIcon(QMessageBox::Question);
+        break;
+    case Buttons::YesNoCancel:
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box->setIcon(QMessageBox::Question);
+        break;
+    }
+    // The title bar also holds the window's icon and buttons: a short text must
+    // not leave the box too narrow to show its title.
+    const int titleRoom = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box->windowTitle()) +
+                          kTitleBarButtons;
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    return box;
+}
+
 Answer msgBox(const QString& text, Buttons buttons, const QString& title) {
     const QString t = title.isEmpty() ? state().defaultTitle : title;
     if (state().testMode) {
@@ -52,27 +95,8 @@ Answer msgBox(const QString& text, Buttons buttons, const QString& title) {
         state().answers.pop_front();
         return a;
     }
-    QMessageBox box(parentWidget());
-    box.setWindowTitle(t);
-    box.setText(text);
-    switch (buttons) {
-    case Buttons::OK:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
-    case Buttons::OKCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        box.setIcon(QMessageBox::Question);
-        break;
-    case Buttons::YesNo:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setIcon(QMessageBox::Question);
-        break;
-    case Buttons::YesNoCancel:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        box.setIcon(QMessageBox::Question);
-        break;
-    }
-    switch (box.exec()) {
+    const auto box = messageBox(text, buttons, t, parentWidget());
+    switch (box->exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
@@ -94,16 +118,19 @@ std::optional<QString> inputBox(const QString& prompt, const QString& title, con
         state().texts.pop_front();
         return a;
     }
-    bool ok = false;
-    const QString s = QInputDialog::getText(parentWidget(), t, prompt, QLineEdit::Normal, defaultText, &ok);
-    if (!ok) return std::nullopt;
-    return s;
+    QInputDialog dlg(parentWidget());
+    dlg.setFont(systemFont());
+    dlg.setWindowTitle(t);
+    dlg.setLabelText(prompt);
+    dlg.setTextValue(defaultText);
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    return dlg.textValue();
 }
 
 namespace {
 std::optional<QString> fileDialog(const char* kind, const FileDialog& d) {
     if (state().testMode) {
-        state().shown << test::Shown{kind, d.title, d.fileName, Buttons::OKCancel};
+        state().shown << test::Shown{kind, d.title, d.fileName, Buttons::OKCancel, d.directory, d.filter};
         if (state().files.empty()) return std::nullopt;
         auto a = state().files.front();
         state().files.pop_front();
@@ -121,6 +148,14 @@ std::optional<QString> fileDialog(const char* kind, const FileDialog& d) {
 
 std::optional<QString> saveFile(const FileDialog& d) { return fileDialog("save", d); }
 std::optional<QString> openFile(const FileDialog& d) { return fileDialog("open", d); }
+
+std::optional<QString> openPicture() {
+    FileDialog d;
+    d.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (d.directory.isEmpty() || !QFileInfo(d.directory).isDir()) d.directory = QDir::homePath();
+    d.filter = QString::fromLatin1(kPictureFilter);
+    return openFile(d);
+}
 
 bool printerDialog(QPrinter* printer, const QString& title) {
     if (state().testMode) {

@@ -5,8 +5,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
+class QMessageBox;
 class QPrinter;
 class QWidget;
 
@@ -35,6 +37,14 @@ struct FileDialog {
 // Returns the chosen path, or nothing when the user cancelled.
 std::optional<QString> saveFile(const FileDialog& d);
 std::optional<QString> openFile(const FileDialog& d);
+// The open-file dialog for a photo: in the user's pictures folder, images first.
+std::optional<QString> openPicture();
+inline constexpr const char* kPictureFilter = "Images (*.bmp *.jpg *.jpeg *.png *.gif);;All files (*)";
+
+// The message box msgBox shows: titled (the default title when none is given),
+// in the designed font, wide enough for its title.
+std::unique_ptr<QMessageBox> messageBox(const QString& text, Buttons buttons, const QString& title,
+                                        QWidget* parent = nullptr);
 
 // The printer dialog on printer (which it sets up); false when the user
 // cancelled. Without a printer there is nothing to choose and it returns true.
@@ -47,6 +57,8 @@ struct Shown {
     QString title;
     QString text;
     Buttons buttons = Buttons::OK;
+    QString directory;  // file dialogs: the folder they open in
+    QString filter;     // file dialogs: the file types offered
 };
 void enable(bool on = true);
 bool enabled();

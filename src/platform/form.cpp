@@ -1,8 +1,16 @@
 #include "form.h"
 
+#include "controls.h"
 #include "guard.h"
 #include "twips.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextEdit>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QMdiArea>
@@ -143,6 +151,7 @@ void Window::Show() {
     forms::detail::ensureLoaded(this);
     QWidget* w = widget();
     auto* form = dynamic_cast<Form*>(this);
+    if (form && form->kind() == Form::Kind::Dialog && !w->isVisible()) form->centreOnMainWindow();
     if (form && form->kind() == Form::Kind::MdiChild && forms::mdiArea()) {
         if (!m_subWindow) {
             m_subWindow = forms::mdiArea()->addSubWindow(w, Qt::FramelessWindowHint);
@@ -173,6 +182,8 @@ void Window::ShowModal() {
     forms::detail::ensureLoaded(this);
     QWidget* w = widget();
     w->setWindowModality(Qt::ApplicationModal);
+    auto* form = dynamic_cast<Form*>(this);
+    if (form && form->kind() == Form::Kind::Dialog && !w->isVisible()) form->centreOnMainWindow();
     w->show();
     QEventLoop loop;
     m_modalLoop = &loop;
@@ -211,9 +222,63 @@ Form::Form(const QString& name, Kind kind, int designWidthTwips, int designHeigh
     : QWidget(nullptr), Window(name), m_kind(kind) {
     setObjectName(name);
     setMouseTracking(true);
-    if (kind == Kind::Dialog) setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    resize(twipsToPixels(designWidthTwips), twipsToPixels(designHeightTwips));
+    setFont(systemFont());
+    const QSize designed(twipsToPixels(designWidthTwips), twipsToPixels(designHeightTwips));
+    if (kind == Kind::Dialog) {
+        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                       Qt::MSWindowsFixedSizeDialogHint);
+        setFixedSize(designed);
+    } else {
+        resize(designed);
+    }
     setBackColor(m_backColor);
+}
+
+void Form::centreOnMainWindow() {
+    QMdiArea* area = forms::mdiArea();
+    const QWidget* main = area ? area->window() : nullptr;
+    QRect around;
+    if (main && main->isVisible())
+        around = main->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        around = screen->availableGeometry();
+    else
+        return;
+    move(around.center() - QPoint(width() / 2, height() / 2));
+}
+
+void Form::keyPressEvent(QKeyEvent* e) {
+    if (m_kind == Kind::Dialog && e->modifiers() == Qt::NoModifier) {
+        if (e->key() == Qt::Key_Escape) {
+            close();
+            return;
+        }
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && m_defaultAction) {
+            guarded(m_defaultAction);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(e);
+}
+
+namespace {
+// A box that shows text but cannot be typed in: Tab passes over it.
+bool readOnlyBox(const QWidget* w) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(w)) return line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w)) return text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return plain->isReadOnly();
+    return false;
+}
+}  // namespace
+
+bool Form::focusNextPrevChild(bool next) {
+    QWidget* start = QApplication::focusWidget();
+    for (int step = 0; step < 256; ++step) {
+        if (!QWidget::focusNextPrevChild(next)) return false;
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now == start || !readOnlyBox(now) || !isAncestorOf(now)) return true;
+    }
+    return true;
 }
 
 void Form::setBackColor(unsigned c) {

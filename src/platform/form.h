@@ -149,6 +149,10 @@ private:
 };
 
 // A page or dialog: a plain widget that is an MDI child or a modal dialog.
+// Its controls take the designed system font unless they have their own;
+// Tab passes over read-only boxes. A dialog keeps its designed size, opens
+// centred on the main window, closes with Esc and runs its default action,
+// if it has one, on Enter.
 class Form : public QWidget, public Window {
     Q_OBJECT
 public:
@@ -162,6 +166,11 @@ public:
     const QPixmap& picture() const { return m_picture; }
     void setPicture(const QPixmap& p);
     void clearPicture();
+    // What Enter does in a dialog (nothing when none is set).
+    void setDefaultAction(std::function<void()> action) { m_defaultAction = std::move(action); }
+    // Places a dialog in the middle of the main window (of the screen when
+    // there is none shown).
+    void centreOnMainWindow();
 
 signals:
     void resized();
@@ -172,9 +181,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     Kind m_kind;
+    std::function<void()> m_defaultAction;
     unsigned m_backColor = 0xFFFFFF;
     QPixmap m_picture;
 };

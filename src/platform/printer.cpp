@@ -1,6 +1,7 @@
 #include "printer.h"
 
 #include "dialogs.h"
+#include "guard.h"
 #include "twips.h"
 
 #include <QDir>
@@ -13,8 +14,11 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -41,7 +45,36 @@ double averageCharWidth(const QFontMetricsF& fm) {
     return sum / 1000;
 }
 
-double tabWidth(const QFontMetricsF& fm) { return kTabColumns * averageCharWidth(fm); }
+// A font made once, with what the printer measures of it.
+struct MeasuredFont {
+    explicit MeasuredFont(const PrintFont& f)
+        : key(f), font(f.qfont()), metrics(font), averageCharWidth(platform::averageCharWidth(metrics)),
+          ascent(metrics.ascent()), lineSpacing(metrics.lineSpacing()) {}
+    double tabWidth() const { return kTabColumns * averageCharWidth; }
+
+    PrintFont key;
+    QFont font;
+    QFontMetricsF metrics;
+    double averageCharWidth;
+    double ascent;
+    double lineSpacing;
+};
+
+// The fonts a printer or a document uses; a printout uses a handful.
+class FontCache {
+public:
+    const MeasuredFont& get(const PrintFont& f) {
+        if (m_last && m_last->key == f) return *m_last;
+        for (const auto& entry : m_fonts)
+            if (entry->key == f) return *(m_last = entry.get());
+        m_fonts.push_back(std::make_unique<MeasuredFont>(f));
+        return *(m_last = m_fonts.back().get());
+    }
+
+private:
+    std::vector<std::unique_ptr<MeasuredFont>> m_fonts;
+    const MeasuredFont* m_last = nullptr;
+};
 
 // The first tab stop right of x; stops lie every `width` twips from origin.
 double nextTabStop(double x, double origin, double width) {
@@ -54,20 +87,51 @@ double nextTabStop(double x, double origin, double width) {
 // calls draw(piece, x) for each piece of text between tabs and returns
 // where the line ends.
 template <class Draw>
-double layOutLine(const QFontMetricsF& fm, const QString& line, double x, double origin, Draw draw) {
+double layOutLine(const MeasuredFont& f, const QString& line, double x, double origin, Draw draw) {
+    if (!line.contains(QLatin1Char('\t'))) {
+        if (line.isEmpty()) return x;
+        draw(line, x);
+        return x + f.metrics.horizontalAdvance(line);
+    }
     const QStringList pieces = line.split(QLatin1Char('\t'));
     for (int i = 0; i < pieces.size(); ++i) {
-        if (i > 0) x = nextTabStop(x, origin, tabWidth(fm));
+        if (i > 0) x = nextTabStop(x, origin, f.tabWidth());
         if (pieces[i].isEmpty()) continue;
         draw(pieces[i], x);
-        x += fm.horizontalAdvance(pieces[i]);
+        x += f.metrics.horizontalAdvance(pieces[i]);
     }
     return x;
 }
 
 QStringList splitLines(const QString& text) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) return {text};
     return text.split(breaks);
+}
+
+// The pieces of one page in a list kept in page order.
+template <class Piece>
+std::pair<typename QList<Piece>::const_iterator, typename QList<Piece>::const_iterator> onPage(
+    const QList<Piece>& pieces, int page) {
+    const auto first = std::lower_bound(pieces.begin(), pieces.end(), page,
+                                        [](const Piece& p, int n) { return p.page < n; });
+    const auto last = std::upper_bound(first, pieces.end(), page,
+                                       [](int n, const Piece& p) { return n < p.page; });
+    return {first, last};
+}
+
+template <class Piece>
+bool inPageOrder(const QList<Piece>& pieces) {
+    return std::is_sorted(pieces.begin(), pieces.end(),
+                          [](const Piece& a, const Piece& b) { return a.page < b.page; });
+}
+
+// The document with its pieces in page order, as the renderer needs them.
+PrintDocument sortedByPage(PrintDocument document) {
+    const auto byPage = [](const auto& a, const auto& b) { return a.page < b.page; };
+    std::stable_sort(document.texts.begin(), document.texts.end(), byPage);
+    std::stable_sort(document.lines.begin(), document.lines.end(), byPage);
+    return document;
 }
 
 }  // namespace
@@ -94,7 +158,14 @@ QFont PrintFont::qfont() const {
 
 // ---------------------------------------------------------------- rendering
 
-void renderPage(QPainter& painter, const PrintDocument& document, int page) {
+struct PageRenderer::Fonts : FontCache {};
+
+PageRenderer::PageRenderer(const PrintDocument& document)
+    : m_document(document), m_fonts(std::make_unique<Fonts>()) {}
+
+PageRenderer::~PageRenderer() = default;
+
+void PageRenderer::render(QPainter& painter, int page) {
     const QPaintDevice* device = painter.device();
     const double dotsPerTwipX = device->logicalDpiX() / double(kTwipsPerInch);
     const double dotsPerTwipY = device->logicalDpiY() / double(kTwipsPerInch);
@@ -102,21 +173,44 @@ void renderPage(QPainter& painter, const PrintDocument& document, int page) {
     painter.scale(dotsPerTwipX, dotsPerTwipY);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    for (const PrintedLine& l : document.lines) {
-        if (l.page != page) continue;
-        QPen pen(bgr(l.color));
-        pen.setWidthF(l.drawWidth / dotsPerTwipX);
-        painter.setPen(pen);
-        painter.drawLine(QPointF(l.x1, l.y1), QPointF(l.x2, l.y2));
+
+    const auto [firstLine, endLines] = onPage(m_document.lines, page);
+    const PrintedLine* penOf = nullptr;  // the line whose pen is set
+    for (auto l = firstLine; l != endLines; ++l) {
+        if (!penOf || penOf->color != l->color || penOf->drawWidth != l->drawWidth) {
+            QPen pen(bgr(l->color));
+            pen.setWidthF(l->drawWidth / dotsPerTwipX);
+            painter.setPen(pen);
+            penOf = &*l;
+        }
+        painter.drawLine(QPointF(l->x1, l->y1), QPointF(l->x2, l->y2));
     }
-    for (const PrintedText& t : document.texts) {
-        if (t.page != page) continue;
-        const QFont font = t.font.qfont();
-        painter.setFont(font);
-        painter.setPen(bgr(t.color));
-        painter.drawText(QPointF(t.x, t.y + QFontMetricsF(font).ascent()), t.text);
+
+    const auto [firstText, endTexts] = onPage(m_document.texts, page);
+    const MeasuredFont* fontSet = nullptr;
+    std::optional<unsigned> colorSet;
+    for (auto t = firstText; t != endTexts; ++t) {
+        const MeasuredFont& font = m_fonts->get(t->font);
+        if (&font != fontSet) {
+            painter.setFont(font.font);
+            fontSet = &font;
+        }
+        if (colorSet != t->color) {
+            painter.setPen(bgr(t->color));
+            colorSet = t->color;
+        }
+        painter.drawText(QPointF(t->x, t->y + font.ascent), t->text);
     }
     painter.restore();
+}
+
+void renderPage(QPainter& painter, const PrintDocument& document, int page) {
+    if (inPageOrder(document.texts) && inPageOrder(document.lines)) {
+        PageRenderer(document).render(painter, page);
+    } else {
+        const PrintDocument sorted = sortedByPage(document);
+        PageRenderer(sorted).render(painter, page);
+    }
 }
 
 // ---------------------------------------------------------------- Qt printer
@@ -154,11 +248,16 @@ QSizeF QtPrinterBackend::printableArea(PaperOrientation orientation) const {
 
 void QtPrinterBackend::print(const PrintDocument& document) {
     if (document.pages.isEmpty()) return;
+    if (!inPageOrder(document.texts) || !inPageOrder(document.lines)) {
+        print(sortedByPage(document));
+        return;
+    }
     if (m_printer->outputFormat() == QPrinter::PdfFormat)
         QDir().mkpath(QFileInfo(m_printer->outputFileName()).absolutePath());
     m_printer->setPageOrientation(toQt(document.pages.first()));
     QPainter painter;
     if (!painter.begin(m_printer.get())) throw PrinterError(QStringLiteral("The printer could not be opened."));
+    PageRenderer renderer(document);
     for (int page = 1; page <= document.pages.size(); ++page) {
         if (page > 1) {
             m_printer->setPageOrientation(toQt(document.pages[page - 1]));
@@ -167,9 +266,10 @@ void QtPrinterBackend::print(const PrintDocument& document) {
                 throw PrinterError(QStringLiteral("The printer could not start a new page."));
             }
         }
-        renderPage(painter, document, page);
+        renderer.render(painter, page);
     }
-    if (!painter.end()) throw PrinterError(QStringLiteral("The printer could not finish the document."));
+    if (!painter.end() || m_printer->printerState() == QPrinter::Error)
+        throw PrinterError(QStringLiteral("The printer could not finish the document."));
 }
 
 // ---------------------------------------------------------------- recording
@@ -194,12 +294,16 @@ QList<PrintedLine> RecordingPrinterBackend::lines() const {
 
 // ---------------------------------------------------------------- Printer
 
-Printer::Printer(std::unique_ptr<PrinterBackend> backend) : m_backend(std::move(backend)) {}
+struct Printer::Fonts : FontCache {};
+
+Printer::Printer(std::unique_ptr<PrinterBackend> backend)
+    : m_backend(std::move(backend)), m_fonts(std::make_unique<Fonts>()) {}
 Printer::~Printer() = default;
 
 void Printer::setBackend(std::unique_ptr<PrinterBackend> backend) {
     m_backend = std::move(backend);
     m_document.reset();
+    m_begunPages.clear();
     m_scaleLeft = m_scaleTop = 0;
     m_font = PrintFont();
     m_drawWidth = 1;
@@ -229,7 +333,19 @@ void Printer::setDrawWidth(int dots) {
 void Printer::startDocument() {
     if (m_document) return;
     m_document = std::make_unique<PrintDocument>();
-    m_document->pages << m_orientation;
+    m_begunPages = {m_orientation};
+}
+
+// Something is drawn on the current page: it, and any blank page begun
+// before it, become pages of the document.
+void Printer::markDrawn() {
+    startDocument();
+    if (m_document->pages.size() < m_begunPages.size()) m_document->pages = m_begunPages;
+}
+
+bool Printer::BeginDoc() {
+    KillDoc();
+    return choosePrinter();
 }
 
 void Printer::resetPosition() {
@@ -250,38 +366,51 @@ void Printer::printText(const QString& text, bool newLine) {
     const QStringList lines = splitLines(text);
     for (int i = 0; i < lines.size(); ++i) {
         if (i > 0) nextLine();
+        keepLineOnPage();
         printLinePiece(lines[i]);
     }
     if (newLine) nextLine();
 }
 
+// A line that would run past the bottom of the printable area goes on the
+// next page, on the top margin; where nothing is drawn on the page yet, it
+// moves up to the margin there.
+void Printer::keepLineOnPage() {
+    if (toPageY(m_y) + m_fonts->get(m_font).lineSpacing <= ScaleHeight() + 1e-6) return;
+    const double x = m_x;
+    if (m_document->pages.size() == m_begunPages.size()) NewPage();
+    m_x = x;
+    m_y = m_scaleTop + kTopMargin;
+}
+
 void Printer::printLinePiece(const QString& piece) {
-    const QFontMetricsF fm(m_font.qfont());
-    m_x = layOutLine(fm, piece, m_x, m_scaleLeft, [&](const QString& text, double x) {
+    m_x = layOutLine(m_fonts->get(m_font), piece, m_x, m_scaleLeft, [&](const QString& text, double x) {
+        markDrawn();
         m_document->texts << PrintedText{Page(), toPageX(x), toPageY(m_y), text, m_font, m_foreColor};
     });
 }
 
 void Printer::Tab(int column) {
-    const double target = m_scaleLeft + std::max(0, column - 1) * averageCharWidth(QFontMetricsF(m_font.qfont()));
+    const double target = m_scaleLeft + std::max(0, column - 1) * m_fonts->get(m_font).averageCharWidth;
     if (m_x > target) m_y += TextHeight();
     m_x = target;
 }
 
 double Printer::TextWidth(const QString& text) const {
-    const QFontMetricsF fm(m_font.qfont());
+    const MeasuredFont& font = m_fonts->get(m_font);
     double widest = 0;
     for (const QString& line : splitLines(text))
-        widest = std::max(widest, layOutLine(fm, line, 0, 0, [](const QString&, double) {}));
+        widest = std::max(widest, layOutLine(font, line, 0, 0, [](const QString&, double) {}));
     return widest;
 }
 
 double Printer::TextHeight(const QString& text) const {
-    return splitLines(text).size() * QFontMetricsF(m_font.qfont()).lineSpacing();
+    const int lines = text.isEmpty() ? 1 : int(splitLines(text).size());
+    return lines * m_fonts->get(m_font).lineSpacing;
 }
 
 void Printer::addLine(double x1, double y1, double x2, double y2) {
-    startDocument();
+    markDrawn();
     m_document->lines << PrintedLine{Page(), toPageX(x1), toPageY(y1), toPageX(x2), toPageY(y2), m_drawWidth,
                                      m_foreColor};
 }
@@ -303,18 +432,20 @@ void Printer::Box(double x1, double y1, double x2, double y2) {
 
 void Printer::NewPage() {
     startDocument();
-    m_document->pages << m_orientation;
+    m_begunPages << m_orientation;
     resetPosition();
 }
 
 void Printer::EndDoc() {
     const std::unique_ptr<PrintDocument> document = std::move(m_document);
+    m_begunPages.clear();
     resetPosition();
-    if (document) backend().print(*document);
+    if (document && !document->pages.isEmpty()) backend().print(*document);
 }
 
 void Printer::KillDoc() {
     m_document.reset();
+    m_begunPages.clear();
     resetPosition();
 }
 
@@ -328,5 +459,19 @@ Printer& printer() {
 void setPrinterBackend(std::unique_ptr<PrinterBackend> backend) { printer().setBackend(std::move(backend)); }
 
 bool choosePrinter() { return dialogs::printerDialog(printer().backend().qprinter()); }
+
+PrintResult printJob(const std::function<void()>& layOut) {
+    Printer& p = printer();
+    try {
+        if (!p.BeginDoc()) return PrintResult::Cancelled;
+        layOut();
+        p.EndDoc();
+        return PrintResult::Printed;
+    } catch (...) {
+        p.KillDoc();
+        dialogs::msgBox(QString::fromLatin1(kGeneralError));
+        return PrintResult::Failed;
+    }
+}
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -29,6 +30,8 @@ public:
 };
 
 inline constexpr int kTwipsPerInch = 1440;
+// Where the first line of a page goes, in twips below the printable area's top.
+inline constexpr double kTopMargin = 1000;
 
 // A font as the program names it ("arial", size 12); qfont() gives the font
 // that draws it, sized in twips.
@@ -65,14 +68,33 @@ struct PrintedLine {
     unsigned color = 0;  // 0xBBGGRR
 };
 
+// The texts and lines are kept in page order, as the printer prints them.
 struct PrintDocument {
     QList<PaperOrientation> pages;  // one entry per page
     QList<PrintedText> texts;
     QList<PrintedLine> lines;
 };
 
-// Draws one page (counted from 1) of a document on the painter's device,
-// twips scaled to the device's resolution, from the painter's origin.
+// Draws the pages of one document, each page's pieces found without a look
+// at the others and each font made once.
+class PageRenderer {
+public:
+    explicit PageRenderer(const PrintDocument& document);
+    ~PageRenderer();
+    PageRenderer(const PageRenderer&) = delete;
+    PageRenderer& operator=(const PageRenderer&) = delete;
+
+    // Draws one page (counted from 1) on the painter's device, twips scaled
+    // to the device's resolution, from the painter's origin.
+    void render(QPainter& painter, int page);
+
+private:
+    struct Fonts;
+    const PrintDocument& m_document;
+    std::unique_ptr<Fonts> m_fonts;
+};
+
+// One page of a document drawn on its own (a preview's page).
 void renderPage(QPainter& painter, const PrintDocument& document, int page);
 
 // Where a finished document goes.
@@ -171,12 +193,17 @@ public:
     void setOrientation(PaperOrientation o) { m_orientation = o; }
 
     // The page being printed, from 1.
-    int Page() const { return m_document ? int(m_document->pages.size()) : 1; }
+    int Page() const { return m_document ? int(m_begunPages.size()) : 1; }
+
+    // Starts a print job: drops any unfinished document and shows the printer
+    // dialog. False when the user cancelled it: nothing is to be printed then.
+    bool BeginDoc();
 
     // Prints text at the print position and moves to the start of the next
     // line. A tab moves on to the next tab stop (eight average character
     // widths apart, from the left edge); a line break starts a new line at
-    // the left edge.
+    // the left edge. A line that would run past the bottom of the printable
+    // area goes on a new page instead, kTopMargin below its top.
     void Print(const QString& text = QString());
     // Prints text and leaves the position just after it (Print text;).
     void PrintInline(const QString& text);
@@ -192,15 +219,22 @@ public:
     // The outline of the rectangle with these corners.
     void Box(double x1, double y1, double x2, double y2);
 
+    // Starts the next page. A page reaches the printer only once something
+    // is drawn on it (or on a page after it): a document never ends with a
+    // blank sheet.
     void NewPage();
-    // Sends the document to the backend (nothing when nothing was printed).
+    // Sends the document to the backend (nothing when nothing was printed);
+    // throws PrinterError when the printer fails.
     void EndDoc();
     // Drops the document unprinted.
     void KillDoc();
 
 private:
+    struct Fonts;
     void startDocument();
+    void markDrawn();
     void printText(const QString& text, bool newLine);
+    void keepLineOnPage();
     void printLinePiece(const QString& piece);
     void nextLine();
     double toPageX(double x) const { return x - m_scaleLeft; }
@@ -210,6 +244,8 @@ private:
 
     std::unique_ptr<PrinterBackend> m_backend;
     std::unique_ptr<PrintDocument> m_document;
+    QList<PaperOrientation> m_begunPages;  // every page begun, drawn on or not
+    std::unique_ptr<Fonts> m_fonts;
     double m_x = 0;
     double m_y = 0;
     double m_scaleLeft = 0;
@@ -226,5 +262,14 @@ void setPrinterBackend(std::unique_ptr<PrinterBackend> backend);
 
 // Shows the printer dialog for the program's printer; false when cancelled.
 bool choosePrinter();
+
+enum class PrintResult { Printed, Cancelled, Failed };
+
+// Runs one print job on the program's printer: the printer dialog, then
+// layOut prints the document, which then goes to the printer. Cancel in the
+// dialog prints nothing and says nothing. Any failure on the way (thrown by
+// layOut or by the printer) drops the whole document, so no cut printout
+// comes out, and shows "There has been an error. Please try again.".
+PrintResult printJob(const std::function<void()>& layOut);
 
 }  // namespace platform

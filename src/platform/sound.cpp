@@ -1,6 +1,9 @@
 #include "sound.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QRegularExpression>
 #include <QUrl>
@@ -39,26 +42,35 @@ SoundCommand parseSoundCommand(const QString& command) {
     return c;
 }
 
+namespace {
+bool sameAlias(const QString& a, const QString& b) { return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0; }
+}  // namespace
+
 MediaSoundChannel::MediaSoundChannel() = default;
 MediaSoundChannel::~MediaSoundChannel() = default;
 
 QString MediaSoundChannel::send(const QString& command) {
     const SoundCommand c = parseSoundCommand(command);
     if (c.verb == "open") {
+        m_player.reset();
+        m_output.reset();
+        m_alias = c.alias;
+        // Without the file or an audio device the clip counts as played out.
+        m_failed = !QFileInfo(c.file).isFile() || QMediaDevices::audioOutputs().isEmpty();
+        if (m_failed) return {};
         m_player = std::make_unique<QMediaPlayer>();
         m_output = std::make_unique<QAudioOutput>();
         m_player->setAudioOutput(m_output.get());
         m_player->setSource(QUrl::fromLocalFile(c.file));
-        m_alias = c.alias;
         return {};
     }
-    if (!m_player || c.alias.compare(m_alias, Qt::CaseInsensitive) != 0) return {};
+    if (!sameAlias(m_alias, c.alias)) return {};
     if (c.verb == "play") {
-        m_player->play();
+        if (m_player) m_player->play();
         return {};
     }
     if (c.verb == "status") {
-        if (m_player->error() != QMediaPlayer::NoError) return QStringLiteral("stopped");
+        if (m_failed || !m_player || m_player->error() != QMediaPlayer::NoError) return QStringLiteral("stopped");
         return m_player->playbackState() == QMediaPlayer::PlayingState ? QStringLiteral("playing")
                                                                         : QStringLiteral("stopped");
     }
@@ -66,6 +78,7 @@ QString MediaSoundChannel::send(const QString& command) {
         m_player.reset();
         m_output.reset();
         m_alias.clear();
+        m_failed = false;
     }
     return {};
 }
@@ -74,14 +87,21 @@ QString RecordingSoundChannel::send(const QString& command) {
     m_commands << command;
     const SoundCommand c = parseSoundCommand(command);
     if (c.verb == "open") {
-        m_open = true;
-    } else if (c.verb == "play" && m_open) {
-        m_playing = true;
+        m_alias = c.alias;
+        m_file = c.file;
+        m_failed = !QFileInfo(c.file).isFile();
+        m_playing = false;
+        return {};
+    }
+    if (!sameAlias(m_alias, c.alias)) return {};
+    if (c.verb == "play") {
+        m_playing = !m_failed;
     } else if (c.verb == "status") {
-        if (!m_open) return {};
         return m_playing ? QStringLiteral("playing") : QStringLiteral("stopped");
     } else if (c.verb == "close") {
-        m_open = false;
+        m_alias.clear();
+        m_file.clear();
+        m_failed = false;
         m_playing = false;
     }
     return {};

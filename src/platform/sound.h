@@ -1,7 +1,11 @@
 #pragma once
-// The sound channel: four MCI-style commands on one alias,
+// The sound channel: four MCI-style commands,
 //   open <file> alias <name> | play <name> | status <name> mode | close <name>,
-// with the replies "playing" and "stopped" to the status query.
+// with the replies "playing" and "stopped" to the status query. The channel
+// holds one clip at a time: opening a clip closes the one it held, and
+// every command acts only on the clip of its own name. A clip that could not
+// be opened or played (a missing file, a media error, no audio device)
+// answers "stopped"; a name with no clip answers "" (it was closed).
 
 #include <QString>
 #include <QStringList>
@@ -31,21 +35,27 @@ public:
 
 private:
     QString m_alias;
+    bool m_failed = false;
     std::unique_ptr<QMediaPlayer> m_player;
     std::unique_ptr<QAudioOutput> m_output;
 };
 
-// Records the commands; a clip plays until finish() is called.
+// Records the commands; a clip whose file exists plays until finish() is called.
 class RecordingSoundChannel : public SoundChannel {
 public:
     QString send(const QString& command) override;
     void finish() { m_playing = false; }
     const QStringList& commands() const { return m_commands; }
-    bool isOpen() const { return m_open; }
+    bool isOpen() const { return !m_alias.isEmpty(); }
+    QString openAlias() const { return m_alias; }
+    QString openFile() const { return m_file; }
+    bool isPlaying() const { return m_playing; }
 
 private:
     QStringList m_commands;
-    bool m_open = false;
+    QString m_alias;
+    QString m_file;
+    bool m_failed = false;
     bool m_playing = false;
 };
 

@@ -32,10 +32,12 @@ inline unsigned toBgr(const QColor& c) {
     return unsigned(c.red()) | (unsigned(c.green()) << 8) | (unsigned(c.blue()) << 16);
 }
 
-// Gives a widget a solid background of a stored 0xBBGGRR colour.
+// Gives a widget a solid background of a stored 0xBBGGRR colour (buttons
+// fill theirs with the button colour, other widgets with the window colour).
 inline void fillBackground(QWidget* w, unsigned bgrColor) {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, bgr(bgrColor));
+    p.setColor(w->backgroundRole(), bgr(bgrColor));
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }

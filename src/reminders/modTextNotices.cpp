@@ -1,17 +1,24 @@
 #include "modTextNotices.h"
 
+#include "dueReminders.h"
+#include "frmTextNotice.h"
+#include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/database.h"
 #include "platform/sound.h"
-#include "shell/standins.h"
+#include "reminderSettings.h"
 #include "shared/globals.h"
 #include "shared/options.h"
 #include "shared/program.h"
 #include "shell/mdiAlmanor.h"
 
+#include <QDir>
+
 int gSoundIndex = 0;
 
 namespace modTextNotices {
+
+bool gNoticeOnRequest = false;
 
 QStringList& soundQueue() {
     static QStringList queue;
@@ -41,13 +48,105 @@ void PlayNextNotice() {
     }
 }
 
+namespace {
+
+using namespace reminders;
+
+// A fresh list of clips, one per due kind, played from the first: whatever
+// an earlier check left playing is closed. Without the notices folder the
+// list stays empty and nothing plays.
+void rebuildQueue(const std::array<bool, 3>& due) {
+    platform::soundChannel().send(QStringLiteral("close mp3"));
+    soundQueue().clear();
+    gSoundIndex = 0;
+    if (!QDir(shared::programFile(QStringLiteral("notices"))).exists()) return;
+    for (Kind kind : kKinds)
+        if (due[size_t(kind)]) soundQueue() << shared::programFile(clipFile(kind));
+}
+
+void showOnRequest(FrmTextNotice& notice) {
+    gNoticeOnRequest = true;
+    notice.ctl<platform::Label>("lblOptions", 0)->setText("Close window");
+    notice.ctl<platform::Label>("lblOptions", 1)->hide();
+    notice.ctl<platform::Label>("lblOptions", 2)->hide();
+}
+
+// The main window, loaded (its stored state restored) if it was not yet;
+// nullptr when it refused to come up.
+MdiAlmanor* mainWindow() {
+    mdiAlmanor();
+    return platform::forms::ifLoaded<MdiAlmanor>();
+}
+
+void check(bool onRequest) {
+    // A notice still up from start-up gives way to the one asked for.
+    if (onRequest)
+        if (auto* shown = platform::forms::ifLoaded<FrmTextNotice>(); shown && shown->isShown())
+            platform::forms::unload(shown);
+
+    platform::Database db(shared::databasePath());
+    const ReminderSettings settings = readSettings(db);
+    gToolTipsOff = isTrue(toFlag(shared::options::read(db, QStringLiteral("ToolTips"))));
+    const std::array<bool, 3> due = dueKinds(db, settings, platform::clock::today());
+
+    FrmTextNotice& notice = frmTextNotice();
+    notice.ctl<platform::Label>("lblOptions", 0)
+        ->setToolTip(gToolTipsOff ? QString() : onRequest ? QStringLiteral("Close window") : QStringLiteral("Open Kinfolio"));
+
+    const bool text = isTrue(settings.textMessage);
+    const bool audio = isTrue(settings.audioMessage);
+
+    if (!settings.active()) {
+        if (!onRequest) return;
+        showOnRequest(notice);
+        notice.showMessage("Reminders are not active. Go to the Reminders Set-up page to format reminders.");
+        notice.ShowModal();
+        return;
+    }
+
+    auto* list = notice.ctl<QListWidget>("lstNotices");
+    list->clear();
+    if (due == std::array<bool, 3>{}) {
+        if (!text && !audio) return;
+        notice.place();
+        if (!onRequest) return;
+        showOnRequest(notice);
+        notice.showMessage("According to your reminder settings, you have no events coming up");
+        notice.ShowModal();
+        return;
+    }
+
+    for (Kind kind : kKinds)
+        if (due[size_t(kind)]) list->addItem(noticeRow(kind));
+    rebuildQueue(due);
+
+    if (!text) {
+        if (audio && (onRequest || isTrue(settings.reminderOnStart))) PlayNextNotice();
+        return;
+    }
+    notice.place();
+    if (onRequest) {
+        showOnRequest(notice);
+        if (audio) PlayNextNotice();
+        notice.ShowModal();
+        return;
+    }
+    if (!isTrue(settings.reminderOnStart)) return;
+    MdiAlmanor* main = mainWindow();
+    if (!main) return;
+    main->setWindowStateVb(MdiAlmanor::Minimized);
+    notice.ctl<platform::Label>("lblOptions", 0)->setText("View Kinfolio");
+    notice.ctl<platform::Label>("lblOptions", 1)->show();
+    notice.ctl<platform::Label>("lblOptions", 2)->show();
+    if (audio) PlayNextNotice();
+    notice.showOnTop();
+}
+
+}  // namespace
+
 void CheckReminders(bool onRequest) {
     try {
-        platform::Database db(shared::databasePath());
-        gToolTipsOff = shared::options::read(db, QStringLiteral("ToolTips")).toBool();
-        // Which birthdays, anniversaries and events are due is not worked out
-        // yet: nothing is ever due. On request the notice window says so.
-        if (onRequest) frmTextNotice().ShowModal();
+        check(onRequest);
     } catch (...) {
     }
 }

@@ -8,14 +8,20 @@ extern int gSoundIndex;
 
 namespace modTextNotices {
 
-// The clips waiting to be played (at most three).
+// True while the notice window is shown because the user asked for it.
+extern bool gNoticeOnRequest;
+
+// The clips waiting to be played (at most three), entry k for row k of the
+// notice window.
 QStringList& soundQueue();
 
-// Plays the next queued clip, or at the end of the queue stops the main
-// window's sound timer, closes the clip and rewinds the queue.
+// Plays the queued clip at gSoundIndex, or at the end of the queue stops the
+// main window's sound timer, closes the clip and rewinds the queue.
 void PlayNextNotice();
 
-// The reminder check, at start-up (false) or on request (true).
+// The reminder check, at start-up (false) or on request (true): finds the
+// kinds of reminder due today and gives them by the notice window and by
+// their clips, as the settings ask. It never fails to its caller.
 void CheckReminders(bool onRequest);
 
 }  // namespace modTextNotices

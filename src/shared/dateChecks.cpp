@@ -25,6 +25,12 @@ bool isFuture(int monthNumber, const QString& day, int year, const QDate& today)
 
 }  // namespace
 
+QStringList MonthNames() {
+    QStringList names;
+    for (const char* name : kMonths) names << QString::fromLatin1(name);
+    return names;
+}
+
 int MonthNumber(const QString& month) {
     for (int i = 0; i < 12; ++i)
         if (month == QLatin1String(kMonths[i])) return i + 1;

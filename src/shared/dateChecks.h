@@ -5,9 +5,13 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace dateChecks {
+
+// "January" to "December".
+QStringList MonthNames();
 
 // 1 for "January" to 12 for "December", exactly as written; 0 for anything else.
 int MonthNumber(const QString& month);

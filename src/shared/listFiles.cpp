@@ -1,5 +1,8 @@
 #include "listFiles.h"
 
+#include "dateChecks.h"
+#include "program.h"
+
 #include <QFile>
 #include <stdexcept>
 
@@ -46,6 +49,14 @@ QStringList readListFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
     return readDelimitedItems(QString::fromUtf8(f.readAll()));
+}
+
+QStringList readMonthsFile() {
+    try {
+        return readListFile(programFile(QStringLiteral("months.txt")));
+    } catch (const std::runtime_error&) {
+        return dateChecks::MonthNames();
+    }
 }
 
 }  // namespace shared

@@ -11,5 +11,8 @@ namespace shared {
 QStringList readDelimitedItems(const QString& text);
 // Throws std::runtime_error when the file cannot be read.
 QStringList readListFile(const QString& path);
+// The month names of months.txt in the program folder; the twelve English
+// names, January first, when the file cannot be read.
+QStringList readMonthsFile();
 
 }  // namespace shared

@@ -37,17 +37,20 @@ std::optional<int> wholeYear(const QVariant& value) {
     return int(*whole);
 }
 
-// Counts the key of each value of the source column and writes the counts
-// into the statistics table: every row to 0 first, then each counted key.
-// All of it is one transaction.
-void rebuild(const QString& table, const QString& keyColumn, const QString& sourceSql,
-             const std::function<QString(const QVariant&)>& keyOf) {
+// Counts the key of each value of a column and writes the counts into the
+// statistics table: every row to 0 first, then each counted key. All of it is
+// one transaction. The values are counted as SQLite groups them, each value
+// apart (letter case and type kept), and each group's key is taken once.
+void rebuild(const QString& table, const QString& keyColumn, const QString& sourceTable,
+             const QString& sourceColumn, const std::function<QString(const QVariant&)>& keyOf) {
     platform::Database db(shared::databasePath());
     platform::Transaction transaction(db);
 
-    QVariantList values;
-    for (const QVariantList& row : db.rows(sourceSql)) values << row.value(0);
-    const QMap<QString, int> counts = CountByKey(values, keyOf);
+    QList<QPair<QVariant, int>> groups;
+    platform::Statement values(db, QStringLiteral("SELECT %1, count(*) FROM %2 GROUP BY %1 COLLATE BINARY")
+                                       .arg(sourceColumn, sourceTable));
+    while (values.step()) groups.append({values.value(0), values.value(1).toInt()});
+    const QMap<QString, int> counts = CountGroupsByKey(groups, keyOf);
 
     platform::RecordsetDef def;
     def.table = table;
@@ -99,28 +102,35 @@ std::optional<int> AgeInYear(const QVariant& birthYear, int year) {
 }
 
 QMap<QString, int> CountByKey(const QVariantList& values, const std::function<QString(const QVariant&)>& keyOf) {
+    QList<QPair<QVariant, int>> groups;
+    groups.reserve(values.size());
+    for (const QVariant& v : values) groups.append({v, 1});
+    return CountGroupsByKey(groups, keyOf);
+}
+
+QMap<QString, int> CountGroupsByKey(const QList<QPair<QVariant, int>>& groups,
+                                    const std::function<QString(const QVariant&)>& keyOf) {
     QMap<QString, int> counts;
-    for (const QVariant& v : values) {
-        const QString key = keyOf(v);
-        if (!key.isEmpty()) ++counts[key];
+    for (const auto& [value, count] : groups) {
+        const QString key = keyOf(value);
+        if (!key.isEmpty()) counts[key] += count;
     }
     return counts;
 }
 
 void TotalAnn() {
-    rebuild(QStringLiteral("TotalAnn"), QStringLiteral("Month"),
-            QStringLiteral("SELECT Ann.AnnMonth FROM Ann ORDER BY Ann.AnnMonth"), MonthKey);
+    rebuild(QStringLiteral("TotalAnn"), QStringLiteral("Month"), QStringLiteral("Ann"), QStringLiteral("AnnMonth"),
+            MonthKey);
 }
 
 void TotalBirthdays() {
-    rebuild(QStringLiteral("TotalBirthdays"), QStringLiteral("Month"),
-            QStringLiteral("SELECT People.BirthMonth FROM People ORDER BY People.BirthMonth"), MonthKey);
+    rebuild(QStringLiteral("TotalBirthdays"), QStringLiteral("Month"), QStringLiteral("People"),
+            QStringLiteral("BirthMonth"), MonthKey);
 }
 
 void TotalAge() {
     const int year = platform::clock::today().year();
-    rebuild(QStringLiteral("TotalAge"), QStringLiteral("Age"),
-            QStringLiteral("SELECT People.BirthYear FROM People ORDER BY People.BirthYear"),
+    rebuild(QStringLiteral("TotalAge"), QStringLiteral("Age"), QStringLiteral("People"), QStringLiteral("BirthYear"),
             [year](const QVariant& birthYear) {
                 const auto age = AgeInYear(birthYear, year);
                 return age ? AgeClass(*age) : QString();
@@ -130,22 +140,13 @@ void TotalAge() {
 void AnnConvert() {
     platform::Database db(shared::databasePath());
     platform::Transaction transaction(db);
-    platform::RecordsetDef def;
-    def.table = QStringLiteral("Ann");
-    def.columns = QStringLiteral("AnnMonth, AnnDate, AnnYear");
-    platform::Recordset ann(db, def);
-    static const char* const fields[3] = {"AnnMonth", "AnnDate", "AnnYear"};
-    for (int i = 0; i < ann.RecordCount(); ++i) {
-        ann.Move(i);
-        for (const char* name : fields) {
-            const QVariant v = ann.field(QLatin1String(name));
-            if (!v.isValid() || v.typeId() != QMetaType::QString || !v.toString().isEmpty()) continue;
-            ann.Edit();
-            ann.setField(QLatin1String(name), QVariant());
-            ann.Update();
-        }
-    }
+    AnnConvert(db);
     transaction.commit();
+}
+
+void AnnConvert(platform::Database& db) {
+    for (const char* field : {"AnnMonth", "AnnDate", "AnnYear"})
+        db.exec(QStringLiteral("UPDATE Ann SET %1 = NULL WHERE typeof(%1) = 'text' AND %1 = ''").arg(field));
 }
 
 QString CheckDayOfMonth(const QString& month, const QString& day) {

@@ -1,12 +1,18 @@
 #pragma once
 // The statistics tables, the couples' empty date parts, and the day-of-month check.
 
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
 #include <optional>
+
+namespace platform {
+class Database;
+}
 
 namespace modConvert {
 
@@ -15,8 +21,10 @@ void TotalAnn();
 void TotalBirthdays();
 void TotalAge();
 
-// Turns empty AnnMonth, AnnDate and AnnYear texts of every couple into Null.
+// Turns empty AnnMonth, AnnDate and AnnYear texts of every couple into Null:
+// in a transaction of its own, or on a connection inside the caller's.
 void AnnConvert();
+void AnnConvert(platform::Database& db);
 
 // Empty when the day fits the month, else the message to show
 // ("February 30 is not valid. Please try again.").
@@ -34,5 +42,8 @@ QString AgeClass(int age);
 std::optional<int> AgeInYear(const QVariant& birthYear, int year);
 // The number of values per key; values whose key is empty are not counted.
 QMap<QString, int> CountByKey(const QVariantList& values, const std::function<QString(const QVariant&)>& keyOf);
+// The same over groups of equal values, each with how many there are.
+QMap<QString, int> CountGroupsByKey(const QList<QPair<QVariant, int>>& groups,
+                                    const std::function<QString(const QVariant&)>& keyOf);
 
 }  // namespace modConvert

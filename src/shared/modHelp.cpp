@@ -1,10 +1,13 @@
 #include "modHelp.h"
 
+#include "platform/controls.h"
+#include "platform/form.h"
 #include "program.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -23,8 +26,9 @@ QString pagePath(const QString& page) { return shared::programFile(QStringLitera
 // the links followed.
 class HelpWindow : public QWidget {
 public:
-    HelpWindow() {
+    explicit HelpWindow(QWidget* mainWindow) : QWidget(mainWindow, Qt::Window) {
         setObjectName(QStringLiteral("HelpWindow"));
+        setFont(platform::systemFont());
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowTitle(QStringLiteral("Kinfolio Help"));
         resize(640, 520);
@@ -37,6 +41,7 @@ public:
         m_browser = new QTextBrowser(this);
         m_browser->setObjectName(QStringLiteral("txtHelp"));
         m_browser->setOpenExternalLinks(false);
+        m_browser->setFont(platform::designedFont(QStringLiteral("Arial"), 10));
 
         auto* buttons = new QHBoxLayout;
         buttons->addWidget(contents);
@@ -96,8 +101,15 @@ void present(QWidget* w) {
     w->activateWindow();
 }
 
+// The help window belongs to the main window: it opens over it, in its
+// middle, and goes with it.
 void open(const QString& page) {
-    if (!window()) window() = new HelpWindow;
+    if (!window()) {
+        QMdiArea* area = platform::forms::mdiArea();
+        QWidget* main = area ? area->window() : nullptr;
+        window() = new HelpWindow(main);
+        if (main) window()->move(main->frameGeometry().center() - window()->rect().center());
+    }
     window()->showPage(page);
     present(window());
 }

@@ -88,4 +88,16 @@ void FitImage(platform::Window&, platform::Image& img, int margin) {
     img.setStretch(true);
 }
 
+bool ShowInBox(platform::Window& frm, platform::PictureBox& box, platform::Image& img) {
+    FitImage(frm, img, 0);
+    if (!img.hasPicture()) {
+        box.hide();
+        return false;
+    }
+    box.resize(img.size());
+    img.move(0, 0);
+    box.show();
+    return true;
+}
+
 }  // namespace modImages

@@ -33,13 +33,13 @@ struct PagePictures {
 };
 
 const PagePictures kPictures[] = {
-    {"frmIntro", {"snowboardw.jpg", "flowersw.jpg", "guitarw.jpg", "butterflyw.jpg"}},
-    {"frmAlmanor", {"bicyclew.jpg", "irisw4.jpg", "wchellow3.jpg", "giraffew.jpg"}},
-    {"frmSpecial", {"soccerw.jpg", "fruitw.jpg", "bongow.jpg", "maplew.jpg"}},
-    {"frmNew", {"mittw.jpg", "mariw.jpg", "pianow2.jpg", "beetlew.jpg"}},
-    {"frmCharts", {"rollerbladesw.jpg", "arrangementw.jpg", "radiow.jpg", "beew.jpg"}},
-    {"frmReminders", {"hockw2.jpg", "amaryllisw.jpg", "chellow2.jpg", "birdw2.jpg"}},
-    {"frmAnn", {"footw2.jpg", "canw2.jpg", "trumpw2.jpg", "shellw3.jpg"}},
+    {"frmIntro", {"snowboardw.png", "flowersw.png", "guitarw.png", "butterflyw.png"}},
+    {"frmAlmanor", {"bicyclew.png", "irisw4.png", "wchellow3.png", "giraffew.png"}},
+    {"frmSpecial", {"soccerw.png", "fruitw.png", "bongow.png", "maplew.png"}},
+    {"frmNew", {"mittw.png", "mariw.png", "pianow2.png", "beetlew.png"}},
+    {"frmCharts", {"rollerbladesw.png", "arrangementw.png", "radiow.png", "beew.png"}},
+    {"frmReminders", {"hockw2.png", "amaryllisw.png", "chellow2.png", "birdw2.png"}},
+    {"frmAnn", {"footw2.png", "canw2.png", "trumpw2.png", "shellw3.png"}},
 };
 
 // The routine's own connection and Options table, opened again on every call

@@ -15,7 +15,7 @@ enum Theme { Sports = 0, Garden, Music, Nature, WhiteBackground, BeigeBackground
 void ApplyTheme();
 
 // The pages that show a theme picture, and the file of each page in each of
-// the four picture themes ("guitarw.jpg"); empty for any other page or theme.
+// the four picture themes ("guitarw.png"); empty for any other page or theme.
 QStringList picturePages();
 QString pictureFile(const QString& page, int theme);
 

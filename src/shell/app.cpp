@@ -10,6 +10,8 @@
 #include "shared/program.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
 
 namespace kinfolio {
 
@@ -20,6 +22,10 @@ bool start(const QString& programFolder, const StartOptions& options) {
     gSoundIndex = 0;
     modTextNotices::soundQueue().clear();
     MdiAlmanor::setLockPath(options.lockPath);
+    // Every window carries the program's icon, and desktops group them under it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("Kinfolio"));
+    const QIcon icon(shared::programFile(QStringLiteral("animp.ico")));
+    if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
 
     const QString db = shared::databasePath();
     QString why;

@@ -41,7 +41,7 @@ QPixmap threeFiguresIcon() {
 
 QPixmap makerLogo() {
     QPixmap pm(350, 71);
-    pm.fill(Qt::white);
+    pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);

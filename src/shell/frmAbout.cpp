@@ -11,8 +11,6 @@
 #include "shared/modToolTips.h"
 
 #include <QAction>
-#include <QGuiApplication>
-#include <QScreen>
 
 using platform::Image;
 using platform::Label;
@@ -23,13 +21,6 @@ namespace {
 // The tips stored with the box; the tips switch gives other texts (setTips).
 const char* const kExitTip = "Close window";
 const char* const kMailTip = "Click to send email ";
-
-void centreOnScreen(QWidget* w) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect s = screen->availableGeometry();
-        w->move(s.x() + (s.width() - w->width()) / 2, s.y() + (s.height() - w->height()) / 2);
-    }
-}
 
 }  // namespace
 
@@ -91,6 +82,7 @@ void FrmAbout::buildOptions() {
     exit->setToolTip(kExitTip);
     moveTwips(exit, 2520, 3000, 1095, 255);
     platform::on(exit, &Label::clicked, this, [this] { platform::forms::unload(this); });
+    setDefaultAction([this] { platform::forms::unload(this); });
     platform::on(exit, &Label::mouseMoved, this, [this] { modMouseMove::OptionsMouseOver(*this, 0); });
 
     auto* mail = make<Label>("lblOptions", this, 1);
@@ -105,7 +97,6 @@ void FrmAbout::buildOptions() {
 }
 
 void FrmAbout::Load() {
-    centreOnScreen(this);
     try {
         if (gToolTipsOff) modToolTips::ClearTips(*this);
     } catch (...) {

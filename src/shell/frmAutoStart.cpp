@@ -11,9 +11,7 @@
 #include "shared/program.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QIcon>
-#include <QScreen>
 
 using platform::Label;
 using platform::moveTwips;
@@ -34,8 +32,8 @@ FrmAutoStart::FrmAutoStart() : Form(FormName, Kind::Dialog, 7290, 4230) {
     icon->setPicture(shell::threeFiguresIcon());
     moveTwips(icon, 240, 120, 480, 480);
 
-    buildChoice(960, "Shape3", "Label1", "Automatically start Kinfolio every time Windows starts up", 6015, 1);
-    buildChoice(2400, "Shape2", "Label2", "Do not start Kinfolio every time Windows starts up", 6135, 2);
+    buildChoice(960, "Shape3", "Label1", "Automatically start Kinfolio every time you log in", 6015, 1);
+    buildChoice(2400, "Shape2", "Label2", "Do not start Kinfolio every time you log in", 6135, 2);
     buildNotices();
     buildOption(0, "Exit", 3840);
 
@@ -101,10 +99,6 @@ void FrmAutoStart::Load() {
     // Without its icon file the dialog keeps the desktop's own window icon.
     const QIcon icon(shared::programFile("animp.ico"));
     if (!icon.isNull()) setWindowIcon(icon);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect s = screen->availableGeometry();
-        move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
-    }
     modThemes::ApplyTheme();
 }
 

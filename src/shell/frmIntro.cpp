@@ -1,5 +1,6 @@
 #include "frmIntro.h"
 
+#include "charts/frmCharts.h"
 #include "contacts/frmAlmanor.h"
 #include "mdiAlmanor.h"
 #include "pictures.h"
@@ -13,6 +14,7 @@
 #include "shared/modThemes.h"
 #include "shared/modToolTips.h"
 #include "calendar/frmReminders.h"
+#include "occasions/frmSpecial.h"
 #include "standins.h"
 
 using platform::Image;

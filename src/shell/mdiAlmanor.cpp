@@ -1,5 +1,6 @@
 #include "mdiAlmanor.h"
 
+#include "anniversaries/frmAnn.h"
 #include "contacts/frmAlmanor.h"
 #include "databaseMaintenance.h"
 #include "frmAbout.h"
@@ -14,6 +15,7 @@
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/twips.h"
+#include "reminders/frmTextNotice.h"
 #include "reminders/modTextNotices.h"
 #include "shared/globals.h"
 #include "shared/modHelp.h"
@@ -23,6 +25,7 @@
 #include "shared/program.h"
 #include "calendar/frmPrintCal.h"
 #include "calendar/frmReminders.h"
+#include "occasions/frmSpecial.h"
 #include "standins.h"
 
 #include <QAction>
@@ -71,6 +74,7 @@ void MdiAlmanor::setLockPath(const QString& path) { lockPath() = path; }
 MdiAlmanor::MdiAlmanor() : Window(FormName) {
     setObjectName(FormName);
     setWindowTitle("Kinfolio");
+    setFont(platform::systemFont());
     m_area = new QMdiArea(this);
     m_area->setObjectName("mdiArea");
     m_area->setBackground(Qt::white);
@@ -319,14 +323,26 @@ void MdiAlmanor::applyMinimumSize() {
 
 void MdiAlmanor::onSoundTimer() {
     if (!tmrTimer->enabled()) return;
-    strMciMode = platform::soundChannel().send("status mp3 mode").left(4);
+    const QString reply = platform::soundChannel().send("status mp3 mode");
+    // No clip under the queue's name: it was closed from outside (the notice
+    // window went, or a preview took the channel), so nothing is left to wait for.
+    if (reply.isEmpty()) {
+        tmrTimer->setEnabled(false);
+        hideNotes();
+        return;
+    }
+    strMciMode = reply.left(4);
     if (strMciMode != "stop") return;
     platform::soundChannel().send("close mp3");
     tmrTimer->setEnabled(false);
-    auto& notice = frmTextNotice();
-    for (int i = 0; i < 3; ++i)
-        if (auto* img = notice.ctl<platform::Image>("imgNote", i)) img->hide();
+    hideNotes();
     modTextNotices::PlayNextNotice();
+}
+
+void MdiAlmanor::hideNotes() {
+    if (auto* notice = forms::ifLoaded<FrmTextNotice>())
+        for (int i = 0; i < 3; ++i)
+            if (auto* img = notice->ctl<platform::Image>("imgNote", i)) img->hide();
 }
 
 // ---------------------------------------------------------------- commands

@@ -58,6 +58,7 @@ private:
     void refreshDatabaseItems();
     void applyMinimumSize();
     void onSoundTimer();
+    void hideNotes();
 
     // Menu commands.
     void onLists(int index);

@@ -7,7 +7,7 @@ namespace shell {
 
 QPixmap bookPicture() {
     QPixmap pm(114, 75);
-    pm.fill(Qt::white);
+    pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
 

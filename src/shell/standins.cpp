@@ -61,24 +61,12 @@ StandInDialog::StandInDialog(const QString& name, const QString& title)
     ok->setCursor(Qt::PointingHandCursor);
     platform::moveTwips(ok, 480, 1560, 900, 255);
     platform::on(ok, &Label::clicked, this, [this] { platform::forms::unload(this); });
+    setDefaultAction([this] { platform::forms::unload(this); });
 }
 
 void StandInDialog::Load() { modThemes::ApplyTheme(); }
 
 }  // namespace shell
 
-FrmSpecial::FrmSpecial() : StandInPage(FormName, "Birthdays and anniversaries by month") {
-    addPanel("fraPrint");
-    addPanel("fraCalendar")->show();
-}
-FrmAnn::FrmAnn() : StandInPage(FormName, "Wedding anniversaries") {}
-FrmCharts::FrmCharts() : StandInPage(FormName, "Charts") {}
 
 FrmNotice::FrmNotice() : StandInDialog(FormName, "Set reminders") {}
-FrmTextNotice::FrmTextNotice() : StandInDialog(FormName, "Reminders") {
-    for (int i = 0; i < 3; ++i) {
-        auto* img = make<platform::Image>("imgNote", this, i);
-        platform::moveTwips(img, 4400, 480 + i * 360, 240, 240);
-        img->hide();
-    }
-}

@@ -46,9 +46,5 @@ public:
     };                                                                    \
     inline Class& accessor() { return platform::forms::instance<Class>(); }
 
-KINFOLIO_STANDIN_PAGE(FrmSpecial, frmSpecial, "frmSpecial", "Birthdays and anniversaries by month")
-KINFOLIO_STANDIN_PAGE(FrmAnn, frmAnn, "frmAnn", "Wedding anniversaries")
-KINFOLIO_STANDIN_PAGE(FrmCharts, frmCharts, "frmCharts", "Charts")
 
 KINFOLIO_STANDIN_DIALOG(FrmNotice, frmNotice, "frmNotice", "Set reminders")
-KINFOLIO_STANDIN_DIALOG(FrmTextNotice, frmTextNotice, "frmTextNotice", "Reminders")

@@ -2,6 +2,7 @@
 // photo, the result panes, the option panels, the editors, e-mail, letters
 // and the clipboard.
 
+#include "anniversaries/frmAnn.h"
 #include "contactsTest.h"
 #include "person_editor/frmNew.h"
 #include "platform/controls.h"
@@ -320,18 +321,20 @@ TEST_F(ContactsTest, DatabasePanelHandsTheCoupleToTheAnniversaryEditor) {
     openPage();
     pick("Bob Smith");
     openEditor(1);
-    EXPECT_TRUE(forms::isLoaded("frmAnn"));
     EXPECT_FALSE(forms::isLoaded("frmAlmanor"));
-    EXPECT_EQ(gSpouse1ID, ann);
-    EXPECT_EQ(gSpouse2ID, bob);
+    auto* editor = forms::ifLoaded<FrmAnn>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->ctl<QLabel>("lblPartner1")->text(), "Smith, Ann");
+    EXPECT_EQ(editor->ctl<QLabel>("lblPartner2")->text(), "Smith, Bob");
+    EXPECT_EQ(gSpouse1ID, 0);
+    EXPECT_EQ(gSpouse2ID, 0);
 
-    // A person in no couple leaves the couple as it was.
-    gSpouse1ID = gSpouse2ID = 0;
+    // A person in no couple hands nothing over.
     menu("mnuLists(0)")->trigger();
     pick("Cy Single");
     openEditor(1);
-    EXPECT_EQ(gSpouse1ID, 0);
-    EXPECT_EQ(gSpouse2ID, 0);
+    EXPECT_EQ(forms::ifLoaded<FrmAnn>()->ctl<QLabel>("lblPartner1")->text(), "");
+    EXPECT_EQ(forms::ifLoaded<FrmAnn>()->ctl<QLabel>("lblPartner2")->text(), "");
 }
 
 TEST_F(ContactsTest, CommandsAskForANameAndForTickedItems) {
@@ -441,7 +444,9 @@ TEST_F(LetterTest, LetterThatCannotBeWrittenOrOpenedSaysSo) {
     option(7);
     const QString editor = "Sorry, the text editor is either not on your system or cannot be opened.";
     const QString processor = "Sorry, the word processor is either not on your system or cannot be opened.";
-    EXPECT_EQ(dlg::texts(), QStringList({editor, processor, editor, processor}));
+    const QString savedAs = "\n\nThe letter was saved as " + documents.filePath("Letter 2026-12-14");
+    EXPECT_EQ(dlg::texts(),
+              QStringList({editor, processor, editor + savedAs + " (2).txt", processor + savedAs + ".odt"}));
     for (const auto& shown : dlg::shown()) EXPECT_EQ(shown.title, "Kinfolio");
 }
 
@@ -504,7 +509,7 @@ TEST_F(ContactsTest, DoneShowsForTwoTicksAfterACopy) {
 
 TEST_F(ContactsTest, TipsFollowTheSwitch) {
     openPage();
-    EXPECT_EQ(page().ctl<platform::Label>("lblOptions", 6)->toolTip(), "Open Notepad");
+    EXPECT_EQ(page().ctl<platform::Label>("lblOptions", 6)->toolTip(), "Open the text editor");
     EXPECT_EQ(list()->toolTip(), "Click on a name");
     menu("mnuToolTips(0)")->trigger();
     EXPECT_TRUE(list()->toolTip().isEmpty());

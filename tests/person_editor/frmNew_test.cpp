@@ -3,6 +3,10 @@
 
 #include "personEditorTest.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace {
 
 // ---------------------------------------------------------------- opening
@@ -279,10 +283,13 @@ TEST_F(PersonEditorTest, EditAnniversaryHandsTheCoupleToTheAnniversaryEditor) {
     openEditor();
     press("cmdNext");  // Lee, Bob
     option(9);
-    EXPECT_EQ(gSpouse1ID, wife);
-    EXPECT_EQ(gSpouse2ID, husband);
     EXPECT_FALSE(forms::isLoaded("frmNew"));
-    EXPECT_TRUE(forms::isLoaded("frmAnn"));
+    auto* editor = forms::ifLoaded<FrmAnn>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->ctl<QLabel>("lblPartner1")->text(), "Lee, Ann");
+    EXPECT_EQ(editor->ctl<QLabel>("lblPartner2")->text(), "Lee, Bob");
+    EXPECT_EQ(gSpouse1ID, 0);
+    EXPECT_EQ(gSpouse2ID, 0);
 }
 
 TEST_F(PersonEditorTest, HelpOpensTopicTwoInEveryState) {
@@ -436,9 +443,16 @@ TEST_F(PersonEditorTest, AddOrChangeImageWhileEditing) {
     option(7);
     const QColor storedColour = photo()->picture().toImage().pixelColor(0, 0);
 
-    // A JPEG picture is shown.
+    // A JPEG picture is shown. The picker opens in the pictures folder, images first.
     dlg::answerFile(picturePath("holiday.jpg", "JPEG"));
     press("cmdAddPic");
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!QFileInfo(pictures).isDir()) pictures = QDir::homePath();
+    ASSERT_FALSE(dlg::shown().isEmpty());
+    const dlg::Shown picker = dlg::shown().last();
+    EXPECT_EQ(picker.kind, "open");
+    EXPECT_EQ(picker.directory, pictures);
+    EXPECT_EQ(picker.filter, "Images (*.bmp *.jpg *.jpeg *.png *.gif);;All files (*)");
     ASSERT_TRUE(photo()->hasPicture());
     EXPECT_NE(photo()->picture().toImage().pixelColor(0, 0), storedColour);
     EXPECT_TRUE(editor.blnKeepImageFile);

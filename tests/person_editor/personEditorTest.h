@@ -3,6 +3,8 @@
 // database, the page opened from the menu, options clicked, boxes typed into,
 // buttons pressed, questions answered.
 
+#include "anniversaries/frmAnn.h"
+#include "charts/frmCharts.h"
 #include "contacts/frmAlmanor.h"
 #include "person_editor/frmNew.h"
 #include "person_editor/lockableComboBox.h"

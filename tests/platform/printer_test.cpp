@@ -1,3 +1,4 @@
+#include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "shared/modPrinterMargins.h"
@@ -191,9 +192,113 @@ TEST_F(PrinterTest, LandscapeTurnsThePrintableArea) {
     EXPECT_EQ(p.ScaleWidth(), 15120);
     EXPECT_EQ(p.ScaleHeight(), 11520);
     p.NewPage();
+    p.Print("grid");
     p.EndDoc();
     EXPECT_EQ(printed->documents().value(0).pages,
               (QList<PaperOrientation>{PaperOrientation::Portrait, PaperOrientation::Landscape}));
+}
+
+// A line that would cross the printable area's bottom goes on at the top
+// margin of the next page, where it started across; the lines after it follow.
+TEST_F(PrinterTest, LinePastTheBottomGoesOnTheNextPageAtTheTopMargin) {
+    const double line = p.TextHeight();
+    const double lastFitting = p.ScaleHeight() - line;
+    p.setCurrentX(700);
+    p.setCurrentY(lastFitting);
+    p.Print("fits");
+    EXPECT_EQ(p.Page(), 1);
+    p.setCurrentX(700);
+    p.PrintInline("Date\t");
+    p.Print("Event");  // the rest of a line that started on the new page
+    p.Print("\t\t\t\tnext");
+
+    const auto texts = endAndRead();
+    ASSERT_EQ(texts.size(), 4);
+    EXPECT_EQ(texts[0].page, 1);
+    EXPECT_EQ(texts[0].y, lastFitting);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(texts[i].page, 2) << i;
+    EXPECT_EQ(texts[1].x, 700);
+    EXPECT_EQ(texts[1].y, platform::kTopMargin);
+    EXPECT_EQ(texts[2].y, platform::kTopMargin);
+    EXPECT_EQ(texts[3].y, platform::kTopMargin + line);
+    EXPECT_EQ(printed->documents().value(0).pages.size(), 2);
+}
+
+TEST_F(PrinterTest, LinePastTheBottomOfABlankPageMovesUpOnIt) {
+    p.setCurrentY(p.ScaleHeight());
+    p.Print("first");
+    const auto texts = endAndRead();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0].page, 1);
+    EXPECT_EQ(texts[0].y, platform::kTopMargin);
+}
+
+// A page reaches the printer only once something is drawn on it: no document
+// ends on a blank sheet, and one with nothing drawn is not printed at all.
+TEST_F(PrinterTest, PagesWithNothingDrawnAfterThemAreNotPrinted) {
+    p.NewPage();
+    p.Print();
+    p.EndDoc();
+    EXPECT_TRUE(printed->documents().isEmpty());
+
+    p.Print("one");
+    p.NewPage();
+    p.EndDoc();
+    p.Print("two");
+    p.NewPage();
+    p.NewPage();
+    p.Line(0, 0, 100, 0);  // a line counts, and so do the blank pages before it
+    p.NewPage();
+    p.EndDoc();
+
+    const auto& docs = printed->documents();
+    ASSERT_EQ(docs.size(), 2);
+    EXPECT_EQ(docs[0].pages.size(), 1);
+    EXPECT_EQ(docs[1].pages.size(), 3);
+    EXPECT_EQ(docs[1].lines.value(0).page, 3);
+}
+
+// A printer that fails when the document goes to it.
+class JammedPrinter : public platform::RecordingPrinterBackend {
+public:
+    void print(const platform::PrintDocument&) override { throw platform::PrinterError("The printer is jammed."); }
+};
+
+// A print job: Cancel prints nothing and says nothing; a failure while laying
+// out or printing drops the whole document and says so; nothing of a failed
+// job is left to come out with the next one.
+TEST_F(PrinterTest, PrintJobPrintsAllOrNothing) {
+    namespace dialogs = platform::dialogs;
+    using platform::PrintResult;
+    dialogs::test::enable();
+    const QString error = "There has been an error. Please try again.";
+
+    dialogs::test::answerPrinter(dialogs::Answer::Cancel);
+    bool laidOut = false;
+    EXPECT_EQ(platform::printJob([&] { laidOut = true; }), PrintResult::Cancelled);
+    EXPECT_FALSE(laidOut);
+    EXPECT_TRUE(dialogs::test::texts().isEmpty());
+
+    EXPECT_EQ(platform::printJob([&] {
+                  p.Print("half");
+                  p.NewPage();
+                  throw platform::DbError("No current record.");
+              }),
+              PrintResult::Failed);
+    EXPECT_EQ(dialogs::test::texts(), QStringList{error});
+    EXPECT_EQ(p.Page(), 1);
+    EXPECT_EQ(p.CurrentY(), 0);
+
+    p.Print("left over from before the job");
+    EXPECT_EQ(platform::printJob([&] { p.Print("whole"); }), PrintResult::Printed);
+    ASSERT_EQ(printed->texts().size(), 1);
+    EXPECT_EQ(printed->texts()[0].text, "whole");
+    EXPECT_EQ(dialogs::test::shown().size(), 4);  // three printer dialogs and one message
+
+    platform::setPrinterBackend(std::make_unique<JammedPrinter>());
+    EXPECT_EQ(platform::printJob([&] { p.Print("jammed"); }), PrintResult::Failed);
+    EXPECT_EQ(dialogs::test::texts(), QStringList(2, error));
+    dialogs::test::enable(false);
 }
 
 TEST_F(PrinterTest, FontNamesAreServedByLiberationFonts) {
@@ -338,6 +443,64 @@ TEST(PrinterPdf, UnwritableFileFailsAtTheEndOfTheDocument) {
     // The failed document is gone; the next one starts afresh.
     EXPECT_EQ(p.CurrentY(), 0);
     EXPECT_EQ(p.Page(), 1);
+    platform::setPrinterBackend(std::make_unique<platform::RecordingPrinterBackend>());
+}
+
+// Records what is printed on the paper of a real printer.
+class RecordingOnTheSamePaper : public platform::RecordingPrinterBackend {
+public:
+    explicit RecordingOnTheSamePaper(const platform::PrinterBackend& paper) : m_paper(paper) {}
+    QSizeF printableArea(PaperOrientation orientation) const override { return m_paper.printableArea(orientation); }
+
+private:
+    const platform::PrinterBackend& m_paper;
+};
+
+// Lines printed one after another run onto further pages by themselves; the
+// PDF has the pages the recording has, none blank at the end, each line where
+// the recording puts it. A PDF that cannot be written fails the whole job.
+TEST(PrinterPdf, LinesRunOntoNewPagesAndAFailedJobSaysSo) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("lines.pdf");
+    const auto printLines = [](Printer& p) {
+        p.setCurrentY(platform::kTopMargin);
+        for (int i = 1; i <= 150; ++i) p.Print(QStringLiteral("Line%1").arg(i));
+        p.NewPage();
+    };
+    auto real = std::make_unique<platform::QtPrinterBackend>(pdf);
+    QPrinter* qprinter = real->qprinter();
+    auto recording = std::make_unique<RecordingOnTheSamePaper>(*real);
+    const auto* recorded = recording.get();
+    platform::setPrinterBackend(std::move(recording));
+    printLines(platform::printer());
+    platform::printer().EndDoc();
+    const platform::PrintDocument expected = recorded->documents().value(0);
+    ASSERT_EQ(expected.pages.size(), 3);
+
+    platform::setPrinterBackend(std::move(real));
+    namespace dialogs = platform::dialogs;
+    dialogs::test::enable();
+    EXPECT_EQ(platform::printJob([&] { printLines(platform::printer()); }), platform::PrintResult::Printed);
+
+    const PdfText read = readPdf(pdf, dir.filePath("lines.html"));
+    const QPointF corner = qprinter->pageLayout().paintRect(QPageLayout::Point).topLeft();
+    ASSERT_EQ(read.pages.size(), 3);
+    ASSERT_EQ(read.words.size(), 150);
+    for (int i = 0; i < 150; ++i) {
+        const PrintedText& t = expected.texts[i];
+        EXPECT_EQ(read.words[i].text, t.text);
+        EXPECT_EQ(read.words[i].page, t.page) << i;
+        EXPECT_NEAR(read.words[i].y, corner.y() + t.y / 20, 1.0) << i;
+    }
+    EXPECT_EQ(expected.texts.last().page, 3);
+
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    platform::setPrinterBackend(std::make_unique<platform::QtPrinterBackend>(dir.filePath("blocker/out.pdf")));
+    EXPECT_EQ(platform::printJob([] { platform::printer().Print("lost"); }), platform::PrintResult::Failed);
+    EXPECT_EQ(dialogs::test::texts(), QStringList{"There has been an error. Please try again."});
+    dialogs::test::enable(false);
     platform::setPrinterBackend(std::make_unique<platform::RecordingPrinterBackend>());
 }
 

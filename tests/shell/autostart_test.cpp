@@ -86,8 +86,8 @@ TEST_F(AutoStartTest, OpensWithItsChoicesAndNoNotice) {
     whileAutoStartOpen([](FrmAutoStart& d) {
         EXPECT_EQ(d.windowTitle(), "AutoStart");
         EXPECT_EQ(d.windowModality(), Qt::ApplicationModal);
-        EXPECT_EQ(d.ctl<Label>("Label1")->text(), "Automatically start Kinfolio every time Windows starts up");
-        EXPECT_EQ(d.ctl<Label>("Label2")->text(), "Do not start Kinfolio every time Windows starts up");
+        EXPECT_EQ(d.ctl<Label>("Label1")->text(), "Automatically start Kinfolio every time you log in");
+        EXPECT_EQ(d.ctl<Label>("Label2")->text(), "Do not start Kinfolio every time you log in");
         EXPECT_EQ(d.ctl<Label>("lblOptions", 0)->text(), "Exit");
         EXPECT_EQ(d.ctl<Label>("lblOptions", 1)->text(), "Ok");
         EXPECT_EQ(d.ctl<Label>("lblOptions", 2)->text(), "Ok");

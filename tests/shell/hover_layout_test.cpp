@@ -128,7 +128,7 @@ TEST(LayoutText, ResizeAppliesTheStoredFractions) {
         using platform::Form::Form;
         using platform::Window::make;
     };
-    Probe probe("frmProbe", platform::Form::Kind::Dialog, 6000, 4500);
+    Probe probe("frmProbe", platform::Form::Kind::MdiChild, 6000, 4500);
     probe.resize(400, 300);
     auto* corner = probe.make<Label>("lblCorner", &probe);
     corner->setGeometry(0, 0, 100, 75);

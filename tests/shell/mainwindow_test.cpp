@@ -7,6 +7,7 @@
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "programfolder.h"
+#include "reminders/frmTextNotice.h"
 #include "reminders/modTextNotices.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
@@ -160,7 +161,8 @@ TEST_F(MainWindowTest, UnhandledErrorInACommandIsReportedAndTheProgramGoesOn) {
 TEST_F(MainWindowTest, SoundTimerPlaysQueuedClipsOneAfterAnother) {
     ASSERT_TRUE(startProgram());
     auto* main = mainWindow();
-    modTextNotices::soundQueue() = QStringList{"a.wav", "b.wav"};
+    const QString a = folder.file("notices/hapbirth.wav"), b = folder.file("notices/wmfade2.wav");
+    modTextNotices::soundQueue() = QStringList{a, b};
     gSoundIndex = 0;
     modTextNotices::PlayNextNotice();
     EXPECT_TRUE(main->tmrTimer->enabled());
@@ -172,7 +174,7 @@ TEST_F(MainWindowTest, SoundTimerPlaysQueuedClipsOneAfterAnother) {
     sound->finish();
     main->tmrTimer->fire();  // first clip done: the second starts
     EXPECT_EQ(sound->commands().count("play mp3"), 2);
-    EXPECT_TRUE(sound->commands().contains("open \"b.wav\" alias mp3"));
+    EXPECT_TRUE(sound->commands().contains("open \"" + b + "\" alias mp3"));
 
     sound->finish();
     main->tmrTimer->fire();  // the queue is done: timer stops and rewinds

@@ -1,7 +1,9 @@
 // Menu commands, page switching, the main page and its options.
 
+#include "anniversaries/frmAnn.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
+#include "charts/frmCharts.h"
 #include "contacts/frmAlmanor.h"
 #include "person_editor/frmNew.h"
 #include "platform/form.h"
@@ -12,6 +14,7 @@
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
 #include "calendar/frmReminders.h"
+#include "occasions/frmSpecial.h"
 #include "shell/standins.h"
 
 #include <QAction>
@@ -37,10 +40,12 @@ protected:
         auto* w = forms::loadedByName(name);
         return w && w->isShown();
     }
+    // The pages loaded besides the frame, the main page and the notice window
+    // (which the start-up check leaves loaded and hidden).
     static QStringList loadedPages() {
         QStringList out;
         for (auto* w : forms::loaded())
-            if (w->name() != "mdiAlmanor" && w->name() != "frmIntro") out << w->name();
+            if (w->name() != "mdiAlmanor" && w->name() != "frmIntro" && w->name() != "frmTextNotice") out << w->name();
         return out;
     }
     bool databaseItemsEnabled() { return menu("mnuCompact")->isEnabled() && menu("mnuBackup")->isEnabled(); }
@@ -104,25 +109,31 @@ TEST_F(PagesTest, PageSwitchesUnloadTheOtherPagesInTheirOrder) {
         *before = now;
     });
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.item.toStdString());
-        // Every page loaded at once; the person editor first, as its own load
-        // unloads the others.
-        frmNew();
-        frmAlmanor();
-        frmSpecial();
-        frmAnn();
-        frmCharts();
-        frmReminders();
-        *before = loadedPages();
-        gone->clear();
-        if (c.item == "mnuLists(2)") closeNextModal("frmPrintCal");
-        menu(c.item)->trigger();
-        EXPECT_EQ(*gone, c.unloaded);
-        EXPECT_EQ(loadedPages(), QStringList{c.target});
-        EXPECT_TRUE(shown(c.target));
-        EXPECT_FALSE(frmIntro().isShown());
-        forms::unloadByName(c.target);
-        settle();
+        // Every page loaded at once, but for one of the two editors, which
+        // unload each other; the editor first, as its own load unloads the others.
+        for (const QString editor : {"frmNew", "frmAnn"}) {
+            SCOPED_TRACE((c.item + " with " + editor).toStdString());
+            if (editor == "frmNew")
+                frmNew();
+            else
+                frmAnn();
+            frmAlmanor();
+            frmSpecial();
+            frmCharts();
+            frmReminders();
+            QStringList expected = c.unloaded;
+            expected.removeAll(editor == "frmNew" ? "frmAnn" : "frmNew");
+            *before = loadedPages();
+            gone->clear();
+            if (c.item == "mnuLists(2)") closeNextModal("frmPrintCal");
+            menu(c.item)->trigger();
+            EXPECT_EQ(*gone, expected);
+            EXPECT_EQ(loadedPages(), QStringList{c.target});
+            EXPECT_TRUE(shown(c.target));
+            EXPECT_FALSE(frmIntro().isShown());
+            forms::unloadByName(c.target);
+            settle();
+        }
     }
 }
 
@@ -376,6 +387,7 @@ TEST_F(PagesTest, IntroAnimationShowsOneCircleATickAndPausesWhileMinimised) {
 
 TEST_F(PagesTest, HelpContentsHidesTheOccasionsCalendar) {
     menu("mnuLists(1)")->trigger();
+    clickLabel(forms::loadedByName("frmSpecial")->ctl<QWidget>("lblOptions(1)"));  // " View calendar"
     auto* calendar = forms::loadedByName("frmSpecial")->ctl<QWidget>("fraCalendar");
     ASSERT_FALSE(calendar->isHidden());
     menu("mnuContents")->trigger();

@@ -10,6 +10,8 @@
 #include "shell/mdiAlmanor.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QTimer>
 
@@ -63,7 +65,7 @@ TEST_F(ThemesMenuTest, ChoiceIsStoredCheckedAndRestylesTheMainWindowAndPage) {
     EXPECT_EQ(checkedThemes(), QList<int>{2});
     EXPECT_EQ(background("frmIntro"), kWhite);
     EXPECT_EQ(clientAreaColour(), kWhite);
-    EXPECT_TRUE(mainPageShows("guitarw.jpg"));
+    EXPECT_TRUE(mainPageShows("guitarw.png"));
     EXPECT_EQ(frmIntro().ctl<Shape>("shpLabels")->borderStyle(), 0) << "no theme switches the outline on again";
 }
 
@@ -71,7 +73,7 @@ TEST_F(ThemesMenuTest, StoredThemeIsWornFromStartUp) {
     setOption("Theme", 1);
     ASSERT_TRUE(startProgram());
     EXPECT_EQ(checkedThemes(), QList<int>{1});
-    EXPECT_TRUE(mainPageShows("flowersw.jpg"));
+    EXPECT_TRUE(mainPageShows("flowersw.png"));
     EXPECT_EQ(frmIntro().ctl<Shape>("shpLabels")->borderStyle(), 1);
 }
 
@@ -85,7 +87,7 @@ TEST_F(ThemesMenuTest, PagesOpenInTheThemeAndFollowALaterChoice) {
     chooseTheme(0);
     EXPECT_EQ(background("frmAlmanor"), kWhite);
     EXPECT_EQ(background("frmIntro"), kWhite) << "the hidden main page is restyled too";
-    EXPECT_TRUE(mainPageShows("snowboardw.jpg"));
+    EXPECT_TRUE(mainPageShows("snowboardw.png"));
 }
 
 TEST_F(ThemesMenuTest, CalendarPageIsThemedWhenShownAndLeftAloneByItsPrintout) {
@@ -114,6 +116,44 @@ TEST_F(ThemesMenuTest, CalendarPageIsThemedWhenShownAndLeftAloneByItsPrintout) {
     EXPECT_TRUE(sawDialog);
     EXPECT_TRUE(gCalendarThemed);
     EXPECT_EQ(background("frmReminders"), kCream);
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels of picture (stretched over control) that are not fully clear
+// within the area of another control of the same page.
+int opaquePixelsUnder(const Image& control, const QWidget& over) {
+    const QImage picture = control.picture().toImage().convertToFormat(QImage::Format_ARGB32);
+    const double sx = double(picture.width()) / control.width(), sy = double(picture.height()) / control.height();
+    const QRect area = over.geometry().intersected(control.geometry()).translated(-control.pos());
+    int opaque = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            opaque += qAlpha(picture.pixel(std::min(int(x * sx), picture.width() - 1),
+                                           std::min(int(y * sy), picture.height() - 1))) != 0;
+    return opaque;
+}
+
+TEST_F(ThemesMenuTest, PicturesAreClearAroundTheirMotifAndNeverBehindTheMainTitle) {
+    for (const QFileInfo& file : QDir(folder.file("themes")).entryInfoList(QDir::Files)) {
+        const QImage picture(file.filePath());
+        ASSERT_FALSE(picture.isNull()) << file.fileName().toStdString();
+        EXPECT_TRUE(picture.hasAlphaChannel()) << file.fileName().toStdString();
+        for (const QPoint corner : {QPoint(0, 0), QPoint(picture.width() - 1, picture.height() - 1)})
+            EXPECT_EQ(qAlpha(picture.pixel(corner)), 0) << file.fileName().toStdString();
+    }
+    ASSERT_TRUE(startProgram());
+    const QImage book = frmIntro().ctl<Image>("Image1")->picture().toImage();
+    EXPECT_EQ(qAlpha(book.pixel(0, 0)), 0) << "the main page's own picture lies on any theme's colour";
+    for (int theme = 0; theme < 4; ++theme) {
+        chooseTheme(theme);
+        const Image& picture = *frmIntro().ctl<Image>("imgTheme");
+        ASSERT_TRUE(picture.hasPicture());
+        for (const char* title : {"lblPeople", "lblAlmanor"})
+            EXPECT_EQ(opaquePixelsUnder(picture, *frmIntro().ctl<Label>(title)), 0) << title << " in theme " << theme;
+    }
 }
 
 }  // namespace

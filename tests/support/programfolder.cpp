@@ -26,9 +26,12 @@ TempProgramFolder::TempProgramFolder() {
         throw std::runtime_error(error.toStdString());
     QFile::copy(QStringLiteral(KINFOLIO_PROGRAM_DIR "/animp.ico"), file("animp.ico"));
     QFile::copy(QStringLiteral(KINFOLIO_PROGRAM_DIR "/months.txt"), file("months.txt"));
+    QFile::copy(QStringLiteral(KINFOLIO_PROGRAM_DIR "/hand.cur"), file("hand.cur"));
+    QDir(path()).mkpath("AnnPics");
     QFile::copy(QStringLiteral(KINFOLIO_PROGRAM_DIR "/reminders.txt"), file("reminders.txt"));
     copyBuiltFolder("help");
     copyBuiltFolder("themes");
+    copyBuiltFolder("notices");
 }
 
 void TempProgramFolder::copyBuiltFolder(const QString& name) {

@@ -1,0 +1,72 @@
+#pragma once
+// The couples of Ann and the wedding-date copies in the partners' own People
+// rows: the lists the anniversary editor shows, and its writes, each of which
+// keeps the copies in step with the couple rows.
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace platform {
+class Database;
+}
+
+namespace anniversaries {
+
+struct Partner {
+    qint64 peopleId = 0;
+    QString fullName;  // "Smith, Anna"
+};
+
+// The women (Gender exactly "Female") and the men (exactly "Male"), each in
+// the address book's name order.
+struct PartnerLists {
+    QList<Partner> wives;
+    QList<Partner> husbands;
+};
+PartnerLists partnerLists(platform::Database& db);
+
+// A couple as the couples list shows it: "Mary and John", a Null first name
+// read as empty.
+struct CoupleEntry {
+    qint64 annId = 0;
+    QString text;
+};
+// Every couple in stored order.
+QList<CoupleEntry> coupleEntries(platform::Database& db);
+
+// A wedding date as the three pickers hold it; an empty text is a part not given.
+struct WeddingDate {
+    QString month;
+    QString day;
+    QString year;
+    bool operator==(const WeddingDate&) const = default;
+};
+// A person's own copy of their wedding date; Null parts are empty.
+WeddingDate dateCopiesOf(platform::Database& db, qint64 peopleId);
+
+enum class Side { Wife, Husband };
+struct CoupleRow {
+    qint64 annId = 0;
+    QVariant wife;     // Spouse1ID, Null when not set
+    QVariant husband;  // Spouse2ID
+};
+// The couples that hold the person on that side, in stored order.
+QList<CoupleRow> couplesHolding(platform::Database& db, Side side, qint64 peopleId);
+
+// Records the couple in one transaction: the row that already holds the wife
+// as wife or the husband as husband is rewritten in place (keeping its
+// AnnID), else a row is added; both partners' date copies take the date; the
+// copies of every woman and man who is in no couple are cleared; empty date
+// texts of every couple become Null. Returns the couple's AnnID.
+// Throws platform::DuplicateKeyError, with nothing written, when the wife and
+// the husband are each held by another couple; platform::DbError on any other
+// failure, again with nothing written.
+qint64 recordCouple(platform::Database& db, qint64 wifeId, qint64 husbandId, const WeddingDate& date);
+
+// Deletes the couple and clears both partners' date copies, in one
+// transaction. Returns whether there was such a couple.
+bool deleteCouple(platform::Database& db, qint64 annId);
+
+}  // namespace anniversaries

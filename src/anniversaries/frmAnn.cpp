@@ -1,0 +1,630 @@
+#include "frmAnn.h"
+
+#include "couples.h"
+#include "person_editor/frmNew.h"
+#include "person_editor/lockableComboBox.h"
+#include "person_editor/personPhotos.h"
+#include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/guard.h"
+#include "platform/twips.h"
+#include "shared/cursorFiles.h"
+#include "shared/dateChecks.h"
+#include "shared/globals.h"
+#include "shared/listFiles.h"
+#include "shared/modConvert.h"
+#include "shared/modImages.h"
+#include "shared/modMouseMove.h"
+#include "shared/modResize.h"
+#include "shared/modThemes.h"
+#include "shared/modToolTips.h"
+#include "shared/optionLabel.h"
+#include "shared/program.h"
+#include "shared/typedKeys.h"
+#include "shell/frmIntro.h"
+#include "shell/mdiAlmanor.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+
+using anniversaries::Side;
+using anniversaries::WeddingDate;
+using personEditor::LockableComboBox;
+using platform::Frame;
+using platform::Label;
+using platform::moveTwips;
+using platform::passOver;
+using platform::dialogs::msgBox;
+
+namespace {
+
+struct OptionSpec {
+    const char* caption;
+    const char* tip;
+};
+const OptionSpec kOptions[5] = {
+    {"Update", "Click here after you've entered your information"},
+    {"<< Main", "Go back to the main page"},
+    {"Delete", "Click to delete couple"},
+    {"Cancel", "Click to cancel addition of anniversary"},
+    {"If not listed, click here", ""},
+};
+
+const char* const kNoNames = "There are no names in the database";
+const char* const kSelectBoth = "Please select both partners";
+const char* const kAlreadyMarried =
+    "Both these people are already married. Please delete the original couples and start over";
+const char* const kSelectCouple = "Please select a couple";
+const char* const kNotAPicture = "Sorry, that is not a valid image format";
+// The selected entry of a list, -1 for none. A list's current entry is not
+// its selection: a list that takes the focus makes its first entry current.
+int selectedRow(const QListWidget* list) {
+    const auto selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+const char* const kPhotoNotSaved = "The couple is saved, but its photo could not be saved.";
+
+}  // namespace
+
+// The list, label, IDs and chosen person of one side of the couple.
+struct FrmAnn::SideControls {
+    QListWidget* list;
+    Label* label;
+    QList<qint64>& ids;
+    std::optional<qint64>& chosen;
+    QListWidget* otherList;
+    QHash<qint64, int>& otherRows;
+};
+
+FrmAnn::SideControls FrmAnn::side(Side s) {
+    if (s == Side::Wife) return {lstPartner1, lblPartner1, intWifeIDs, m_wifeId, lstPartner2, m_husbandRows};
+    return {lstPartner2, lblPartner2, intHusbandIDs, m_husbandId, lstPartner1, m_wifeRows};
+}
+
+// ---------------------------------------------------------------- the page
+
+FrmAnn::FrmAnn() : Form(FormName, Kind::MdiChild, 11160, 7935) {
+    setWindowTitle("Anniversaries");
+    setBackColor(platform::kCream);
+    buildTitles();
+    buildPartners();
+    buildDate();
+    buildPhoto();
+    buildOptions();
+    buildDelete();
+    buildInstructions();
+
+    auto* block = make<platform::Shape>("Shape15", this);
+    block->setFill(0xDDEBF3);
+    block->setBorderStyle(0);
+    moveTwips(block, 10560, 7380, 360, 360);
+
+    tmrTimer = new platform::Timer(this);
+    addControl(tmrTimer, "tmrTimer");
+    tmrTimer->setInterval(500);
+    platform::on(tmrTimer, &platform::Timer::tick, this, [this] { onTimer(); });
+
+    platform::on(this, &Form::resized, this, [this] { onResize(); });
+    platform::on(this, &Form::mouseMoved, this, [this] {
+        modMouseMove::OptionsReset(*this);
+        modMouseMove::OptionsColorReset(*this);
+    });
+}
+
+FrmAnn::~FrmAnn() = default;
+
+Label* FrmAnn::makeLabel(const QString& name, const QString& caption, QWidget* parent, int left, int top, int width,
+                         int index) {
+    auto* l = make<Label>(name, parent, index);
+    l->setText(caption);
+    l->setFontSpec("MS Sans Serif", 8.25);
+    moveTwips(l, left, top, width, 255);
+    return l;
+}
+
+QListWidget* FrmAnn::makeList(const QString& name, QWidget* parent, int left, int top, int width, int height) {
+    auto* list = make<QListWidget>(name, parent);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setMouseTracking(true);
+    moveTwips(list, left, top, width, height);
+    return list;
+}
+
+LockableComboBox* FrmAnn::makePicker(const QString& name, int top) {
+    auto* picker = make<LockableComboBox>(name, fraDate);
+    moveTwips(picker, 120, top, 2520, 315);
+    picker->installEventFilter(this);
+    return picker;
+}
+
+void FrmAnn::buildTitles() {
+    auto* title = makeLabel("Label1", "a n n i v e r s a r i e s", this, 240, 120, 6600);
+    title->setFontSpec("Times New Roman", 20);
+    title->resize(title->width(), platform::twipsToPixels(540));
+    auto* database = makeLabel("lblTitleFind", "Database", this, 8760, 780, 2160);
+    database->setFontSpec("Arial", 12, true);
+    database->resize(database->width(), platform::twipsToPixels(330));
+    for (Label* reset : {title, database})
+        platform::on(reset, &Label::mouseMoved, this, [this] { modMouseMove::OptionsReset(*this); });
+
+    auto* outline = make<platform::Shape>("shpEdit", this);
+    outline->setBorderStyle(0);
+    moveTwips(outline, 240, 780, 8280, 5100);
+    auto* heading = makeLabel("lblEdit", " Add or edit a couple...", this, 360, 840, 3600);
+    heading->setFontSpec("Arial", 9.75, true);
+}
+
+void FrmAnn::buildPartners() {
+    auto* partners = make<Frame>("fraSpecial", this);
+    partners->setBackColor(platform::kCream);
+    moveTwips(partners, 360, 1200, 5040, 3240);
+    makeLabel("Label2", " Women", partners, 120, 240, 2340);
+    makeLabel("Label3", " Men", partners, 2580, 240, 2340);
+    lstPartner1 = makeList("lstPartner1", partners, 120, 540, 2340, 2580);
+    lstPartner2 = makeList("lstPartner2", partners, 2580, 540, 2340, 2580);
+    platform::on(lstPartner1, &QListWidget::itemSelectionChanged, this, [this] { onPartnerChosen(Side::Wife); });
+    platform::on(lstPartner2, &QListWidget::itemSelectionChanged, this, [this] { onPartnerChosen(Side::Husband); });
+
+    makeLabel("Label9", "Selected wife:", this, 360, 4560, 1440);
+    makeLabel("Label5", "Selected husband:", this, 360, 4980, 1440);
+    lblPartner1 = makeLabel("lblPartner1", QString(), this, 1800, 4560, 3600);
+    lblPartner2 = makeLabel("lblPartner2", QString(), this, 1800, 4980, 3600);
+    for (Label* chosen : {lblPartner1, lblPartner2}) {
+        chosen->setTextFormat(Qt::PlainText);
+        chosen->setBackStyle(1);
+        chosen->setBackColor(platform::kWhite);
+    }
+}
+
+void FrmAnn::buildDate() {
+    auto* date = make<Frame>("fraDate", this);
+    date->setTitle(" Anniversary date");
+    date->setBackColor(platform::kCream);
+    moveTwips(date, 5640, 1200, 2760, 1500);
+    fraDate = date;
+    cboAnnMonth = makePicker("cboAnnMonth", 300);
+    cboAnnDate = makePicker("cboAnnDate", 690);
+    cboAnnYear = makePicker("cboAnnYear", 1080);
+}
+
+void FrmAnn::buildPhoto() {
+    picPerson = make<platform::PictureBox>("picPerson", this);
+    picPerson->setBackColor(platform::kCream);
+    moveTwips(picPerson, 5640, 2820, 2760, 2100);
+    imgPerson = make<platform::Image>("imgPerson", picPerson);
+    moveTwips(imgPerson, 0, 0, 2760, 2100);
+    imgPerson->hide();
+
+    // The drawing surface of a photo being saved; never shown.
+    picFinal = make<platform::PictureBox>("picFinal", this);
+    picFinal->setGeometry(0, 0, 1, 1);
+    picFinal->hide();
+
+    cmdAddPic = make<QPushButton>("cmdAddPic", this);
+    cmdAddPic->setText("Add or change image");
+    moveTwips(cmdAddPic, 5640, 4980, 2760, 345);
+    platform::on(cmdAddPic, &QPushButton::clicked, this, [this] { onAddPicture(); });
+    cmdDeletePic = make<QPushButton>("cmdDeletePic", this);
+    cmdDeletePic->setText("Delete image");
+    moveTwips(cmdDeletePic, 5640, 5370, 2760, 345);
+    platform::on(cmdDeletePic, &QPushButton::clicked, this, [this] { onDeletePicture(); });
+    for (QPushButton* b : {cmdAddPic, cmdDeletePic}) b->setEnabled(false);
+}
+
+void FrmAnn::buildOptions() {
+    auto option = [this](int index, QWidget* parent, int left, int top, int width) {
+        return shared::makeOptionLabel(*this, parent, index, kOptions[index].caption, left, top, width, index,
+                                       [this](int i) { onOption(i); });
+    };
+    option(0, this, 8760, 1200, 2160);
+    option(3, this, 8760, 1500, 2160);
+    auto* notListed = option(4, this, 8760, 1800, 2160);
+    notListed->setWordWrap(true);
+    notListed->resize(notListed->width(), platform::twipsToPixels(480));
+    auto* back = option(1, this, 240, 7500, 1095);
+    back->setBackColor(platform::kGold);
+    back->setAlignment(Qt::AlignCenter);
+
+    lblDone1 = makeLabel("lblDone1", "Done", this, 8760, 2400, 2160);
+    lblDone1->setFontSpec("Arial", 9.75, true);
+    lblDone1->setForeColor(0x0000C0);
+    lblDone1->hide();
+}
+
+void FrmAnn::buildDelete() {
+    auto* frame = make<Frame>("fraDelete", this);
+    frame->setTitle(" Delete a couple...");
+    frame->setBackColor(platform::kCream);
+    moveTwips(frame, 8640, 2820, 2400, 3060);
+    lstDelete = makeList("lstDelete", frame, 120, 300, 2160, 2280);
+    shared::makeOptionLabel(*this, frame, 2, kOptions[2].caption, 120, 2700, 2160, 2,
+                            [this](int i) { onOption(i); });
+    platform::on(frame, &Frame::mouseMoved, this, [this] { modMouseMove::OptionsReset(*this); });
+}
+
+void FrmAnn::buildInstructions() {
+    const char* lines[5] = {"Instructions:", "1. Select husband and wife from list", "2. Select anniversary date",
+                            "3. Add, edit, or delete an image (optional)", "4. Click Update"};
+    for (int i = 0; i < 5; ++i) {
+        auto* line = makeLabel(QStringLiteral("lblInstructions%1").arg(i + 1), lines[i], this, 360, 6000 + i * 255,
+                               6000);
+        if (i == 0) line->setFontSpec("MS Sans Serif", 8.25, true);
+        if (i == 1 || i == 2)
+            platform::on(line, &Label::mouseMoved, this, [this] { modMouseMove::OptionsReset(*this); });
+    }
+}
+
+void FrmAnn::setTips() {
+    for (QListWidget* list : {lstPartner1, lstPartner2}) list->setToolTip("Select a name");
+    cboAnnMonth->setToolTip("Select a month");
+    cboAnnDate->setToolTip("Select a day");
+    cboAnnYear->setToolTip("Select a year");
+    lstDelete->setToolTip("Select a couple, then click Delete");
+    for (int i = 0; i < 4; ++i) ctl<Label>("lblOptions", i)->setToolTip(kOptions[i].tip);
+}
+
+// ---------------------------------------------------------------- load and unload
+
+void FrmAnn::Load() {
+    gPhotoWidth = platform::pixelsToTwips(picPerson->width());
+    gPhotoHeight = platform::pixelsToTwips(picPerson->height());
+    fillPickers();
+    for (const char* page : {"frmSpecial", "frmCharts", "frmNew", "frmAlmanor", "frmReminders"})
+        platform::forms::unloadByName(page);
+    modResize::InitControlsToResize(*this);
+    passOver([this] { modToolTips::ApplyTipsOnLoad(*this); });
+    passOver([] { modThemes::ApplyTheme(); });
+    const QCursor hand = shared::readCursorFile(shared::programFile("hand.cur"), Qt::PointingHandCursor);
+    for (QListWidget* list : {lstPartner1, lstPartner2, lstDelete}) list->viewport()->setCursor(hand);
+    try {
+        LoadPartnerLists();
+    } catch (const platform::DbError&) {
+        // The page opens with what could be read, so the user can go back.
+        platform::showUnhandledError();
+    }
+    const qint64 wife = gSpouse1ID;
+    const qint64 husband = gSpouse2ID;
+    passOver([&] { preselect(Side::Wife, wife); });
+    passOver([&] { preselect(Side::Husband, husband); });
+    gSpouse1ID = 0;
+    gSpouse2ID = 0;
+    tmrTimer->setEnabled(true);
+}
+
+void FrmAnn::fillPickers() {
+    cboAnnMonth->addItems(shared::readMonthsFile());
+    QStringList days, years;
+    for (int d = 1; d <= 31; ++d) days << QString::number(d);
+    for (int y = 1900; y <= 2050; ++y) years << QString::number(y);
+    cboAnnDate->addItems(days);
+    cboAnnYear->addItems(years);
+    showDate({});
+}
+
+void FrmAnn::LoadPartnerLists() {
+    dbPeople = std::make_unique<platform::Database>(shared::databasePath());
+    const anniversaries::PartnerLists people = anniversaries::partnerLists(*dbPeople);
+    auto fill = [](QListWidget* list, const QList<anniversaries::Partner>& partners, QList<qint64>& ids,
+                   QHash<qint64, int>& rows) {
+        QStringList names;
+        names.reserve(partners.size());
+        for (const anniversaries::Partner& p : partners) {
+            rows.insert(p.peopleId, int(ids.size()));
+            ids << p.peopleId;
+            names << p.fullName;
+        }
+        list->addItems(names);
+    };
+    fill(lstPartner1, people.wives, intWifeIDs, m_wifeRows);
+    fill(lstPartner2, people.husbands, intHusbandIDs, m_husbandRows);
+    RefillCoupleList();
+}
+
+void FrmAnn::RefillCoupleList() {
+    lstDelete->clear();
+    intCoupleIDs.clear();
+    if (!dbPeople) return;
+    QStringList texts;
+    for (const anniversaries::CoupleEntry& c : anniversaries::coupleEntries(*dbPeople)) {
+        intCoupleIDs << c.annId;
+        texts << c.text;
+    }
+    lstDelete->addItems(texts);
+}
+
+// Selects the handed-over person, which runs the choice as a user's would.
+void FrmAnn::preselect(Side s, qint64 peopleId) {
+    if (peopleId == 0) return;
+    SideControls c = side(s);
+    const int row = int(c.ids.indexOf(peopleId));
+    if (row < 0) return;
+    c.list->setCurrentRow(row);
+    c.label->setText(c.list->item(row)->text());
+}
+
+// The statistics are rebuilt from the couples as this page leaves them; one
+// that cannot be rebuilt keeps its old figures, and the page still closes.
+void FrmAnn::Unload() {
+    passOver([] { modConvert::TotalAnn(); });
+    gSpouse1ID = 0;
+    gSpouse2ID = 0;
+    tmrTimer->setEnabled(false);
+    dbPeople.reset();
+}
+
+// ---------------------------------------------------------------- choosing partners
+
+WeddingDate FrmAnn::pickedDate() const {
+    return {cboAnnMonth->currentText(), cboAnnDate->currentText(), cboAnnYear->currentText()};
+}
+
+void FrmAnn::showDate(const WeddingDate& date) {
+    cboAnnMonth->setText(date.month);
+    cboAnnDate->setText(date.day);
+    cboAnnYear->setText(date.year);
+}
+
+// The chosen person's own date copy fills the pickers; a person in a couple
+// brings the partner (when listed) and the couple's photo along.
+void FrmAnn::onPartnerChosen(Side s) {
+    SideControls c = side(s);
+    const int row = selectedRow(c.list);
+    if (row < 0 || row >= c.ids.size() || !dbPeople) return;
+    const qint64 peopleId = c.ids[row];
+    c.label->setText(c.list->item(row)->text());
+    showDate({});
+    cmdAddPic->setEnabled(true);
+    cmdDeletePic->setEnabled(true);
+    imgPerson->clearPicture();
+    m_photoChange = PhotoChange::None;
+    c.chosen = peopleId;
+    showDate(anniversaries::dateCopiesOf(*dbPeople, peopleId));
+    m_annId.reset();
+    if (!dbPeople->scalar("SELECT EXISTS (SELECT 1 FROM Ann)").toBool()) return;
+    selectPartnerOf(s, peopleId);
+    showPhoto();
+}
+
+// The first couple holding the person on this side whose partner is listed:
+// the partner is selected and the couple becomes the page's current one.
+void FrmAnn::selectPartnerOf(Side s, qint64 peopleId) {
+    SideControls c = side(s);
+    for (const anniversaries::CoupleRow& couple : anniversaries::couplesHolding(*dbPeople, s, peopleId)) {
+        const QVariant partner = s == Side::Wife ? couple.husband : couple.wife;
+        const auto found = c.otherRows.constFind(partner.toLongLong());
+        if (partner.isNull() || found == c.otherRows.constEnd()) continue;
+        c.otherList->setCurrentRow(found.value());
+        m_annId = couple.annId;
+        return;
+    }
+}
+
+void FrmAnn::showPhoto() {
+    imgPerson->clearPicture();
+    picPerson->hide();
+    LoadImage();
+    imgPerson->setStretch(false);
+    fitPhoto();
+    picPerson->show();
+}
+
+void FrmAnn::fitPhoto() { modImages::FitImage(*this, *imgPerson, 0); }
+
+void FrmAnn::LoadImage() {
+    if (!m_annId) return;
+    const QImage picture = personPhotos::readPicture(personPhotos::couplePhotoPath(*m_annId));
+    if (picture.isNull()) return;
+    imgPerson->setStretch(false);
+    imgPerson->setPicture(QPixmap::fromImage(picture));
+    imgPerson->show();
+}
+
+// ---------------------------------------------------------------- options
+
+void FrmAnn::onOption(int index) {
+    switch (index) {
+    case 0:
+        if (CheckCoupleDate()) updateCouple();
+        break;
+    case 1:
+        leaveFor(frmIntro());
+        break;
+    case 2:
+        deleteCouple();
+        break;
+    case 3:
+        cancelEntry();
+        break;
+    case 4:
+        leaveFor(frmNew());
+        break;
+    default:
+        break;
+    }
+}
+
+bool FrmAnn::CheckCoupleDate() {
+    if (lstPartner1->count() == 0 && lstPartner2->count() == 0) {
+        msgBox(kNoNames);
+        return false;
+    }
+    if (selectedRow(lstPartner1) < 0 || selectedRow(lstPartner2) < 0 || !m_wifeId || !m_husbandId) {
+        msgBox(kSelectBoth);
+        return false;
+    }
+    const WeddingDate date = pickedDate();
+    const QString failure = dateChecks::CheckDate(date.month, date.day, date.year, platform::clock::today());
+    if (failure.isEmpty()) return true;
+    msgBox(failure);
+    return false;
+}
+
+// The couple row, both partners' date copies and the sweep of stale copies
+// are one change; the photo file follows once it is committed.
+void FrmAnn::updateCouple() {
+    if (!dbPeople) throw platform::DbError("The couples could not be read.");
+    qint64 annId = 0;
+    try {
+        annId = anniversaries::recordCouple(*dbPeople, *m_wifeId, *m_husbandId, pickedDate());
+    } catch (const platform::DuplicateKeyError&) {
+        msgBox(kAlreadyMarried);
+        return;
+    } catch (const platform::DbError&) {
+        msgBox(platform::kGeneralError);
+        return;
+    }
+    savePhoto(annId);
+    RefillCoupleList();
+    lblDone1->show();
+    tmrTimer->setEnabled(true);
+    cmdAddPic->setEnabled(false);
+    cmdDeletePic->setEnabled(false);
+}
+
+// The saved couple keeps the shown photo: written when it was chosen on the
+// page or belongs to another couple, the file removed when none is shown,
+// left alone when it is this couple's own, unchanged.
+void FrmAnn::savePhoto(qint64 annId) {
+    const bool ownPhoto = m_annId == annId && m_photoChange == PhotoChange::None;
+    m_annId = annId;
+    m_photoChange = PhotoChange::None;
+    if (ownPhoto) return;
+    const QString path = personPhotos::couplePhotoPath(annId);
+    if (!imgPerson->hasPicture()) {
+        QFile::remove(path);
+        return;
+    }
+    const QImage drawing = personPhotos::keptDrawing(imgPerson->picture(), imgPerson->size());
+    picFinal->resize(drawing.size());
+    picFinal->setPicture(QPixmap::fromImage(drawing));
+    if (!personPhotos::writeBitmap(path, drawing)) msgBox(kPhotoNotSaved);
+}
+
+void FrmAnn::deleteCouple() {
+    if (lstDelete->count() == 0) return;
+    const int row = selectedRow(lstDelete);
+    if (row < 0 || row >= intCoupleIDs.size()) {
+        msgBox(kSelectCouple);
+        return;
+    }
+    const qint64 annId = intCoupleIDs[row];
+    try {
+        if (anniversaries::deleteCouple(*dbPeople, annId)) QFile::remove(personPhotos::couplePhotoPath(annId));
+    } catch (const platform::DbError&) {
+        msgBox(platform::kGeneralError);
+        return;
+    }
+    if (m_annId == annId) m_annId.reset();
+    RefillCoupleList();
+    clearEntry();
+}
+
+// Empties the labels, the pickers and the photo.
+void FrmAnn::clearEntry() {
+    lblPartner1->clear();
+    lblPartner2->clear();
+    showDate({});
+    imgPerson->clearPicture();
+    m_photoChange = PhotoChange::None;
+    fitPhoto();
+}
+
+void FrmAnn::cancelEntry() {
+    clearEntry();
+    m_wifeId.reset();
+    m_husbandId.reset();
+    m_annId.reset();
+    for (QListWidget* list : {lstPartner1, lstPartner2}) list->clearSelection();
+    cmdAddPic->setEnabled(false);
+    cmdDeletePic->setEnabled(false);
+}
+
+void FrmAnn::leaveFor(platform::Window& next) {
+    platform::forms::unload(this);
+    next.Show();
+}
+
+// ---------------------------------------------------------------- keys
+
+// The date pickers are picked from, or shortened with Backspace; Enter moves
+// on from the month to the day and from the day to the year.
+bool FrmAnn::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == cboAnnMonth || watched == cboAnnDate || watched == cboAnnYear))
+        return pickerKey(watched, *static_cast<QKeyEvent*>(event));
+    return Form::eventFilter(watched, event);
+}
+
+bool FrmAnn::pickerKey(QObject* picker, const QKeyEvent& key) {
+    if (!shared::typesCharacter(key)) return false;
+    if (shared::isEnter(key)) {
+        if (picker == cboAnnMonth) cboAnnDate->setFocus();
+        if (picker == cboAnnDate) cboAnnYear->setFocus();
+    }
+    return key.key() != Qt::Key_Backspace;
+}
+
+// ---------------------------------------------------------------- photo buttons
+
+void FrmAnn::onAddPicture() {
+    imgPerson->clearPicture();
+    const auto path = platform::dialogs::openFile({});
+    if (!path) {
+        restorePhoto();
+        return;
+    }
+    const QImage picture = personPhotos::readPicture(*path);
+    if (picture.isNull()) {
+        msgBox(kNotAPicture);
+        restorePhoto();
+        return;
+    }
+    imgPerson->setStretch(false);
+    imgPerson->setPicture(QPixmap::fromImage(picture));
+    fitPhoto();
+    picPerson->show();
+    m_photoChange = PhotoChange::Replaced;
+}
+
+// The current couple's stored photo comes back; a photo chosen since is dropped.
+void FrmAnn::restorePhoto() {
+    LoadImage();
+    m_photoChange = PhotoChange::None;
+    imgPerson->setStretch(false);
+    fitPhoto();
+    picPerson->show();
+}
+
+void FrmAnn::onDeletePicture() {
+    imgPerson->clearPicture();
+    m_photoChange = PhotoChange::Removed;
+    fitPhoto();
+}
+
+// ---------------------------------------------------------------- timer and layout
+
+// Hides "Done" at the second tick after the timer started.
+void FrmAnn::onTimer() {
+    if (++m_ticks <= 1) return;
+    lblDone1->hide();
+    tmrTimer->setEnabled(false);
+    m_ticks = 0;
+}
+
+void FrmAnn::onResize() {
+    auto* main = platform::forms::ifLoaded<MdiAlmanor>();
+    if (main && main->WindowState() == MdiAlmanor::Minimized) return;
+    if (!isLoaded()) return;  // the layout is recorded by the load step
+    modResize::ResizeControls(*this);
+    for (LockableComboBox* c : {cboAnnMonth, cboAnnDate, cboAnnYear}) c->resize(fraDate->width(), c->height());
+    imgPerson->setStretch(false);
+    picPerson->hide();
+    gPhotoWidth = platform::pixelsToTwips(picPerson->width());
+    gPhotoHeight = platform::pixelsToTwips(picPerson->height());
+    fitPhoto();
+    picPerson->show();
+}

@@ -1,0 +1,135 @@
+#pragma once
+// The anniversary editor: couples formed from the women and the men of the
+// address book, their wedding date and photo; couples re-paired, recorded
+// and deleted, every partner's own date copy kept in step.
+
+#include "platform/form.h"
+
+#include <QHash>
+#include <QList>
+#include <memory>
+#include <optional>
+
+class QListWidget;
+class QPushButton;
+
+namespace anniversaries {
+struct Partner;
+struct WeddingDate;
+enum class Side;
+}  // namespace anniversaries
+
+namespace personEditor {
+class LockableComboBox;
+}
+
+namespace platform {
+class Database;
+class Image;
+class Label;
+class PictureBox;
+class Timer;
+}  // namespace platform
+
+class FrmAnn : public platform::Form {
+    Q_OBJECT
+public:
+    static constexpr const char* FormName = "frmAnn";
+    FrmAnn();
+    ~FrmAnn() override;
+
+    void Load() override;
+    void Unload() override;
+    bool holdsDatabase() const override { return true; }
+    void setTips() override;
+
+    // Empties and rebuilds the couples list from Ann, in stored order.
+    void RefillCoupleList();
+    // Shows the stored photo of the current couple; nothing when it has none.
+    void LoadImage();
+
+    // The couple whose photo the page shows and keeps: set by a partner
+    // choice that finds the chosen person's couple, and by a save.
+    std::optional<qint64> currentCouple() const { return m_annId; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct SideControls;
+    SideControls side(anniversaries::Side s);
+
+    void buildTitles();
+    void buildPartners();
+    void buildDate();
+    void buildPhoto();
+    void buildOptions();
+    void buildDelete();
+    void buildInstructions();
+    platform::Label* makeLabel(const QString& name, const QString& caption, QWidget* parent, int left, int top,
+                               int width, int index = -1);
+    QListWidget* makeList(const QString& name, QWidget* parent, int left, int top, int width, int height);
+    personEditor::LockableComboBox* makePicker(const QString& name, int top);
+
+    void fillPickers();
+    void LoadPartnerLists();
+    void preselect(anniversaries::Side s, qint64 peopleId);
+
+    void onPartnerChosen(anniversaries::Side s);
+    void selectPartnerOf(anniversaries::Side s, qint64 peopleId);
+    void showPhoto();
+    void fitPhoto();
+    void clearEntry();
+
+    void onOption(int index);
+    bool CheckCoupleDate();
+    void updateCouple();
+    void savePhoto(qint64 annId);
+    void deleteCouple();
+    void cancelEntry();
+    void leaveFor(platform::Window& next);
+
+    bool pickerKey(QObject* picker, const QKeyEvent& key);
+    void onAddPicture();
+    void restorePhoto();
+    void onDeletePicture();
+    void onTimer();
+    void onResize();
+
+    anniversaries::WeddingDate pickedDate() const;
+    void showDate(const anniversaries::WeddingDate& date);
+
+    std::unique_ptr<platform::Database> dbPeople;
+    QList<qint64> intWifeIDs;
+    QList<qint64> intHusbandIDs;
+    QHash<qint64, int> m_wifeRows;     // PeopleID -> entry of lstPartner1
+    QHash<qint64, int> m_husbandRows;  // PeopleID -> entry of lstPartner2
+    QList<qint64> intCoupleIDs;
+    std::optional<qint64> m_wifeId;     // the chosen wife's PeopleID
+    std::optional<qint64> m_husbandId;  // the chosen husband's
+    std::optional<qint64> m_annId;
+    // What the user did to the shown photo since the couple was chosen or
+    // saved: only a change reaches the photo file.
+    enum class PhotoChange { None, Replaced, Removed };
+    PhotoChange m_photoChange = PhotoChange::None;
+    int m_ticks = 0;
+
+    QListWidget* lstPartner1 = nullptr;
+    QListWidget* lstPartner2 = nullptr;
+    QListWidget* lstDelete = nullptr;
+    platform::Label* lblPartner1 = nullptr;
+    platform::Label* lblPartner2 = nullptr;
+    platform::Label* lblDone1 = nullptr;
+    personEditor::LockableComboBox* cboAnnMonth = nullptr;
+    personEditor::LockableComboBox* cboAnnDate = nullptr;
+    personEditor::LockableComboBox* cboAnnYear = nullptr;
+    QWidget* fraDate = nullptr;
+    platform::PictureBox* picPerson = nullptr;
+    platform::PictureBox* picFinal = nullptr;
+    platform::Image* imgPerson = nullptr;
+    QPushButton* cmdAddPic = nullptr;
+    QPushButton* cmdDeletePic = nullptr;
+    platform::Timer* tmrTimer = nullptr;
+};
+
+inline FrmAnn& frmAnn() { return platform::forms::instance<FrmAnn>(); }

@@ -1,0 +1,202 @@
+#include "chart.h"
+
+#include "database.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QMouseEvent>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace platform {
+
+// ---------------------------------------------------------------- DataControl
+
+DataControl::DataControl(QWidget* parent) : QWidget(parent) { hide(); }
+
+DataControl::~DataControl() = default;
+
+void DataControl::setDatabasePath(const QString& path) {
+    if (path == m_path) return;
+    m_path = path;
+    m_db.reset();
+}
+
+void DataControl::Refresh() {
+    m_records.clear();
+    try {
+        if (!m_db) m_db = std::make_unique<Database>(m_path);
+        m_records = m_db->rows(m_recordSource);
+    } catch (...) {
+        m_records.clear();
+        emit refreshed();
+        throw;
+    }
+    emit refreshed();
+}
+
+// ---------------------------------------------------------------- Chart
+
+namespace {
+
+constexpr const char* kPointLabel = "pointLabel";
+
+// A step of 1, 2 or 5 times a power of ten that gives at most about eight
+// whole-number ticks up to the largest value.
+double tickStep(double largest) {
+    const double rough = std::max(1.0, largest / 8.0);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= rough) return m * power;
+    return 10.0 * power;
+}
+
+}  // namespace
+
+Chart::Chart(QWidget* parent) : QChartView(parent) {
+    setRenderHint(QPainter::Antialiasing);
+    setMouseTracking(true);
+    chart()->legend()->hide();
+    chart()->setPlotAreaBackgroundVisible(true);
+    redraw();
+}
+
+QColor Chart::barColour() { return QColor(0x00, 0x80, 0x80); }
+
+QColor Chart::wedgeColour(int index) {
+    static const QColor colours[] = {
+        QColor(0x00, 0x80, 0x80), QColor(0xD2, 0x8C, 0x41), QColor(0x6A, 0x5A, 0xCD), QColor(0xCD, 0x5C, 0x5C),
+        QColor(0x3C, 0xB3, 0x71), QColor(0xFF, 0xCC, 0x00), QColor(0x46, 0x82, 0xB4), QColor(0xBA, 0x55, 0xD3),
+        QColor(0x8B, 0x45, 0x13), QColor(0x9A, 0xCD, 0x32), QColor(0xFF, 0x7F, 0x50), QColor(0x70, 0x80, 0x90),
+    };
+    return colours[index % int(std::size(colours))];
+}
+
+void Chart::setDataSource(DataControl* source) {
+    if (m_source) disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    if (m_source) connect(m_source, &DataControl::refreshed, this, [this] { redraw(); });
+    redraw();
+}
+
+void Chart::setChartType(int type) {
+    if (type != Bar2d && type != Pie2d) return;
+    if (type == m_type) return;
+    m_type = type;
+    redraw();
+}
+
+QString Chart::axisTitle(int axis) const { return axis == CategoryAxis || axis == ValueAxis ? m_titles[axis] : QString(); }
+
+void Chart::setAxisTitle(int axis, const QString& title) {
+    if (axis != CategoryAxis && axis != ValueAxis) return;
+    m_titles[axis] = title;
+    const Qt::Orientation direction = axis == CategoryAxis ? Qt::Horizontal : Qt::Vertical;
+    for (QAbstractAxis* a : chart()->axes(direction)) a->setTitleText(title);
+}
+
+void Chart::setPlotBackdrop(int red, int green, int blue) {
+    m_backdrop = QColor(red, green, blue);
+    chart()->setPlotAreaBackgroundBrush(m_backdrop);
+}
+
+QStringList Chart::pointLabels() const {
+    QStringList out;
+    for (QAbstractSeries* s : chart()->series()) {
+        if (auto* pie = qobject_cast<QPieSeries*>(s))
+            for (QPieSlice* slice : pie->slices()) out << slice->property(kPointLabel).toString();
+    }
+    for (QAbstractAxis* a : chart()->axes(Qt::Horizontal))
+        if (auto* categories = qobject_cast<QBarCategoryAxis*>(a)) out << categories->categories();
+    return out;
+}
+
+QList<double> Chart::pointValues() const {
+    QList<double> out;
+    for (QAbstractSeries* s : chart()->series()) {
+        if (auto* pie = qobject_cast<QPieSeries*>(s))
+            for (QPieSlice* slice : pie->slices()) out << slice->value();
+        if (auto* bars = qobject_cast<QBarSeries*>(s))
+            for (QBarSet* set : bars->barSets())
+                for (int i = 0; i < set->count(); ++i) out << set->at(i);
+    }
+    return out;
+}
+
+void Chart::mouseMoveEvent(QMouseEvent* e) {
+    emit mouseMoved();
+    QChartView::mouseMoveEvent(e);
+}
+
+// Draws the records anew in the current type; an empty record set leaves an
+// empty plot (with its axes in the bar type).
+void Chart::redraw() {
+    m_labels.clear();
+    m_values.clear();
+    if (m_source) {
+        for (const QVariantList& record : m_source->records()) {
+            m_labels << (record.isEmpty() ? QString() : record.at(0).toString());
+            m_values << (record.size() < 2 ? 0.0 : record.at(1).toDouble());
+        }
+    }
+    QChart* c = chart();
+    c->removeAllSeries();
+    for (QAbstractAxis* a : c->axes()) {
+        c->removeAxis(a);
+        delete a;
+    }
+    if (m_type == Pie2d)
+        drawPie();
+    else
+        drawBars();
+}
+
+void Chart::drawBars() {
+    QChart* c = chart();
+    auto* set = new QBarSet(m_titles[ValueAxis]);
+    set->append(m_values);
+    set->setColor(barColour());
+    set->setBorderColor(barColour().darker(130));
+    auto* series = new QBarSeries;
+    series->append(set);
+    c->addSeries(series);
+
+    auto* categories = new QBarCategoryAxis;
+    categories->append(m_labels);
+    categories->setTitleText(m_titles[CategoryAxis]);
+    c->addAxis(categories, Qt::AlignBottom);
+    series->attachAxis(categories);
+
+    const double largest = m_values.isEmpty() ? 0.0 : *std::max_element(m_values.begin(), m_values.end());
+    const double step = tickStep(largest);
+    auto* values = new QValueAxis;
+    values->setRange(0, std::max(1.0, std::ceil(largest / step)) * step);
+    values->setTickType(QValueAxis::TicksDynamic);
+    values->setTickAnchor(0);
+    values->setTickInterval(step);
+    values->setLabelFormat("%d");
+    values->setTitleText(m_titles[ValueAxis]);
+    c->addAxis(values, Qt::AlignLeft);
+    series->attachAxis(values);
+}
+
+void Chart::drawPie() {
+    auto* series = new QPieSeries;
+    for (int i = 0; i < m_labels.size(); ++i) {
+        auto* slice = series->append(QStringLiteral("%1: %2").arg(m_labels[i]).arg(m_values[i]), m_values[i]);
+        slice->setProperty(kPointLabel, m_labels[i]);
+        slice->setColor(wedgeColour(i));
+        slice->setBorderColor(Qt::white);
+        slice->setLabelVisible(m_values[i] > 0);
+    }
+    series->setPieSize(0.7);
+    chart()->addSeries(series);
+}
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#pragma once
+// A data control that runs one SQL SELECT at a time against the database
+// file, and a chart bound to it that draws the records it holds as bars or
+// as the wedges of one pie (Qt Charts).
+
+#include <QChartView>
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QWidget>
+#include <memory>
+
+namespace platform {
+
+class Database;
+
+// Never shown: it only holds the records of its record source.
+class DataControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataControl(QWidget* parent = nullptr);
+    ~DataControl() override;
+
+    // The database file the record source runs against.
+    void setDatabasePath(const QString& path);
+    QString databasePath() const { return m_path; }
+    void setRecordSource(const QString& sql) { m_recordSource = sql; }
+    QString recordSource() const { return m_recordSource; }
+
+    // Runs the record source and hands its records to the bound controls.
+    // A failure (the file missing or locked, a table missing) throws DbError
+    // and leaves no records.
+    void Refresh();
+    const QList<QVariantList>& records() const { return m_records; }
+
+signals:
+    void refreshed();
+
+private:
+    QString m_path;
+    QString m_recordSource;
+    std::unique_ptr<Database> m_db;  // opened by the first refresh
+    QList<QVariantList> m_records;
+};
+
+// One point per record: the first column is its label, the second its value.
+class Chart : public QChartView {
+    Q_OBJECT
+public:
+    enum Type { Bar2d = 1, Pie2d = 14 };
+    enum Axis { CategoryAxis = 0, ValueAxis = 1 };
+
+    explicit Chart(QWidget* parent = nullptr);
+
+    void setDataSource(DataControl* source);
+    int chartType() const { return m_type; }
+    void setChartType(int type);
+    QString axisTitle(int axis) const;
+    void setAxisTitle(int axis, const QString& title);
+    QColor plotBackdrop() const { return m_backdrop; }
+    void setPlotBackdrop(int red, int green, int blue);
+
+    // What is drawn, point by point in record order.
+    QStringList pointLabels() const;
+    QList<double> pointValues() const;
+
+    // The colours of the bars and of the first wedges.
+    static QColor barColour();
+    static QColor wedgeColour(int index);
+
+signals:
+    void mouseMoved();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    void redraw();
+    void drawBars();
+    void drawPie();
+
+    DataControl* m_source = nullptr;
+    int m_type = Bar2d;
+    QString m_titles[2];
+    QColor m_backdrop = Qt::white;
+    QStringList m_labels;
+    QList<double> m_values;
+};
+
+}  // namespace platform

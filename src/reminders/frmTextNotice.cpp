@@ -1,0 +1,249 @@
+#include "frmTextNotice.h"
+
+#include "dueReminders.h"
+#include "modTextNotices.h"
+#include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/database.h"
+#include "platform/guard.h"
+#include "platform/sound.h"
+#include "platform/twips.h"
+#include "shared/modMouseMove.h"
+#include "shared/modThemes.h"
+#include "shared/modToolTips.h"
+#include "shared/options.h"
+#include "shared/program.h"
+#include "shell/dialogPictures.h"
+#include "shell/mdiAlmanor.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+using platform::Label;
+using platform::moveTwips;
+
+namespace reminders {
+
+NoticeList::NoticeList(QWidget* parent) : QListWidget(parent) {
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+}
+
+void NoticeList::mouseMoveEvent(QMouseEvent* e) {
+    const int y = viewport()->mapTo(this, e->position().toPoint()).y();
+    emit mouseMovedAt(platform::pixelsToTwips(y));
+    QListWidget::mouseMoveEvent(e);
+}
+
+HoverBar hoverBarFor(int rows, int y) {
+    if (rows < 1 || rows > 3) return HoverBar::Leave;
+    if (y < 200) return HoverBar::Row0;
+    if (y == 200) return HoverBar::Leave;
+    if (rows == 1) return HoverBar::Hide;
+    if (y < 450) return HoverBar::Row1;
+    if (y == 450) return HoverBar::Leave;
+    if (rows == 2) return HoverBar::Hide;
+    if (y < 660) return HoverBar::Row2;
+    if (y == 660) return HoverBar::Leave;
+    return HoverBar::Hide;
+}
+
+}  // namespace reminders
+
+namespace {
+
+constexpr int kNarrowWidth = 3750;
+constexpr int kWideWidth = 7740;
+constexpr int kListLeft = 360;
+constexpr int kListTop = 1080;
+
+// 13 x 12: a small green quaver.
+QPixmap notePicture() {
+    QPixmap pm(13, 12);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor green(0, 150, 60);
+    p.setPen(Qt::NoPen);
+    p.setBrush(green);
+    p.drawEllipse(QRectF(1, 7.5, 5.5, 4));
+    p.fillRect(QRectF(5.5, 1, 1.3, 8.5), green);
+    QPainterPath flag;
+    flag.moveTo(6.8, 1);
+    flag.cubicTo(9, 2.5, 12, 3.5, 10.5, 7.5);
+    flag.cubicTo(10.8, 5, 9, 4, 6.8, 3.8);
+    flag.closeSubpath();
+    p.drawPath(flag);
+    return pm;
+}
+
+const char* const kCaptions[3] = {"View Kinfolio", "Minimize Kinfolio", "Close Kinfolio"};
+const char* const kTips[3] = {"Open Kinfolio", "Minimize Kinfolio on your taskbar", "Close Kinfolio"};
+
+}  // namespace
+
+FrmTextNotice::FrmTextNotice() : Form(FormName, Kind::Dialog, kNarrowWidth, 3240) {
+    setWindowTitle("Kinfolio Reminders...");
+    setBackColor(platform::kWhite);
+
+    auto* icon = make<platform::Image>("imgIcon", this);
+    icon->setPicture(shell::threeFiguresIcon());
+    moveTwips(icon, 120, 120, 480, 480);
+
+    auto* notice = make<Label>("lblNotice", this);
+    notice->setText("Click on a reminder for more information...");
+    notice->setFontSpec("Arial", 8.25);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setWordWrap(true);
+    moveTwips(notice, 120, 720, 3375, 855);
+
+    lstNotices = make<reminders::NoticeList>("lstNotices", this);
+    QFont listFont("Liberation Sans");
+    listFont.setPointSizeF(9.75);
+    lstNotices->setFont(listFont);
+    lstNotices->setCursor(shell::pointingHandCursor());
+    moveTwips(lstNotices, kListLeft, kListTop, 3255, 780);
+    connect(lstNotices, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { platform::guarded([&] { onNoticeClicked(item->text()); }); });
+    connect(lstNotices, &reminders::NoticeList::mouseMovedAt, this, [this](int y) { moveHoverBar(y); });
+
+    for (int i = 0; i < 3; ++i) {
+        auto* note = make<platform::Image>("imgNote", this, i);
+        note->setPicture(notePicture());
+        moveTwips(note, 120, 1080 + 240 * i, 195, 180);
+        note->hide();
+    }
+
+    picSelect = make<platform::PictureBox>("picSelect", this);
+    picSelect->setBackColor(0x0000C0);
+    moveTwips(picSelect, 0, 0, 40, 160);
+    picSelect->hide();
+
+    for (int i = 0; i < 3; ++i) buildOption(i, kCaptions[i], 2040 + 360 * i);
+
+    lblExplain = make<Label>("lblExplain", this);
+    lblExplain->setText("Label1");
+    lblExplain->setFontSpec("Arial", 8.25);
+    lblExplain->setWordWrap(true);
+    moveTwips(lblExplain, 3840, 600, 3495, 495);
+
+    lstMoreInfo = make<QListWidget>("lstMoreInfo", this);
+    lstMoreInfo->setFont(listFont);
+    platform::fillBackground(lstMoreInfo->viewport(), 0xD3F7FF);
+    moveTwips(lstMoreInfo, 3840, 1080, 3615, 1230);
+
+    platform::on(this, &Form::mouseMoved, this, [this] {
+        modMouseMove::OptionsReset(*this);
+        picSelect->hide();
+    });
+}
+
+void FrmTextNotice::buildOption(int index, const QString& caption, int top) {
+    auto* option = make<Label>("lblOptions", this, index);
+    option->setText(caption);
+    option->setFontSpec("Arial", 9, true);
+    option->setForeColor(0x000000);
+    option->setAlignment(Qt::AlignCenter);
+    option->setFrameStyle(QFrame::Box | QFrame::Plain);
+    option->setBackColor(platform::kGold);
+    option->setCursor(shell::pointingHandCursor());
+    moveTwips(option, 600, top, 2655, 255);
+    platform::on(option, &Label::mouseMoved, this, [this, index] { modMouseMove::OptionsMouseOver(*this, index); });
+    platform::on(option, &Label::clicked, this, [this, index] { onOption(index); });
+}
+
+void FrmTextNotice::Load() {
+    platform::passOver([this] { modToolTips::ApplyTipsOnLoad(*this); });
+    platform::passOver([] { modThemes::ApplyTheme(); });
+}
+
+void FrmTextNotice::Unload() { platform::soundChannel().send(QStringLiteral("close mp3")); }
+
+void FrmTextNotice::setTips() {
+    for (int i = 0; i < 3; ++i) ctl<Label>("lblOptions", i)->setToolTip(kTips[i]);
+    lstNotices->setToolTip("Click for more information");
+}
+
+void FrmTextNotice::place() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect s = screen->geometry();
+    move(s.x() + s.width() / 2 - frameGeometry().width() / 2, s.y() + s.height() / 4);
+}
+
+void FrmTextNotice::showOnTop() {
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    Show();
+    raise();
+}
+
+void FrmTextNotice::showMessage(const QString& text) {
+    auto* notice = ctl<Label>("lblNotice");
+    notice->setText(text);
+    notice->setFontSpec("Arial", 10);
+    lstNotices->hide();
+}
+
+// The window is gone before the main window changes; the stored state is
+// read first, so a database that cannot be read leaves the window as it was.
+void FrmTextNotice::onOption(int index) {
+    QVariant stored;
+    {
+        platform::Database db(shared::databasePath());
+        stored = shared::options::read(db, QStringLiteral("WindowState"));
+    }
+    gSoundIndex = 0;
+    platform::forms::unload(this);
+    MdiAlmanor* main = platform::forms::ifLoaded<MdiAlmanor>();
+    switch (index) {
+    case 0:
+        if (modTextNotices::gNoticeOnRequest) {
+            modTextNotices::gNoticeOnRequest = false;
+            return;
+        }
+        if (!main) return;
+        if (const reminders::Flag maximised = reminders::toFlag(stored))
+            main->setWindowStateVb(*maximised ? MdiAlmanor::Maximized : MdiAlmanor::Normal);
+        break;
+    case 1:
+        if (main) main->setWindowStateVb(MdiAlmanor::Minimized);
+        break;
+    case 2:
+        if (main) platform::forms::unload(main);
+        break;
+    }
+}
+
+void FrmTextNotice::onNoticeClicked(const QString& text) {
+    using namespace reminders;
+    std::optional<reminders::Kind> kind;
+    for (reminders::Kind k : kKinds)
+        if (text == noticeRow(k)) kind = k;
+    if (!kind) return;
+    platform::Database db(shared::databasePath());
+    const ReminderSettings settings = readSettings(db);
+    Details details = dueDetails(db, *kind, settings, platform::clock::today());
+    resize(width() + platform::twipsToPixels(kWideWidth) - frameGeometry().width(), height());
+    lstMoreInfo->clear();
+    sortDetailRows(details.rows);
+    lstMoreInfo->addItems(details.rows);
+    if (details.explain) lblExplain->setText(*details.explain);
+}
+
+void FrmTextNotice::moveHoverBar(int y) {
+    using reminders::HoverBar;
+    static const int rowTops[3] = {55, 305, 535};
+    const HoverBar where = reminders::hoverBarFor(lstNotices->count(), y);
+    if (where == HoverBar::Leave) return;
+    if (where == HoverBar::Hide) {
+        picSelect->hide();
+        return;
+    }
+    const int row = int(where) - int(HoverBar::Row0);
+    moveTwips(picSelect, kListLeft + 20, kListTop + rowTops[row], 40, 160);
+    picSelect->show();
+    picSelect->raise();
+}

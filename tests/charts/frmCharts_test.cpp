@@ -1,0 +1,399 @@
+// The charts page driven as a user drives it: people and couples in the
+// database, the page opened from the main page, a statistic and a chart
+// type chosen, the chart read back point by point and drawn to a picture.
+
+#include "charts/frmCharts.h"
+#include "person_editor/frmNew.h"
+#include "platform/chart.h"
+#include "platform/controls.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/form.h"
+#include "platform/guard.h"
+#include "programfolder.h"
+#include "shell/app.h"
+#include "shell/frmIntro.h"
+#include "shell/mdiAlmanor.h"
+
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QRadioButton>
+#include <QSet>
+#include <QTest>
+
+namespace forms = platform::forms;
+namespace dlg = platform::dialogs::test;
+using platform::Chart;
+using platform::Label;
+
+namespace {
+
+enum Statistic { ByCity = 0, ByAge = 1, Birthdays = 2, Anniversaries = 3, ByProvince = 4 };
+enum Type { Bars = 0, Circles = 1 };
+
+const QStringList kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const QStringList kAgeClasses = {"<10",   "10-19", "20-29", "30-39", "40-49",
+                                 "50-59", "60-69", "70-79", "80-89", ">89"};
+
+class ChartsTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(startProgram());
+    }
+
+    FrmCharts& openPage() {
+        clickLabel(frmIntro().ctl<Label>("lblOptions", 2));
+        auto* p = forms::ifLoaded<FrmCharts>();
+        EXPECT_NE(p, nullptr);
+        return *p;
+    }
+    static FrmCharts& page() { return *forms::ifLoaded<FrmCharts>(); }
+    static Chart& chart() { return *page().mscChart; }
+    static void choose(Statistic s) { page().ctl<QRadioButton>("optChoices", s)->click(); }
+    static void chooseType(Type t) { page().ctl<QRadioButton>("optOptions", t)->click(); }
+    static void backToMain() { clickLabel(page().ctl<Label>("lblOptions", 0)); }
+
+    // Every point of the chart as "label=value", in order.
+    static QStringList points() {
+        const QStringList labels = chart().pointLabels();
+        const QList<double> values = chart().pointValues();
+        EXPECT_EQ(labels.size(), values.size());
+        QStringList out;
+        for (int i = 0; i < std::min(labels.size(), values.size()); ++i)
+            out << QStringLiteral("%1=%2").arg(labels[i]).arg(values[i]);
+        return out;
+    }
+    static QStringList titled(const QStringList& labels, const QList<int>& values) {
+        QStringList out;
+        for (int i = 0; i < labels.size(); ++i) out << QStringLiteral("%1=%2").arg(labels[i]).arg(values.value(i));
+        return out;
+    }
+    static QString titles() {
+        return chart().axisTitle(Chart::ValueAxis) + " / " + chart().axisTitle(Chart::CategoryAxis);
+    }
+
+    void addPerson(const QVariant& city, const QVariant& province, QVariantMap more = {}) {
+        more.insert("City", city);
+        more.insert("Province", province);
+        folder.addPerson("Ann", "Lee", more);
+    }
+    bool databaseItemsEnabled() { return menu("mnuCompact")->isEnabled() && menu("mnuBackup")->isEnabled(); }
+};
+
+TEST_F(ChartsTest, OpensWithNothingChosenAndTheChartOutOfView) {
+    FrmCharts& p = openPage();
+    EXPECT_TRUE(p.isShown());
+    EXPECT_EQ(p.windowTitle(), "Charts");
+    for (const char* name : {"optOptions", "optChoices"})
+        for (QObject* o : p.controlArray(name)) EXPECT_FALSE(qobject_cast<QRadioButton*>(o)->isChecked()) << name;
+    EXPECT_TRUE(p.mscChart->isHidden());
+    EXPECT_TRUE(p.adoCharts->isHidden());
+    // The stored theme is Sports: its picture sits in the lower middle of the page.
+    auto* picture = p.ctl<platform::Image>("imgTheme");
+    EXPECT_TRUE(picture->hasPicture());
+    EXPECT_FALSE(picture->isHidden());
+    EXPECT_GT(picture->geometry().center().y(), p.height() / 2);
+    EXPECT_NEAR(picture->geometry().center().x(), p.width() / 2, p.width() / 10);
+    EXPECT_TRUE(dlg::texts().isEmpty());
+}
+
+TEST_F(ChartsTest, CaptionsAsDesigned) {
+    FrmCharts& p = openPage();
+    const QList<std::pair<const char*, const char*>> captions = {
+        {"lblTitle", " Charts"},
+        {"Label6", "& s t a t s"},
+        {"lblOptions(0)", "<< Main"},
+        {"lblType", " Create a chart..."},
+        {"optOptions(0)", "Bar chart"},
+        {"optOptions(1)", "Circles"},
+        {"optChoices(0)", "People by city"},
+        {"optChoices(1)", "People by age"},
+        {"optChoices(2)", "Birthdays by month"},
+        {"optChoices(3)", "Anniversaries by month"},
+        {"optChoices(4)", "People by State/Province"},
+    };
+    for (const auto& [name, caption] : captions) {
+        QObject* c = p.control(name);
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_EQ(c->property("text").toString(), caption) << name;
+    }
+    // The option buttons sit flush on their tinted boxes.
+    for (const char* name : {"optOptions(1)", "optChoices(4)"}) {
+        auto* option = p.ctl<QWidget>(name);
+        const QImage drawn = option->grab().toImage();
+        EXPECT_EQ(drawn.pixelColor(drawn.width() - 2, drawn.height() / 2), QColor(0xFA, 0xF7, 0xF1)) << name;
+    }
+}
+
+TEST_F(ChartsTest, CitiesAndProvincesCountedWithoutRegardToCaseAndWithoutNull) {
+    addPerson("paris", "ontario");
+    addPerson("Lyon", QVariant());
+    addPerson("PARIS", "Ontario");
+    addPerson(QVariant(), "Quebec");
+    addPerson("Paris", QVariant());
+    addPerson(QVariant(), QVariant());
+    openPage();
+
+    choose(ByCity);
+    EXPECT_FALSE(chart().isHidden());
+    // One point per city under the spelling of the first person who lives there.
+    EXPECT_EQ(points(), QStringList({"Lyon=1", "paris=3"}));
+    EXPECT_EQ(titles(), "People / City");
+
+    choose(ByProvince);
+    EXPECT_EQ(points(), QStringList({"ontario=2", "Quebec=1"}));
+    EXPECT_EQ(titles(), "People / State/Province");
+    EXPECT_TRUE(dlg::texts().isEmpty());
+}
+
+TEST_F(ChartsTest, NobodyWithACityDrawsAnEmptyChart) {
+    addPerson(QVariant(), QVariant());
+    openPage();
+    choose(ByCity);
+    EXPECT_FALSE(chart().isHidden());
+    EXPECT_TRUE(points().isEmpty());
+    chooseType(Circles);
+    EXPECT_TRUE(points().isEmpty());
+    EXPECT_TRUE(dlg::texts().isEmpty());
+}
+
+// The monthly and age charts show the statistics tables as the person
+// editor last rebuilt them when it closed; the page itself rebuilds nothing.
+TEST_F(ChartsTest, TablesChartsFollowThePersonEditorClosing) {
+    addPerson("Leeds", QVariant(), {{"BirthMonth", "March"}, {"BirthYear", "2020"}});  // 6 in 2026
+    addPerson("Leeds", QVariant(), {{"BirthMonth", "March"}, {"BirthYear", "1990"}});  // 36
+    addPerson("Leeds", QVariant(), {{"BirthMonth", "December"}, {"BirthYear", "1930"}});  // 96
+    addPerson("Leeds", QVariant(), {{"BirthMonth", QVariant()}, {"BirthYear", QVariant()}});
+    folder.open()->exec("INSERT INTO Ann (AnnMonth) VALUES ('June'), ('June'), ('January'), (NULL)");
+
+    openPage();
+    choose(Birthdays);
+    EXPECT_EQ(points(), titled(kMonths, {}));
+    backToMain();
+
+    menu("mnuPersonal")->trigger();
+    clickLabel(frmNew().ctl<Label>("lblOptions", 2));  // "<< Main"
+    settle();
+
+    const struct {
+        Statistic statistic;
+        QStringList points;
+        QString titles;
+    } cases[] = {
+        {Birthdays, titled(kMonths, {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1}), "Birthdays / Month"},
+        {ByAge, titled(kAgeClasses, {1, 0, 0, 1, 0, 0, 0, 0, 0, 1}), "People / Age group"},
+        {Anniversaries, titled(kMonths, {1, 0, 0, 0, 0, 2}), "Anniversaries / Month"},
+    };
+    openPage();
+    for (Type type : {Bars, Circles}) {
+        chooseType(type);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QStringLiteral("statistic %1, type %2").arg(c.statistic).arg(type).toStdString());
+            choose(c.statistic);
+            EXPECT_EQ(points(), c.points);
+            EXPECT_EQ(titles(), c.titles);
+        }
+    }
+    // Nothing done on the page changes the tables.
+    addPerson("Leeds", QVariant(), {{"BirthMonth", "July"}});
+    choose(Birthdays);
+    EXPECT_EQ(points(), cases[0].points);
+}
+
+TEST_F(ChartsTest, TypeIsKeptAcrossStatisticsAndStatisticAcrossTypes) {
+    addPerson("Leeds", "Yorkshire");
+    addPerson("York", "Yorkshire");
+    FrmCharts& p = openPage();
+
+    // A type chosen first shows nothing yet; the first statistic is drawn in it.
+    chooseType(Circles);
+    EXPECT_TRUE(p.mscChart->isHidden());
+    choose(ByCity);
+    EXPECT_FALSE(p.mscChart->isHidden());
+    EXPECT_EQ(chart().chartType(), Chart::Pie2d);
+    EXPECT_EQ(points(), QStringList({"Leeds=1", "York=1"}));
+
+    chooseType(Bars);
+    EXPECT_EQ(chart().chartType(), Chart::Bar2d);
+    EXPECT_EQ(points(), QStringList({"Leeds=1", "York=1"}));
+    EXPECT_EQ(titles(), "People / City");
+
+    choose(ByProvince);
+    EXPECT_EQ(chart().chartType(), Chart::Bar2d);
+    EXPECT_EQ(points(), QStringList({"Yorkshire=2"}));
+
+    // The axis titles come back with the bars after a pie.
+    chooseType(Circles);
+    chooseType(Bars);
+    EXPECT_EQ(titles(), "People / State/Province");
+    QStringList drawnTitles;
+    for (QAbstractAxis* axis : chart().chart()->axes()) drawnTitles << axis->titleText();
+    drawnTitles.sort();
+    EXPECT_EQ(drawnTitles, QStringList({"People", "State/Province"}));
+}
+
+// Drawn to a picture, each type shows its data: bars in the bar colour, and
+// one wedge per record in its own colour.
+TEST_F(ChartsTest, EachTypeDrawsItsPoints) {
+    for (int i = 0; i < 3; ++i) addPerson("Leeds", QVariant());
+    addPerson("York", QVariant());
+    addPerson("Hull", QVariant());
+    FrmCharts& p = openPage();
+    choose(ByCity);
+    p.mscChart->resize(600, 400);
+
+    auto pixelsOf = [](const QImage& image, const QColor& colour) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == colour;
+        return n;
+    };
+    const QImage bars = p.mscChart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(pixelsOf(bars, Chart::barColour()), 2000);
+    EXPECT_GT(pixelsOf(bars, QColor(253, 253, 248)), 2000) << "the plot's backdrop";
+
+    chooseType(Circles);
+    const QImage pie = p.mscChart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QList<int> wedges;
+    for (int i = 0; i < 3; ++i) wedges << pixelsOf(pie, Chart::wedgeColour(i));
+    for (int i = 0; i < 3; ++i) EXPECT_GT(wedges[i], 500) << "wedge " << i;
+    EXPECT_GT(wedges[1], wedges[0] * 2) << "Hull (1), Leeds (3), York (1)";
+}
+
+TEST_F(ChartsTest, TipsOnAndOff) {
+    const QStringList optionTips = {"optOptions(0)=Information is presented as a bar graph",
+                                    "optOptions(1)=Information is presented as pie charts",
+                                    "optChoices(0)=Plots number of people in each city ",
+                                    "optChoices(1)=Plots number of people in each age class",
+                                    "optChoices(2)=Plots number of birthdays in each month",
+                                    "optChoices(3)=Plots number of anniversaries in each month",
+                                    "optChoices(4)=Plots number of people in each state or province",
+                                    "lblOptions(0)=Go back to the main page"};
+    const QStringList storedTips = {"fraChoices=Select the information that you would like to view",
+                                    "fraCity=Select the type of chart "};
+    auto tips = [] {
+        QStringList out;
+        for (const char* name : {"optOptions(0)", "optOptions(1)", "optChoices(0)", "optChoices(1)", "optChoices(2)",
+                                 "optChoices(3)", "optChoices(4)", "lblOptions(0)", "fraChoices", "fraCity"}) {
+            const QString tip = page().ctl<QWidget>(name)->toolTip();
+            if (!tip.isEmpty()) out << QStringLiteral("%1=%2").arg(name, tip);
+        }
+        return out;
+    };
+    auto anyTip = [] {
+        for (QObject* c : page().controls())
+            if (auto* w = qobject_cast<QWidget*>(c); w && !w->toolTip().isEmpty()) return true;
+        return false;
+    };
+
+    openPage();
+    EXPECT_EQ(tips(), optionTips + storedTips);
+
+    menu("mnuToolTips(0)")->trigger();
+    EXPECT_FALSE(anyTip());
+    menu("mnuToolTips(1)")->trigger();
+    EXPECT_EQ(tips(), optionTips);
+
+    backToMain();
+    menu("mnuToolTips(0)")->trigger();
+    openPage();
+    EXPECT_FALSE(anyTip());
+}
+
+TEST_F(ChartsTest, DatabaseItemsAreHeldBackExactlyWhileThePageIsLoaded) {
+    EXPECT_TRUE(databaseItemsEnabled());
+    openPage();
+    EXPECT_FALSE(databaseItemsEnabled());
+    chooseType(Circles);
+    choose(ByAge);
+    backToMain();  // at once, without a question
+    EXPECT_TRUE(dlg::shown().isEmpty());
+    EXPECT_FALSE(forms::isLoaded("frmCharts"));
+    EXPECT_TRUE(frmIntro().isShown());
+    EXPECT_TRUE(databaseItemsEnabled());
+
+    // Opened again, the page starts afresh.
+    FrmCharts& again = openPage();
+    EXPECT_TRUE(again.mscChart->isHidden());
+    EXPECT_FALSE(again.ctl<QRadioButton>("optOptions", Circles)->isChecked());
+    menu("mnuLists(0)")->trigger();  // another page in its place
+    EXPECT_FALSE(forms::isLoaded("frmCharts"));
+}
+
+TEST_F(ChartsTest, HoverLightsMainAndTheChartPutsItOut) {
+    addPerson("Leeds", QVariant());
+    FrmCharts& p = openPage();
+    choose(ByCity);
+    auto* back = p.ctl<Label>("lblOptions", 0);
+    moveMouseOver(back);
+    EXPECT_EQ(back->backStyle(), 1);
+    moveMouseOver(p.mscChart->viewport());
+    EXPECT_EQ(back->backStyle(), 0);
+    moveMouseOver(back);
+    moveMouseOver(p.ctl<QWidget>("lblTitle"));
+    EXPECT_EQ(back->backStyle(), 0);
+}
+
+TEST_F(ChartsTest, LayoutFollowsThePageButNotWhileMinimised) {
+    FrmCharts& p = openPage();
+    choose(Birthdays);
+    auto expectInProportion = [&p] {
+        const QRect g = p.mscChart->geometry();
+        EXPECT_NEAR(double(g.x()) / p.width(), 240.0 / 10935, 0.005);
+        EXPECT_NEAR(double(g.y()) / p.height(), 1920.0 / 7860, 0.005);
+        EXPECT_NEAR(double(g.width()) / p.width(), 10575.0 / 10935, 0.005);
+        EXPECT_NEAR(double(g.height()) / p.height(), 5775.0 / 7860, 0.005);
+    };
+    const QSize first = p.size();
+    mdiAlmanor().resize(mdiAlmanor().width() + 300, mdiAlmanor().height() + 200);
+    settle();
+    EXPECT_GT(p.width(), first.width());
+    expectInProportion();
+    EXPECT_TRUE(p.ctl<platform::Image>("imgTheme")->stretch());
+
+    mdiAlmanor().setWindowStateVb(MdiAlmanor::Minimized);
+    const QRect laidOut = p.mscChart->geometry();
+    p.resize(p.width() - 200, p.height() - 200);
+    EXPECT_EQ(p.mscChart->geometry(), laidOut);
+
+    mdiAlmanor().setWindowStateVb(MdiAlmanor::Normal);
+    mdiAlmanor().resize(mdiAlmanor().width() - 100, mdiAlmanor().height() - 100);
+    settle();
+    expectInProportion();
+}
+
+// A statistic whose records cannot be read tells the user and leaves the
+// page usable: the chart goes out of view until a statistic is drawn again.
+TEST_F(ChartsTest, FailedStatisticIsToldAndThePageGoesOn) {
+    addPerson("Leeds", QVariant());
+    openPage();
+    folder.open()->exec("DROP TABLE TotalAge");
+    choose(ByAge);
+    EXPECT_EQ(dlg::texts(), QStringList{platform::kGeneralError});
+    EXPECT_TRUE(chart().isHidden());
+    EXPECT_TRUE(points().isEmpty());
+
+    choose(ByCity);
+    EXPECT_FALSE(chart().isHidden());
+    EXPECT_EQ(points(), QStringList{"Leeds=1"});
+    EXPECT_EQ(dlg::texts().size(), 1);
+}
+
+TEST_F(ChartsTest, MissingDatabaseFileIsToldAndTheNextChoiceReadsItAgain) {
+    addPerson("Leeds", QVariant());
+    openPage();
+    ASSERT_TRUE(QFile::rename(folder.database(), folder.file("away.mdb")));
+    choose(ByCity);
+    EXPECT_EQ(dlg::texts(), QStringList{platform::kGeneralError});
+    EXPECT_TRUE(chart().isHidden());
+
+    ASSERT_TRUE(QFile::rename(folder.file("away.mdb"), folder.database()));
+    choose(ByProvince);
+    choose(ByCity);
+    EXPECT_EQ(points(), QStringList{"Leeds=1"});
+    EXPECT_EQ(dlg::texts().size(), 1);
+}
+
+}  // namespace

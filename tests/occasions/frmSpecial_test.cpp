@@ -1,0 +1,474 @@
+// The special occasions page: the month lists and what moves them, the
+// details of an entry, photos, the options and their panels.
+
+#include "occasionsTest.h"
+
+#include "shared/modMouseMove.h"
+
+#include <QCalendarWidget>
+#include <QFile>
+
+namespace {
+
+const QString kBirthClick = "Click on a name (above) for more birthday details";
+
+TEST_F(OccasionsTest, OpensOnTodaysMonthWithItsLists) {
+    addBirthday("Kim", "December", "20", "1990");
+    addBirthday("Ann", "December", "5", QVariant());
+    addBirthday("Bob", "December", "15", "1980");
+    addBirthday("Cy", "March", "3", "1970");
+    addBirthday("Dee", "december", "1", "1970");  // not a month name as written
+    FrmSpecial& p = openPage();
+
+    EXPECT_EQ(p.windowTitle(), "Special Events ");
+    EXPECT_EQ(calendarDate(), QDate(2026, 12, 14));
+    EXPECT_EQ(birthdays(), QStringList({"December  5 - Ann Lee", "December 15 - Bob Lee", "December 20 - Kim Lee"}));
+    EXPECT_EQ(page().ctl<QLabel>("lblBirthdays")->text(), "December birthdays");
+    EXPECT_EQ(details("txtBDetails"), kBirthClick);
+    EXPECT_TRUE(visible("txtBDetails"));
+    EXPECT_EQ(page().ctl<platform::Shape>("shpBirth")->backStyle(), 1);
+    // No couples at all.
+    EXPECT_EQ(anniversaries(), QStringList{"No anniversaries this month"});
+    EXPECT_EQ(page().ctl<QLabel>("lblAnn")->text(), "December anniversaries");
+    EXPECT_FALSE(visible("txtADetails"));
+    EXPECT_EQ(page().ctl<platform::Shape>("shpAnn")->backStyle(), 0);
+
+    EXPECT_EQ(yearBox()->currentText(), "2026");
+    EXPECT_EQ(yearBox()->count(), 151);
+    EXPECT_EQ(highlightedMonths(), QList<int>{11});
+    EXPECT_EQ(page().ctl<platform::Label>("lblMonth", 11)->foreColor(), 0xFFFFFFu);
+    EXPECT_EQ(page().ctl<platform::Label>("lblMonth", 0)->foreColor(), 0x4080u);
+    for (const char* panel : {"fraCalendar", "fraPrint", "fraFamous", "fraDatabase"}) EXPECT_FALSE(visible(panel));
+}
+
+TEST_F(OccasionsTest, MonthLabelsCalendarAndScrollingMoveTheLists) {
+    addBirthday("Cy", "March", "3", "1970");
+    addBirthday("Mo", "May", "31", "1970");
+    addCouple("Ann", "Tom", "June", "5", "2001");
+    openPage();
+
+    monthLabel(2);
+    EXPECT_EQ(calendarDate(), QDate(2026, 3, 1));
+    EXPECT_EQ(birthdays(), QStringList{"March  3 - Cy Lee"});
+    EXPECT_EQ(anniversaries(), QStringList{"No anniversaries this month"});
+    EXPECT_EQ(highlightedMonths(), QList<int>{2});
+
+    // The user picks a day in the calendar.
+    calendar()->calendarWidget()->setSelectedDate(QDate(2026, 5, 31));
+    EXPECT_EQ(birthdays(), QStringList{"May 31 - Mo Lee"});
+    EXPECT_EQ(highlightedMonths(), QList<int>{4});
+    // Scrolling a month on keeps the day where the month has it.
+    calendar()->calendarWidget()->showNextMonth();
+    EXPECT_EQ(calendarDate(), QDate(2026, 6, 30));
+    EXPECT_EQ(anniversaries(), QStringList{"June 5 - Ann and Tom"});
+    EXPECT_EQ(birthdays(), QStringList{"No birthdays this month"});
+    EXPECT_FALSE(visible("txtBDetails"));
+    EXPECT_EQ(page().ctl<QLabel>("lblBirthdays")->text(), "June birthdays");
+    EXPECT_EQ(yearBox()->currentText(), "2026");
+
+    // Every label reaches its month.
+    for (int m = 0; m < 12; ++m) {
+        monthLabel(m);
+        EXPECT_EQ(calendarDate(), QDate(2026, m + 1, 1));
+        EXPECT_EQ(page().month(), occasions::monthName(m + 1));
+        EXPECT_EQ(highlightedMonths(), QList<int>{m});
+    }
+    // The calendar keeps to its years.
+    calendar()->setValue(QDateTime(QDate(1850, 1, 1), QTime()));
+    EXPECT_EQ(calendarDate(), QDate(1900, 1, 1));
+}
+
+TEST_F(OccasionsTest, YearBoxKeepsTheListsAndWorksTheDetailsOutAgain) {
+    now = QDateTime(QDate(2025, 3, 10), QTime(9, 0));
+    addBirthday("Kim", "March", "5", "1990");
+    addBirthday("Bob", "March", "11", "1990");
+    openPage();
+    pick("lstBirthdays", "March  5 - Kim Lee");
+    EXPECT_EQ(details("txtBDetails").section('\n', 0, 0), "Kim's birthday was 5 days ago.");
+    pick("lstBirthdays", "March 11 - Bob Lee");
+    EXPECT_EQ(details("txtBDetails").section('\n', 0, 0), "Bob's birthday is tomorrow!");
+    pick("lstBirthdays", "March  5 - Kim Lee");
+
+    pickYear(2026);
+    EXPECT_EQ(calendarDate(), QDate(2026, 3, 5)) << "on to the chosen birthday";
+    EXPECT_EQ(list("lstBirthdays")->currentRow(), 0) << "same month: the list and its choice stay";
+    EXPECT_EQ(details("txtBDetails").section('\n', 0, 0), "Kim's birthday in 2026 is 360 days away.");
+    EXPECT_EQ(yearBox()->currentText(), "2026");
+
+    // A year that is not one of the calendar's gives way to the shown year.
+    for (const char* typed : {"abc", "1899", "2051", "20.5", ""}) {
+        yearBox()->setEditText(typed);
+        monthLabel(3);
+        EXPECT_EQ(calendarDate(), QDate(2026, 4, 1)) << typed;
+        EXPECT_EQ(yearBox()->currentText(), "2026") << typed;
+    }
+    yearBox()->setEditText("2030");
+    monthLabel(1);
+    EXPECT_EQ(calendarDate(), QDate(2030, 2, 1));
+}
+
+TEST_F(OccasionsTest, DaysToGoAroundToday) {
+    struct Case {
+        const char* first;
+        const char* day;
+        const char* line;
+    } cases[] = {
+        {"Al", "20", "Al's birthday is 6 days away."},   {"Bo", "15", "Bo's birthday is tomorrow!"},
+        {"Cy", "14", "Cy's birthday is today!"},         {"Di", "13", "Di's birthday was yesterday."},
+        {"Ed", "1", "Ed's birthday was 13 days ago."},
+    };
+    for (const Case& c : cases) addBirthday(c.first, "December", c.day, "1990");
+    openPage();
+    for (const Case& c : cases) {
+        const QString entry = occasions::birthdayLine("December", c.day, c.first, "Lee");
+        pick("lstBirthdays", entry);
+        EXPECT_EQ(details("txtBDetails").section('\n', 0, 0), c.line);
+        EXPECT_EQ(calendarDate(), QDate(2026, 12, QString(c.day).toInt()));
+        EXPECT_EQ(calendar()->activeDayFontSize(), 14);
+        EXPECT_EQ(calendar()->activeDayForeColor(), 192u);
+    }
+    pickYear(2027);
+    pick("lstBirthdays", "December 20 - Al Lee");
+    EXPECT_EQ(details("txtBDetails").section('\n', 0, 0), "Al's birthday in 2027 is 371 days away.");
+    pickYear(2025);
+    pick("lstBirthdays", "December  1 - Ed Lee");
+    EXPECT_EQ(details("txtBDetails").section('\n', 0, 0), "Ed's birthday in 2025 was 378 days ago.");
+    // A change of month ends the emphasis.
+    monthLabel(0);
+    EXPECT_EQ(calendar()->activeDayFontSize(), 10);
+    EXPECT_EQ(calendar()->activeDayForeColor(), 0u);
+}
+
+TEST_F(OccasionsTest, AgesPronounsAndMissingParts) {
+    struct Case {
+        const char* first;
+        const char* day;
+        QVariant year;
+        QVariant gender;
+        const char* ageLine;
+    } cases[] = {
+        {"Al", "14", "1996", "Male", "He was born in 1996 and is currently 30 years old."},
+        {"Bo", "15", "1996", "Female", "She was born in 1996 and is currently 29 years old."},
+        {"Cy", "13", "2025", "Other", "Cy was born in 2025 and is currently 1 year old."},
+        {"Di", "16", "2025", QVariant(), "Di was born in 2025 and is currently less than 1 year old."},
+        {"Ed", "2", "2027", "Male", "He was born in 2027 and is currently -1 years old."},
+        {"Flo", "3", QVariant(), "Female", ""},
+    };
+    for (const Case& c : cases) addBirthday(c.first, "December", c.day, c.year, {{"Gender", c.gender}});
+    const qint64 noDay = addBirthday("Gus", "December", QVariant(), "1990");
+    openPage();
+    for (const Case& c : cases) {
+        pick("lstBirthdays", occasions::birthdayLine("December", c.day, c.first, "Lee"));
+        EXPECT_EQ(details("txtBDetails").section('\n', 1), c.ageLine) << c.first;
+        EXPECT_EQ(heading("txtBirthInfo"), QString("Birthday details for %1...").arg(c.first));
+    }
+    // A person without a day: no count, the heading and the calendar stay.
+    const QDate before = calendarDate();
+    pick("lstBirthdays", "December  - Gus Lee");
+    EXPECT_EQ(details("txtBDetails"), "No further information available");
+    EXPECT_EQ(heading("txtBirthInfo"), "Birthday details for Flo...");
+    EXPECT_EQ(calendarDate(), before);
+    EXPECT_EQ(gCurrentPeopleID, noDay);
+}
+
+TEST_F(OccasionsTest, TwentyNinthOfFebruaryAndNineteenHundred) {
+    now = QDateTime(QDate(2028, 2, 29), QTime(9, 0));
+    addBirthday("Lea", "February", "29", "1960");
+    addBirthday("Old", "February", "29", "1900");
+    openPage();
+    pick("lstBirthdays", "February 29 - Lea Lee");
+    EXPECT_EQ(details("txtBDetails"),
+              "Lea's birthday is today!\nShe was born in 1960 and is currently 67 years old.");
+    EXPECT_EQ(calendarDate(), QDate(2028, 2, 29));
+    EXPECT_EQ(calendar()->activeDayFontSize(), 14);
+
+    // Shown in a year without a 29 February: 28 February on the calendar,
+    // the count to 1 March, no new emphasis.
+    pickYear(2027);
+    pick("lstBirthdays", "February 29 - Old Lee");
+    EXPECT_EQ(calendarDate(), QDate(2027, 2, 28));
+    EXPECT_EQ(details("txtBDetails").section('\n', 0, 0), "Old's birthday in 2027 was 365 days ago.");
+    EXPECT_EQ(details("txtBDetails").section('\n', 1), "She was born in 1900 and is currently 127 years old.");
+    pickYear(1900);
+    pick("lstBirthdays", "February 29 - Lea Lee");
+    EXPECT_EQ(calendarDate(), QDate(1900, 2, 28));
+    EXPECT_EQ(calendar()->activeDayFontSize(), 10);
+    EXPECT_EQ(details("txtBDetails").section('\n', 0, 0), "Lea's birthday in 1900 was 46751 days ago.");
+}
+
+TEST_F(OccasionsTest, TheAgeGoesUpOnTheFirstOfMarch) {
+    now = QDateTime(QDate(2028, 3, 1), QTime(0, 0));
+    addBirthday("Lea", "February", "29", "1960");
+    openPage();
+    monthLabel(1);
+    pick("lstBirthdays", "February 29 - Lea Lee");
+    EXPECT_EQ(details("txtBDetails"),
+              "Lea's birthday was yesterday.\nShe was born in 1960 and is currently 68 years old.");
+}
+
+TEST_F(OccasionsTest, AnniversaryDetailsHeadingsAndTheCoupleHandedOn) {
+    addCouple("Ann", "Tom", "December", "20", "2001");
+    addCouple("Bea", "Cal", "December", "10", "2026", "Ray", "Fox");
+    addCouple("Dot", "Eli", "December", "16", "2025");
+    addCouple("Fay", "Gil", "December", "18", "2026");
+    const qint64 noDay = addCouple("Hal", "Ida", "December", QVariant(), "2000");
+    addCouple("Jo", "Ken", "December", "1", QVariant());
+    openPage();
+    ASSERT_EQ(anniversaries().size(), 6);
+    EXPECT_EQ(anniversaries().first(), "December  - Hal and Ida");
+    EXPECT_EQ(details("txtADetails"), "Click on a couple (above) for more anniversary details");
+
+    pick("lstAnn", "December 20 - Ann and Tom");
+    EXPECT_EQ(heading("txtAnnInfo"), "Anniversary details for Ann and Tom Lee...");
+    EXPECT_EQ(details("txtADetails"), "Ann and Tom's anniversary is 6 days away.\n"
+                                      "Their wedding was in 2001, and they've been married 24 years.");
+    const qint64 s1 = gSpouse1ID, s2 = gSpouse2ID;
+    EXPECT_NE(s1, 0);
+
+    pick("lstAnn", "December 10 - Bea and Cal");
+    EXPECT_EQ(heading("txtAnnInfo"), "Anniversary details for Bea Ray and Cal Fox");
+    EXPECT_EQ(details("txtADetails").section('\n', 1),
+              "Their wedding is in 2026, and they've been married less than 1 year.");
+    pick("lstAnn", "December 16 - Dot and Eli");
+    EXPECT_EQ(details("txtADetails").section('\n', 1),
+              "Their wedding was in 2025, and they've been married less than 1 year.");
+    pick("lstAnn", "December 18 - Fay and Gil");
+    EXPECT_EQ(details("txtADetails").section('\n', 1), "Their wedding was in 2026, and they've been married -1 years.");
+    pick("lstAnn", "December 1 - Jo and Ken");
+    EXPECT_EQ(details("txtADetails"), "Jo and Ken's anniversary was 13 days ago.\n");
+
+    pick("lstAnn", "December 20 - Ann and Tom");
+    pick("lstAnn", "December  - Hal and Ida");
+    EXPECT_EQ(details("txtADetails"), "No further information available");
+    EXPECT_EQ(gSpouse1ID, s1) << "a couple without a day is not handed on";
+    EXPECT_EQ(gSpouse2ID, s2);
+    (void)noDay;
+}
+
+TEST_F(OccasionsTest, EmptyAnniversaryTextsBecomeNullBeforeTheList) {
+    addCouple("Ann", "Tom", "December", "", "");
+    openPage();
+    EXPECT_EQ(anniversaries(), QStringList{"December  - Ann and Tom"});
+    auto db = folder.open();
+    EXPECT_TRUE(db->scalar("SELECT AnnDate IS NULL AND AnnYear IS NULL FROM Ann").toBool());
+}
+
+TEST_F(OccasionsTest, PhotosPresentAbsentAndUnreadable) {
+    const qint64 with = addBirthday("Pia", "December", "3", "1990");
+    const qint64 broken = addBirthday("Rob", "December", "4", "1990");
+    addBirthday("Sam", "December", "5", "1990");
+    const qint64 couple = addCouple("Ann", "Tom", "December", "6", "2001");
+    givePicture(QString("PeoplePics/%1.bmp").arg(with));
+    givePicture(QString("PeoplePics/%1.bmp").arg(broken), false);
+    givePicture(QString("AnnPics/%1.bmp").arg(couple));
+    openPage();
+    auto* box = page().ctl<QWidget>("picPerson");
+    auto* photo = page().ctl<platform::Image>("imgPerson");
+
+    pick("lstBirthdays", "December  3 - Pia Lee");
+    EXPECT_TRUE(visible("picPerson"));
+    EXPECT_TRUE(photo->hasPicture());
+    EXPECT_EQ(box->size(), photo->size()) << "the box shrinks to the fitted photo";
+    EXPECT_FALSE(visible("picThemes"));
+
+    for (const char* entry : {"December  4 - Rob Lee", "December  5 - Sam Lee"}) {
+        pick("lstBirthdays", entry);
+        EXPECT_FALSE(visible("picPerson")) << entry;
+        EXPECT_FALSE(photo->hasPicture());
+        EXPECT_FALSE(details("txtBDetails").isEmpty());
+    }
+    pick("lstAnn", "December 6 - Ann and Tom");
+    EXPECT_TRUE(visible("picPerson"));
+    // A change of month takes the photo away.
+    monthLabel(0);
+    EXPECT_FALSE(visible("picPerson"));
+}
+
+TEST_F(OccasionsTest, PanelsStackAndTheirExitsResetThem) {
+    openPage();
+    option(4);
+    page().ctl<QRadioButton>("optPrint", 1)->click();
+    page().ctl<QCheckBox>("chkAgeAnn")->click();
+    option(1);
+    EXPECT_TRUE(visible("fraPrint"));
+    EXPECT_TRUE(visible("fraCalendar"));
+    const QObjectList& children = page().children();
+    EXPECT_GT(children.indexOf(page().ctl<QWidget>("fraCalendar")), children.indexOf(page().ctl<QWidget>("fraPrint")))
+        << "the calendar panel lies in front";
+    option(10);
+    EXPECT_FALSE(visible("fraCalendar"));
+    EXPECT_TRUE(visible("fraPrint"));
+    EXPECT_EQ(calendar()->activeDayFontSize(), 10);
+
+    option(3);
+    EXPECT_FALSE(visible("fraPrint"));
+    option(4);
+    EXPECT_FALSE(page().ctl<QRadioButton>("optPrint", 0)->isChecked());
+    EXPECT_FALSE(page().ctl<QRadioButton>("optPrint", 1)->isChecked());
+    EXPECT_FALSE(page().ctl<QCheckBox>("chkAgeAnn")->isChecked());
+
+    option(6);
+    EXPECT_TRUE(visible("fraDatabase"));
+    option(7);
+    EXPECT_FALSE(visible("fraDatabase"));
+    EXPECT_TRUE(visible("fraPrint"));
+}
+
+TEST_F(OccasionsTest, FamousBirthdaysPickersAndTheAddressOpened) {
+    openPage();
+    option(5);
+    option(5);
+    auto* month = page().ctl<QComboBox>("cboMonth");
+    auto* day = page().ctl<QComboBox>("cboDay");
+    EXPECT_TRUE(visible("fraFamous"));
+    EXPECT_EQ(month->count(), 12);
+    EXPECT_EQ(day->count(), 31);
+    EXPECT_EQ(month->currentText(), "December");
+    EXPECT_EQ(day->currentText(), "14");
+
+    struct Case {
+        const char* month;
+        const char* day;
+        const char* ending;
+    } cases[] = {{"March", "5", "/mar.html#05"}, {"March", "12", "/mar.html#12"}, {"December", "14", "/dec.html#14"}};
+    for (const Case& c : cases) {
+        month->setEditText(c.month);
+        day->setEditText(c.day);
+        option(8);
+        ASSERT_FALSE(platform::desktop::test::opened().isEmpty());
+        EXPECT_TRUE(platform::desktop::test::opened().last().toString().endsWith(c.ending)) << c.ending;
+    }
+    // The site can be set in the program folder.
+    QFile site(folder.file("famousbirthdays.txt"));
+    ASSERT_TRUE(site.open(QIODevice::WriteOnly));
+    site.write("https://birthdays.example.org/who/\n");
+    site.close();
+    option(8);
+    EXPECT_EQ(platform::desktop::test::opened().last().toString(), "https://birthdays.example.org/who/dec.html#14");
+
+    // Only Backspace changes the pickers' text.
+    QTest::keyClicks(day->lineEdit(), "7x");
+    EXPECT_EQ(day->currentText(), "14");
+    day->lineEdit()->end(false);
+    QTest::keyClick(day->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClick(day->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(day->currentText(), "");
+    dlg::clear();
+    option(8);
+    EXPECT_EQ(dlg::texts(), QStringList{"You have not entered a day"});
+    month->setEditText("");
+    dlg::clear();
+    option(8);
+    EXPECT_EQ(dlg::texts(), QStringList{"You have not entered a month"});
+    EXPECT_TRUE(visible("fraFamous"));
+
+    // A launch that nothing takes is passed over.
+    month->setEditText("May");
+    day->setEditText("1");
+    platform::desktop::test::refuse(true);
+    dlg::clear();
+    option(8);
+    platform::desktop::test::refuse(false);
+    EXPECT_TRUE(dlg::texts().isEmpty());
+}
+
+TEST_F(OccasionsTest, MissingMonthsFileGivesTheBuiltInNames) {
+    ASSERT_TRUE(QFile::remove(folder.file("months.txt")));
+    addBirthday("Kim", "December", "20", "1990");
+    openPage();
+    EXPECT_EQ(birthdays(), QStringList{"December 20 - Kim Lee"});
+    option(5);
+    auto* month = page().ctl<QComboBox>("cboMonth");
+    ASSERT_EQ(month->count(), 12);
+    EXPECT_EQ(month->itemText(0), "January");
+    EXPECT_EQ(month->itemText(11), "December");
+}
+
+TEST_F(OccasionsTest, EditorsOpenOnTheChosenPersonAndCouple) {
+    const qint64 kim = addBirthday("Kim", "December", "20", "1990");
+    addCouple("Ann", "Tom", "December", "6", "2001");
+    openPage();
+    pick("lstBirthdays", "December 20 - Kim Lee");
+    option(6);
+    page().ctl<QRadioButton>("optData", 0)->click();
+    settle();
+    EXPECT_FALSE(platform::forms::isLoaded("frmSpecial"));
+    ASSERT_TRUE(platform::forms::isLoaded("frmNew"));
+    EXPECT_EQ(platform::forms::loadedByName("frmNew")->ctl<QLineEdit>("txtFirst")->text(), "Kim");
+    (void)kim;
+
+    openPage();
+    pick("lstAnn", "December 6 - Ann and Tom");
+    const qint64 wife = gSpouse1ID;
+    EXPECT_NE(wife, 0);
+    option(6);
+    page().ctl<QRadioButton>("optData", 1)->click();
+    settle();
+    EXPECT_FALSE(platform::forms::isLoaded("frmSpecial"));
+    EXPECT_TRUE(platform::forms::isLoaded("frmAnn"));
+
+    openPage();
+    pick("lstBirthdays", "December 20 - Kim Lee");
+    option(0);
+    settle();
+    EXPECT_FALSE(platform::forms::isLoaded("frmSpecial"));
+    EXPECT_EQ(gCurrentPeopleID, 0);
+    EXPECT_EQ(gSpouse1ID, 0);
+    EXPECT_EQ(gSpouse2ID, 0);
+    EXPECT_FALSE(frmIntro().isHidden());
+}
+
+TEST_F(OccasionsTest, HoverMovesTheMonthHighlightAndTheListsFollowTheirFirstLine) {
+    addBirthday("Kim", "December", "20", "1990");
+    openPage();
+    moveMouseOver(page().ctl<QWidget>("lblMonth", 4));
+    EXPECT_EQ(highlightedMonths(), QList<int>{4});
+    // Straight into the year box: the hovered month is taken.
+    pickYear(2027);
+    EXPECT_EQ(calendarDate(), QDate(2027, 5, 1));
+    EXPECT_EQ(highlightedMonths(), QList<int>{4});
+    monthLabel(11);
+    moveMouseOver(page().ctl<QWidget>("lblMonth", 2));
+    moveMouseOver(&page());
+    EXPECT_EQ(highlightedMonths(), QList<int>{11});
+
+    auto* births = list("lstBirthdays");
+    auto* couples = list("lstAnn");
+    moveMouseOver(births->viewport());
+    moveMouseOver(couples->viewport());
+    EXPECT_EQ(births->toolTip(), "Click on a name for more information");
+    EXPECT_EQ(births->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(couples->toolTip(), "");
+    EXPECT_EQ(couples->viewport()->cursor().shape(), Qt::ArrowCursor);
+    // A click on the no-entries line does nothing.
+    pick("lstAnn", "No anniversaries this month");
+    EXPECT_FALSE(visible("txtADetails"));
+
+    gToolTipsOff = true;
+    moveMouseOver(births->viewport());
+    EXPECT_EQ(births->toolTip(), "");
+    EXPECT_EQ(births->viewport()->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(OccasionsTest, TipsOffClearsEveryTipOfThePage) {
+    ASSERT_TRUE(startProgram());
+    menu("mnuToolTips(0)")->trigger();
+    openPage();
+    for (QObject* c : page().controls()) {
+        if (auto* w = qobject_cast<QWidget*>(c)) EXPECT_TRUE(w->toolTip().isEmpty()) << c->objectName().toStdString();
+    }
+}
+
+TEST_F(OccasionsTest, ResizeKeepsThePhotoFittedAtTheBoxCorner) {
+    const qint64 with = addBirthday("Pia", "December", "3", "1990");
+    givePicture(QString("PeoplePics/%1.bmp").arg(with));
+    openPage();
+    pick("lstBirthdays", "December  3 - Pia Lee");
+    page().resize(page().width() + 150, page().height() + 90);
+    auto* box = page().ctl<QWidget>("picPerson");
+    EXPECT_TRUE(visible("picPerson"));
+    EXPECT_EQ(box->size(), page().ctl<QWidget>("imgPerson")->size());
+    EXPECT_EQ(page().ctl<QWidget>("imgPerson")->pos(), QPoint(0, 0));
+}
+
+}  // namespace

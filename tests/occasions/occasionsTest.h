@@ -1,0 +1,112 @@
+#pragma once
+// The special occasions page driven as a user drives it: people and couples
+// seeded in the database, the page opened from the main page, month labels,
+// the year box, list entries and options clicked.
+
+#include "occasions/frmSpecial.h"
+#include "occasions/occasionTexts.h"
+#include "platform/controls.h"
+#include "platform/database.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
+#include "platform/form.h"
+#include "platform/monthCalendar.h"
+#include "platform/printer.h"
+#include "programfolder.h"
+#include "shared/globals.h"
+#include "shell/app.h"
+#include "shell/frmIntro.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextEdit>
+
+namespace dlg = platform::dialogs::test;
+
+class OccasionsTest : public ProgramTest {
+protected:
+    // A person born on the given parts (any may be Null).
+    qint64 addBirthday(const QString& first, const QVariant& month, const QVariant& day, const QVariant& year,
+                       QVariantMap more = {}) {
+        more.insert("BirthMonth", month);
+        more.insert("BirthDate", day);
+        more.insert("BirthYear", year);
+        return folder.addPerson(first, "Lee", more);
+    }
+    qint64 addCouple(const QVariant& wife, const QVariant& husband, const QVariant& month, const QVariant& day,
+                     const QVariant& year, const QVariant& wifeLast = "Lee", const QVariant& husbandLast = "Lee") {
+        auto db = folder.open();
+        const qint64 s1 = folder.addPerson(wife, wifeLast);
+        const qint64 s2 = folder.addPerson(husband, husbandLast, {{"Gender", "Male"}});
+        db->exec("INSERT INTO Ann (Spouse1ID, Spouse1First, Spouse1Last, Spouse2ID, Spouse2First, Spouse2Last, "
+                 "AnnMonth, AnnDate, AnnYear) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {s1, wife, wifeLast, s2, husband, husbandLast, month, day, year});
+        return db->lastInsertId();
+    }
+    void givePicture(const QString& relative, bool readable = true) {
+        QDir(folder.path()).mkpath(QFileInfo(folder.file(relative)).path());
+        if (!readable) {
+            QFile f(folder.file(relative));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("not a picture");
+            return;
+        }
+        QImage img(QSize(40, 80), QImage::Format_RGB32);
+        img.fill(Qt::red);
+        ASSERT_TRUE(img.save(folder.file(relative), "BMP"));
+    }
+
+    FrmSpecial& openPage() {
+        if (!kinfolio::running()) {
+            EXPECT_TRUE(startProgram());
+        }
+        clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 1));
+        auto* p = platform::forms::ifLoaded<FrmSpecial>();
+        EXPECT_NE(p, nullptr);
+        return *p;
+    }
+    FrmSpecial& page() { return *platform::forms::ifLoaded<FrmSpecial>(); }
+
+    QListWidget* list(const char* name) { return page().ctl<QListWidget>(name); }
+    QStringList entries(const char* name) {
+        QStringList out;
+        for (int i = 0; i < list(name)->count(); ++i) out << list(name)->item(i)->text();
+        return out;
+    }
+    QStringList birthdays() { return entries("lstBirthdays"); }
+    QStringList anniversaries() { return entries("lstAnn"); }
+    void pick(const char* listName, const QString& text) {
+        QListWidget* l = list(listName);
+        const auto found = l->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(found.first()).center());
+    }
+    QString details(const char* box) { return page().ctl<QTextEdit>(box)->toPlainText(); }
+    QString heading(const char* box) { return page().ctl<QLineEdit>(box)->text(); }
+    bool visible(const QString& name) { return !page().ctl<QWidget>(name)->isHidden(); }
+
+    platform::MonthCalendar* calendar() { return page().ctl<platform::MonthCalendar>("calCalendar"); }
+    QDate calendarDate() { return calendar()->date(); }
+    void option(int index) { clickLabel(page().ctl<platform::Label>("lblOptions", index)); }
+    void monthLabel(int index) { clickLabel(page().ctl<platform::Label>("lblMonth", index)); }
+    QComboBox* yearBox() { return page().ctl<QComboBox>("cboYear"); }
+    void pickYear(int year) {
+        const int i = yearBox()->findText(QString::number(year));
+        ASSERT_GE(i, 0);
+        yearBox()->setCurrentIndex(i);
+        emit yearBox()->activated(i);
+    }
+    QList<int> highlightedMonths() {
+        QList<int> out;
+        for (int i = 0; i < 12; ++i)
+            if (page().ctl<platform::Label>("lblMonth", i)->backStyle() == 1) out << i;
+        return out;
+    }
+};

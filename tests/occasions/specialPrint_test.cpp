@@ -1,0 +1,231 @@
+// The printed special events: one month or all, with and without the date,
+// ages and years married; Cancel, failures, a month that needs two pages and
+// one real PDF.
+
+#include "occasionsTest.h"
+
+#include "occasions/specialPrint.h"
+
+#include <QFontMetricsF>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using platform::PrintedText;
+using platform::PrintFont;
+
+namespace {
+
+const QString kCompleted = "Printing completed";
+
+double lineHeight(double points, bool bold = false) {
+    return QFontMetricsF(PrintFont{"arial", points, bold}.qfont()).lineSpacing();
+}
+
+class SpecialPrintTest : public OccasionsTest {
+protected:
+    // The printed lines, each the joined pieces printed at one height of one page.
+    QStringList printedLines(const platform::RecordingPrinterBackend& paper) {
+        QStringList out;
+        int page = -1;
+        double y = -1;
+        for (const PrintedText& t : paper.texts()) {
+            if (t.page == page && t.y == y) {
+                out.last() += "|" + t.text;
+                continue;
+            }
+            page = t.page;
+            y = t.y;
+            out << t.text;
+        }
+        return out;
+    }
+    QStringList printedLines() { return printedLines(*printed); }
+    void printWith(int mode, bool ages = false, bool date = false) {
+        option(4);
+        page().ctl<QRadioButton>("optPrint", mode)->click();
+        if (ages != page().ctl<QCheckBox>("chkAgeAnn")->isChecked()) page().ctl<QCheckBox>("chkAgeAnn")->click();
+        if (date != page().ctl<QCheckBox>("chkDate")->isChecked()) page().ctl<QCheckBox>("chkDate")->click();
+        option(2);
+    }
+    void seedMarch() {
+        now = QDateTime(QDate(2026, 3, 20), QTime(9, 30));
+        addBirthday("Kim", "March", "3", "1980");   // 46
+        addBirthday("Al", "March", "20", "2025");   // 1, on the birthday itself
+        addBirthday("Bo", "March", "25", "2025");   // less than a year
+        addBirthday("Cy", "March", "30", "2027");   // later than now
+        addBirthday("Di", "March", "5", QVariant());
+        addBirthday("Ed", "March", QVariant(), "1970");
+        addCouple("Maria", "Tom", "March", "5", "2001");  // 25
+        addCouple("Ann", "Ray", "March", "20", "2025");   // 1
+        addCouple(QVariant(), "Gil", "March", "9", QVariant());
+    }
+};
+
+// The pieces are separated by | where a tab moved the position on.
+TEST_F(SpecialPrintTest, SelectedMonthWithAndWithoutAges) {
+    seedMarch();
+    openPage();
+    printWith(0, true, true);
+    EXPECT_EQ(dlg::texts(), QStringList{kCompleted});
+    EXPECT_EQ(printedLines(), QStringList({
+                                  "March 20, 2026",
+                                  "March",
+                                  "Birthdays:|March  - Ed Lee",
+                                  "March 3, 1980 - Kim Lee, 46 years old",
+                                  "March 5 - Di Lee",
+                                  "March 20, 2025 - Al Lee, 1 year old",
+                                  "March 25, 2025 - Bo Lee, less than a year old",
+                                  "March 30, 2027 - Cy Lee",
+                                  "Anniversaries:|March 5, 2001 - Maria and Tom, married 25 years",
+                                  "March 9 -  and Gil",
+                                  "March 20, 2025 - Ann and Ray, married 1 year",
+                              }));
+    const QList<PrintedText> texts = printed->texts();
+    EXPECT_EQ(texts[0].x, 1100);
+    EXPECT_EQ(texts[0].y, 1000);
+    EXPECT_EQ(texts[0].font, (PrintFont{"arial", 12, false}));
+    // The heading is set off by an empty 14-point line.
+    EXPECT_EQ(texts[1].font, (PrintFont{"arial", 14, true}));
+    EXPECT_NEAR(texts[1].y, 1000 + lineHeight(12) + lineHeight(14, true), 0.01);
+    EXPECT_EQ(texts[2].font, (PrintFont{"arial", 12, false}));
+    EXPECT_EQ(texts[2].x, 1100);
+    // The later entry lines start at the left edge and are indented by four tabs.
+    EXPECT_EQ(texts[4].x, texts[5].x);
+    EXPECT_GT(texts[4].x, texts[2].x);
+
+    printed->clear();
+    dlg::clear();
+    printWith(0, false, false);
+    const QStringList lines = printedLines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], "March") << "no date line: the heading stands on the top margin";
+    EXPECT_EQ(printed->texts()[0].y, 1000);
+    EXPECT_EQ(lines[2], "March 3, 1980 - Kim Lee");
+    EXPECT_EQ(lines.last(), "March 20, 2025 - Ann and Ray");
+}
+
+TEST_F(SpecialPrintTest, AllMonthsInCalendarOrder) {
+    seedMarch();
+    addBirthday("Lea", "February", "29", "1960");
+    addCouple("Zoe", "Max", "February", "29", "1960");
+    now = QDateTime(QDate(2028, 2, 29), QTime(9, 0));
+    openPage();
+    monthLabel(6);
+    printWith(1, true);
+    EXPECT_EQ(dlg::texts(), QStringList{kCompleted});
+    const QStringList lines = printedLines();
+    for (const QString& month : occasions::monthNames()) {
+        const int at = lines.indexOf(month);
+        ASSERT_GE(at, 0) << month.toStdString();
+        EXPECT_TRUE(lines[at + 1].startsWith("Birthdays:")) << month.toStdString();
+    }
+    EXPECT_EQ(lines.first(), "January");
+    EXPECT_EQ(lines[1], "Birthdays:|No birthdays this month");
+    EXPECT_EQ(lines[2], "Anniversaries:|No anniversaries this month");
+    // Counted from 1 March: on 29 February of a leap year the count is one less.
+    EXPECT_TRUE(lines.contains("Birthdays:|February 29, 1960 - Lea Lee, 67 years old"));
+    EXPECT_TRUE(lines.contains("Anniversaries:|February 29, 1960 - Zoe and Max, married 67 years"));
+    int positions = 0;
+    for (const QString& month : occasions::monthNames()) positions += lines.count(month);
+    EXPECT_EQ(positions, 12);
+}
+
+TEST_F(SpecialPrintTest, ChecksBeforeThePrinterDialog) {
+    openPage();
+    printWith(0);
+    EXPECT_EQ(dlg::texts(), QStringList{"There are no records in the database"});
+    addBirthday("Kim", "March", "3", "1980");
+    dlg::clear();
+    option(3);  // the panel's Exit clears the choice
+    option(4);
+    option(2);
+    EXPECT_EQ(dlg::texts(), QStringList{"You must select a printing option"});
+    for (const auto& shown : dlg::shown()) EXPECT_NE(shown.kind, "printer");
+    EXPECT_TRUE(printed->documents().isEmpty());
+}
+
+class FailingPrinter : public platform::RecordingPrinterBackend {
+public:
+    void print(const platform::PrintDocument&) override { throw platform::PrinterError("The printer is jammed."); }
+};
+
+TEST_F(SpecialPrintTest, CancelIsSilentAndFailuresAbandonTheJob) {
+    addBirthday("Kim", "December", "3", "1980");
+    openPage();
+    dlg::answerPrinter(platform::dialogs::Answer::Cancel);
+    printWith(0, true, true);
+    EXPECT_TRUE(printed->documents().isEmpty());
+    EXPECT_TRUE(dlg::texts().isEmpty());
+
+    // A date that cannot be formed stops the printout: nothing is sent.
+    addBirthday("Bad", "December", "31x", "1980");
+    option(2);
+    EXPECT_TRUE(printed->documents().isEmpty());
+    EXPECT_EQ(dlg::texts(), QStringList{"There has been an error. Please try again."});
+
+    dlg::clear();
+    platform::setPrinterBackend(std::make_unique<FailingPrinter>());
+    printed = nullptr;
+    auto db = folder.open();
+    db->exec("DELETE FROM People WHERE FirstName = 'Bad'");
+    option(2);
+    EXPECT_EQ(dlg::texts(), QStringList{"There has been an error. Please try again."});
+    EXPECT_TRUE(visible("fraPrint"));
+}
+
+TEST_F(SpecialPrintTest, AMonthOnTwoPages) {
+    for (int i = 0; i < 50; ++i) addBirthday(QString("P%1").arg(i, 2, 10, QChar('0')), "December", "1", "1990");
+    addCouple("Ann", "Tom", "December", "6", "2001");
+    openPage();
+    printWith(0);
+    ASSERT_EQ(printed->documents().size(), 1);
+    const platform::PrintDocument& doc = printed->documents().first();
+    EXPECT_GE(doc.pages.size(), 2);
+    const QSizeF area = printed->printableArea(platform::PaperOrientation::Portrait);
+    bool annOnLaterPage = false;
+    for (const PrintedText& t : doc.texts) {
+        if (t.text == "Anniversaries:") annOnLaterPage = t.page > 1;
+        EXPECT_LE(t.y, area.height()) << t.text.toStdString();
+    }
+    EXPECT_TRUE(annOnLaterPage);
+}
+
+TEST_F(SpecialPrintTest, RealPdfHoldsTheMonth) {
+    ASSERT_FALSE(QStandardPaths::findExecutable("pdftotext").isEmpty())
+        << "pdftotext (poppler-utils) is needed to read the printed PDF";
+    addBirthday("Kim", "December", "3", "1980");
+    addCouple("Maria", "Tom", "December", "5", "2001");
+    QTemporaryDir out;
+    const QString pdf = out.filePath("special.pdf");
+    printed = nullptr;
+    platform::setPrinterBackend(std::make_unique<platform::QtPrinterBackend>(pdf));
+    openPage();
+    printWith(0, true, true);
+    EXPECT_EQ(dlg::texts(), QStringList{kCompleted});
+
+    QProcess run;
+    run.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    const QString text = QString::fromUtf8(run.readAllStandardOutput());
+    for (const char* expected : {"December 14, 2026", "December", "Birthdays:", "December 3, 1980 - Kim Lee, 46 years old",
+                                 "Anniversaries:", "December 5, 2001 - Maria and Tom, married 25 years"})
+        EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
+}
+
+TEST(SpecialPrintLines, NullNamesAndMissingParts) {
+    const QDateTime now(QDate(2026, 3, 20), QTime(9, 30));
+    occasions::BirthRow person{1, "Kim", QVariant(), "Male", "March", "3", "1980"};
+    EXPECT_EQ(occasions::printedBirthday(person, true, now), "March 3, 1980 - Kim , 46 years old");
+    person.birthYear = QVariant();
+    EXPECT_EQ(occasions::printedBirthday(person, true, now), "March 3 - Kim ");
+    occasions::AnnRow couple{1, 1, 2, "Maria", "Lee", "Tom", "Lee", "June", "5", QVariant()};
+    EXPECT_EQ(occasions::printedAnniversary(couple, true, now), "June 5 - Maria and Tom");
+    couple.annDate = QVariant();
+    couple.annYear = "2001";
+    EXPECT_EQ(occasions::printedAnniversary(couple, true, now), "June  - Maria and Tom");
+    couple.annDate = "31";
+    EXPECT_THROW(occasions::printedAnniversary(couple, false, now), std::runtime_error);
+}
+
+}  // namespace

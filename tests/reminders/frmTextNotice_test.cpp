@@ -1,0 +1,451 @@
+// The reminder check at start-up and on request, the notice window with its
+// buttons, details and hover bar, and the queue of clips.
+
+#include "noticeTest.h"
+#include "platform/twips.h"
+#include "reminders/frmTextNotice.h"
+#include "reminders/modTextNotices.h"
+#include "shell/app.h"
+#include "shell/frmIntro.h"
+#include "shell/mdiAlmanor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace forms = platform::forms;
+namespace dlg = platform::dialogs::test;
+using platform::Image;
+using platform::Label;
+using reminders::Kind;
+
+namespace {
+
+QListWidget* noticeList() { return forms::ifLoaded<FrmTextNotice>()->ctl<QListWidget>("lstNotices"); }
+
+QList<bool> notesShown() {
+    auto* w = forms::ifLoaded<FrmTextNotice>();
+    QList<bool> out;
+    for (int i = 0; i < 3; ++i) out << w->ctl<Image>("imgNote", i)->isVisibleTo(w);
+    return out;
+}
+
+void clickRow(QListWidget* list, int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
+MdiAlmanor& mainWindow() { return *forms::ifLoaded<MdiAlmanor>(); }
+
+TEST_F(NoticeTest, StartUpNoticeStandsOnTopOfTheMinimisedMainWindowAndPlaysEachClipInTurn) {
+    remindAll(3);
+    birthdayIn(2, "Ann");
+    anniversaryIn(0, "Mia", "Tom");
+    eventIn(3, "Dentist");
+    setOption("WindowState", 1);
+    ASSERT_TRUE(startProgram());
+
+    auto* notice = forms::ifLoaded<FrmTextNotice>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isShown());
+    EXPECT_EQ(notice->windowTitle(), "Kinfolio Reminders...");
+    EXPECT_EQ(notice->parentWidget(), nullptr);
+    EXPECT_TRUE(notice->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(notice->windowModality(), Qt::NonModal);
+    EXPECT_EQ(rows(noticeList()),
+              (QStringList{" Birthday coming up", " Wedding anniversary coming up", " Calendar event coming up"}));
+    EXPECT_EQ(option(*notice, 0)->text(), "View Kinfolio");
+    EXPECT_EQ(option(*notice, 0)->toolTip(), "Open Kinfolio");
+    EXPECT_TRUE(option(*notice, 1)->isVisibleTo(notice));
+    EXPECT_TRUE(option(*notice, 2)->isVisibleTo(notice));
+    EXPECT_EQ(mainWindow().WindowState(), MdiAlmanor::Minimized);
+    EXPECT_TRUE(frmIntro().isShown());
+
+    // The clips follow one another, each with its note, one note at a time.
+    auto* timer = mainWindow().tmrTimer;
+    EXPECT_EQ(sound->commands(), (QStringList{"close mp3", "open \"" + folder.file("notices/hapbirth.wav") +
+                                                               "\" alias mp3", "play mp3"}));
+    EXPECT_EQ(notesShown(), (QList<bool>{true, false, false}));
+    EXPECT_TRUE(timer->enabled());
+    timer->fire();
+    EXPECT_EQ(sound->commands().last(), "status mp3 mode");  // still playing: nothing else
+    sound->finish();
+    timer->fire();
+    EXPECT_EQ(sound->commands().mid(5), (QStringList{"close mp3", "open \"" + folder.file("notices/wmfade2.wav") +
+                                                                          "\" alias mp3", "play mp3"}));
+    EXPECT_EQ(notesShown(), (QList<bool>{false, true, false}));
+    sound->finish();
+    timer->fire();
+    EXPECT_EQ(opened().last(), "jad0044.wav");
+    EXPECT_EQ(notesShown(), (QList<bool>{false, false, true}));
+    EXPECT_EQ(gSoundIndex, 3);
+    sound->finish();
+    timer->fire();
+    EXPECT_EQ(sound->commands().mid(sound->commands().size() - 3),
+              (QStringList{"status mp3 mode", "close mp3", "close mp3"}));
+    EXPECT_FALSE(timer->enabled());
+    EXPECT_EQ(gSoundIndex, 0);
+    EXPECT_EQ(notesShown(), (QList<bool>{false, false, false}));
+    EXPECT_TRUE(notice->isShown());
+}
+
+// At start-up, each way that shows nothing or only plays.
+TEST_F(NoticeTest, StartUpCasesThatShowNoNotice) {
+    const struct {
+        const char* name;
+        std::function<void(NoticeTest&)> setUp;
+        QStringList clips;
+    } cases[] = {
+        {"reminders not active", [](NoticeTest& t) { t.birthdayIn(0, "Ann"); }, {}},
+        {"not at start-up",
+         [](NoticeTest& t) {
+             t.remindAll(3);
+             t.birthdayIn(0, "Ann");
+             t.setOption("ReminderOnStart", 0);
+         },
+         {}},
+        {"start-up flag Null",
+         [](NoticeTest& t) {
+             t.remindAll(3);
+             t.birthdayIn(0, "Ann");
+             t.setOption("ReminderOnStart", QVariant());
+         },
+         {}},
+        {"nothing due", [](NoticeTest& t) { t.remindAll(3); t.birthdayIn(4, "Ann"); }, {}},
+        {"sound only",
+         [](NoticeTest& t) {
+             t.remindAll(3);
+             t.birthdayIn(0, "Ann");
+             t.eventIn(1, "Dentist");
+             t.setOption("TextMessage", 0);
+         },
+         {"hapbirth.wav"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.open()->exec("DELETE FROM People");
+        folder.open()->exec("DELETE FROM Reminders");
+        folder.open()->exec("UPDATE Options SET WindowState = 0, TextMessage = 1, AudioMessage = 1, "
+                            "ReminderOnStart = 1");
+        for (auto kind : reminders::kKinds) setKind(kind, reminders::KindSettings::cleared());
+        c.setUp(*this);
+        const int before = int(sound->commands().size());
+        ASSERT_TRUE(startProgram());
+        auto* notice = forms::ifLoaded<FrmTextNotice>();
+        ASSERT_NE(notice, nullptr);  // loaded by the check, never shown
+        EXPECT_FALSE(notice->isShown());
+        EXPECT_EQ(mainWindow().WindowState(), MdiAlmanor::Normal);
+        QStringList clips;
+        for (const QString& cmd : sound->commands().mid(before))
+            if (cmd.startsWith("open")) clips << platform::parseSoundCommand(cmd).file.section('/', -1);
+        EXPECT_EQ(clips, c.clips);
+        kinfolio::stop();
+    }
+}
+
+TEST_F(NoticeTest, OnRequestTheNoticeIsModalWithOneButtonAndItsClips) {
+    remindAll(3);
+    eventIn(1, "Dentist");
+    setOption("ReminderOnStart", 0);
+    ASSERT_TRUE(startProgram());
+    bool ran = false;
+    whenModal(&ran, [this] {
+        auto* notice = forms::ifLoaded<FrmTextNotice>();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->windowModality(), Qt::ApplicationModal);
+        EXPECT_FALSE(notice->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(rows(noticeList()), QStringList{" Calendar event coming up"});
+        EXPECT_EQ(option(*notice, 0)->text(), "Close window");
+        EXPECT_EQ(option(*notice, 0)->toolTip(), "Close window");
+        EXPECT_FALSE(option(*notice, 1)->isVisibleTo(notice));
+        EXPECT_FALSE(option(*notice, 2)->isVisibleTo(notice));
+        EXPECT_EQ(opened(), QStringList{"jad0044.wav"});
+        EXPECT_TRUE(modTextNotices::gNoticeOnRequest);
+        clickLabel(option(*notice, 0));
+    });
+    menu("mnuReminderCheck")->trigger();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(forms::isLoaded("frmTextNotice"));
+    EXPECT_FALSE(modTextNotices::gNoticeOnRequest);
+    EXPECT_EQ(mainWindow().WindowState(), MdiAlmanor::Normal);
+    EXPECT_EQ(sound->commands().last(), "close mp3");  // the clip stops with the window
+    EXPECT_EQ(gSoundIndex, 0);
+    mainWindow().tmrTimer->fire();  // the clip was closed from outside: the timer stops
+    EXPECT_FALSE(mainWindow().tmrTimer->enabled());
+}
+
+TEST_F(NoticeTest, OnRequestMessagesWhenNothingIsDueOrRemindersAreOff) {
+    const QString notActive = "Reminders are not active. Go to the Reminders Set-up page to format reminders.";
+    const QString nothingDue = "According to your reminder settings, you have no events coming up";
+    ASSERT_TRUE(startProgram());
+    birthdayIn(5, "Ann");
+    const struct {
+        reminders::KindSettings birthdays;
+        int text, audio;
+        QString message;  // empty: no window at all
+    } cases[] = {
+        {reminders::KindSettings::cleared(), 1, 1, notActive},
+        {reminders::KindSettings::cleared(), 0, 0, notActive},
+        {{true, true, false, 4}, 1, 0, nothingDue},
+        {{true, true, false, 4}, 0, 1, nothingDue},
+        {{true, true, false, 4}, 0, 0, ""},
+        {{std::nullopt, true, false, 5}, 1, 1, nothingDue},  // Null flag: active but never due
+    };
+    for (const auto& c : cases) {
+        setKind(Kind::Birthday, c.birthdays);
+        setOption("TextMessage", c.text);
+        setOption("AudioMessage", c.audio);
+        const int before = int(sound->commands().size());
+        bool ran = false;
+        if (!c.message.isEmpty()) whenModal(&ran, [&] {
+            auto* notice = forms::ifLoaded<FrmTextNotice>();
+            ASSERT_TRUE(notice && notice->isShown());
+            EXPECT_EQ(notice->ctl<Label>("lblNotice")->text(), c.message);
+            EXPECT_EQ(notice->ctl<Label>("lblNotice")->font().pointSizeF(), 10);
+            EXPECT_FALSE(noticeList()->isVisibleTo(notice));
+            EXPECT_EQ(option(*notice, 0)->text(), "Close window");
+            EXPECT_FALSE(option(*notice, 1)->isVisibleTo(notice));
+            clickLabel(option(*notice, 0));
+        });
+        menu("mnuReminderCheck")->trigger();
+        EXPECT_EQ(ran, !c.message.isEmpty()) << c.message.toStdString();
+        // Without a message the window is loaded and stays hidden.
+        EXPECT_EQ(forms::isLoaded("frmTextNotice"), c.message.isEmpty());
+        EXPECT_FALSE(forms::isLoaded("frmTextNotice") && frmTextNotice().isShown());
+        EXPECT_FALSE(sound->commands().mid(before).join(";").contains("play"));
+    }
+}
+
+// The three buttons of a start-up notice, with each stored window state.
+TEST_F(NoticeTest, StartUpButtonsCloseTheNoticeAndThenActOnTheMainWindow) {
+    const struct {
+        int button;
+        QVariant stored;
+        int state;  // -1: the program has ended
+    } cases[] = {
+        {0, true, MdiAlmanor::Maximized}, {0, false, MdiAlmanor::Normal}, {0, QVariant(), MdiAlmanor::Minimized},
+        {1, false, MdiAlmanor::Minimized}, {2, false, -1},
+    };
+    remindAll(0);
+    birthdayIn(0, "Ann");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        setOption("WindowState", c.stored);
+        ASSERT_TRUE(startProgram());
+        auto* notice = forms::ifLoaded<FrmTextNotice>();
+        ASSERT_TRUE(notice && notice->isShown());
+        EXPECT_EQ(mainWindow().WindowState(), MdiAlmanor::Minimized);
+        bool noticeGoneFirst = false;
+        // The window is gone by the time the main window changes.
+        auto conn = QObject::connect(&mainWindow(), &MdiAlmanor::programEnded,
+                                     [&] { noticeGoneFirst = !forms::isLoaded("frmTextNotice"); });
+        gSoundIndex = 1;
+        clickLabel(option(*notice, c.button));
+        EXPECT_FALSE(forms::isLoaded("frmTextNotice"));
+        EXPECT_EQ(gSoundIndex, 0);
+        EXPECT_EQ(sound->commands().last(), "close mp3");
+        if (c.state < 0) {
+            EXPECT_FALSE(kinfolio::running());
+            EXPECT_TRUE(noticeGoneFirst);
+        } else {
+            EXPECT_EQ(mainWindow().WindowState(), c.state);
+            QObject::disconnect(conn);
+        }
+        kinfolio::stop();
+        settle();
+    }
+}
+
+TEST_F(NoticeTest, ACheckOnRequestClosesAStartUpNoticeStillUpAndRestartsTheClips) {
+    remindAll(2);
+    birthdayIn(1, "Ann");
+    anniversaryIn(2, "Mia", "Tom");
+    ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(frmTextNotice().isShown());
+    sound->finish();
+    mainWindow().tmrTimer->fire();  // the second clip plays
+    ASSERT_EQ(gSoundIndex, 2);
+    const int before = int(sound->commands().size());
+    bool ran = false;
+    whenModal(&ran, [this] {
+        auto* notice = forms::ifLoaded<FrmTextNotice>();
+        EXPECT_EQ(notice->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(option(*notice, 0)->text(), "Close window");
+        EXPECT_EQ(rows(noticeList()).size(), 2);
+        notice->widget()->close();  // the title bar's close
+    });
+    menu("mnuReminderCheck")->trigger();
+    EXPECT_TRUE(ran);
+    // The old notice went (closing its clip), and the queue began again.
+    const QStringList sent = sound->commands().mid(before);
+    EXPECT_EQ(sent.mid(0, 4), (QStringList{"close mp3", "close mp3",
+                                           "open \"" + folder.file("notices/hapbirth.wav") + "\" alias mp3",
+                                           "play mp3"}));
+    EXPECT_FALSE(forms::isLoaded("frmTextNotice"));
+    EXPECT_EQ(mainWindow().WindowState(), MdiAlmanor::Minimized);  // closing changes nothing else
+}
+
+TEST_F(NoticeTest, SoundOnlyCheckFromTheMenuWhileAClipPlaysStartsAgainFromTheFirst) {
+    remindAll(1);
+    birthdayIn(1, "Ann");
+    eventIn(0, "Dentist");
+    setOption("TextMessage", 0);
+    ASSERT_TRUE(startProgram());
+    ASSERT_EQ(gSoundIndex, 1);
+    folder.open()->exec("DELETE FROM People");
+    const int before = int(sound->commands().size());
+    menu("mnuReminderCheck")->trigger();
+    EXPECT_EQ(sound->commands().mid(before),
+              (QStringList{"close mp3", "open \"" + folder.file("notices/jad0044.wav") + "\" alias mp3",
+                           "play mp3"}));
+    EXPECT_TRUE(sound->isPlaying());
+    EXPECT_EQ(gSoundIndex, 1);
+    EXPECT_FALSE(frmTextNotice().isShown());
+    EXPECT_EQ(notesShown(), (QList<bool>{true, false, false}));
+}
+
+TEST_F(NoticeTest, AMissingClipCountsAsPlayedAndAMissingFolderPlaysNothing) {
+    remindAll(1);
+    birthdayIn(1, "Ann");
+    anniversaryIn(1, "Mia", "Tom");
+    setOption("TextMessage", 0);
+    QFile::remove(folder.file("notices/hapbirth.wav"));
+    ASSERT_TRUE(startProgram());
+    auto* timer = mainWindow().tmrTimer;
+    timer->fire();  // the birthday clip could not be opened: on to the next
+    EXPECT_EQ(opened(), (QStringList{"hapbirth.wav", "wmfade2.wav"}));
+    EXPECT_TRUE(sound->isPlaying());
+    sound->finish();
+    timer->fire();
+    EXPECT_FALSE(timer->enabled());
+    kinfolio::stop();
+
+    QDir(folder.file("notices")).removeRecursively();
+    const int before = int(sound->commands().size());
+    ASSERT_TRUE(startProgram());
+    EXPECT_FALSE(sound->commands().mid(before).join(";").contains("open"));
+    EXPECT_FALSE(mainWindow().tmrTimer->enabled());
+}
+
+TEST_F(NoticeTest, DetailsOfAClickedKindWidenTheWindowWithEveryDueRowSorted) {
+    setKind(Kind::Birthday, {true, false, true, 14});
+    birthdayIn(12, "bob", "Lee");
+    birthdayIn(3, "Zed", "Ames");
+    birthdayIn(3, "amy", "Ames");
+    birthdayIn(0, "Cy", "Ray");
+    birthdayIn(1, "Al", "Roe");
+    birthdayIn(15, "Too", "Late");
+    setKind(Kind::Calendar, {true, true, false, 2});
+    eventIn(2, "Recital");
+    eventIn(2, QVariant());
+    eventIn(1, "Tomorrow");
+    ASSERT_TRUE(startProgram());
+    auto* notice = forms::ifLoaded<FrmTextNotice>();
+    ASSERT_TRUE(notice && notice->isShown());
+    EXPECT_EQ(notice->width(), platform::twipsToPixels(3750));
+    auto* details = notice->ctl<QListWidget>("lstMoreInfo");
+    auto* explain = notice->ctl<Label>("lblExplain");
+    EXPECT_EQ(explain->text(), "Label1");
+
+    clickRow(noticeList(), 0);
+    EXPECT_EQ(notice->frameGeometry().width(), platform::twipsToPixels(7740));
+    EXPECT_EQ(rows(details), (QStringList{"In  0 days (today) - Cy Ray", "In  1 day - Al Roe",
+                                          "In  3 days - amy Ames", "In  3 days - Zed Ames",
+                                          "In 12 days - bob Lee"}));
+    EXPECT_EQ(explain->text(), "You've chosen to be notified of all birthdays occurring within the next 14 days:");
+
+    clickRow(noticeList(), 1);
+    EXPECT_EQ(rows(details), (QStringList{"", "Recital"}));
+    EXPECT_EQ(explain->text(), "You've chosen to be notified of calendar events occurring 2 days from now:");
+
+    // Every kind off by now: the list empties and the sentence stays.
+    for (auto kind : reminders::kKinds) setKind(kind, reminders::KindSettings::cleared());
+    clickRow(noticeList(), 0);
+    EXPECT_EQ(details->count(), 0);
+    EXPECT_EQ(explain->text(), "You've chosen to be notified of calendar events occurring 2 days from now:");
+
+    // A click that cannot read the database says so and leaves the window as it was.
+    remindAll(14);
+    clickRow(noticeList(), 0);
+    folder.open()->exec("DROP TABLE People");
+    clickRow(noticeList(), 0);
+    EXPECT_EQ(dlg::texts(), QStringList{"There has been an error. Please try again."});
+    EXPECT_EQ(details->count(), 5);
+    EXPECT_TRUE(notice->isShown());
+}
+
+TEST_F(NoticeTest, AButtonThatCannotReadTheSettingsSaysSoAndKeepsTheWindow) {
+    remindAll(0);
+    birthdayIn(0, "Ann");
+    ASSERT_TRUE(startProgram());
+    folder.open()->exec("DROP TABLE Options");
+    clickLabel(option(frmTextNotice(), 0));
+    EXPECT_EQ(dlg::texts(), QStringList{"There has been an error. Please try again."});
+    EXPECT_TRUE(frmTextNotice().isShown());
+    EXPECT_TRUE(kinfolio::running());
+}
+
+TEST_F(NoticeTest, HoverBarFollowsTheRowsUnderTheMouse) {
+    using reminders::HoverBar;
+    const struct {
+        int rows, y;
+        HoverBar bar;
+    } cases[] = {
+        {0, 10, HoverBar::Leave}, {1, 199, HoverBar::Row0}, {1, 200, HoverBar::Leave}, {1, 201, HoverBar::Hide},
+        {2, 199, HoverBar::Row0}, {2, 201, HoverBar::Row1}, {2, 450, HoverBar::Leave}, {2, 451, HoverBar::Hide},
+        {3, 449, HoverBar::Row1}, {3, 451, HoverBar::Row2}, {3, 660, HoverBar::Leave}, {3, 661, HoverBar::Hide},
+        {4, 10, HoverBar::Leave},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reminders::hoverBarFor(c.rows, c.y), c.bar) << c.rows << " " << c.y;
+
+    remindAll(0);
+    birthdayIn(0, "Ann");
+    anniversaryIn(0, "Mia", "Tom");
+    ASSERT_TRUE(startProgram());
+    auto* list = noticeList();
+    auto* bar = frmTextNotice().ctl<QWidget>("picSelect");
+    auto moveTo = [list](int yTwips) {
+        const QPoint at = list->viewport()->mapFrom(list, QPoint(5, platform::twipsToPixels(yTwips)));
+        QMouseEvent e(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &e);
+    };
+    EXPECT_FALSE(bar->isVisible());
+    moveTo(300);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry().topLeft(), QPoint(platform::twipsToPixels(380), platform::twipsToPixels(1385)));
+    moveTo(450);  // exactly on a band's edge: stays
+    EXPECT_TRUE(bar->isVisible());
+    moveTo(100);
+    EXPECT_EQ(bar->y(), platform::twipsToPixels(1135));
+    moveTo(600);
+    EXPECT_FALSE(bar->isVisible());
+    moveTo(100);
+    moveMouseOver(&frmTextNotice());  // the background takes it away
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(NoticeTest, TipsFollowTheStoredSettingAndAFreshWindowStartsFromItsDesign) {
+    remindAll(0);
+    birthdayIn(0, "Ann");
+    setOption("ToolTips", 1);
+    ASSERT_TRUE(startProgram());
+    for (QObject* c : frmTextNotice().controls())
+        if (auto* w = qobject_cast<QWidget*>(c)) {
+            EXPECT_TRUE(w->toolTip().isEmpty()) << c->objectName().toStdString();
+        }
+    menu("mnuToolTips(1)")->trigger();
+    EXPECT_EQ(option(frmTextNotice(), 1)->toolTip(), "Minimize Kinfolio on your taskbar");
+    EXPECT_EQ(option(frmTextNotice(), 2)->toolTip(), "Close Kinfolio");
+    EXPECT_EQ(noticeList()->toolTip(), "Click for more information");
+    EXPECT_TRUE(frmTextNotice().ctl<QWidget>("lblExplain")->toolTip().isEmpty());
+
+    clickLabel(option(frmTextNotice(), 1));
+    auto& fresh = frmTextNotice();
+    EXPECT_EQ(option(fresh, 0)->text(), "View Kinfolio");
+    EXPECT_EQ(fresh.ctl<Label>("lblNotice")->text(), "Click on a reminder for more information...");
+    EXPECT_EQ(fresh.width(), platform::twipsToPixels(3750));
+    EXPECT_FALSE(fresh.ctl<QWidget>("picSelect")->isVisibleTo(&fresh));
+}
+
+}  // namespace
