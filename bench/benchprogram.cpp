@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
+#include <map>
 
 namespace {
 
@@ -22,15 +23,16 @@ const char* const kMonths[] = {"January", "February", "March", "April", "May", "
 
 // Every fiftieth person has no last name; names differ in case, and so do
 // the spellings of a city (every tenth person writes it in lower case).
-void fillPeople(platform::Database& db) {
+void fillPeople(platform::Database& db, int people) {
+    const int cities = citiesOf(people);
     QRandomGenerator random(2002);
     platform::Transaction t(db);
-    for (int i = 0; i < kPeople; ++i) {
-        const QString last = QStringLiteral("Name%1").arg(random.bounded(kPeople * 10), 6, 10, QLatin1Char('0'));
+    for (int i = 0; i < people; ++i) {
+        const QString last = QStringLiteral("Name%1").arg(random.bounded(people * 10), 7, 10, QLatin1Char('0'));
         db.exec("INSERT INTO People (FirstName, LastName, Street, City, Province, Phone, Email, Gender, BirthMonth, "
                 "BirthDate, BirthYear, Notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 {kFirstNames[i % 10], i % 50 ? QVariant(last) : QVariant(), QStringLiteral("%1 High Street").arg(i),
-                 i % 10 ? QStringLiteral("Town %1").arg(i % kCities) : QStringLiteral("town %1").arg(i % kCities),
+                 i % 10 ? QStringLiteral("Town %1").arg(i % cities) : QStringLiteral("town %1").arg(i % cities),
                  "Yorkshire", "0113 496 0000", QStringLiteral("p%1@example.org").arg(i),
                  i % 2 ? "Male" : "Female", kMonths[i % 12], QString::number(1 + i % 28),
                  QString::number(1930 + i % 80), "Met at the allotment; likes tea."});
@@ -39,9 +41,9 @@ void fillPeople(platform::Database& db) {
 }
 
 // Person 2k+1 is a woman and 2k+2 a man (see fillPeople): each such pair a couple.
-void fillCouples(platform::Database& db) {
+void fillCouples(platform::Database& db, int couples) {
     platform::Transaction t(db);
-    for (int k = 0; k < kCouples; ++k) {
+    for (int k = 0; k < couples; ++k) {
         const QVariantList date = {kMonths[k % 12], QString::number(1 + k % 28), QString::number(1950 + k % 70)};
         db.exec("INSERT INTO Ann (Spouse1ID, Spouse1First, Spouse1Last, Spouse2ID, Spouse2First, Spouse2Last, "
                 "AnnMonth, AnnDate, AnnYear) SELECT w.PeopleID, w.FirstName, w.LastName, h.PeopleID, h.FirstName, "
@@ -77,27 +79,52 @@ void givePhotos(platform::Database& db, const QString& folder) {
         photo.save(QStringLiteral("%1/PeoplePics/%2.bmp").arg(folder).arg(row.value(0).toLongLong()), "JPEG");
 }
 
-}  // namespace
-
-BenchProgram::BenchProgram() {
+// A folder with the schema, the month names and this many people.
+std::unique_ptr<QTemporaryDir> makeFolder(int people) {
+    auto dir = std::make_unique<QTemporaryDir>();
     QFile schema(KINFOLIO_SCHEMA);
     schema.open(QIODevice::ReadOnly);
-    const QString db = m_dir.filePath("almanor2002.mdb");
+    const QString db = dir->filePath("almanor2002.mdb");
     platform::createDatabase(db, QString::fromUtf8(schema.readAll()));
-    QFile::copy(KINFOLIO_MONTHS, m_dir.filePath("months.txt"));
-    QDir(m_dir.path()).mkpath("PeoplePics");
-    QDir(m_dir.path()).mkpath("AnnPics");
-    {
-        platform::Database conn(db);
-        fillPeople(conn);
-        fillCouples(conn);
-        fillEvents(conn);
-        givePhotos(conn, m_dir.path());
+    QFile::copy(KINFOLIO_MONTHS, dir->filePath("months.txt"));
+    QDir(dir->path()).mkpath("PeoplePics");
+    QDir(dir->path()).mkpath("AnnPics");
+    platform::Database conn(db);
+    fillPeople(conn, people);
+    fillCouples(conn, couplesAmong(people));
+    fillEvents(conn);
+    givePhotos(conn, dir->path());
+    return dir;
+}
+
+std::map<int, std::unique_ptr<QTemporaryDir>>& folders() {
+    static std::map<int, std::unique_ptr<QTemporaryDir>> made;
+    return made;
+}
+
+}  // namespace
+
+QString programFolder(int people) {
+    auto& made = folders()[people];
+    if (!made) made = makeFolder(people);
+    return made->path();
+}
+
+QString BenchProgram::folder() const { return programFolder(m_people); }
+
+void BenchProgram::runOn(int people) {
+    if (people == m_people) return;
+    const QString dir = programFolder(people);
+    if (m_people) {
+        kinfolio::stop();
+        settle();
     }
+    m_people = people;
     platform::dialogs::test::enable();
     platform::setSoundChannel(std::make_unique<platform::RecordingSoundChannel>());
     platform::setScreenWidthOverride(1024);
-    kinfolio::start(m_dir.path(), kinfolio::StartOptions{m_dir.filePath("instance.lock")});
+    kinfolio::start(dir, kinfolio::StartOptions{QDir(dir).filePath("instance.lock")});
+    settle();
 }
 
 void BenchProgram::settle() {
@@ -105,17 +132,19 @@ void BenchProgram::settle() {
     QCoreApplication::processEvents();
 }
 
-BenchProgram& program() {
+BenchProgram& program(int people) {
     static BenchProgram p;
+    p.runOn(people);
     return p;
 }
+
+void atEachSize(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(10000)->Arg(50000); }
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    program();
     benchmark::RunSpecifiedBenchmarks();
     kinfolio::stop();
     benchmark::Shutdown();

@@ -1,25 +1,49 @@
 #pragma once
-// The whole program, started once on a temporary program folder holding
-// 10,000 people in 2,000 cities, 3,000 couples among them and 5,000 calendar
-// events, for the benchmarks. The first people in name order have a photo.
+// The whole program, started on a temporary program folder, for the
+// benchmarks. A folder of P people holds them in P / 5 cities, 3 P / 10
+// couples among them and 5,000 calendar events; the first people in name
+// order have a photo. Benchmarks that take the people count as their argument
+// run at 1,000, 10,000 and 50,000 people with ->Apply(atEachSize); the others
+// run on 10,000.
 
 #include <QTemporaryDir>
+#include <memory>
 
-constexpr int kPeople = 10000;
+namespace benchmark {
+namespace internal {
+class Benchmark;
+}
+}  // namespace benchmark
+
+constexpr int couplesAmong(int people) { return people * 3 / 10; }
+constexpr int citiesOf(int people) { return people / 5; }
+
+constexpr int kPeople = 10000;  // the count of the benchmarks that take none
 constexpr int kWithPhoto = 100;
-constexpr int kCouples = 3000;
-constexpr int kCities = 2000;
+constexpr int kCouples = couplesAmong(kPeople);
+constexpr int kCities = citiesOf(kPeople);
 constexpr int kEvents = 5000;
 
 class BenchProgram {
 public:
-    BenchProgram();
-    QString folder() const { return m_dir.path(); }
     // Lets queued events (deferred deletes, repaints) run.
     static void settle();
+    int people() const { return m_people; }
+    QString folder() const;
 
 private:
-    QTemporaryDir m_dir;
+    friend BenchProgram& program(int people);
+    void runOn(int people);
+    int m_people = 0;
 };
 
-BenchProgram& program();
+// The running program with this many people: asking for another count stops
+// the program and starts it again on a folder of that many. The folders are
+// made once per run.
+BenchProgram& program(int people = kPeople);
+
+// A program folder of this many people (made once per run), not started.
+QString programFolder(int people);
+
+// Registers a benchmark's people counts: 1,000, 10,000 and 50,000.
+void atEachSize(benchmark::internal::Benchmark* b);

@@ -1,4 +1,4 @@
-// How long the person editor takes with 10,000 people in the table: opening
+// How long the person editor takes at 1,000, 10,000 and 50,000 people: opening
 // the page (Database > Personal records, shown and painted) and moving to the
 // next person, with and without a photo.
 //
@@ -23,17 +23,18 @@ FrmNew& openEditor() {
 }
 
 void BM_OpenPersonEditor(benchmark::State& state) {
-    program();
+    const int people = int(state.range(0));
+    program(people);
     for (auto _ : state) {
         FrmNew& editor = openEditor();
         state.PauseTiming();
-        if (editor.rsPeople()->RecordCount() != kPeople) state.SkipWithError("wrong number of people");
+        if (editor.rsPeople()->RecordCount() != people) state.SkipWithError("wrong number of people");
         platform::forms::unloadByName(FrmNew::FormName);  // rebuilds the statistics: not part of opening
         BenchProgram::settle();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenPersonEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenPersonEditor)->Apply(atEachSize)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Moves through the people from the given position for the given count, back to the start when done.
 void moveNext(benchmark::State& state, int startAt, int count) {
@@ -60,10 +61,17 @@ void moveNext(benchmark::State& state, int startAt, int count) {
     BenchProgram::settle();
 }
 
-void BM_NextPersonWithPhoto(benchmark::State& state) { moveNext(state, 0, kWithPhoto - 1); }
-BENCHMARK(BM_NextPersonWithPhoto)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+void BM_NextPersonWithPhoto(benchmark::State& state) {
+    program(int(state.range(0)));
+    moveNext(state, 0, kWithPhoto - 1);
+}
+BENCHMARK(BM_NextPersonWithPhoto)->Apply(atEachSize)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-void BM_NextPersonWithoutPhoto(benchmark::State& state) { moveNext(state, kWithPhoto, kPeople - kWithPhoto - 1); }
-BENCHMARK(BM_NextPersonWithoutPhoto)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+void BM_NextPersonWithoutPhoto(benchmark::State& state) {
+    const int people = int(state.range(0));
+    program(people);
+    moveNext(state, kWithPhoto, people - kWithPhoto - 1);
+}
+BENCHMARK(BM_NextPersonWithoutPhoto)->Apply(atEachSize)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace

@@ -130,14 +130,14 @@ Label* FrmAnn::makeLabel(const QString& name, const QString& caption, QWidget* p
 QListWidget* FrmAnn::makeList(const QString& name, QWidget* parent, int left, int top, int width, int height) {
     auto* list = make<QListWidget>(name, parent);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setMouseTracking(true);
+    list->setUniformItemSizes(true);  // one line each: thousands of names lay out at once
     moveTwips(list, left, top, width, height);
     return list;
 }
 
 LockableComboBox* FrmAnn::makePicker(const QString& name, int top) {
     auto* picker = make<LockableComboBox>(name, fraDate);
-    moveTwips(picker, 120, top, 2520, 315);
+    moveTwips(picker, 0, top, 2760, 315);
     picker->installEventFilter(this);
     return picker;
 }
@@ -182,14 +182,16 @@ void FrmAnn::buildPartners() {
 }
 
 void FrmAnn::buildDate() {
+    auto* caption = makeLabel("Label4", " Anniversary date", this, 5640, 1200, 2760);
+    caption->setFontSpec("Arial", 9.75, true);
     auto* date = make<Frame>("fraDate", this);
-    date->setTitle(" Anniversary date");
+    date->setFlat(true);
     date->setBackColor(platform::kCream);
-    moveTwips(date, 5640, 1200, 2760, 1500);
+    moveTwips(date, 5640, 1500, 2760, 1110);
     fraDate = date;
-    cboAnnMonth = makePicker("cboAnnMonth", 300);
-    cboAnnDate = makePicker("cboAnnDate", 690);
-    cboAnnYear = makePicker("cboAnnYear", 1080);
+    cboAnnMonth = makePicker("cboAnnMonth", 0);
+    cboAnnDate = makePicker("cboAnnDate", 390);
+    cboAnnYear = makePicker("cboAnnYear", 780);
 }
 
 void FrmAnn::buildPhoto() {

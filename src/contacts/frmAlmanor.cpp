@@ -1082,6 +1082,7 @@ void FrmAlmanor::startAtTheFirstPerson() {
 
 // Prints every person in the list's order; the panes show each in turn.
 void FrmAlmanor::printEveryone() {
+    const platform::ReadTransaction reading(*dbPeople);
     while (!m_rsPeople->atEOF()) {
         if (anyContactTicked()) FindContact();
         if (anyOccasionTicked()) FindSpecial();

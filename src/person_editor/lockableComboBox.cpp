@@ -9,6 +9,25 @@ LockableComboBox::LockableComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
+    const auto forget = [this] { m_rows.reset(); };
+    QAbstractItemModel* items = model();
+    connect(items, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(items, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(items, &QAbstractItemModel::rowsMoved, this, forget);
+    connect(items, &QAbstractItemModel::dataChanged, this, forget);
+    connect(items, &QAbstractItemModel::layoutChanged, this, forget);
+    connect(items, &QAbstractItemModel::modelReset, this, forget);
+}
+
+// The first row holding exactly this text, or -1; a list of many thousand
+// names is looked through once, not at every text put in.
+int LockableComboBox::rowOf(const QString& text) {
+    if (!m_rows) {
+        m_rows.emplace();
+        m_rows->reserve(count());
+        for (int row = count() - 1; row >= 0; --row) m_rows->insert(itemText(row), row);
+    }
+    return m_rows->value(text, -1);
 }
 
 void LockableComboBox::setLocked(bool on) {
@@ -17,7 +36,7 @@ void LockableComboBox::setLocked(bool on) {
 }
 
 void LockableComboBox::setText(const QString& text) {
-    setCurrentIndex(findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    setCurrentIndex(rowOf(text));
     setEditText(text);
 }
 

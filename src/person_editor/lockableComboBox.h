@@ -4,6 +4,8 @@
 // does not open.
 
 #include <QComboBox>
+#include <QHash>
+#include <optional>
 
 namespace personEditor {
 
@@ -24,7 +26,10 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
+    int rowOf(const QString& text);
+
     bool m_locked = false;
+    std::optional<QHash<QString, int>> m_rows;  // each text's first row, made when first needed
 };
 
 }  // namespace personEditor

@@ -5,10 +5,12 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCursor>
 #include <QChart>
 #include <QMouseEvent>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QToolTip>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -46,6 +48,10 @@ void DataControl::Refresh() {
 namespace {
 
 constexpr const char* kPointLabel = "pointLabel";
+// Below this width per bar the category labels cannot be read: they are left
+// out (which also spares laying out thousands of them) and a bar tells its
+// label and value under the mouse.
+constexpr int kLabelRoom = 20;
 
 // A step of 1, 2 or 5 times a power of ten that gives at most about eight
 // whole-number ticks up to the largest value.
@@ -60,7 +66,6 @@ double tickStep(double largest) {
 }  // namespace
 
 Chart::Chart(QWidget* parent) : QChartView(parent) {
-    setRenderHint(QPainter::Antialiasing);
     setMouseTracking(true);
     chart()->legend()->hide();
     chart()->setPlotAreaBackgroundVisible(true);
@@ -129,6 +134,18 @@ QList<double> Chart::pointValues() const {
     return out;
 }
 
+bool Chart::categoryLabelsShown() const {
+    const auto axes = chart()->axes(Qt::Horizontal);
+    return !axes.isEmpty() && axes.first()->labelsVisible();
+}
+
+bool Chart::labelsFit() const { return m_labels.size() * kLabelRoom <= width(); }
+
+void Chart::resizeEvent(QResizeEvent* e) {
+    QChartView::resizeEvent(e);
+    for (QAbstractAxis* a : chart()->axes(Qt::Horizontal)) a->setLabelsVisible(labelsFit());
+}
+
 void Chart::mouseMoveEvent(QMouseEvent* e) {
     emit mouseMoved();
     QChartView::mouseMoveEvent(e);
@@ -151,6 +168,9 @@ void Chart::redraw() {
         c->removeAxis(a);
         delete a;
     }
+    // Bars are upright rectangles: smoothing their edges only costs time,
+    // which thousands of bars notice.
+    setRenderHint(QPainter::Antialiasing, m_type == Pie2d);
     if (m_type == Pie2d)
         drawPie();
     else
@@ -162,14 +182,21 @@ void Chart::drawBars() {
     auto* set = new QBarSet(m_titles[ValueAxis]);
     set->append(m_values);
     set->setColor(barColour());
-    set->setBorderColor(barColour().darker(130));
+    set->setBorderColor(barColour());
     auto* series = new QBarSeries;
     series->append(set);
     c->addSeries(series);
+    connect(series, &QBarSeries::hovered, this, [this](bool over, int index) {
+        if (over && index >= 0 && index < m_labels.size())
+            QToolTip::showText(QCursor::pos(), QStringLiteral("%1: %2").arg(m_labels[index]).arg(m_values[index]), this);
+        else
+            QToolTip::hideText();
+    });
 
     auto* categories = new QBarCategoryAxis;
     categories->append(m_labels);
     categories->setTitleText(m_titles[CategoryAxis]);
+    categories->setLabelsVisible(labelsFit());
     c->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
 

@@ -63,6 +63,7 @@ public:
     void setPlotBackdrop(int red, int green, int blue);
 
     // What is drawn, point by point in record order.
+    bool categoryLabelsShown() const;
     QStringList pointLabels() const;
     QList<double> pointValues() const;
 
@@ -75,8 +76,10 @@ signals:
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    bool labelsFit() const;
     void redraw();
     void drawBars();
     void drawPie();

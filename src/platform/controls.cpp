@@ -3,7 +3,9 @@
 #include "printer.h"
 #include "twips.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 
 namespace platform {
@@ -17,6 +19,11 @@ QFont designedFont(const QString& family, double points, bool bold) {
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;
+}
+
+void useSystemFontEverywhere() {
+    QApplication::setFont(systemFont());
+    QToolTip::setFont(systemFont());
 }
 
 // ---------------------------------------------------------------- Label

@@ -20,6 +20,9 @@ QFont systemFont();
 // A font by its design name (Arial, Times New Roman, MS Sans Serif) and size,
 // in the Liberation family that serves it.
 QFont designedFont(const QString& family, double points, bool bold = false);
+// Makes the system font the program's own, for what no form holds: menus,
+// tips and the standard dialogs.
+void useSystemFontEverywhere();
 
 // A caption that can light up: transparent or opaque background, underline,
 // text colour; it reports clicks and mouse movement.

@@ -195,6 +195,20 @@ void Transaction::commit() {
     m_done = true;
 }
 
+ReadTransaction::ReadTransaction(Database& db) : m_db(db) {
+    if (!sqlite3_get_autocommit(db.handle())) return;
+    db.exec("BEGIN");
+    m_begun = true;
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (!m_begun) return;
+    try {
+        m_db.exec("COMMIT");
+    } catch (...) {
+    }
+}
+
 bool createDatabase(const QString& path, const QString& schemaSql, QString* error) {
     sqlite3* db = nullptr;
     char* message = nullptr;

@@ -94,6 +94,22 @@ private:
     bool m_done = false;
 };
 
+// One read of the database held across a loop that reads many rows, so that
+// the file is locked and checked once, not at every row. Reads only: the
+// connection writes nothing meanwhile, and other connections' writes wait
+// until it ends. Inside a transaction already begun it does nothing.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Database& db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Database& m_db;
+    bool m_begun = false;
+};
+
 // A prepared statement with its values bound. Steps through the result rows.
 class Statement {
 public:

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPageLayout>
@@ -51,6 +52,13 @@ struct MeasuredFont {
         : key(f), font(f.qfont()), metrics(font), averageCharWidth(platform::averageCharWidth(metrics)),
           ascent(metrics.ascent()), lineSpacing(metrics.lineSpacing()) {}
     double tabWidth() const { return kTabColumns * averageCharWidth; }
+    // The advance of a text; the labels a printout repeats are measured once.
+    double width(const QString& text) const {
+        constexpr qsizetype kKept = 4096;
+        if (const auto it = widths.constFind(text); it != widths.constEnd()) return it.value();
+        if (widths.size() >= kKept) widths.clear();
+        return widths.insert(text, metrics.horizontalAdvance(text)).value();
+    }
 
     PrintFont key;
     QFont font;
@@ -58,6 +66,7 @@ struct MeasuredFont {
     double averageCharWidth;
     double ascent;
     double lineSpacing;
+    mutable QHash<QString, double> widths;
 };
 
 // The fonts a printer or a document uses; a printout uses a handful.
@@ -83,22 +92,28 @@ double nextTabStop(double x, double origin, double width) {
     return origin + (passed + 1) * width;
 }
 
+enum class LineEnd { Needed, NotNeeded };
+
 // Lays one line (no line breaks) out from x, tab stops counted from origin:
 // calls draw(piece, x) for each piece of text between tabs and returns
-// where the line ends.
+// where the line ends. Where the caller goes on to the next line anyway,
+// the last piece is not measured.
 template <class Draw>
-double layOutLine(const MeasuredFont& f, const QString& line, double x, double origin, Draw draw) {
+double layOutLine(const MeasuredFont& f, const QString& line, double x, double origin, LineEnd end, Draw draw) {
+    const auto advance = [&](const QString& piece, bool last) {
+        return last && end == LineEnd::NotNeeded ? 0.0 : f.width(piece);
+    };
     if (!line.contains(QLatin1Char('\t'))) {
         if (line.isEmpty()) return x;
         draw(line, x);
-        return x + f.metrics.horizontalAdvance(line);
+        return x + advance(line, true);
     }
     const QStringList pieces = line.split(QLatin1Char('\t'));
     for (int i = 0; i < pieces.size(); ++i) {
         if (i > 0) x = nextTabStop(x, origin, f.tabWidth());
         if (pieces[i].isEmpty()) continue;
         draw(pieces[i], x);
-        x += f.metrics.horizontalAdvance(pieces[i]);
+        x += advance(pieces[i], i == pieces.size() - 1);
     }
     return x;
 }
@@ -367,7 +382,8 @@ void Printer::printText(const QString& text, bool newLine) {
     for (int i = 0; i < lines.size(); ++i) {
         if (i > 0) nextLine();
         keepLineOnPage();
-        printLinePiece(lines[i]);
+        const bool endNeeded = i == lines.size() - 1 && !newLine;
+        printLinePiece(lines[i], endNeeded);
     }
     if (newLine) nextLine();
 }
@@ -383,8 +399,9 @@ void Printer::keepLineOnPage() {
     m_y = m_scaleTop + kTopMargin;
 }
 
-void Printer::printLinePiece(const QString& piece) {
-    m_x = layOutLine(m_fonts->get(m_font), piece, m_x, m_scaleLeft, [&](const QString& text, double x) {
+void Printer::printLinePiece(const QString& piece, bool endNeeded) {
+    const LineEnd end = endNeeded ? LineEnd::Needed : LineEnd::NotNeeded;
+    m_x = layOutLine(m_fonts->get(m_font), piece, m_x, m_scaleLeft, end, [&](const QString& text, double x) {
         markDrawn();
         m_document->texts << PrintedText{Page(), toPageX(x), toPageY(m_y), text, m_font, m_foreColor};
     });
@@ -400,7 +417,7 @@ double Printer::TextWidth(const QString& text) const {
     const MeasuredFont& font = m_fonts->get(m_font);
     double widest = 0;
     for (const QString& line : splitLines(text))
-        widest = std::max(widest, layOutLine(font, line, 0, 0, [](const QString&, double) {}));
+        widest = std::max(widest, layOutLine(font, line, 0, 0, LineEnd::Needed, [](const QString&, double) {}));
     return widest;
 }
 

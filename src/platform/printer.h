@@ -235,7 +235,7 @@ private:
     void markDrawn();
     void printText(const QString& text, bool newLine);
     void keepLineOnPage();
-    void printLinePiece(const QString& piece);
+    void printLinePiece(const QString& piece, bool endNeeded);
     void nextLine();
     double toPageX(double x) const { return x - m_scaleLeft; }
     double toPageY(double y) const { return y - m_scaleTop; }

@@ -226,7 +226,8 @@ void FrmTextNotice::onNoticeClicked(const QString& text) {
     platform::Database db(shared::databasePath());
     const ReminderSettings settings = readSettings(db);
     Details details = dueDetails(db, *kind, settings, platform::clock::today());
-    resize(width() + platform::twipsToPixels(kWideWidth) - frameGeometry().width(), height());
+    // A fixed dialog: its fixed width is what widens.
+    setFixedWidth(width() + platform::twipsToPixels(kWideWidth) - frameGeometry().width());
     lstMoreInfo->clear();
     sortDetailRows(details.rows);
     lstMoreInfo->addItems(details.rows);

@@ -4,6 +4,7 @@
 #include "platform/database.h"
 #include "program.h"
 
+#include <QSet>
 #include <cmath>
 #include <limits>
 
@@ -38,8 +39,7 @@ std::optional<int> wholeYear(const QVariant& value) {
 }
 
 // Counts the key of each value of a column and writes the counts into the
-// statistics table: every row to 0 first, then each counted key. All of it is
-// one transaction. The values are counted as SQLite groups them, each value
+// statistics table. All of it is one transaction. The values are counted as SQLite groups them, each value
 // apart (letter case and type kept), and each group's key is taken once.
 void rebuild(const QString& table, const QString& keyColumn, const QString& sourceTable,
              const QString& sourceColumn, const std::function<QString(const QVariant&)>& keyOf) {
@@ -56,21 +56,22 @@ void rebuild(const QString& table, const QString& keyColumn, const QString& sour
     def.table = table;
     def.columns = keyColumn + QStringLiteral(", Total");
     platform::Recordset totals(db, def);
+    // Each key row gets its count (the first row of a key, should there be
+    // two), every other row 0; a row that holds its total already is not
+    // written, so an unchanged rebuild writes nothing.
+    QSet<QString> given;
     for (int i = 0; i < totals.RecordCount(); ++i) {
         totals.Move(i);
+        const QVariant key = totals.field(keyColumn);
+        int total = 0;
+        if (key.isValid() && counts.contains(key.toString()) && !given.contains(key.toString())) {
+            total = counts.value(key.toString());
+            given.insert(key.toString());
+        }
+        const QVariant stored = totals.field(QStringLiteral("Total"));
+        if (stored.typeId() == QMetaType::LongLong && stored.toLongLong() == total) continue;
         totals.Edit();
-        totals.setField(QStringLiteral("Total"), 0);
-        totals.Update();
-    }
-    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
-        const QString& key = it.key();
-        const auto isKeyRow = [&](const platform::Recordset& rs) {
-            const QVariant k = rs.field(keyColumn);
-            return k.isValid() && k.toString() == key;
-        };
-        if (!totals.FindFirst(isKeyRow)) continue;  // the delivered tables hold every key row
-        totals.Edit();
-        totals.setField(QStringLiteral("Total"), it.value());
+        totals.setField(QStringLiteral("Total"), total);
         totals.Update();
     }
     transaction.commit();

@@ -2,6 +2,7 @@
 
 #include "frmIntro.h"
 #include "mdiAlmanor.h"
+#include "platform/controls.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "reminders/modTextNotices.h"
@@ -24,6 +25,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
     MdiAlmanor::setLockPath(options.lockPath);
     // Every window carries the program's icon, and desktops group them under it.
     QGuiApplication::setDesktopFileName(QStringLiteral("Kinfolio"));
+    platform::useSystemFontEverywhere();
     const QIcon icon(shared::programFile(QStringLiteral("animp.ico")));
     if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
 

@@ -4,6 +4,8 @@
 
 #include "annTest.h"
 
+#include <QProcess>
+
 namespace {
 
 // Today is 14 December 2026.
@@ -216,6 +218,45 @@ TEST_F(AnnTest, FailedUpdateWritesNothingAndIsNotDone) {
     EXPECT_EQ(bytes(), photoBefore);
     EXPECT_FALSE(doneShown());
     EXPECT_EQ(pickers(), (QStringList{"August", "3", "2003"}));
+}
+
+// A database file that cannot be written: the Update says so and writes
+// nothing, and the page still closes. Root writes to a file without write
+// permission, so there the file is made immutable as well.
+TEST_F(AnnTest, UpdateOnAReadOnlyDatabaseFileWritesNothing) {
+    const qint64 mary = woman("Mary", "Jones");
+    const qint64 john = man("John", "Jones");
+    const auto before = couples();
+    ASSERT_TRUE(startProgram());
+    QFile::setPermissions(folder.database(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    bool immutable = false;
+    if (QFile(folder.database()).open(QIODevice::ReadWrite))
+        immutable = QProcess::execute("chattr", {"+i", folder.database()}) == 0;
+    const auto writable = [&] { return QFile(folder.database()).open(QIODevice::ReadWrite); };
+    struct Restore {
+        QString path;
+        bool immutable;
+        ~Restore() {
+            if (immutable) QProcess::execute("chattr", {"-i", path});
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        }
+    } restore{folder.database(), immutable};
+    if (writable()) GTEST_SKIP() << "the database file cannot be made read-only here";
+
+    openPage();
+    click("lstPartner1", "Jones, Mary");
+    click("lstPartner2", "Jones, John");
+    setDate("June", "1", "1990");
+    option(0);
+    EXPECT_EQ(dlg::texts(), QStringList{"There has been an error. Please try again."});
+    EXPECT_FALSE(doneShown());
+    EXPECT_EQ(items("lstDelete"), QStringList());
+    option(1);
+    EXPECT_FALSE(forms::isLoaded("frmAnn"));
+    EXPECT_TRUE(menu("mnuCompact")->isEnabled());
+    EXPECT_EQ(couples(), before);
+    EXPECT_EQ(copies(mary), noDate());
+    EXPECT_EQ(copies(john), noDate());
 }
 
 TEST_F(AnnTest, DeleteRemovesTheCoupleItsCopiesAndItsPhoto) {

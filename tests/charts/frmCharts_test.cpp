@@ -262,6 +262,21 @@ TEST_F(ChartsTest, EachTypeDrawsItsPoints) {
     EXPECT_GT(wedges[1], wedges[0] * 2) << "Hull (1), Leeds (3), York (1)";
 }
 
+// Labels too crowded to read are left out until the chart is wide enough.
+TEST_F(ChartsTest, CrowdedCityLabelsAreLeftOutUntilTheyFit) {
+    for (int i = 0; i < 30; ++i) addPerson(QStringLiteral("Town %1").arg(i, 2, 10, QLatin1Char('0')), QVariant());
+    FrmCharts& p = openPage();
+    p.mscChart->resize(400, 300);
+    choose(ByCity);
+    EXPECT_EQ(points().size(), 30);
+    EXPECT_FALSE(chart().categoryLabelsShown());
+    p.mscChart->resize(800, 300);
+    EXPECT_TRUE(chart().categoryLabelsShown());
+    choose(Birthdays);
+    p.mscChart->resize(400, 300);
+    EXPECT_TRUE(chart().categoryLabelsShown());
+}
+
 TEST_F(ChartsTest, TipsOnAndOff) {
     const QStringList optionTips = {"optOptions(0)=Information is presented as a bar graph",
                                     "optOptions(1)=Information is presented as pie charts",

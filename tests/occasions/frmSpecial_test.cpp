@@ -257,7 +257,10 @@ TEST_F(OccasionsTest, PhotosPresentAbsentAndUnreadable) {
     const qint64 with = addBirthday("Pia", "December", "3", "1990");
     const qint64 broken = addBirthday("Rob", "December", "4", "1990");
     addBirthday("Sam", "December", "5", "1990");
-    const qint64 couple = addCouple("Ann", "Tom", "December", "6", "2001");
+    // A key past 16 bits still finds its couple and its photo.
+    const qint64 couple = 70000;
+    folder.open()->exec("UPDATE Ann SET AnnID = ? WHERE AnnID = ?",
+                        {couple, addCouple("Ann", "Tom", "December", "6", "2001")});
     givePicture(QString("PeoplePics/%1.bmp").arg(with));
     givePicture(QString("PeoplePics/%1.bmp").arg(broken), false);
     givePicture(QString("AnnPics/%1.bmp").arg(couple));
@@ -279,6 +282,8 @@ TEST_F(OccasionsTest, PhotosPresentAbsentAndUnreadable) {
     }
     pick("lstAnn", "December 6 - Ann and Tom");
     EXPECT_TRUE(visible("picPerson"));
+    EXPECT_EQ(page().annIds(), QList<qint64>{couple});
+    EXPECT_EQ(heading("txtAnnInfo"), "Anniversary details for Ann and Tom Lee...");
     // A change of month takes the photo away.
     monthLabel(0);
     EXPECT_FALSE(visible("picPerson"));
@@ -455,7 +460,8 @@ TEST_F(OccasionsTest, TipsOffClearsEveryTipOfThePage) {
     menu("mnuToolTips(0)")->trigger();
     openPage();
     for (QObject* c : page().controls()) {
-        if (auto* w = qobject_cast<QWidget*>(c)) EXPECT_TRUE(w->toolTip().isEmpty()) << c->objectName().toStdString();
+        auto* w = qobject_cast<QWidget*>(c);
+        EXPECT_TRUE(!w || w->toolTip().isEmpty()) << c->objectName().toStdString();
     }
 }
 

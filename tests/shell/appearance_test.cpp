@@ -3,6 +3,7 @@
 // product, fixed dialogs that keep their size, open centred on the main window
 // and close with Esc, Tab passing over what cannot be typed in, the help window and the program's icon.
 
+#include "anniversaries/frmAnn.h"
 #include "calendar/frmCalEdit.h"
 #include "calendar/frmPrintCal.h"
 #include "calendar/frmReminders.h"
@@ -47,6 +48,7 @@ const Opening kWindows[] = {
     {"frmIntro", [] { return &frmIntro(); }},
     {"frmAlmanor", [] { frmAlmanor().Show(); return &frmAlmanor(); }},
     {"frmNew", [] { frmNew().Show(); return &frmNew(); }},
+    {"frmAnn", [] { frmAnn().Show(); return &frmAnn(); }},
     {"frmAbout", [] { frmAbout().Show(); return &frmAbout(); }},
     {"frmAutoStart", [] { frmAutoStart().Show(); return &frmAutoStart(); }},
     {"HelpWindow", [] { modHelp::ShowContents(); return modHelp::helpWindow(); }},
@@ -117,11 +119,15 @@ TEST_F(AppearanceTest, MessageBoxesAreTitledAfterTheProductAndShowTheirTitle) {
     ASSERT_FALSE(dlg::shown().isEmpty());
     for (const auto& shown : dlg::shown()) EXPECT_EQ(shown.title, "Kinfolio") << shown.text.toStdString();
 
-    const auto box = platform::dialogs::messageBox("OK", platform::dialogs::Buttons::OK, QString());
-    box->show();
-    EXPECT_EQ(box->windowTitle(), "Kinfolio");
-    EXPECT_EQ(QFontInfo(box->font()).family(), "Liberation Sans");
-    EXPECT_GT(box->width(), box->fontMetrics().horizontalAdvance("Kinfolio") + 100);
+    // A short text in a box with a long title: the box grows to show the title.
+    for (const QString& title : {QString(), QStringLiteral("Delete anniversary information")}) {
+        const auto box = platform::dialogs::messageBox("OK", platform::dialogs::Buttons::OK, title);
+        box->show();
+        const QString shown = title.isEmpty() ? QStringLiteral("Kinfolio") : title;
+        EXPECT_EQ(box->windowTitle(), shown);
+        EXPECT_EQ(QFontInfo(box->font()).family(), "Liberation Sans");
+        EXPECT_GT(box->width(), box->fontMetrics().horizontalAdvance(shown) + 100) << shown.toStdString();
+    }
 }
 
 // The fixed dialogs: designed size, no maximising, centred on the main

@@ -1,0 +1,55 @@
+// How long the special occasions page takes with 10,000 people and 3,000
+// couples: opening it from the main page (both month lists filled, shown),
+// and moving to another month with a month label.
+//
+// Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Occasions
+
+#include "benchprogram.h"
+#include "occasions/frmSpecial.h"
+#include "platform/controls.h"
+#include "platform/form.h"
+#include "shell/frmIntro.h"
+
+#include <QListWidget>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+FrmSpecial& openPage() {
+    emit frmIntro().ctl<platform::Label>("lblOptions", 1)->clicked();
+    BenchProgram::settle();
+    return *platform::forms::ifLoaded<FrmSpecial>();
+}
+
+void backToMain() {
+    emit platform::forms::ifLoaded<FrmSpecial>()->ctl<platform::Label>("lblOptions", 0)->clicked();
+    BenchProgram::settle();
+}
+
+void BM_OpenOccasionsPage(benchmark::State& state) {
+    program();
+    for (auto _ : state) {
+        FrmSpecial& page = openPage();
+        state.PauseTiming();
+        if (page.ctl<QListWidget>("lstBirthdays")->count() < kPeople / 12) state.SkipWithError("too few birthdays");
+        backToMain();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenOccasionsPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Each iteration is one click on another month's label.
+void BM_OccasionsAnotherMonth(benchmark::State& state) {
+    program();
+    FrmSpecial& page = openPage();
+    int month = 0;
+    for (auto _ : state) {
+        emit page.ctl<platform::Label>("lblMonth", month)->clicked();
+        BenchProgram::settle();
+        month = (month + 5) % 12;
+    }
+    backToMain();
+}
+BENCHMARK(BM_OccasionsAnotherMonth)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace

@@ -1,0 +1,54 @@
+// The statistics rebuild (what closing the person editor runs) at 1,000,
+// 10,000 and 50,000 people, beside a bare SQL count of the same groups.
+//
+// Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Statistics
+
+#include "benchprogram.h"
+#include "shared/modConvert.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+// The floor: SQLite counting the rows of each month and birth year, read
+// back and nothing else.
+void countWithSqlAlone(const QString& database) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (const char* sql : {"SELECT AnnMonth, count(*) FROM Ann GROUP BY AnnMonth",
+                            "SELECT BirthMonth, count(*) FROM People GROUP BY BirthMonth",
+                            "SELECT BirthYear, count(*) FROM People GROUP BY BirthYear"}) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int(stmt, 1));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+}
+
+void BM_StatisticsRebuild(benchmark::State& state) {
+    const BenchProgram& running = program(int(state.range(0)));
+    const QString database = QDir(running.folder()).filePath("almanor2002.mdb");
+    double rebuildSeconds = 0, floorSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        modConvert::TotalAnn();
+        modConvert::TotalBirthdays();
+        modConvert::TotalAge();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        rebuildSeconds += seconds;
+        timer.restart();
+        countWithSqlAlone(database);
+        floorSeconds += timer.nsecsElapsed() / 1e9;
+    }
+    state.counters["floor_ms"] = floorSeconds * 1000 / double(state.iterations());
+    state.counters["ratio"] = rebuildSeconds / floorSeconds;
+}
+BENCHMARK(BM_StatisticsRebuild)->Apply(atEachSize)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
