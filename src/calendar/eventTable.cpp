@@ -48,20 +48,6 @@ QList<EventRow> read(platform::Database& db, const QString& sql, const QVariantL
     return rows;
 }
 
-QList<ReminderDate> readReminders(platform::Database& db, const QString& sql) {
-    QList<ReminderDate> out;
-    platform::Statement s(db, sql);
-    while (s.step()) {
-        ReminderDate r;
-        const QDate date = readDate(s.value(0));
-        if (date.isValid()) r.date = date;
-        if (!s.value(1).isNull()) r.month = s.value(1).toString();
-        if (s.columnCount() > 2) r.event = s.value(2).toString();
-        out << r;
-    }
-    return out;
-}
-
 }  // namespace
 
 QList<EventRow> monthGroup(platform::Database& db, const QString& monthName) {
@@ -79,14 +65,6 @@ QList<EventRow> dayEvents(platform::Database& db, const QString& monthName, cons
 
 QList<EventRow> eventsByDate(platform::Database& db) {
     return read(db, QStringLiteral("SELECT %1 FROM Reminders ORDER BY Date, ID").arg(kColumns), {});
-}
-
-QList<ReminderDate> reminderDates(platform::Database& db) {
-    return readReminders(db, QStringLiteral("SELECT Date, Month FROM Reminders ORDER BY Month, ID"));
-}
-
-QList<ReminderDate> reminderDetails(platform::Database& db) {
-    return readReminders(db, QStringLiteral("SELECT Date, Month, Event FROM Reminders ORDER BY Month, ID"));
 }
 
 qint64 addEvent(platform::Database& db, const QString& monthName, const QDate& date, const QString& event,

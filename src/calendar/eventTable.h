@@ -1,7 +1,7 @@
 #pragma once
 // The table Reminders: one row per event on one date. The event editor is
 // its only writer; the calendar page, its pop-up, the printout and the
-// reminder check read it. Every routine opens its own connection, so it
+// reminder check (which has its own reads) read it. Every routine opens its own connection, so it
 // always sees the table as it is now.
 //
 // Dates are stored as "YYYY-MM-DD" and times as "HH:MM:SS" or Null. Rows of
@@ -39,16 +39,6 @@ QList<EventRow> monthGroup(platform::Database& db, const QString& monthName);
 QList<EventRow> dayEvents(platform::Database& db, const QString& monthName, const QDate& date);
 // Every row by date (the printed list); rows of one date in the order they were added.
 QList<EventRow> eventsByDate(platform::Database& db);
-
-// What the reminder check reads: each row's date and month name, grouped by
-// month; the detail list also names the event.
-struct ReminderDate {
-    std::optional<QDate> date;
-    std::optional<QString> month;
-    QString event;
-};
-QList<ReminderDate> reminderDates(platform::Database& db);
-QList<ReminderDate> reminderDetails(platform::Database& db);
 
 // Writes. A new row gets its key from the database; an edit changes only the
 // event, the notes and the time.

@@ -155,16 +155,10 @@ void FrmPrintCal::Landscape() { print(calendar::Format::Landscape); }
 void FrmPrintCal::print(calendar::Format format) {
     FrmReminders* page = platform::forms::ifLoaded<FrmReminders>();
     if (!page) return;
-    if (!platform::choosePrinter()) return;
-    try {
+    const platform::PrintResult result = platform::printJob([&] {
         std::optional<QList<calendar::ListedEvent>> list;
         if (chkList->isChecked()) list = listedEvents();
         calendar::printMonth(shownMonth(*page), format, list);
-        platform::printer().EndDoc();
-    } catch (...) {
-        platform::printer().KillDoc();
-        msgBox(platform::kGeneralError);
-        return;
-    }
-    msgBox("Printing completed");
+    });
+    if (result == platform::PrintResult::Printed) msgBox("Printing completed");
 }

@@ -228,6 +228,28 @@ TEST_F(EditorTest, DeleteRemovesTheChosenRowAmongEqualTimes) {
     Q_UNUSED(a);
 }
 
+// Keys beyond 16 bits name their rows like any other.
+TEST_F(EditorTest, WideKeysAreEditedShownAndDeleted) {
+    folder.open()->exec("INSERT INTO Reminders (ID, Month, Date, Event, Time) VALUES (?, ?, ?, ?, ?)",
+                        {qint64(5000000000), "December", "2026-12-11", "Wide", "08:00:00"});
+    addEvent(QDate(2026, 12, 11), "Narrow", "09:00:00");
+    openCalendar();
+    clickLine(11, 0);
+    EXPECT_EQ(page().notesBox()->toPlainText(), "Wide - 8:00 am. No further information available.");
+    EXPECT_EQ(gEventIDs.first(), qint64(5000000000));
+    inEditor(11, [&](FrmCalEdit& e) {
+        editorOption(e, 2);
+        chooseLine(e, "lstChanges", 0);
+        e.ctl<QLineEdit>("txtEvent")->setText("Wider");
+        action(e, 2);
+        editorOption(e, 1);
+        chooseLine(e, "lstDelete", 1);
+        action(e, 1);
+    });
+    EXPECT_EQ(rows("ID, Event"), QList<QVariantList>{QVariantList({qint64(5000000000), "Wider"})});
+    EXPECT_EQ(dayLines(11), QStringList{" Wider 8:00am"});
+}
+
 TEST_F(EditorTest, DeletingTheOnlyRowOfTheTableHidesTheList) {
     addEvent(QDate(2026, 12, 1), "Only");
     openCalendar();

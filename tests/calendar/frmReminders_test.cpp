@@ -5,6 +5,8 @@
 
 #include "shell/mdiAlmanor.h"
 
+#include <QFile>
+
 using platform::Label;
 using platform::pixelsToTwips;
 using platform::twipsToPixels;
@@ -180,6 +182,16 @@ TEST_F(CalendarTest, DropListsOpenCloseAndStayIndependent) {
     EXPECT_FALSE(months->isHidden()) << "picking a year leaves the month list open";
     EXPECT_EQ(page().ctl<Label>("lblYear")->text(), "2030");
     EXPECT_EQ(page().ctl<Label>("lblMonth")->text(), "December");
+}
+
+TEST_F(CalendarTest, OpensWithoutTheMonthsFile) {
+    ASSERT_TRUE(QFile::remove(folder.file("months.txt")));
+    openCalendar();
+    auto* months = page().ctl<QListWidget>("lstMonth");
+    ASSERT_EQ(months->count(), 12);
+    EXPECT_EQ(months->item(0)->text(), "January");
+    EXPECT_EQ(months->item(11)->text(), "December");
+    EXPECT_EQ(page().ctl<QListWidget>("lstYear")->count(), 151);
 }
 
 TEST_F(CalendarTest, BackToMainReleasesThePageAndTheNextOpeningStartsOnToday) {

@@ -64,6 +64,9 @@ const Opening kWindows[] = {
     {"frmTextNotice", [] { frmTextNotice().Show(); return &frmTextNotice(); }},
     {"frmNotice", [] { frmNotice().Show(); return &frmNotice(); }},
     {"HelpWindow", [] { modHelp::ShowContents(); return modHelp::helpWindow(); }},
+    {"frmReminders", [] { frmIntro().Hide(); frmReminders().Show(); return &frmReminders(); }},
+    {"frmCalEdit", [] { return &frmCalEdit(); }},
+    {"frmPrintCal", [] { return &frmPrintCal(); }},
 };
 
 class CaptionsTest : public ProgramTest, public ::testing::WithParamInterface<std::tuple<int, int>> {};

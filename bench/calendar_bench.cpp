@@ -1,0 +1,96 @@
+// How long the calendar page takes on a month of 5,000 events: opening it
+// from the main page on that month, and moving into that month with "Next".
+//
+// Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Calendar
+
+#include "benchprogram.h"
+#include "calendar/calendarTexts.h"
+#include "calendar/frmReminders.h"
+#include "platform/clock.h"
+#include "platform/database.h"
+#include "platform/controls.h"
+#include "platform/form.h"
+#include "shell/frmIntro.h"
+
+#include <QListWidget>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kEventsInBusyMonth = 5000;
+constexpr int kBusyYear = 2026;
+constexpr int kBusyMonth = 12;
+
+// 5,000 events spread over the days of December 2026 at times that repeat,
+// a third with notes, every fifth untimed; taken out again afterwards so the
+// other benchmarks see the program folder as it was.
+class BusyMonth {
+public:
+    BusyMonth() : m_db(QStringLiteral("%1/almanor2002.mdb").arg(program().folder())) {
+        m_from = m_db.scalar("SELECT ifnull(max(ID), 0) FROM Reminders").toLongLong();
+        platform::Transaction t(m_db);
+        const QDate first(kBusyYear, kBusyMonth, 1);
+        for (int i = 0; i < kEventsInBusyMonth; ++i) {
+            const QTime time(8 + i % 12, i % 4 * 15);
+            m_db.exec("INSERT INTO Reminders (Month, Date, Event, Notes, Time) VALUES (?, ?, ?, ?, ?)",
+                      {calendar::monthName(kBusyMonth), first.addDays(i % first.daysInMonth()).toString(Qt::ISODate),
+                       QStringLiteral("Event %1").arg(i % 1000), i % 3 ? QVariant("Some notes") : QVariant(),
+                       i % 5 ? QVariant(time.toString("HH:mm:ss")) : QVariant()});
+        }
+        t.commit();
+    }
+    ~BusyMonth() { m_db.exec("DELETE FROM Reminders WHERE ID > ?", {m_from}); }
+
+private:
+    platform::Database m_db;
+    qint64 m_from = 0;
+};
+
+void click(platform::Window& w, int option) {
+    emit w.ctl<platform::Label>("lblOptions", option)->clicked();
+    BenchProgram::settle();
+}
+
+FrmReminders& openCalendar() {
+    click(frmIntro(), 3);
+    return *platform::forms::ifLoaded<FrmReminders>();
+}
+
+// Every line of the busy month's events, in whatever cells.
+int linesShown(const FrmReminders& page) {
+    int n = 0;
+    for (int i = 0; i < 37; ++i) n += page.dayList(i)->count();
+    return n;
+}
+
+void BM_OpenCalendarOnABusyMonth(benchmark::State& state) {
+    const BusyMonth events;
+    platform::clock::set(QDateTime(QDate(kBusyYear, kBusyMonth, 14), QTime(9, 0)));
+    for (auto _ : state) {
+        FrmReminders& page = openCalendar();
+        state.PauseTiming();
+        if (linesShown(page) != kEventsInBusyMonth) state.SkipWithError("not every event is shown");
+        click(page, 2);
+        state.ResumeTiming();
+    }
+    platform::clock::reset();
+}
+BENCHMARK(BM_OpenCalendarOnABusyMonth)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_NextMonthIntoABusyMonth(benchmark::State& state) {
+    const BusyMonth events;
+    platform::clock::set(QDateTime(QDate(kBusyYear, kBusyMonth - 1, 14), QTime(9, 0)));
+    FrmReminders& page = openCalendar();
+    for (auto _ : state) {
+        click(page, 0);
+        state.PauseTiming();
+        if (linesShown(page) != kEventsInBusyMonth) state.SkipWithError("not every event is shown");
+        click(page, 1);
+        state.ResumeTiming();
+    }
+    click(page, 2);
+    platform::clock::reset();
+}
+BENCHMARK(BM_NextMonthIntoABusyMonth)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
