@@ -113,22 +113,30 @@ void useNameOrder(sqlite3* db) {
 }
 
 // An index kept in NOCASE order by another program (or in another locale)
-// is put in this order once per file and run.
+// is put in this order once per file and locale in a run.
 void reindexNameOrder(sqlite3* db, const QString& path) {
     static QSet<QString> done;
-    if (done.contains(path)) return;
-    const char* const countIndexes =
-        "SELECT count(*) FROM sqlite_schema AS m, pragma_index_xinfo(m.name) AS x "
+    const QString key = nameLocale().name() + QLatin1Char('|') + path;
+    if (done.contains(key)) return;
+    // Expression indexes name their collation inside the expression, where
+    // REINDEX by collation name does not look: each is rebuilt by its name.
+    const char* const nameIndexes =
+        "SELECT name FROM sqlite_schema WHERE type = 'index' AND sql LIKE '%NOCASE%' UNION "
+        "SELECT m.name FROM sqlite_schema AS m, pragma_index_xinfo(m.name) AS x "
         "WHERE m.type = 'index' AND upper(x.coll) = 'NOCASE'";
+    QStringList indexes;
     sqlite3_stmt* st = nullptr;
-    int found = 0;
-    if (sqlite3_prepare_v2(db, countIndexes, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        found = sqlite3_column_int(st, 0);
+    if (sqlite3_prepare_v2(db, nameIndexes, -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            indexes << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
-    if (found > 0 && sqlite3_exec(db, "REINDEX NOCASE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw DbError(QStringLiteral("The names of the database file %1 could not be put in order (%2).")
-                          .arg(path, sqliteMessage(db)));
-    done.insert(path);
+    for (const QString& index : indexes) {
+        const QByteArray sql = "REINDEX \"" + index.toUtf8().replace('"', "\"\"") + '"';
+        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw DbError(QStringLiteral("The names of the database file %1 could not be put in order (%2).")
+                              .arg(path, sqliteMessage(db)));
+    }
+    done.insert(key);
 }
 
 }  // namespace
