@@ -1,12 +1,12 @@
 #include "calendarTexts.h"
 
+#include "shared/dateChecks.h"
+
 #include <QRegularExpression>
 
 namespace calendar {
 
 namespace {
-const char* const kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                     "July",    "August",   "September", "October", "November", "December"};
 
 // 12-hour clock parts: the hour without a leading zero and "am" or "pm".
 QString hourAndMinutes(const QTime& t) {
@@ -16,10 +16,7 @@ QString hourAndMinutes(const QTime& t) {
 QString suffix(const QTime& t) { return t.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm"); }
 }  // namespace
 
-QString monthName(int month) {
-    if (month < 1 || month > 12) return {};
-    return QString::fromLatin1(kMonthNames[month - 1]);
-}
+QString monthName(int month) { return dateChecks::MonthName(month); }
 
 MonthGrid MonthGrid::of(int year, int month) {
     const QDate first(year, month, 1);

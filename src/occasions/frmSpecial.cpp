@@ -129,16 +129,6 @@ QPixmap balloonsPicture() {
     return picture;
 }
 
-// The month names of the celebrity-birthdays picker, from months.txt; the
-// English names when the file cannot be read.
-QStringList pickerMonths() {
-    try {
-        return shared::readListFile(shared::programFile("months.txt"));
-    } catch (const std::exception&) {
-        return occasions::monthNames();
-    }
-}
-
 // The celebrity-birthdays site: the first line of famousbirthdays.txt in the
 // program folder, or the program's own choice.
 QUrl famousSite() {
@@ -836,7 +826,7 @@ void FrmSpecial::backToMain() {
 void FrmSpecial::fillFamousPickers() {
     cboMonth->clear();
     cboDay->clear();
-    cboMonth->addItems(pickerMonths());
+    cboMonth->addItems(shared::readMonthsFile());
     for (int day = 1; day <= 31; ++day) cboDay->addItem(QString::number(day));
     const QDate today = platform::clock::today();
     cboMonth->setEditText(occasions::monthName(today.month()));

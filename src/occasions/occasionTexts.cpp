@@ -1,5 +1,7 @@
 #include "occasionTexts.h"
 
+#include "shared/dateChecks.h"
+
 #include <stdexcept>
 
 namespace occasions {
@@ -13,12 +15,11 @@ const char* const kWord[2] = {"birthday", "anniversary"};
 }  // namespace
 
 const QStringList& monthNames() {
-    static const QStringList names = {"January", "February", "March",     "April",   "May",      "June",
-                                      "July",    "August",   "September", "October", "November", "December"};
+    static const QStringList names = dateChecks::MonthNames();
     return names;
 }
 
-QString monthName(int month) { return month >= 1 && month <= 12 ? monthNames()[month - 1] : QString(); }
+QString monthName(int month) { return dateChecks::MonthName(month); }
 
 int WholeYearsBetween(const QDateTime& first, const QDateTime& second) {
     const QDate from = first.date();

@@ -31,6 +31,8 @@ QStringList MonthNames() {
     return names;
 }
 
+QString MonthName(int month) { return month >= 1 && month <= 12 ? QString::fromLatin1(kMonths[month - 1]) : QString(); }
+
 int MonthNumber(const QString& month) {
     for (int i = 0; i < 12; ++i)
         if (month == QLatin1String(kMonths[i])) return i + 1;

@@ -16,6 +16,9 @@ QStringList MonthNames();
 // 1 for "January" to 12 for "December", exactly as written; 0 for anything else.
 int MonthNumber(const QString& month);
 
+// "January" for 1 to "December" for 12; empty for any other number.
+QString MonthName(int month);
+
 // A number, as the date parts are written: one or more decimal digits and
 // nothing else.
 bool IsNumeric(const QString& text);

@@ -1,5 +1,6 @@
 #include "modConvert.h"
 
+#include "dateChecks.h"
 #include "platform/clock.h"
 #include "platform/database.h"
 #include "program.h"
@@ -80,13 +81,9 @@ void rebuild(const QString& table, const QString& keyColumn, const QString& sour
 }  // namespace
 
 QString MonthKey(const QVariant& monthName) {
-    static const char* const names[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                          "July",    "August",   "September", "October", "November", "December"};
     if (!monthName.isValid() || monthName.typeId() != QMetaType::QString) return {};
     const QString name = monthName.toString();
-    for (const char* full : names)
-        if (name == QLatin1String(full)) return name.left(3);
-    return {};
+    return dateChecks::MonthNumber(name) ? name.left(3) : QString();
 }
 
 QString AgeClass(int age) {
