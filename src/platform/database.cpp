@@ -106,8 +106,7 @@ QLocale nameLocale() {
 }
 
 void useNameOrder(sqlite3* db) {
-    auto* collator = new QCollator(nameLocale());
-    collator->setCaseSensitivity(Qt::CaseInsensitive);
+    auto* collator = new QCollator(nameCollator());
     sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, collator, compareNames,
                                 [](void* c) { delete static_cast<QCollator*>(c); });
 }
@@ -326,6 +325,12 @@ ReadTransaction::~ReadTransaction() {
         m_db.exec("COMMIT");
     } catch (...) {
     }
+}
+
+QCollator nameCollator() {
+    QCollator collator(nameLocale());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
 }
 
 bool createDatabase(const QString& path, const QString& schemaSql, QString* error) {

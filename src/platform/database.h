@@ -4,6 +4,7 @@
 // Every value reaches SQLite as a bound parameter.
 
 #include <QByteArray>
+#include <QCollator>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -136,6 +137,10 @@ bool createDatabase(const QString& path, const QString& schemaSql, QString* erro
 
 // Checks that a file is an SQLite database that can be read.
 bool isReadableDatabase(const QString& path, QString* error = nullptr);
+
+// The order the database gives names: the user's locale, without regard to
+// case for any letter.
+QCollator nameCollator();
 
 // A recordset over one table: the rows of that table (optionally filtered),
 // with chosen columns (which may be computed expressions) and an order.

@@ -150,9 +150,8 @@ QString explanation(Kind kind, Due due, int dayCount) {
 }
 
 void sortDetailRows(QStringList& rows) {
-    std::stable_sort(rows.begin(), rows.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
+    const QCollator order = platform::nameCollator();
+    std::stable_sort(rows.begin(), rows.end(), [&](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
 }
 
 }  // namespace reminders

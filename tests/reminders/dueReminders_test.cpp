@@ -105,6 +105,19 @@ TEST(DetailTexts, RowsTakeTwoPlacesForTheDays) {
     sortDetailRows(rows);
     EXPECT_EQ(rows, (QStringList{"In  0 days (today) - Cy", "In  1 day - Al", "In  3 days - amy",
                                  "In  3 days - AMY", "In  3 days - Zed", "In 12 days - bob"}));
+
+    // Names of every language in the order the address book lists them.
+    QStringList names{"Zola", "émile", "Østergaard", "Oakes", "Émile", "Adam"};
+    {
+        LocaleScope locale("en_US");
+        sortDetailRows(names);
+        EXPECT_EQ(names, (QStringList{"Adam", "émile", "Émile", "Oakes", "Østergaard", "Zola"}));
+    }
+    {
+        LocaleScope locale("sv_SE");
+        sortDetailRows(names);
+        EXPECT_EQ(names, (QStringList{"Adam", "émile", "Émile", "Oakes", "Zola", "Østergaard"}));
+    }
 }
 
 TEST(DetailTexts, ExplanationsForEachKindModeAndDayCount) {
