@@ -1,7 +1,7 @@
-// How long the anniversary editor takes with 10,000 people and 3,000 couples:
-// opening the page (Database > Anniversaries, lists filled, shown and
-// painted), choosing a married wife (her husband, date and photo come along)
-// and an Update of that couple.
+// How long the anniversary editor takes: opening the page (Database >
+// Anniversaries, lists filled, shown and painted) at 1,000, 10,000 and 50,000
+// people; choosing a married wife (her husband, date and photo come along)
+// and an Update of that couple at 10,000 people and 3,000 couples.
 //
 // Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Anniversar|Couple
 
@@ -30,16 +30,18 @@ void closeEditor() {
 }
 
 void BM_OpenAnniversaryEditor(benchmark::State& state) {
-    program();
+    const int people = int(state.range(0));
+    program(people);
     for (auto _ : state) {
         FrmAnn& editor = openEditor();
         state.PauseTiming();
-        if (editor.ctl<QListWidget>("lstDelete")->count() != kCouples) state.SkipWithError("wrong number of couples");
+        if (editor.ctl<QListWidget>("lstDelete")->count() != couplesAmong(people))
+            state.SkipWithError("wrong number of couples");
         closeEditor();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenAnniversaryEditor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenAnniversaryEditor)->Apply(atEachSize)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Alternates between two married women near the end of the list.
 void BM_ChooseMarriedWife(benchmark::State& state) {

@@ -1,6 +1,7 @@
-// How long the special occasions page takes with 10,000 people and 3,000
-// couples: opening it from the main page (both month lists filled, shown),
-// and moving to another month with a month label.
+// How long the special occasions page takes: opening it from the main page
+// (both month lists filled, shown) at 1,000, 10,000 and 50,000 people, and
+// moving to another month with a month label at 10,000 people and 3,000
+// couples.
 //
 // Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Occasions
 
@@ -27,16 +28,17 @@ void backToMain() {
 }
 
 void BM_OpenOccasionsPage(benchmark::State& state) {
-    program();
+    const int people = int(state.range(0));
+    program(people);
     for (auto _ : state) {
         FrmSpecial& page = openPage();
         state.PauseTiming();
-        if (page.ctl<QListWidget>("lstBirthdays")->count() < kPeople / 12) state.SkipWithError("too few birthdays");
+        if (page.ctl<QListWidget>("lstBirthdays")->count() < people / 12) state.SkipWithError("too few birthdays");
         backToMain();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenOccasionsPage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenOccasionsPage)->Apply(atEachSize)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Each iteration is one click on another month's label.
 void BM_OccasionsAnotherMonth(benchmark::State& state) {

@@ -720,31 +720,83 @@ bool FrmAlmanor::anyContactTicked() const {
 bool FrmAlmanor::anyOccasionTicked() const { return ticked(chkPersonal[0]) || ticked(chkPersonal[1]); }
 bool FrmAlmanor::anyItemTicked() const { return anyContactTicked() || anyOccasionTicked() || ticked(chkNotes); }
 
+// The ticked contact panes' texts, read from the current row into `panes`.
+void FrmAlmanor::readContactPanes(Panes& panes) const {
+    QString lines[5];
+    for (int i : kSinglePaneOrder)
+        if (ticked(chkInfo[i])) lines[i] = contacts::singlePane(current(kContactItems[i].column));
+    std::optional<contacts::PaneAddress> address;
+    if (ticked(chkInfo[2])) address = contacts::paneAddress(addressFields());
+    for (int i : kSinglePaneOrder)
+        if (ticked(chkInfo[i])) panes.setLine(*this, kContactItems[i].pane, lines[i]);
+    if (address) panes.address = *address;
+}
+
+// The ticked birthday and anniversary panes' texts, read from the current
+// row into `panes`; a starred date shows the explanation of the star.
+void FrmAlmanor::readOccasionPanes(Panes& panes) {
+    std::optional<contacts::OccasionPane> occasions[2];
+    for (int i = 0; i < 2; ++i) {
+        const OccasionItem& o = kOccasionItems[i];
+        if (ticked(chkPersonal[i]))
+            occasions[i] = contacts::occasionPane(current(o.month), current(o.day), current(o.year));
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!occasions[i]) continue;
+        if (occasions[i]->starred) lblExplain->show();
+        panes.setLine(*this, kOccasionItems[i].pane, occasions[i]->text);
+    }
+}
+
+void FrmAlmanor::Panes::setLine(const FrmAlmanor& page, const char* pane, const QString& text) {
+    // As a one-line pane keeps it.
+    lines[QLatin1String(pane)] = text.left(page.ctl<QLineEdit>(pane)->maxLength());
+}
+
+// What the panes show now.
+FrmAlmanor::Panes FrmAlmanor::shownPanes() const {
+    Panes panes;
+    for (const Item& item : items())
+        if (item.printedSeparator) panes.lines[QLatin1String(item.pane)] = ctl<QLineEdit>(item.pane)->text();
+    panes.address = {txtAddress->toPlainText(), varAddressLines, varCity, varCountry};
+    panes.notes = txtNotes->toPlainText();
+    return panes;
+}
+
+// Puts the texts into the panes; which panes show is left as it is.
+void FrmAlmanor::showPaneTexts(const Panes& panes) {
+    for (auto line = panes.lines.cbegin(); line != panes.lines.cend(); ++line)
+        ctl<QLineEdit>(line.key())->setText(line.value());
+    txtAddress->setPlainText(panes.address.text);
+    keepPrintedAddress(panes.address);
+    txtNotes->setPlainText(panes.notes);
+}
+
+void FrmAlmanor::keepPrintedAddress(const contacts::PaneAddress& address) {
+    varAddressLines = address.addressLines;
+    varCity = address.cityLine;
+    varCountry = address.countryLine;
+}
+
 void FrmAlmanor::FindContact() {
     if (gCurrentPeopleID == 0) return;
     try {
-        Field values[5];
-        for (int i : kSinglePaneOrder)
-            if (ticked(chkInfo[i])) values[i] = current(kContactItems[i].column);
-        std::optional<contacts::AddressFields> address;
-        if (ticked(chkInfo[2])) address = addressFields();
-
+        Panes panes;
+        const bool withAddress = ticked(chkInfo[2]);
+        readContactPanes(panes);
         for (int i : kSinglePaneOrder) {
             const ContactItem& item = kContactItems[i];
             const bool on = ticked(chkInfo[i]);
-            if (on) ctl<QLineEdit>(item.pane)->setText(contacts::singlePane(values[i]));
+            if (on) ctl<QLineEdit>(item.pane)->setText(panes.lines.value(QLatin1String(item.pane)));
             ctl<QWidget>(item.pane)->setVisible(on);
             ctl<QWidget>(item.shape)->setVisible(on);
         }
-        if (address) {
-            const contacts::PaneAddress pane = contacts::paneAddress(*address);
-            varAddressLines = pane.addressLines;
-            varCity = pane.cityLine;
-            varCountry = pane.countryLine;
-            txtAddress->setPlainText(pane.text);
+        if (withAddress) {
+            keepPrintedAddress(panes.address);
+            txtAddress->setPlainText(panes.address.text);
         }
-        txtAddress->setVisible(address.has_value());
-        ctl<QWidget>("shpAddress")->setVisible(address.has_value());
+        txtAddress->setVisible(withAddress);
+        ctl<QWidget>("shpAddress")->setVisible(withAddress);
     } catch (...) {
         msgBox("Unexpected error... please try again");
     }
@@ -752,27 +804,23 @@ void FrmAlmanor::FindContact() {
 
 void FrmAlmanor::FindSpecial() {
     if (gCurrentPeopleID == 0) return;
-    std::optional<contacts::OccasionPane> panes[2];
+    Panes panes;
+    readOccasionPanes(panes);
     for (int i = 0; i < 2; ++i) {
         const OccasionItem& o = kOccasionItems[i];
-        if (ticked(chkPersonal[i]))
-            panes[i] = contacts::occasionPane(current(o.month), current(o.day), current(o.year));
-    }
-    for (int i = 0; i < 2; ++i) {
-        const OccasionItem& o = kOccasionItems[i];
-        if (panes[i]) {
-            if (panes[i]->starred) lblExplain->show();
-            ctl<QLineEdit>(o.pane)->setText(panes[i]->text);
-        }
-        ctl<QWidget>(o.pane)->setVisible(panes[i].has_value());
-        ctl<QWidget>(o.shape)->setVisible(panes[i].has_value());
+        const bool on = ticked(chkPersonal[i]);
+        if (on) ctl<QLineEdit>(o.pane)->setText(panes.lines.value(QLatin1String(o.pane)));
+        ctl<QWidget>(o.pane)->setVisible(on);
+        ctl<QWidget>(o.shape)->setVisible(on);
     }
 }
+
+QString FrmAlmanor::notesPaneText() const { return contacts::singlePane(current("Notes")); }
 
 void FrmAlmanor::FindNotes() {
     if (gCurrentPeopleID == 0) return;
     const bool on = ticked(chkNotes);
-    if (on) txtNotes->setPlainText(contacts::singlePane(current("Notes")));
+    if (on) txtNotes->setPlainText(notesPaneText());
     txtNotes->setVisible(on);
     ctl<QWidget>("shpNotes")->setVisible(on);
 }
@@ -991,24 +1039,36 @@ void FrmAlmanor::Clip() {
 
 // ---------------------------------------------------------------- printing
 
-QStringList FrmAlmanor::printedItemLines() const {
+// The ticked items as printed: each caption with its pane's text, the
+// address in a form of its own.
+QStringList FrmAlmanor::printedItemLines(const Panes& panes) const {
     QStringList lines;
     for (const Item& item : items()) {
         if (!ticked(item.box)) continue;
         if (item.printedSeparator)
-            lines << item.box->text() + item.printedSeparator + ctl<QLineEdit>(item.pane)->text();
+            lines << item.box->text() + item.printedSeparator + panes.lines.value(QLatin1String(item.pane));
         else
-            lines << contacts::printedAddress(item.box->text(), varAddressLines, varCity, varCountry);
+            lines << contacts::printedAddress(item.box->text(), panes.address.addressLines, panes.address.cityLine,
+                                              panes.address.countryLine);
     }
     return lines;
 }
 
 void FrmAlmanor::PrintStuff() {
-    contacts::PrintedPerson person{m_rsPeople->text("FullName"), printedItemLines(), std::nullopt};
+    QString notes;
     if (ticked(chkNotes)) {
         txtHidden->setPlainText(txtNotes->toPlainText());
-        person.noteLines = contacts::noteDisplayLines(txtHidden->toPlainText());
+        notes = txtHidden->toPlainText();
     }
+    printPanes(shownPanes(), notes);
+}
+
+// Prints the person on the current row with these pane texts and, when they
+// are ticked, these notes (as the hidden notes box holds them), split into
+// display lines.
+void FrmAlmanor::printPanes(const Panes& panes, const QString& notes) {
+    contacts::PrintedPerson person{m_rsPeople->text("FullName"), printedItemLines(panes), std::nullopt};
+    if (ticked(chkNotes)) person.noteLines = contacts::noteDisplayLines(notes);
     contacts::printPerson(person);
 }
 
@@ -1056,14 +1116,52 @@ void FrmAlmanor::startAtTheFirstPerson() {
     gCurrentPeopleID = m_rsPeople->key();
 }
 
-// Prints every person in the list's order; the panes show each in turn.
+// Prints every person in the list's order, each as the panes would show
+// them. The panes themselves change only for the last person: a shown pane
+// lays its text out at once, which costs more than printing it, and nothing
+// is painted before the printing ends. The page then looks as if the panes
+// had shown each person in turn.
 void FrmAlmanor::printEveryone() {
     const platform::ReadTransaction reading(*dbPeople);
+    Panes panes = shownPanes();
     while (!m_rsPeople->atEOF()) {
-        if (anyContactTicked()) FindContact();
-        if (anyOccasionTicked()) FindSpecial();
-        if (ticked(chkNotes)) FindNotes();
-        PrintStuff();
+        if (m_rsPeople->AbsolutePosition() == m_rsPeople->RecordCount() - 1) {
+            showPaneTexts(panes);
+            printShown();
+        } else {
+            printUnshown(panes);
+        }
         m_rsPeople->MoveNext();
     }
+}
+
+void FrmAlmanor::printShown() {
+    if (anyContactTicked()) FindContact();
+    if (anyOccasionTicked()) FindSpecial();
+    if (ticked(chkNotes)) FindNotes();
+    PrintStuff();
+}
+
+// The panes' routines on `panes` in place of the panes: a contact that
+// cannot be read gives the panes' message and keeps the texts before it.
+// The notes pass through a bare document as they would through the notes
+// pane and the hidden box: the same text, without laying it out.
+void FrmAlmanor::printUnshown(Panes& panes) {
+    if (anyContactTicked()) {
+        try {
+            Panes read = panes;
+            readContactPanes(read);
+            panes = std::move(read);
+        } catch (...) {
+            msgBox("Unexpected error... please try again");
+        }
+    }
+    if (anyOccasionTicked()) readOccasionPanes(panes);
+    QString notes;
+    if (ticked(chkNotes)) {
+        panes.notes = notesPaneText();
+        m_notesAsBoxes.setPlainText(panes.notes);
+        notes = m_notesAsBoxes.toPlainText();
+    }
+    printPanes(panes, notes);
 }

@@ -8,6 +8,8 @@
 #include "platform/form.h"
 
 #include <QList>
+#include <QMap>
+#include <QTextDocument>
 #include <memory>
 
 class QLineEdit;
@@ -115,8 +117,26 @@ private:
 
     contacts::AddressFields addressFields() const;
     contacts::Field current(const QString& fieldName) const;
-    QStringList printedItemLines() const;
     QStringList tickedPaneTexts() const;
+
+    // The texts of the result panes: the one-line panes by name, the address
+    // pane with the address as printed, the notes pane.
+    struct Panes {
+        QMap<QString, QString> lines;
+        contacts::PaneAddress address;
+        QString notes;
+        void setLine(const FrmAlmanor& page, const char* pane, const QString& text);
+    };
+    void readContactPanes(Panes& panes) const;
+    void readOccasionPanes(Panes& panes);
+    QString notesPaneText() const;
+    Panes shownPanes() const;
+    void showPaneTexts(const Panes& panes);
+    void keepPrintedAddress(const contacts::PaneAddress& address);
+    QStringList printedItemLines(const Panes& panes) const;
+    void printPanes(const Panes& panes, const QString& notes);
+    void printShown();
+    void printUnshown(Panes& panes);
 
     std::unique_ptr<platform::Database> dbPeople;
     // All of People in the list's order; its current row is the selected person.
@@ -153,6 +173,7 @@ private:
     QTextEdit* txtAddress = nullptr;
     QTextEdit* txtNotes = nullptr;
     QTextEdit* txtHidden = nullptr;
+    QTextDocument m_notesAsBoxes;  // the notes as a text box holds them
 };
 
 inline FrmAlmanor& frmAlmanor() { return platform::forms::instance<FrmAlmanor>(); }

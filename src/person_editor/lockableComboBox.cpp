@@ -36,7 +36,7 @@ void LockableComboBox::setLocked(bool on) {
 }
 
 void LockableComboBox::setText(const QString& text) {
-    setCurrentIndex(rowOf(text));
+    setCurrentIndex(text.isEmpty() ? -1 : rowOf(text));
     setEditText(text);
 }
 

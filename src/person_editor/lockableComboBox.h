@@ -17,7 +17,7 @@ public:
     bool locked() const { return m_locked; }
     void setLocked(bool on);
     // Puts a text into the text part, listed or not, with no entry chosen
-    // unless the text is one.
+    // unless the text is one. An empty text chooses no entry.
     void setText(const QString& text);
     void showPopup() override;
 

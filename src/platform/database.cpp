@@ -157,12 +157,20 @@ void Database::open() {
     if (!QFileInfo(m_path).isFile())
         throw DbError(QStringLiteral("The database file %1 could not be found.").arg(m_path));
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // A connection is used only by the thread that opened it, so SQLite need
+    // not lock it at every call.
+    const int rc =
+        sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         throw DbError(QStringLiteral("The database file %1 could not be opened.").arg(m_path));
     }
     sqlite3_busy_timeout(db, 5000);
+    // Each page opens a connection of its own, with an empty page cache: reading
+    // the file through a memory map spares copying every page it reads (a list
+    // of 50,000 names) through the page cache. SQLite still writes through the
+    // file, never through the map.
+    sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
     useNameOrder(db);
     // A file that is not a database only shows itself on the first read.
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -522,8 +530,20 @@ QVariant Recordset::field(const QString& name) const {
     }
     if (!hasCurrent()) throw DbError("No current record.");
     loadCurrent();
-    for (int i = 0; i < m_names.size(); ++i)
-        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0) return m_values.value(i);
+    return m_values.value(columnOf(name));
+}
+
+// A column's place, by its name in any case; each spelling is looked for
+// once, as a page reads the same few names for every row.
+int Recordset::columnOf(const QString& name) const {
+    const auto known = m_columnOf.constFind(name);
+    if (known != m_columnOf.constEnd()) return known.value();
+    for (int i = 0; i < m_names.size(); ++i) {
+        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0) {
+            m_columnOf.insert(name, i);
+            return i;
+        }
+    }
     throw DbError(QStringLiteral("Item not found in this collection: %1").arg(name));
 }
 

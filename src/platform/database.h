@@ -212,6 +212,7 @@ public:
     QStringList fieldNames() const;
 
 private:
+    int columnOf(const QString& name) const;
     enum class EditMode { None, Add, Edit };
     void loadCurrent() const;
     bool findFrom(int first, const std::function<bool(const Recordset&)>& predicate);
@@ -224,6 +225,7 @@ private:
     mutable bool m_loaded = false;
     mutable QString m_rowSql;
     mutable QStringList m_names;
+    mutable QHash<QString, int> m_columnOf;
     mutable QVariantList m_values;
     mutable bool m_deleted = false;
     bool m_noMatch = false;

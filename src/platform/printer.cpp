@@ -254,6 +254,7 @@ void QtPrinterBackend::chooseNumberedPdf() {
 }
 
 void QtPrinterBackend::setUpPdf(const QString& file) {
+    for (auto& area : m_printableArea) area.reset();
     m_printer->setOutputFormat(QPrinter::PdfFormat);
     m_printer->setOutputFileName(file);
     const bool letter = QLocale().measurementSystem() == QLocale::ImperialUSSystem;
@@ -262,9 +263,18 @@ void QtPrinterBackend::setUpPdf(const QString& file) {
 }
 
 QSizeF QtPrinterBackend::printableArea(PaperOrientation orientation) const {
-    QPageLayout layout = m_printer->pageLayout();
-    layout.setOrientation(toQt(orientation));
-    return layout.paintRect(QPageLayout::Point).size() * kTwipsPerPoint;
+    std::optional<QSizeF>& area = m_printableArea[orientation == PaperOrientation::Landscape ? 1 : 0];
+    if (!area) {
+        QPageLayout layout = m_printer->pageLayout();
+        layout.setOrientation(toQt(orientation));
+        area = layout.paintRect(QPageLayout::Point).size() * kTwipsPerPoint;
+    }
+    return *area;
+}
+
+QPrinter* QtPrinterBackend::qprinter() {
+    for (auto& area : m_printableArea) area.reset();
+    return m_printer.get();
 }
 
 void QtPrinterBackend::print(const PrintDocument& document) {

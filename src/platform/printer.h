@@ -14,6 +14,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QFont;
@@ -68,6 +69,15 @@ struct PrintedLine {
     unsigned color = 0;  // 0xBBGGRR
 };
 
+}  // namespace platform
+
+// Moved in memory as they are when a document's lists grow.
+Q_DECLARE_TYPEINFO(platform::PrintFont, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(platform::PrintedText, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(platform::PrintedLine, Q_RELOCATABLE_TYPE);
+
+namespace platform {
+
 // The texts and lines are kept in page order, as the printer prints them.
 struct PrintDocument {
     QList<PaperOrientation> pages;  // one entry per page
@@ -119,12 +129,17 @@ public:
 
     QSizeF printableArea(PaperOrientation orientation) const override;
     void print(const PrintDocument& document) override;
-    QPrinter* qprinter() override { return m_printer.get(); }
+    // The printer, to be set up: the printable areas are worked out again
+    // after it.
+    QPrinter* qprinter() override;
 
 private:
     void setUpPdf(const QString& file);
     void chooseNumberedPdf();
     std::unique_ptr<QPrinter> m_printer;
+    // Each orientation's printable area as last worked out; a printout asks
+    // for it at every line.
+    mutable std::optional<QSizeF> m_printableArea[2];
     // Where no printer is set up, each document goes to a new file in the
     // documents folder ("Kinfolio.pdf", "Kinfolio (2).pdf", ...), unless the
     // printer dialog named another file.

@@ -5,6 +5,7 @@
 #include <QLockFile>
 #include <QScreen>
 #include <QStandardPaths>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace platform {
@@ -23,6 +24,16 @@ int screenWidthPixels() {
 }
 
 void setScreenWidthOverride(int pixels) { widthOverride() = pixels; }
+
+void keepFreedMemoryForReuse() {
+    // Blocks up to the largest size the C library allows come from the heap,
+    // not from a mapping of their own, and up to 64 MB freed at the heap's
+    // top stay with the program.
+    constexpr int kLargestFromHeap = 32 * 1024 * 1024;
+    constexpr int kKeptAtTop = 64 * 1024 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargestFromHeap);
+    mallopt(M_TRIM_THRESHOLD, kKeptAtTop);
+}
 
 InstanceLock::InstanceLock() = default;
 InstanceLock::~InstanceLock() { release(); }

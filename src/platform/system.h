@@ -13,6 +13,12 @@ namespace platform {
 int screenWidthPixels();
 void setScreenWidthOverride(int pixels);  // 0: the real screen
 
+// Has the C library keep memory the program frees for its next use instead
+// of handing it back to the system at once. Printing draws thousands of
+// pages, each with buffers of a few hundred kilobytes; handed back and taken
+// again, every page has that memory faulted in anew.
+void keepFreedMemoryForReuse();
+
 // The previous-instance test: a per-user lock file.
 class InstanceLock {
 public:

@@ -6,9 +6,36 @@
 
 namespace shared {
 
+namespace {
+
+// Besides the order, each index holds the columns the name lists show and
+// filter on, so a list of 50,000 names is read from the index alone instead
+// of looking up every person's row.
+const char* const kListedColumns = "LastName, FirstName, Gender";
+
+QString indexStatement(const char* name, const char* order) {
+    return QStringLiteral("CREATE INDEX %1 ON People (%2, %3)").arg(QLatin1String(name), QLatin1String(order),
+                                                                   QLatin1String(kListedColumns));
+}
+
+// A file may hold an index of this name from before it listed the columns:
+// that one is replaced.
+void keepIndex(platform::Database& db, const char* name, const char* order) {
+    const QString wanted = indexStatement(name, order);
+    const QVariant stored = db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                                      {QString::fromLatin1(name)});
+    if (stored.toString() == wanted) return;
+    platform::Transaction change(db);
+    if (stored.isValid()) db.exec(QStringLiteral("DROP INDEX %1").arg(QLatin1String(name)));
+    db.exec(wanted);
+    change.commit();
+}
+
+}  // namespace
+
 void indexPeopleOrders(platform::Database& db) {
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS PeopleByFirstName ON People (%1)").arg(kFirstNameOrder));
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS PeopleByLastName ON People (%1)").arg(kLastNameOrder));
+    keepIndex(db, "PeopleByFirstName", kFirstNameOrder);
+    keepIndex(db, "PeopleByLastName", kLastNameOrder);
 }
 
 }  // namespace shared

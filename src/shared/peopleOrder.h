@@ -16,8 +16,9 @@ namespace shared {
 inline constexpr const char* kFirstNameOrder = "(ifnull(FirstName,'') || ifnull(LastName,'')) COLLATE NOCASE, PeopleID";
 inline constexpr const char* kLastNameOrder = "(ifnull(LastName,'') || ifnull(FirstName,'')) COLLATE NOCASE, PeopleID";
 
-// Makes the two indexes where the database has them not yet (a file made
-// before they were).
+// Makes the two indexes where the database has them not yet, or has them in
+// an older form (a file made before they were, or before they held the
+// listed names).
 void indexPeopleOrders(platform::Database& db);
 
 }  // namespace shared

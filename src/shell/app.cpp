@@ -8,6 +8,7 @@
 #include "reminders/modTextNotices.h"
 #include "calendar/modCalVariables.h"
 #include "platform/guard.h"
+#include "platform/system.h"
 #include "shared/globals.h"
 #include "shared/peopleOrder.h"
 #include "shared/program.h"
@@ -28,6 +29,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
     // Every window carries the program's icon, and desktops group them under it.
     QGuiApplication::setDesktopFileName(QStringLiteral("Kinfolio"));
     platform::useSystemFontEverywhere();
+    platform::keepFreedMemoryForReuse();
     const QIcon icon(shared::programFile(QStringLiteral("animp.ico")));
     if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
 

@@ -103,6 +103,56 @@ TEST_F(PrintingTest, EveryoneInListOrderEndsWithNobodySelected) {
     EXPECT_EQ(pane("txtPhoneInfo"), "555-1000");
 }
 
+// Printing everyone reads each person's panes without showing them; each
+// block must still be what printing that person alone prints, and the panes
+// must end on the last person as if they had shown everyone.
+TEST_F(PrintingTest, EveryoneIsPrintedAsEachPersonAlone) {
+    QString sentence;
+    for (int i = 0; i < 30; ++i) sentence += QStringLiteral("word%1 ").arg(i);
+    const struct {
+        const char* first;
+        QVariantMap fields;
+    } people[] = {
+        {"Ann", {{"Phone", "555-1000"}, {"Notes", "Line one\r\nLine two\rLine three"}}},
+        {"Bob", {{"Street", "1 Main St"}, {"City", "Springfield"}, {"Notes", QString("tab\there") + QChar(0x2029) +
+                                                                             "para" + QChar(0xA0) + "space"}}},
+        {"Cy", {{"AnnMonth", "May"}, {"BirthMonth", "June"}, {"BirthDate", "5"}, {"Notes", sentence + "\n\n"}}},
+        {"Di", {{"Email", "di@example.org"}, {"Mobile", "555-2000"}}},
+    };
+    for (const auto& p : people) addPerson(p.first, "Test", p.fields);
+    openPage();
+    checkAll();
+
+    using Block = QList<std::tuple<QString, double, PrintFont>>;
+    const auto blocks = [](const QList<PrintedText>& texts) {
+        QList<Block> out;
+        for (const PrintedText& t : texts) {
+            if (t.text.endsWith(" Test")) out << Block();
+            if (!out.isEmpty()) out.last() << std::make_tuple(t.text, t.x, t.font);
+        }
+        return out;
+    };
+    QList<Block> alone;
+    for (const auto& p : people) {
+        pick(QStringLiteral("%1 Test").arg(p.first));
+        printed->clear();
+        printWith(0);
+        alone << blocks(printed->texts());
+    }
+    const QStringList panes = {"txtPhoneInfo", "txtMobileInfo", "txtBusInfo", "txtEmailInfo", "txtAddress",
+                               "txtBirthInfo", "txtAnnInfo",   "txtNotes"};
+    QStringList lastShown;
+    for (const QString& name : panes) lastShown << pane(name);
+
+    pick("Ann Test");
+    printed->clear();
+    printWith(1);
+    EXPECT_EQ(blocks(printed->texts()), alone);
+    QStringList shownAfter;
+    for (const QString& name : panes) shownAfter << pane(name);
+    EXPECT_EQ(shownAfter, lastShown);
+}
+
 TEST_F(PrintingTest, BlocksThatStartANewPageHaveNoSeparator) {
     for (int i = 0; i < 40; ++i)
         addPerson(QStringLiteral("Person%1").arg(i, 2, 10, QLatin1Char('0')), "Test",
