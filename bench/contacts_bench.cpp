@@ -183,6 +183,6 @@ void BM_PrintEveryoneToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintEveryoneToPdf)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_PrintEveryoneToPdf)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PrintEveryoneToPdf)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PrintEveryoneToPdf)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
