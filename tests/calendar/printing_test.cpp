@@ -6,6 +6,7 @@
 
 #include "calendar/calendarPrint.h"
 #include "shared/globals.h"
+#include "printouts.h"
 
 #include <QCheckBox>
 #include <QProcess>
@@ -18,8 +19,6 @@ using platform::PrintedLine;
 using platform::PrintedText;
 
 namespace {
-
-const QString kCompleted = "Printing completed";
 
 class CalendarPrintTest : public CalendarTest {
 protected:

@@ -3,6 +3,7 @@
 
 #include "contactsTest.h"
 #include "printedpdf.h"
+#include "printouts.h"
 
 #include <QFontMetricsF>
 #include <QProcess>
@@ -12,12 +13,6 @@ using platform::PrintedText;
 using platform::PrintFont;
 
 namespace {
-
-const QString kCompleted = "Printing completed";
-
-double lineHeight(double points, bool bold = false) {
-    return QFontMetricsF(PrintFont{"arial", points, bold}.qfont()).lineSpacing();
-}
 
 class PrintingTest : public ContactsTest {
 protected:

@@ -5,6 +5,7 @@
 #include "occasionsTest.h"
 
 #include "occasions/specialPrint.h"
+#include "printouts.h"
 
 #include <QFontMetricsF>
 #include <QProcess>
@@ -16,12 +17,6 @@ using platform::PrintedText;
 using platform::PrintFont;
 
 namespace {
-
-const QString kCompleted = "Printing completed";
-
-double lineHeight(double points, bool bold = false) {
-    return QFontMetricsF(PrintFont{"arial", points, bold}.qfont()).lineSpacing();
-}
 
 class SpecialPrintTest : public OccasionsTest {
 protected:
