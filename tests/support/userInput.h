@@ -1,0 +1,89 @@
+#pragma once
+// Input delivered where the window system delivers it: keys to the widget
+// that holds the keyboard focus after the user focused a control, clicks and
+// pointer moves to whichever widget lies at a point of the window (a label
+// drawn over a button gets the click, a combo box's inner line edit gets the
+// keys only when it is the focus widget).
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace userInput {
+
+// Gives control the keyboard focus as a user's click or Tab would, with its
+// window active.
+inline void focus(QWidget* control) {
+    QWidget* window = control->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    control->setFocus(Qt::OtherFocusReason);
+}
+
+// The widget that gets the keys now.
+inline QWidget* keyTarget() {
+    QWidget* target = QApplication::focusWidget();
+    EXPECT_NE(target, nullptr) << "no widget has the keyboard focus";
+    return target;
+}
+
+// Types text into control, one key at a time, after focusing it.
+inline void type(QWidget* control, const QString& text) {
+    focus(control);
+    for (QChar c : text) QTest::keyClicks(keyTarget(), QString(c));
+}
+
+// Presses a key with control focused.
+inline void press(QWidget* control, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    focus(control);
+    QTest::keyClick(keyTarget(), key, modifiers);
+}
+
+// Presses a key where the focus is now.
+inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(keyTarget(), key, modifiers);
+}
+
+// The deepest visible widget of window at point (window coordinates).
+inline QWidget* widgetAt(QWidget* window, QPoint point) {
+    QWidget* hit = window->childAt(point);
+    return hit ? hit : window;
+}
+
+// Clicks the point of window (window coordinates) with the left button: the
+// press and release go to the widget that lies there.
+inline QWidget* clickAt(QWidget* window, QPoint point, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* hit = widgetAt(window, point);
+    QTest::mouseClick(hit, Qt::LeftButton, modifiers, hit->mapFrom(window, point));
+    return hit;
+}
+
+// Clicks the point of control (its own coordinates; its centre by default)
+// where the user aims, though another widget may lie over it there.
+inline QWidget* click(QWidget* control, QPoint local = QPoint(-1, -1)) {
+    if (local == QPoint(-1, -1)) local = control->rect().center();
+    QWidget* window = control->window();
+    return clickAt(window, control->mapTo(window, local));
+}
+
+// Moves the pointer to point of window (window coordinates): the move goes
+// to the widget that lies there.
+inline QWidget* moveTo(QWidget* window, QPoint point) {
+    QWidget* hit = widgetAt(window, point);
+    const QPoint local = hit->mapFrom(window, point);
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(hit->mapToGlobal(local)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(hit, &move);
+    return hit;
+}
+
+// Moves the pointer over control (its own coordinates; its centre by default).
+inline QWidget* moveOver(QWidget* control, QPoint local = QPoint(-1, -1)) {
+    if (local == QPoint(-1, -1)) local = control->rect().center();
+    QWidget* window = control->window();
+    return moveTo(window, control->mapTo(window, local));
+}
+
+}  // namespace userInput
