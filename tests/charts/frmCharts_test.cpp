@@ -17,6 +17,8 @@
 
 #include <QAction>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -80,6 +82,16 @@ protected:
         more.insert("City", city);
         more.insert("Province", province);
         folder.addPerson("Ann", "Lee", more);
+    }
+    // The texts the chart draws now (labels, titles), as the user reads them.
+    static QStringList drawnTexts() {
+        settle();
+        chart().grab();  // lays the chart out as drawing does
+        QStringList out;
+        for (QGraphicsItem* item : chart().scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+                out << text->toPlainText();
+        return out;
     }
     bool databaseItemsEnabled() { return menu("mnuCompact")->isEnabled() && menu("mnuBackup")->isEnabled(); }
 };
@@ -277,6 +289,45 @@ TEST_F(ChartsTest, CrowdedCityLabelsAreLeftOutUntilTheyFit) {
     choose(Birthdays);
     p.mscChart->resize(400, 300);
     EXPECT_TRUE(chart().categoryLabelsShown());
+}
+
+// Labels and titles are drawn as written, never read as markup.
+TEST_F(ChartsTest, LabelsAndTitlesAreDrawnAsWritten) {
+    addPerson("<b>Tom</b> & Ann's", QVariant());
+    addPerson("<b>Tom</b> & Ann's", QVariant());
+    FrmCharts& p = openPage();
+    p.mscChart->resize(600, 400);
+
+    const struct {
+        Statistic statistic;
+        Type type;
+        QStringList drawn;
+    } cases[] = {
+        {ByAge, Bars, {"<10", "10-19", ">89", "Age group", "People"}},
+        {ByCity, Bars, {"<b>Tom</b> & Ann's", "City", "People"}},
+        {ByCity, Circles, {"<b>Tom</b> & Ann's: 2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("statistic %1, type %2").arg(c.statistic).arg(c.type).toStdString());
+        chooseType(c.type);
+        choose(c.statistic);
+        const QStringList drawn = drawnTexts();
+        for (const QString& text : c.drawn) EXPECT_TRUE(drawn.contains(text)) << text.toStdString() << " among " << drawn.join(" | ").toStdString();
+    }
+}
+
+// Cities too many for their labels leave the labels out, never the axis title.
+TEST_F(ChartsTest, CrowdedCitiesKeepTheirAxisTitle) {
+    for (int i = 0; i < 200; ++i) addPerson(QStringLiteral("Town %1").arg(i, 3, 10, QLatin1Char('0')), QVariant());
+    FrmCharts& p = openPage();
+    choose(ByCity);
+    for (int width : {300, 705, 1200}) {
+        SCOPED_TRACE(width);
+        p.mscChart->resize(width, 385);
+        const QStringList drawn = drawnTexts();
+        EXPECT_TRUE(drawn.contains("City")) << drawn.join(" | ").toStdString();
+        EXPECT_TRUE(drawn.contains("People")) << drawn.join(" | ").toStdString();
+    }
 }
 
 TEST_F(ChartsTest, ThinWedgesLeaveTheirLabelsOut) {
