@@ -11,11 +11,13 @@
 #include "platform/form.h"
 #include "platform/guard.h"
 #include "programfolder.h"
+#include "userInput.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -314,6 +316,23 @@ TEST_F(ChartsTest, LabelsAndTitlesAreDrawnAsWritten) {
         const QStringList drawn = drawnTexts();
         for (const QString& text : c.drawn) EXPECT_TRUE(drawn.contains(text)) << text.toStdString() << " among " << drawn.join(" | ").toStdString();
     }
+}
+
+// The tip of the bar under the pointer names its point as written.
+TEST_F(ChartsTest, BarTipIsPlainText) {
+    addPerson("<b>Tom</b> & Ann's", QVariant());
+    FrmCharts& p = openPage();
+    choose(ByCity);
+    settle();
+    QGraphicsView& view = *p.mscChart;
+    const QPoint onBar = view.mapFromScene(chart().chart()->mapToScene(chart().chart()->plotArea().center()));
+    QWidget* window = view.window();
+    userInput::moveTo(window, view.viewport()->mapTo(window, onBar));
+    const QLabel* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "qtooltip_label" && w->isVisible()) tip = qobject_cast<QLabel*>(w);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(platform::shownText(*tip), "<b>Tom</b> & Ann's: 1");
 }
 
 // Cities too many for their labels leave the labels out, never the axis title.
