@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QValueAxis>
 #include <algorithm>
@@ -47,13 +48,21 @@ void DataControl::Refresh() {
 
 namespace {
 
-constexpr const char* kPointLabel = "pointLabel";
 // Below this width per bar the category labels cannot be read: they are left
 // out (which also spares laying out thousands of them) and a bar tells its
 // label and value under the mouse.
 constexpr int kLabelRoom = 20;
 // The least share of the pie whose wedge carries its label.
 constexpr double kLabelledWedge = 0.01;
+
+// Qt Charts draws its labels, titles and tips as markup: a stored "<10" or
+// "<b>" must show as it is written.
+QString asDrawnText(const QString& text) { return text.toHtmlEscaped(); }
+QStringList asDrawnText(const QStringList& texts) {
+    QStringList out;
+    for (const QString& t : texts) out << asDrawnText(t);
+    return out;
+}
 
 // A step of 1, 2 or 5 times a power of ten that gives at most about eight
 // whole-number ticks up to the largest value.
@@ -105,7 +114,7 @@ void Chart::setAxisTitle(int axis, const QString& title) {
     if (axis != CategoryAxis && axis != ValueAxis) return;
     m_titles[axis] = title;
     const Qt::Orientation direction = axis == CategoryAxis ? Qt::Horizontal : Qt::Vertical;
-    for (QAbstractAxis* a : chart()->axes(direction)) a->setTitleText(title);
+    for (QAbstractAxis* a : chart()->axes(direction)) a->setTitleText(asDrawnText(title));
 }
 
 void Chart::setPlotBackdrop(int red, int green, int blue) {
@@ -113,16 +122,7 @@ void Chart::setPlotBackdrop(int red, int green, int blue) {
     chart()->setPlotAreaBackgroundBrush(m_backdrop);
 }
 
-QStringList Chart::pointLabels() const {
-    QStringList out;
-    for (QAbstractSeries* s : chart()->series()) {
-        if (auto* pie = qobject_cast<QPieSeries*>(s))
-            for (QPieSlice* slice : pie->slices()) out << slice->property(kPointLabel).toString();
-    }
-    for (QAbstractAxis* a : chart()->axes(Qt::Horizontal))
-        if (auto* categories = qobject_cast<QBarCategoryAxis*>(a)) out << categories->categories();
-    return out;
-}
+QStringList Chart::pointLabels() const { return m_labels; }
 
 QList<double> Chart::pointValues() const {
     QList<double> out;
@@ -138,14 +138,14 @@ QList<double> Chart::pointValues() const {
 
 bool Chart::categoryLabelsShown() const {
     const auto axes = chart()->axes(Qt::Horizontal);
-    return !axes.isEmpty() && axes.first()->labelsVisible();
+    return !axes.isEmpty() && qobject_cast<QBarCategoryAxis*>(axes.first());
 }
 
 bool Chart::labelsFit() const { return m_labels.size() * kLabelRoom <= width(); }
 
 void Chart::resizeEvent(QResizeEvent* e) {
     QChartView::resizeEvent(e);
-    for (QAbstractAxis* a : chart()->axes(Qt::Horizontal)) a->setLabelsVisible(labelsFit());
+    if (m_type == Bar2d && labelsFit() != categoryLabelsShown()) redraw();
 }
 
 void Chart::mouseMoveEvent(QMouseEvent* e) {
@@ -190,10 +190,8 @@ void Chart::drawBars() {
     c->addSeries(series);
     connect(series, &QBarSeries::hovered, this, [this](bool over, int index) { tellPoint(over, index); });
 
-    auto* categories = new QBarCategoryAxis;
-    categories->append(m_labels);
-    categories->setTitleText(m_titles[CategoryAxis]);
-    categories->setLabelsVisible(labelsFit());
+    QAbstractAxis* categories = makeCategoryAxis();
+    categories->setTitleText(asDrawnText(m_titles[CategoryAxis]));
     c->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
 
@@ -205,9 +203,27 @@ void Chart::drawBars() {
     values->setTickAnchor(0);
     values->setTickInterval(step);
     values->setLabelFormat("%d");
-    values->setTitleText(m_titles[ValueAxis]);
+    values->setTitleText(asDrawnText(m_titles[ValueAxis]));
     c->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);
+}
+
+// The points' labels under the bars where they fit. Where they do not, a bare
+// axis over the bars' places, with one blank label at each end: Qt Charts then
+// lays out no label for each bar, and keeps room for the axis title (with the
+// labels merely hidden it cuts the title to "...").
+QAbstractAxis* Chart::makeCategoryAxis() const {
+    if (labelsFit()) {
+        auto* categories = new QBarCategoryAxis;
+        categories->append(asDrawnText(m_labels));
+        return categories;
+    }
+    auto* places = new QValueAxis;
+    places->setRange(-0.5, m_labels.size() - 0.5);
+    places->setTickCount(2);
+    places->setLabelFormat(QStringLiteral(" "));
+    places->setGridLineVisible(false);
+    return places;
 }
 
 // Wedges too thin to carry their label leave it out and tell it under the mouse.
@@ -216,8 +232,7 @@ void Chart::drawPie() {
     double total = 0;
     for (double v : m_values) total += v;
     for (int i = 0; i < m_labels.size(); ++i) {
-        auto* slice = series->append(pointText(i), m_values[i]);
-        slice->setProperty(kPointLabel, m_labels[i]);
+        auto* slice = series->append(asDrawnText(pointText(i)), m_values[i]);
         slice->setColor(wedgeColour(i));
         slice->setBorderColor(Qt::white);
         slice->setLabelVisible(m_values[i] > 0 && m_values[i] >= total * kLabelledWedge);
@@ -233,7 +248,7 @@ QString Chart::pointText(int index) const {
 
 void Chart::tellPoint(bool over, int index) {
     if (over && index >= 0 && index < m_labels.size())
-        QToolTip::showText(QCursor::pos(), pointText(index), this);
+        QToolTip::showText(QCursor::pos(), Qt::convertFromPlainText(pointText(index), Qt::WhiteSpaceNoWrap), this);
     else
         QToolTip::hideText();
 }

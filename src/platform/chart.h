@@ -3,6 +3,7 @@
 // file, and a chart bound to it that draws the records it holds as bars or
 // as the wedges of one pie (Qt Charts).
 
+#include <QAbstractAxis>
 #include <QChartView>
 #include <QColor>
 #include <QList>
@@ -80,6 +81,7 @@ protected:
 
 private:
     bool labelsFit() const;
+    QAbstractAxis* makeCategoryAxis() const;
     QString pointText(int index) const;
     void tellPoint(bool over, int index);
     void redraw();

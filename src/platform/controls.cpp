@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextDocument>
 
 namespace platform {
 
@@ -28,7 +29,25 @@ void useSystemFontEverywhere() {
     QToolTip::setFont(systemFont());
 }
 
+QString shownText(const QLabel& label) {
+    const QString text = label.text();
+    const Qt::TextFormat format = label.textFormat();
+    QTextDocument doc;
+    if (format == Qt::MarkdownText) {
+        doc.setMarkdown(text);
+    } else if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text))) {
+        doc.setHtml(text);
+    } else {
+        return text;
+    }
+    return doc.toPlainText();
+}
+
 // ---------------------------------------------------------------- Label
+
+namespace {
+constexpr unsigned kGreyedText = 0x808080;  // the text of a disabled caption
+}
 
 // A label shows its text as typed or stored, never as markup.
 Label::Label(QWidget* parent) : QLabel(parent) {
@@ -40,7 +59,10 @@ Label::Label(QWidget* parent) : QLabel(parent) {
 void Label::applyPalette() {
     QPalette p = palette();
     p.setColor(QPalette::Window, bgr(m_backColor));
-    p.setColor(QPalette::WindowText, bgr(m_foreColor));
+    // A disabled caption is drawn greyed, whatever its own colour.
+    p.setColor(QPalette::Active, QPalette::WindowText, bgr(m_foreColor));
+    p.setColor(QPalette::Inactive, QPalette::WindowText, bgr(m_foreColor));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, bgr(kGreyedText));
     setPalette(p);
     setAutoFillBackground(m_backStyle == 1);
 }

@@ -23,6 +23,8 @@ QFont designedFont(const QString& family, double points, bool bold = false);
 // Makes the system font the program's own, for what no form holds: menus,
 // tips and the standard dialogs.
 void useSystemFontEverywhere();
+// The text a label draws: markup read as the label reads it, plain text as it is.
+QString shownText(const QLabel& label);
 
 // A caption that can light up: transparent or opaque background, underline,
 // text colour; it reports clicks and mouse movement.

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <deque>
@@ -38,6 +39,12 @@ QWidget* parentWidget() { return QApplication::activeWindow(); }
 // Room in a title bar for the icon and the window buttons, in pixels.
 constexpr int kTitleBarButtons = 120;
 
+// The message as the box's label draws it.
+QString shownText(const QMessageBox& box) {
+    const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    return label ? platform::shownText(*label) : box.text();
+}
+
 Answer firstAnswer(Buttons b) {
     switch (b) {
     case Buttons::YesNo:
@@ -58,6 +65,8 @@ std::unique_ptr<QMessageBox> messageBox(const QString& text, Buttons buttons, co
     auto box = std::make_unique<QMessageBox>(parent);
     box->setFont(systemFont());
     box->setWindowTitle(title.isEmpty() ? state().defaultTitle : title);
+    // Messages carry names, dates and notes as the user typed them: never markup.
+    box->setTextFormat(Qt::PlainText);
     box->setText(text);
     switch (buttons) {
     case Buttons::OK:
@@ -89,7 +98,7 @@ std::unique_ptr<QMessageBox> messageBox(const QString& text, Buttons buttons, co
 Answer msgBox(const QString& text, Buttons buttons, const QString& title) {
     const QString t = title.isEmpty() ? state().defaultTitle : title;
     if (state().testMode) {
-        state().shown << test::Shown{"msgbox", t, text, buttons};
+        state().shown << test::Shown{"msgbox", t, shownText(*messageBox(text, buttons, t)), buttons};
         if (state().answers.empty()) return firstAnswer(buttons);
         const Answer a = state().answers.front();
         state().answers.pop_front();

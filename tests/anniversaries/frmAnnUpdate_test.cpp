@@ -72,6 +72,18 @@ TEST_F(AnnTest, UpdateChecksInTheirOrder) {
     }
 }
 
+// A stored date is quoted in its message as it is written, not read as markup.
+TEST_F(AnnTest, StoredDateIsQuotedAsWritten) {
+    const qint64 mary = woman("Mary", "Jones");
+    const qint64 john = man("John", "Jones");
+    marry(mary, john, {"<i>June</i>", "1", "1990"});
+    openPage();
+    click("lstPartner1", "Jones, Mary");
+    EXPECT_EQ(pickers(), (QStringList{"<i>June</i>", "1", "1990"}));
+    option(0);
+    EXPECT_EQ(dlg::texts(), QStringList{"<i>June</i> is not valid. Please try again."});
+}
+
 TEST_F(AnnTest, UpdateRecordsANewCoupleWithBothDateCopies) {
     const qint64 mary = woman("Mary", "Jones");
     const qint64 john = man("John", "Jones");

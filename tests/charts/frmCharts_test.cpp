@@ -11,12 +11,16 @@
 #include "platform/form.h"
 #include "platform/guard.h"
 #include "programfolder.h"
+#include "userInput.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -80,6 +84,16 @@ protected:
         more.insert("City", city);
         more.insert("Province", province);
         folder.addPerson("Ann", "Lee", more);
+    }
+    // The texts the chart draws now (labels, titles), as the user reads them.
+    static QStringList drawnTexts() {
+        settle();
+        chart().grab();  // lays the chart out as drawing does
+        QStringList out;
+        for (QGraphicsItem* item : chart().scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+                out << text->toPlainText();
+        return out;
     }
     bool databaseItemsEnabled() { return menu("mnuCompact")->isEnabled() && menu("mnuBackup")->isEnabled(); }
 };
@@ -277,6 +291,62 @@ TEST_F(ChartsTest, CrowdedCityLabelsAreLeftOutUntilTheyFit) {
     choose(Birthdays);
     p.mscChart->resize(400, 300);
     EXPECT_TRUE(chart().categoryLabelsShown());
+}
+
+// Labels and titles are drawn as written, never read as markup.
+TEST_F(ChartsTest, LabelsAndTitlesAreDrawnAsWritten) {
+    addPerson("<b>Tom</b> & Ann's", QVariant());
+    addPerson("<b>Tom</b> & Ann's", QVariant());
+    FrmCharts& p = openPage();
+    p.mscChart->resize(600, 400);
+
+    const struct {
+        Statistic statistic;
+        Type type;
+        QStringList drawn;
+    } cases[] = {
+        {ByAge, Bars, {"<10", "10-19", ">89", "Age group", "People"}},
+        {ByCity, Bars, {"<b>Tom</b> & Ann's", "City", "People"}},
+        {ByCity, Circles, {"<b>Tom</b> & Ann's: 2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("statistic %1, type %2").arg(c.statistic).arg(c.type).toStdString());
+        chooseType(c.type);
+        choose(c.statistic);
+        const QStringList drawn = drawnTexts();
+        for (const QString& text : c.drawn) EXPECT_TRUE(drawn.contains(text)) << text.toStdString() << " among " << drawn.join(" | ").toStdString();
+    }
+}
+
+// The tip of the bar under the pointer names its point as written.
+TEST_F(ChartsTest, BarTipIsPlainText) {
+    addPerson("<b>Tom</b> & Ann's", QVariant());
+    FrmCharts& p = openPage();
+    choose(ByCity);
+    settle();
+    QGraphicsView& view = *p.mscChart;
+    const QPoint onBar = view.mapFromScene(chart().chart()->mapToScene(chart().chart()->plotArea().center()));
+    QWidget* window = view.window();
+    userInput::moveTo(window, view.viewport()->mapTo(window, onBar));
+    const QLabel* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "qtooltip_label" && w->isVisible()) tip = qobject_cast<QLabel*>(w);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(platform::shownText(*tip), "<b>Tom</b> & Ann's: 1");
+}
+
+// Cities too many for their labels leave the labels out, never the axis title.
+TEST_F(ChartsTest, CrowdedCitiesKeepTheirAxisTitle) {
+    for (int i = 0; i < 200; ++i) addPerson(QStringLiteral("Town %1").arg(i, 3, 10, QLatin1Char('0')), QVariant());
+    FrmCharts& p = openPage();
+    choose(ByCity);
+    for (int width : {300, 705, 1200}) {
+        SCOPED_TRACE(width);
+        p.mscChart->resize(width, 385);
+        const QStringList drawn = drawnTexts();
+        EXPECT_TRUE(drawn.contains("City")) << drawn.join(" | ").toStdString();
+        EXPECT_TRUE(drawn.contains("People")) << drawn.join(" | ").toStdString();
+    }
 }
 
 TEST_F(ChartsTest, ThinWedgesLeaveTheirLabelsOut) {

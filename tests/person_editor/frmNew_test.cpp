@@ -254,6 +254,29 @@ TEST_F(PersonEditorTest, EditingKeepsTheValuesAndCancelRestoresThem) {
     EXPECT_EQ(folder.open()->scalar("SELECT City FROM People").toString(), "Leeds");
 }
 
+// An option that cannot be used while adding or editing is drawn greyed.
+TEST_F(PersonEditorTest, OptionsHeldBackWhileBusyLookDisabled) {
+    addPerson("A", "Adams");
+    FrmNew& editor = openEditor();
+    // The darkest point of an option as drawn: its text.
+    auto darkest = [&editor](int index) {
+        const QImage drawn = editor.ctl<QWidget>(QStringLiteral("lblOptions(%1)").arg(index))->grab().toImage();
+        int least = 255;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) least = std::min(least, drawn.pixelColor(x, y).lightness());
+        return least;
+    };
+    const int search = 3, edit = 7, remove = 8;
+    for (int start : {6, 7}) {
+        SCOPED_TRACE(start == 6 ? "adding" : "editing");
+        for (int i : {search, edit, remove}) EXPECT_LT(darkest(i), 0x30) << i;
+        option(start);
+        for (int i : {search, edit, remove}) EXPECT_GT(darkest(i), 0x60) << i;
+        option(start == 6 ? 1 : 4);  // Cancel
+    }
+    for (int i : {search, edit, remove}) EXPECT_LT(darkest(i), 0x30) << i;
+}
+
 TEST_F(PersonEditorTest, BackToMainRebuildsTheStatisticsAndClosesThePage) {
     addPerson("A", "Adams", {{"BirthMonth", "March"}});
     openEditor();

@@ -1,5 +1,7 @@
 #include "captions.h"
 
+#include "platform/controls.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -18,7 +20,6 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
-#include <QTextDocument>
 #include <QTextEdit>
 #include <cmath>
 #include <optional>
@@ -98,12 +99,7 @@ void measure(const Ruler& ruler, const QFont& font, bool wrap, Need& n) {
 
 std::optional<Need> labelNeed(const QLabel* l, const Ruler& ruler) {
     if (l->text().isEmpty() || (l->pixmap().isNull() == false)) return std::nullopt;
-    QString text = l->text();
-    if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
-        QTextDocument doc;
-        doc.setHtml(text);
-        text = doc.toPlainText();
-    }
+    const QString text = platform::shownText(*l);
     const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
     Need n{text, 0, 0, double(room.width()), double(room.height())};
     measure(ruler, l->font(), l->wordWrap(), n);
