@@ -19,6 +19,7 @@
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
+#include "userInput.h"
 
 #include <QAction>
 #include <QDir>
@@ -78,7 +79,7 @@ protected:
     QString shownName() { return text("txtLast") + ", " + text("txtFirst"); }
     QString counter() { return text("lblValues"); }
 
-    void press(const QString& button) { QTest::mouseClick(page().ctl<QPushButton>(button), Qt::LeftButton); }
+    void press(const QString& button) { userInput::click(page().ctl<QPushButton>(button)); }
     void option(int index) { clickLabel(page().ctl<platform::Label>("lblOptions", index)); }
     // A pick in the quick-fill list (a locked list does not open, but its
     // handler must not act on a pick either).
