@@ -15,6 +15,7 @@
 #include "platform/printer.h"
 #include "platform/twips.h"
 #include "programfolder.h"
+#include "userInput.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 
@@ -70,7 +71,7 @@ protected:
         const auto found = box->findItems(entry, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << entry.toStdString();
         box->scrollToItem(found.first());
-        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(found.first()).center());
+        userInput::click(box->viewport(), box->visualItemRect(found.first()).center());
     }
     static void showMonth(int year, int month) {
         pick("lstYear", QString::number(year));
@@ -80,7 +81,8 @@ protected:
     // Clicks line `line` of a day's list.
     static void clickLine(int day, int line, Qt::MouseButton button = Qt::LeftButton) {
         QListWidget* list = page().dayList(cellOf(day));
-        QTest::mouseClick(list->viewport(), button, {}, list->visualItemRect(list->item(line)).center());
+        list->scrollToItem(list->item(line));
+        userInput::clickWith(button, list->viewport(), list->visualItemRect(list->item(line)).center());
     }
 
     // Clicks a day number and runs steps while the editor is open, then closes it.
@@ -113,8 +115,6 @@ protected:
 
     // Moves the pointer over a widget at a height in twips.
     static void pointAt(QWidget* w, int yTwips, int xTwips = 300) {
-        const QPointF at(xTwips / double(platform::kTwipsPerPixel), yTwips / double(platform::kTwipsPerPixel));
-        QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &e);
+        userInput::moveOver(w, QPoint(platform::twipsToPixels(xTwips), platform::twipsToPixels(yTwips)));
     }
 };

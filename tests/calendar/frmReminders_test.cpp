@@ -172,7 +172,7 @@ TEST_F(CalendarTest, DropListsOpenCloseAndStayIndependent) {
     clickLabel(page().ctl<QWidget>("picReminders"));  // the grid's free area
     EXPECT_TRUE(months->isHidden());
     clickLabel(page().ctl<Label>("lblMonth"));
-    QTest::mouseClick(&page(), Qt::LeftButton, {}, QPoint(5, page().height() - 3));  // the page outside the grid
+    userInput::click(&page(), QPoint(5, page().height() - 3));  // the page outside the grid
     EXPECT_TRUE(months->isHidden());
     EXPECT_EQ(gMonth, 12);
 
@@ -280,12 +280,12 @@ TEST_F(CalendarTest, PopUpPlacementAndClosing) {
     EXPECT_NEAR(pixelsToTwips(popup->y()), pageY(list) - pixelsToTwips(popup->height()) - 150, 30) << "above";
 
     // Left and right clicks close it; the middle button does not.
-    QTest::mouseClick(popup->viewport(), Qt::MiddleButton);
+    userInput::clickWith(Qt::MiddleButton, popup->viewport(), popup->viewport()->rect().center());
     EXPECT_FALSE(popup->isHidden());
-    QTest::mouseClick(popup->viewport(), Qt::RightButton);
+    userInput::clickWith(Qt::RightButton, popup->viewport(), popup->viewport()->rect().center());
     EXPECT_TRUE(popup->isHidden());
     clickLine(31, 0);
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton);
+    userInput::click(popup->viewport());
     EXPECT_TRUE(popup->isHidden());
     // A month change closes it too.
     clickLine(31, 0);
@@ -306,9 +306,10 @@ TEST_F(CalendarTest, HoverMarkerFollowsFixedBands) {
     for (int n : days)
         for (int k = 0; k < n; ++k) addEvent(QDate(2026, 12, n), QString("E%1").arg(k), QString("1%1:00:00").arg(k));
     openCalendar();
+    // The pointer within the list's height; the bands below it are reached
+    // only by dragging, and are in the band table's test.
     const MarkerCase cases[] = {
-        {1, 150, 60},  {1, 210, -1},  {2, 300, 270}, {2, 435, -1}, {3, 500, 480}, {3, 420, -2},
-        {4, 700, 690}, {4, 795, -1},  {5, 795, 690}, {5, 900, 900}, {6, 1020, 900}, {6, 1050, -1},
+        {1, 150, 60}, {1, 210, -1}, {2, 300, 270}, {2, 435, -1}, {3, 500, 480}, {3, 420, -2}, {6, 600, 480},
     };
     auto* marker = page().ctl<QWidget>("picSelect");
     for (const MarkerCase& c : cases) {
@@ -328,7 +329,7 @@ TEST_F(CalendarTest, HoverMarkerFollowsFixedBands) {
             EXPECT_EQ(marker->size(), QSize(twipsToPixels(55), twipsToPixels(150)));
         }
     }
-    moveMouseOver(&page());
+    userInput::moveOver(&page(), QPoint(2, 2));
     EXPECT_TRUE(marker->isHidden());
 }
 

@@ -11,6 +11,7 @@
 #include "platform/form.h"
 #include "platform/printer.h"
 #include "programfolder.h"
+#include "userInput.h"
 #include "shared/globals.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
@@ -68,7 +69,7 @@ protected:
         const auto found = list()->findItems(text, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << text.toStdString();
         list()->scrollToItem(found.first());
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(found.first()).center());
+        userInput::click(list()->viewport(), list()->visualItemRect(found.first()).center());
     }
     void arrangeBy(int index) { clickLabel(page().ctl<platform::Label>("lblNames", index)); }
     void option(int index) { clickLabel(page().ctl<platform::Label>("lblOptions", index)); }

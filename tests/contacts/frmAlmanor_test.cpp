@@ -242,8 +242,7 @@ TEST_F(ContactsTest, NotesPaneCannotBeTypedInto) {
     pick("Ann Smith");
     tick("chkNotes");
     auto* notes = page().ctl<QTextEdit>("txtNotes");
-    notes->setFocus();
-    QTest::keyClicks(notes, "xyz");
+    userInput::type(notes, "xyz");
     EXPECT_EQ(notes->toPlainText(), "Likes tea");
 }
 
@@ -307,7 +306,7 @@ TEST_F(ContactsTest, OptionsLightUpUnderTheMouse) {
     auto* lastName = page().ctl<platform::Label>("lblNames", 1);
     moveMouseOver(lastName);
     EXPECT_EQ(lastName->backStyle(), 1);
-    moveMouseOver(list()->viewport());
+    userInput::moveOver(list());
     EXPECT_EQ(lastName->backStyle(), 0);
 }
 

@@ -86,4 +86,14 @@ inline QWidget* moveOver(QWidget* control, QPoint local = QPoint(-1, -1)) {
     return moveTo(window, control->mapTo(window, local));
 }
 
+// Clicks the point of control (its own coordinates) with another button than
+// the left one; the press and release go to the widget that lies there.
+inline QWidget* clickWith(Qt::MouseButton button, QWidget* control, QPoint local) {
+    QWidget* window = control->window();
+    const QPoint point = control->mapTo(window, local);
+    QWidget* hit = widgetAt(window, point);
+    QTest::mouseClick(hit, button, Qt::NoModifier, hit->mapFrom(window, point));
+    return hit;
+}
+
 }  // namespace userInput
