@@ -46,7 +46,7 @@ protected:
         if (!kinfolio::running()) {
             EXPECT_TRUE(startProgram());
         }
-        clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 3));
+        userInput::click(frmIntro().ctl<platform::Label>("lblOptions", 3));
         auto* p = platform::forms::ifLoaded<FrmReminders>();
         EXPECT_NE(p, nullptr);
         return *p;
@@ -61,13 +61,13 @@ protected:
         return out;
     }
     static QStringList dayLines(int day) { return lines(cellOf(day)); }
-    static void option(int index) { clickLabel(page().ctl<platform::Label>("lblOptions", index)); }
+    static void option(int index) { userInput::click(page().ctl<platform::Label>("lblOptions", index)); }
 
     // Picks an entry of a drop list as a user does: opens it and clicks the entry.
     static void pick(const QString& list, const QString& entry) {
         auto* label = page().ctl<platform::Label>(list == "lstMonth" ? "lblMonth" : "lblYear");
         auto* box = page().ctl<QListWidget>(list);
-        if (box->isHidden()) clickLabel(label);
+        if (box->isHidden()) userInput::click(label);
         const auto found = box->findItems(entry, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << entry.toStdString();
         box->scrollToItem(found.first());
@@ -95,7 +95,7 @@ protected:
             }
             platform::forms::unloadByName("frmCalEdit");
         });
-        clickLabel(page().dayLabel(cellOf(day)));
+        userInput::click(page().dayLabel(cellOf(day)));
         EXPECT_TRUE(ran) << "the editor did not open";
     }
 

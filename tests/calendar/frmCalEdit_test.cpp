@@ -409,7 +409,7 @@ TEST_F(EditorTest, CloseWindowReleasesTheEditor) {
         closed = !platform::forms::exists("frmCalEdit");
         if (!closed) platform::forms::unloadByName("frmCalEdit");
     });
-    clickLabel(page().dayLabel(cellOf(2)));
+    userInput::click(page().dayLabel(cellOf(2)));
     EXPECT_TRUE(closed);
 }
 
