@@ -41,6 +41,15 @@ inline void press(QWidget* control, Qt::Key key, Qt::KeyboardModifiers modifiers
     QTest::keyClick(keyTarget(), key, modifiers);
 }
 
+// Presses a key in window once it is active, as the keyboard does: the key
+// goes to the widget that has the focus in it, or to the window itself.
+inline void pressIn(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QWidget* target = window->focusWidget();
+    QTest::keyClick(target ? target : window, key, modifiers);
+}
+
 // Presses a key where the focus is now.
 inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(keyTarget(), key, modifiers);
