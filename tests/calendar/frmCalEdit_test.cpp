@@ -179,6 +179,10 @@ TEST_F(EditorTest, TypedNamesAreStoredAsTypedAndPresetsCanBePicked) {
             EXPECT_EQ(nameBox(e)->currentText(), typed);
             action(e, 0);
         }
+        retype(nameBox(e), "gym");  // a preset but for its case
+        userInput::press(Qt::Key_Return);
+        EXPECT_EQ(nameBox(e)->currentText(), "gym");
+        action(e, 0);
         EXPECT_TRUE(dlg::texts().isEmpty());
 
         userInput::press(nameBox(e), Qt::Key_F4);  // opens the list
@@ -190,7 +194,8 @@ TEST_F(EditorTest, TypedNamesAreStoredAsTypedAndPresetsCanBePicked) {
         EXPECT_EQ(nameBox(e)->currentText(), "Car service");
         action(e, 0);
     });
-    EXPECT_EQ(rows("Event"), (QList<QVariantList>{{"Car"}, {"Gam"}, {"game"}, {"Dentist"}, {"Car service"}}));
+    EXPECT_EQ(rows("Event"),
+              (QList<QVariantList>{{"Car"}, {"Gam"}, {"game"}, {"Dentist"}, {"gym"}, {"Car service"}}));
 }
 
 TEST_F(EditorTest, TypingStopsAtTwelveCharactersInTheAddPanel) {
