@@ -37,8 +37,8 @@ protected:
     }
     void print(int format, bool withList) {
         inPrintDialog([&](FrmPrintCal& d) {
-            if (format >= 0) d.ctl<QRadioButton>("optFormat", format)->click();
-            if (withList) d.ctl<QCheckBox>("chkList")->click();
+            if (format >= 0) userInput::clickBox(d.ctl<QRadioButton>("optFormat", format));
+            if (withList) userInput::clickBox(d.ctl<QCheckBox>("chkList"));
             userInput::click(d.ctl<Label>("lblOptions", 0));
         });
     }
@@ -216,7 +216,7 @@ TEST_F(CalendarPrintTest, NoFormatCancelAndAFailingPrinter) {
 
     dlg::clear();
     inPrintDialog([&](FrmPrintCal& d) {
-        d.ctl<QRadioButton>("optFormat", 1)->click();
+        userInput::clickBox(d.ctl<QRadioButton>("optFormat", 1));
         dlg::answerPrinter(platform::dialogs::Answer::Cancel);
         userInput::click(d.ctl<Label>("lblOptions", 0));
         EXPECT_TRUE(platform::forms::isLoaded("frmPrintCal")) << "the dialog stays open";

@@ -207,9 +207,9 @@ TEST_F(ContactsTest, StarNoteStaysWhileAnotherPaneHasAStar) {
     tick("chkPersonal", 0);
     tick("chkPersonal", 1);
     EXPECT_EQ(pane("txtAnnInfo"), "* 3, 1990");
-    box("chkPersonal", 0)->click();
+    userInput::clickBox(box("chkPersonal", 0));
     EXPECT_TRUE(visible("lblExplain"));
-    box("chkPersonal", 1)->click();
+    userInput::clickBox(box("chkPersonal", 1));
     EXPECT_FALSE(visible("lblExplain"));
 }
 
@@ -403,7 +403,7 @@ TEST_F(ContactsTest, CommandsAskForANameAndForTickedItems) {
                                          "You must first select a person", "You must first select a person",
                                          "Please select a name"}));
     dlg::clear();
-    box("chkInfo", 0)->click();
+    userInput::clickBox(box("chkInfo", 0));
     pick("Ann Smith");
     option(4);
     option(10);

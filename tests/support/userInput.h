@@ -5,8 +5,12 @@
 // drawn over a button gets the click, a combo box's inner line edit gets the
 // keys only when it is the focus widget).
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -75,6 +79,17 @@ inline QWidget* click(QWidget* control, QPoint local = QPoint(-1, -1)) {
     if (local == QPoint(-1, -1)) local = control->rect().center();
     QWidget* window = control->window();
     return clickAt(window, control->mapTo(window, local));
+}
+
+// Clicks a check box or option button on its box or circle, where a user aims
+// (its centre may lie past the end of a short caption, where Qt takes no hit).
+inline QWidget* clickBox(QAbstractButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+    const QRect box = button->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
+    return click(button, box.center());
 }
 
 // Moves the pointer to point of window (window coordinates): the move goes
