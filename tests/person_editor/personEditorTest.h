@@ -21,6 +21,7 @@
 #include "shell/mdiAlmanor.h"
 #include "userInput.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -89,12 +90,18 @@ protected:
         emit combo->activated(index);
     }
 
-    // A choice from a pick list, as the user makes it.
+    // A choice from a pick list, as the user makes it: the list opened with
+    // F4 and the entry clicked.
     void pick(const QString& name, const QString& item) {
         auto* combo = page().ctl<QComboBox>(name);
         const int index = combo->findText(item);
         ASSERT_GE(index, 0) << item.toStdString();
-        combo->setCurrentIndex(index);
+        userInput::press(combo, Qt::Key_F4);
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(list->isVisible()) << name.toStdString() << " did not open";
+        const QModelIndex entry = list->model()->index(index, 0);
+        list->scrollTo(entry);
+        userInput::click(list->viewport(), list->visualRect(entry).center());
     }
     // The name of the control that has the page's keyboard focus.
     QString focused() {
