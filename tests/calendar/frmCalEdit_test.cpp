@@ -158,6 +158,7 @@ TEST_F(EditorTest, NameChecksInOrder) {
             add(e, r.name, "25:99");  // the time is not looked at
             EXPECT_EQ(dlg::texts(), QStringList{r.message}) << r.name.toStdString();
             EXPECT_EQ(nameBox(e)->currentText(), r.name) << "the box keeps its text";
+            EXPECT_EQ(QApplication::focusWidget(), nameBox(e));
         }
         // Twelve characters with blanks kept.
         dlg::clear();
@@ -204,6 +205,7 @@ TEST_F(EditorTest, TypingStopsAtTwelveCharactersInTheAddPanel) {
         editorOption(e, 0);
         retype(nameBox(e), "ABCDEFGHIJKLMN");
         EXPECT_EQ(nameBox(e)->currentText(), "ABCDEFGHIJKL");
+        QApplication::clipboard()->setText("more");
         userInput::press(Qt::Key_V, Qt::ControlModifier);  // nor does a paste go in at twelve
         EXPECT_EQ(nameBox(e)->currentText(), "ABCDEFGHIJKL");
         userInput::press(Qt::Key_Backspace);
