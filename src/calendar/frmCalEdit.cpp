@@ -17,6 +17,7 @@
 #include "shared/program.h"
 
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,9 +42,14 @@ const char* const kBadTime = "Sorry, but you have not formatted the time properl
 
 bool blank(const QString& s) { return s.trimmed().isEmpty(); }
 
-// A key that puts text into a box: a printable character or a paste.
-// Backspace, the moves and the Ctrl shortcuts put none.
-bool addsText(const QKeyEvent& key) {
+// A key or an input method's text that puts text into a box: a printable
+// character, a paste or a composed character. Backspace, the moves and the
+// Ctrl shortcuts put none.
+bool addsText(const QEvent& event) {
+    if (event.type() == QEvent::InputMethod)
+        return !static_cast<const QInputMethodEvent&>(event).commitString().isEmpty();
+    if (event.type() != QEvent::KeyPress) return false;
+    const auto& key = static_cast<const QKeyEvent&>(event);
     if (key.matches(QKeySequence::Paste)) return true;
     if (key.modifiers() & Qt::ControlModifier) return false;
     return !key.text().isEmpty() && key.text().at(0).isPrint();
@@ -290,10 +296,10 @@ void FrmCalEdit::Load() {
 // The keyboard's keys reach the name combo box itself, which hands them to its
 // line edit directly; the line edit is watched too for keys sent to it.
 bool FrmCalEdit::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress &&
+    if (addsText(*event) &&
         (watched == cboReminders || watched == cboReminders->lineEdit() || watched == txtEvent)) {
         const QString text = watched == txtEvent ? txtEvent->text() : cboReminders->currentText();
-        if (text.size() >= kNameLimit && addsText(*static_cast<QKeyEvent*>(event))) return true;
+        if (text.size() >= kNameLimit) return true;
     }
     return Form::eventFilter(watched, event);
 }

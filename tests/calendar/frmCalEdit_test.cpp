@@ -208,6 +208,8 @@ TEST_F(EditorTest, TypingStopsAtTwelveCharactersInTheAddPanel) {
         QApplication::clipboard()->setText("more");
         userInput::press(Qt::Key_V, Qt::ControlModifier);  // nor does a paste go in at twelve
         EXPECT_EQ(nameBox(e)->currentText(), "ABCDEFGHIJKL");
+        userInput::compose(QString::fromUtf8("é"));  // nor a composed character
+        EXPECT_EQ(nameBox(e)->currentText(), "ABCDEFGHIJKL");
         userInput::press(Qt::Key_Backspace);
         EXPECT_EQ(nameBox(e)->currentText(), "ABCDEFGHIJK");
         userInput::type(nameBox(e), "Zy");
@@ -226,6 +228,8 @@ TEST_F(EditorTest, TypingStopsAtTwelveCharactersInTheEditPanelAndApplyTakesTwelv
         chooseLine(e, "lstChanges", 0);
         auto* name = e.ctl<QLineEdit>("txtEvent");
         retype(name, "Twelve chars and more");
+        EXPECT_EQ(name->text(), "Twelve chars");
+        userInput::compose(QString::fromUtf8("é"));
         EXPECT_EQ(name->text(), "Twelve chars");
         userInput::press(Qt::Key_Backspace);
         userInput::type(name, "S!");

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QStyle>
@@ -57,6 +58,14 @@ inline void pressIn(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifier
 // Presses a key where the focus is now.
 inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(keyTarget(), key, modifiers);
+}
+
+// Commits text composed in an input method (a dead key, a character picker)
+// where the focus is now, as the input method hands it over.
+inline void compose(const QString& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(keyTarget(), &commit);
 }
 
 // The deepest visible widget of window at point (window coordinates).
