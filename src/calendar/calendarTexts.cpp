@@ -78,4 +78,16 @@ QString portraitEntry(const QString& entry) {
     return entry;
 }
 
+MarkerPlace markerPlace(int lines, double y) {
+    const int n = lines;
+    if (n >= 1 && y < 200) return {MarkerPlace::Beside, 60};
+    if (n >= 2 && y > 200 && y < 420) return {MarkerPlace::Beside, 270};
+    if (n >= 3 && y > 420 && y < 620) return {MarkerPlace::Beside, 480};
+    if ((n == 4 && y > 620 && y < 780) || (n >= 5 && y > 620 && y < 825)) return {MarkerPlace::Beside, 690};
+    if (n >= 5 && y > 825 && y < 1035) return {MarkerPlace::Beside, 900};
+    const bool below = (n == 1 && y >= 200) || (n == 2 && y > 420) || (n == 3 && y > 620) || (n == 4 && y > 780) ||
+                       (n >= 5 && y > 1035);
+    return {below ? MarkerPlace::Hide : MarkerPlace::Keep, 0};
+}
+
 }  // namespace calendar

@@ -58,4 +58,16 @@ std::optional<QTime> parseTime(const QString& text);
 // before a one-digit hour.
 QString portraitEntry(const QString& entry);
 
+// The hover marker beside a day list of `lines` lines with the pointer y twips
+// below the list's top, by fixed bands (lines about 210 twips apart): the
+// marker's top below the list's top, or whether it hides or stays as it is.
+// The lower bands are reached while a button is held and the pointer dragged
+// below the list.
+struct MarkerPlace {
+    enum Kind { Beside, Hide, Keep } kind = Keep;
+    int top = 0;  // twips, for Beside
+    bool operator==(const MarkerPlace&) const = default;
+};
+MarkerPlace markerPlace(int lines, double y);
+
 }  // namespace calendar

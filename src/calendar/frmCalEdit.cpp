@@ -17,6 +17,7 @@
 #include "shared/program.h"
 
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,6 +41,19 @@ const char* const kTooLong = "For proper display, you cannot enter more than 12 
 const char* const kBadTime = "Sorry, but you have not formatted the time properly";
 
 bool blank(const QString& s) { return s.trimmed().isEmpty(); }
+
+// A key or an input method's text that puts text into a box: a printable
+// character, a paste or a composed character. Backspace, the moves and the
+// Ctrl shortcuts put none.
+bool addsText(const QEvent& event) {
+    if (event.type() == QEvent::InputMethod)
+        return !static_cast<const QInputMethodEvent&>(event).commitString().isEmpty();
+    if (event.type() != QEvent::KeyPress) return false;
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    if (key.matches(QKeySequence::Paste)) return true;
+    if (key.modifiers() & Qt::ControlModifier) return false;
+    return !key.text().isEmpty() && key.text().at(0).isPrint();
+}
 
 std::optional<QString> notesOf(const QTextEdit* box) {
     const QString text = box->toPlainText();
@@ -155,7 +169,9 @@ void FrmCalEdit::buildAddPanel() {
     cboReminders = make<QComboBox>("cboReminders", fraAdd);
     cboReminders->setEditable(true);
     cboReminders->setInsertPolicy(QComboBox::NoInsert);
+    cboReminders->setCompleter(nullptr);  // the name is stored as typed
     moveTwips(cboReminders, 120, 540, 2895, 315);
+    cboReminders->installEventFilter(this);
     cboReminders->lineEdit()->installEventFilter(this);
 
     makeText(fraAdd, "Step 2. Add a time (optional)", 120, 1020, 2655);
@@ -276,13 +292,14 @@ void FrmCalEdit::Load() {
 }
 
 // Typing stops at 12 characters; Backspace still works. A longer name that
-// arrives otherwise (pasted) is refused when it is stored.
+// arrives otherwise (pasted into a shorter one) is refused when it is stored.
+// The keyboard's keys reach the name combo box itself, which hands them to its
+// line edit directly; the line edit is watched too for keys sent to it.
 bool FrmCalEdit::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && (watched == cboReminders->lineEdit() || watched == txtEvent)) {
-        auto* key = static_cast<QKeyEvent*>(event);
+    if (addsText(*event) &&
+        (watched == cboReminders || watched == cboReminders->lineEdit() || watched == txtEvent)) {
         const QString text = watched == txtEvent ? txtEvent->text() : cboReminders->currentText();
-        const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint();
-        if (typed && key->key() != Qt::Key_Backspace && text.size() >= kNameLimit) return true;
+        if (text.size() >= kNameLimit) return true;
     }
     return Form::eventFilter(watched, event);
 }

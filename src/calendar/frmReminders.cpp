@@ -503,33 +503,19 @@ void FrmReminders::onEventClicked(int cell) {
     txtNotesDisplay->setPlainText(calendar::popupText(chosen.event, chosen.time, chosen.notes));
 }
 
-// The marker beside the event line under the pointer, by fixed bands of the
-// pointer's height in the list (lines about 210 twips apart).
+// The marker beside the event line under the pointer.
 void FrmReminders::onListMouseMove(int cell, double y) {
     modMouseMove::DayReset(*this);
     if (!mainWindowMinimised()) picSelect->resize(twipsToPixels(55), twipsToPixels(150));
     QListWidget* list = lstReminders[cell];
-    const int n = list->count();
-    int offset = -1;
-    if (n >= 1 && y < 200)
-        offset = 60;
-    else if (n >= 2 && y > 200 && y < 420)
-        offset = 270;
-    else if (n >= 3 && y > 420 && y < 620)
-        offset = 480;
-    else if ((n == 4 && y > 620 && y < 780) || (n >= 5 && y > 620 && y < 825))
-        offset = 690;
-    else if (n >= 5 && y > 825 && y < 1035)
-        offset = 900;
-    if (offset >= 0) {
-        picSelect->move(twipsToPixels(twips(list->x()) + 20), twipsToPixels(twips(list->y()) + offset));
+    const calendar::MarkerPlace place = calendar::markerPlace(list->count(), y);
+    if (place.kind == calendar::MarkerPlace::Beside) {
+        picSelect->move(twipsToPixels(twips(list->x()) + 20), twipsToPixels(twips(list->y()) + place.top));
         picSelect->show();
         picSelect->raise();
-        return;
+    } else if (place.kind == calendar::MarkerPlace::Hide) {
+        picSelect->hide();
     }
-    const bool below = (n == 1 && y >= 200) || (n == 2 && y > 420) || (n == 3 && y > 620) || (n == 4 && y > 780) ||
-                       (n >= 5 && y > 1035);
-    if (below) picSelect->hide();
 }
 
 // ---------------------------------------------------------------- hover

@@ -17,15 +17,27 @@ namespace shell {
 using platform::dialogs::msgBox;
 
 namespace {
+std::function<void(FileStep, const QString&)>& fileStepWatcher() {
+    static std::function<void(FileStep, const QString&)> watcher;
+    return watcher;
+}
+
+void report(FileStep step, const QString& path) {
+    if (fileStepWatcher()) fileStepWatcher()(step, path);
+}
+
 // Renames in one step, replacing what is at the target.
 bool replaceFile(const QString& from, const QString& to) {
+    report(FileStep::Rename, from);
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 // Makes sure a file's contents are on the disk before it takes another's place.
 bool syncFile(const QString& path) {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) && ::fsync(f.handle()) == 0;
+    if (!f.open(QIODevice::ReadOnly) || ::fsync(f.handle()) != 0) return false;
+    report(FileStep::Flush, path);
+    return true;
 }
 
 bool sameFile(const QString& a, const QString& b) {
@@ -62,6 +74,10 @@ bool vacuumInto(const QString& database, const QString& destination) {
 }
 }  // namespace
 
+
+void watchFileSteps(std::function<void(FileStep, const QString& path)> watcher) {
+    fileStepWatcher() = std::move(watcher);
+}
 
 qint64 sizeInKb(qint64 bytes) { return bytes / 1000; }
 

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 
 #include <QString>
+#include <functional>
 
 namespace shell {
 
@@ -26,6 +27,12 @@ QString partialBackupPath(const QString& target);
 // Compacts the database in place through the temporary file; false on failure,
 // with the database unchanged.
 bool compactInPlace(const QString& database, const QString& temporary);
+
+// The two steps that put a finished copy in place, reported as each one is
+// taken (the flush with the file flushed, the rename with the file renamed);
+// a test watches their order. An empty watcher stops the reports.
+enum class FileStep { Flush, Rename };
+void watchFileSteps(std::function<void(FileStep, const QString& path)> watcher);
 
 
 }  // namespace shell

@@ -15,6 +15,7 @@
 #include "platform/printer.h"
 #include "platform/twips.h"
 #include "programfolder.h"
+#include "userInput.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 
@@ -45,7 +46,7 @@ protected:
         if (!kinfolio::running()) {
             EXPECT_TRUE(startProgram());
         }
-        clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 3));
+        userInput::click(frmIntro().ctl<platform::Label>("lblOptions", 3));
         auto* p = platform::forms::ifLoaded<FrmReminders>();
         EXPECT_NE(p, nullptr);
         return *p;
@@ -60,17 +61,17 @@ protected:
         return out;
     }
     static QStringList dayLines(int day) { return lines(cellOf(day)); }
-    static void option(int index) { clickLabel(page().ctl<platform::Label>("lblOptions", index)); }
+    static void option(int index) { userInput::click(page().ctl<platform::Label>("lblOptions", index)); }
 
     // Picks an entry of a drop list as a user does: opens it and clicks the entry.
     static void pick(const QString& list, const QString& entry) {
         auto* label = page().ctl<platform::Label>(list == "lstMonth" ? "lblMonth" : "lblYear");
         auto* box = page().ctl<QListWidget>(list);
-        if (box->isHidden()) clickLabel(label);
+        if (box->isHidden()) userInput::click(label);
         const auto found = box->findItems(entry, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << entry.toStdString();
         box->scrollToItem(found.first());
-        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(found.first()).center());
+        userInput::click(box->viewport(), box->visualItemRect(found.first()).center());
     }
     static void showMonth(int year, int month) {
         pick("lstYear", QString::number(year));
@@ -80,7 +81,8 @@ protected:
     // Clicks line `line` of a day's list.
     static void clickLine(int day, int line, Qt::MouseButton button = Qt::LeftButton) {
         QListWidget* list = page().dayList(cellOf(day));
-        QTest::mouseClick(list->viewport(), button, {}, list->visualItemRect(list->item(line)).center());
+        list->scrollToItem(list->item(line));
+        userInput::clickWith(button, list->viewport(), list->visualItemRect(list->item(line)).center());
     }
 
     // Clicks a day number and runs steps while the editor is open, then closes it.
@@ -93,7 +95,7 @@ protected:
             }
             platform::forms::unloadByName("frmCalEdit");
         });
-        clickLabel(page().dayLabel(cellOf(day)));
+        userInput::click(page().dayLabel(cellOf(day)));
         EXPECT_TRUE(ran) << "the editor did not open";
     }
 
@@ -113,8 +115,6 @@ protected:
 
     // Moves the pointer over a widget at a height in twips.
     static void pointAt(QWidget* w, int yTwips, int xTwips = 300) {
-        const QPointF at(xTwips / double(platform::kTwipsPerPixel), yTwips / double(platform::kTwipsPerPixel));
-        QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w, &e);
+        userInput::moveOver(w, QPoint(platform::twipsToPixels(xTwips), platform::twipsToPixels(yTwips)));
     }
 };

@@ -25,6 +25,23 @@ TEST(CalendarTexts, TimeFormsOnTheTwelveHourClock) {
     EXPECT_EQ(calendar::eventLine("", QTime(9, 0)), "  9:00am");
 }
 
+TEST(CalendarTexts, HoverMarkerBandsWithTheirStrictBounds) {
+    using calendar::MarkerPlace;
+    const MarkerPlace keep{MarkerPlace::Keep, 0}, hide{MarkerPlace::Hide, 0};
+    const auto beside = [](int top) { return MarkerPlace{MarkerPlace::Beside, top}; };
+    const struct {
+        int lines;
+        double y;
+        MarkerPlace place;
+    } cases[] = {{0, 100, keep},          {1, 199, beside(60)},   {1, 200, hide},         {2, 200, keep},
+                 {2, 300, beside(270)},   {2, 420, keep},         {2, 421, hide},         {3, 500, beside(480)},
+                 {3, 620, keep},          {3, 621, hide},         {4, 700, beside(690)},  {4, 780, keep},
+                 {4, 795, hide},          {5, 795, beside(690)},  {5, 825, keep},         {5, 900, beside(900)},
+                 {6, 1020, beside(900)},  {6, 1035, keep},        {6, 1050, hide}};
+    for (const auto& c : cases)
+        EXPECT_EQ(calendar::markerPlace(c.lines, c.y), c.place) << c.lines << " lines, y " << c.y;
+}
+
 TEST(CalendarTexts, MonthsNextAndPreviousAcrossYearEnds) {
     const calendar::MonthGrid dec = calendar::MonthGrid::of(2026, 12);
     EXPECT_EQ(dec.next().year, 2027);

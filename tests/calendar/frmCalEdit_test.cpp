@@ -4,6 +4,11 @@
 
 #include "calendarTest.h"
 
+#include "userInput.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -17,11 +22,11 @@ const QString kBadTime = "Sorry, but you have not formatted the time properly";
 
 class EditorTest : public CalendarTest {
 protected:
-    static void editorOption(FrmCalEdit& e, int i) { clickLabel(e.ctl<Label>("lblOptions", i)); }
-    static void action(FrmCalEdit& e, int i) { clickLabel(e.ctl<Label>("lblData", i)); }
+    static void editorOption(FrmCalEdit& e, int i) { userInput::click(e.ctl<Label>("lblOptions", i)); }
+    static void action(FrmCalEdit& e, int i) { userInput::click(e.ctl<Label>("lblData", i)); }
     static void chooseLine(FrmCalEdit& e, const QString& list, int row) {
         auto* box = e.ctl<QListWidget>(list);
-        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(row)).center());
+        userInput::click(box->viewport(), box->visualItemRect(box->item(row)).center());
     }
     static QStringList entries(FrmCalEdit& e, const QString& list) {
         QStringList out;
@@ -29,10 +34,31 @@ protected:
         for (int i = 0; i < box->count(); ++i) out << box->item(i)->text();
         return out;
     }
+    // Selects all of a box's text and deletes it, then types text key by key.
+    static void retype(QWidget* box, const QString& text) {
+        userInput::press(box, Qt::Key_A, Qt::ControlModifier);
+        userInput::press(Qt::Key_Delete);
+        userInput::type(box, text);
+    }
+    // Selects all of a box's text and pastes text over it.
+    static void pasteOver(QWidget* box, const QString& text) {
+        QApplication::clipboard()->setText(text);
+        userInput::press(box, Qt::Key_A, Qt::ControlModifier);
+        userInput::press(Qt::Key_Delete);
+        userInput::press(Qt::Key_V, Qt::ControlModifier);
+    }
+    // Names of more than twelve characters cannot be typed: they are pasted.
+    static void enterName(QWidget* box, const QString& name) {
+        if (name.size() > 12)
+            pasteOver(box, name);
+        else
+            retype(box, name);
+    }
+    static QComboBox* nameBox(FrmCalEdit& e) { return e.ctl<QComboBox>("cboReminders"); }
     static void add(FrmCalEdit& e, const QString& name, const QString& time, const QString& notes = {}) {
-        e.ctl<QComboBox>("cboReminders")->setEditText(name);
-        e.ctl<QLineEdit>("txtAddTime")->setText(time);
-        e.ctl<QTextEdit>("txtNotes")->setPlainText(notes);
+        enterName(nameBox(e), name);
+        retype(e.ctl<QLineEdit>("txtAddTime"), time);
+        retype(e.ctl<QTextEdit>("txtNotes"), notes);
         action(e, 0);
     }
     static QString title(FrmCalEdit& e) { return e.ctl<Label>("lblDate")->text(); }
@@ -49,7 +75,7 @@ TEST_F(EditorTest, OpensOnTheClickedDayWithNoPanel) {
         editorOption(e, 0);
         EXPECT_EQ(title(e), "Add an event for December 5, 2026");
         EXPECT_EQ(e.ctl<QComboBox>("cboReminders")->currentText(), "Family, visit") << "the 21st preset";
-        clickLabel(e.ctl<Label>("lblData", 5));
+        action(e, 5);
         EXPECT_TRUE(e.ctl<QWidget>("fraAdd")->isHidden());
         EXPECT_EQ(title(e), "December 5, 2026");
     });
@@ -116,7 +142,7 @@ TEST_F(EditorTest, TimesAcceptedAndRefused) {
     EXPECT_EQ(dayLines(6).size(), 5);
 }
 
-TEST_F(EditorTest, NameChecksInOrderAndTheTwelveCharacterLimit) {
+TEST_F(EditorTest, NameChecksInOrder) {
     openCalendar();
     inEditor(7, [&](FrmCalEdit& e) {
         editorOption(e, 0);
@@ -131,22 +157,97 @@ TEST_F(EditorTest, NameChecksInOrderAndTheTwelveCharacterLimit) {
             dlg::clear();
             add(e, r.name, "25:99");  // the time is not looked at
             EXPECT_EQ(dlg::texts(), QStringList{r.message}) << r.name.toStdString();
+            EXPECT_EQ(nameBox(e)->currentText(), r.name) << "the box keeps its text";
+            EXPECT_EQ(QApplication::focusWidget(), nameBox(e));
         }
         // Twelve characters with blanks kept.
         dlg::clear();
         add(e, " Twelve char", "");
         EXPECT_TRUE(dlg::texts().isEmpty());
-
-        // Typing stops at twelve; Backspace still works.
-        QLineEdit* typed = e.ctl<QComboBox>("cboReminders")->lineEdit();
-        typed->clear();
-        typed->setFocus();
-        QTest::keyClicks(typed, "ABCDEFGHIJKLMN");
-        EXPECT_EQ(typed->text(), "ABCDEFGHIJKL");
-        QTest::keyClick(typed, Qt::Key_Backspace);
-        EXPECT_EQ(typed->text(), "ABCDEFGHIJK");
     });
     EXPECT_EQ(rows("Event"), QList<QVariantList>{{" Twelve char"}});
+}
+
+// The name box is typed into through the combo box, which holds the keyboard
+// focus: a typed name is stored as typed, never completed from the presets,
+// and a preset can still be picked from the list.
+TEST_F(EditorTest, TypedNamesAreStoredAsTypedAndPresetsCanBePicked) {
+    openCalendar();
+    inEditor(12, [&](FrmCalEdit& e) {
+        editorOption(e, 0);
+        for (const char* typed : {"Car", "Gam", "game", "Dentist"}) {
+            retype(nameBox(e), typed);
+            EXPECT_EQ(nameBox(e)->currentText(), typed);
+            action(e, 0);
+        }
+        retype(nameBox(e), "gym");  // a preset but for its case
+        userInput::press(Qt::Key_Return);
+        EXPECT_EQ(nameBox(e)->currentText(), "gym");
+        action(e, 0);
+        EXPECT_TRUE(dlg::texts().isEmpty());
+
+        userInput::press(nameBox(e), Qt::Key_F4);  // opens the list
+        QAbstractItemView* list = nameBox(e)->view();
+        ASSERT_TRUE(list->isVisible());
+        const QModelIndex carService = list->model()->index(nameBox(e)->findText("Car service"), 0);
+        list->scrollTo(carService);
+        userInput::click(list->viewport(), list->visualRect(carService).center());
+        EXPECT_EQ(nameBox(e)->currentText(), "Car service");
+        action(e, 0);
+    });
+    EXPECT_EQ(rows("Event"),
+              (QList<QVariantList>{{"Car"}, {"Gam"}, {"game"}, {"Dentist"}, {"gym"}, {"Car service"}}));
+}
+
+TEST_F(EditorTest, TypingStopsAtTwelveCharactersInTheAddPanel) {
+    openCalendar();
+    inEditor(7, [&](FrmCalEdit& e) {
+        editorOption(e, 0);
+        retype(nameBox(e), "ABCDEFGHIJKLMN");
+        EXPECT_EQ(nameBox(e)->currentText(), "ABCDEFGHIJKL");
+        QApplication::clipboard()->setText("more");
+        userInput::press(Qt::Key_V, Qt::ControlModifier);  // nor does a paste go in at twelve
+        EXPECT_EQ(nameBox(e)->currentText(), "ABCDEFGHIJKL");
+        userInput::compose(QString::fromUtf8("é"));  // nor a composed character
+        EXPECT_EQ(nameBox(e)->currentText(), "ABCDEFGHIJKL");
+        userInput::press(Qt::Key_Backspace);
+        EXPECT_EQ(nameBox(e)->currentText(), "ABCDEFGHIJK");
+        userInput::type(nameBox(e), "Zy");
+        EXPECT_EQ(nameBox(e)->currentText(), "ABCDEFGHIJKZ");
+        action(e, 0);
+        EXPECT_TRUE(dlg::texts().isEmpty());
+    });
+    EXPECT_EQ(rows("Event"), QList<QVariantList>{{"ABCDEFGHIJKZ"}});
+}
+
+TEST_F(EditorTest, TypingStopsAtTwelveCharactersInTheEditPanelAndApplyTakesTwelve) {
+    addEvent(QDate(2026, 12, 14), "Short", "09:00:00");
+    openCalendar();
+    inEditor(14, [&](FrmCalEdit& e) {
+        editorOption(e, 2);
+        chooseLine(e, "lstChanges", 0);
+        auto* name = e.ctl<QLineEdit>("txtEvent");
+        retype(name, "Twelve chars and more");
+        EXPECT_EQ(name->text(), "Twelve chars");
+        userInput::compose(QString::fromUtf8("é"));
+        EXPECT_EQ(name->text(), "Twelve chars");
+        userInput::press(Qt::Key_Backspace);
+        userInput::type(name, "S!");
+        EXPECT_EQ(name->text(), "Twelve charS");
+
+        pasteOver(name, "Thirteen char");
+        action(e, 2);
+        EXPECT_EQ(dlg::texts(), QStringList{kTooLong});
+        EXPECT_EQ(QApplication::focusWidget(), name);
+
+        dlg::clear();
+        retype(name, "Twelve charS");
+        action(e, 2);
+        EXPECT_TRUE(dlg::texts().isEmpty());
+        EXPECT_FALSE(e.ctl<QWidget>("lblDone")->isHidden());
+    });
+    EXPECT_EQ(rows("Event, Time"), QList<QVariantList>{QVariantList({"Twelve charS", "09:00:00"})});
+    EXPECT_EQ(dayLines(14), QStringList{" Twelve charS 9:00am"});
 }
 
 TEST_F(EditorTest, EditLoadsTheChosenEventAndApplyResorts) {
@@ -162,7 +263,7 @@ TEST_F(EditorTest, EditLoadsTheChosenEventAndApplyResorts) {
         EXPECT_TRUE(e.ctl<QListWidget>("lstChanges")->selectedItems().isEmpty());
 
         // Apply with nothing chosen does nothing.
-        e.ctl<QLineEdit>("txtEvent")->setText("Nothing");
+        retype(e.ctl<QLineEdit>("txtEvent"), "Nothing");
         action(e, 2);
         EXPECT_TRUE(dlg::texts().isEmpty());
 
@@ -171,9 +272,9 @@ TEST_F(EditorTest, EditLoadsTheChosenEventAndApplyResorts) {
         EXPECT_EQ(e.ctl<QLineEdit>("txtTime")->text(), "10:00 am");
         EXPECT_EQ(e.ctl<QTextEdit>("txtNotesEdit")->toPlainText(), "second");
 
-        e.ctl<QLineEdit>("txtEvent")->setText("Moved");
-        e.ctl<QLineEdit>("txtTime")->setText("7:00 am");
-        e.ctl<QTextEdit>("txtNotesEdit")->clear();
+        retype(e.ctl<QLineEdit>("txtEvent"), "Moved");
+        retype(e.ctl<QLineEdit>("txtTime"), "7:00 am");
+        retype(e.ctl<QTextEdit>("txtNotesEdit"), "");
         action(e, 2);
         EXPECT_TRUE(dlg::texts().isEmpty());
         EXPECT_FALSE(e.ctl<QWidget>("lblDone")->isHidden());
@@ -186,13 +287,13 @@ TEST_F(EditorTest, EditLoadsTheChosenEventAndApplyResorts) {
         for (const auto& [name, message] : {std::pair<QString, QString>{"  ", "The event field cannot be blank"},
                                             {"Way too long!", kTooLong}}) {
             dlg::clear();
-            e.ctl<QLineEdit>("txtEvent")->setText(name);
+            enterName(e.ctl<QLineEdit>("txtEvent"), name);
             action(e, 2);
             EXPECT_EQ(dlg::texts(), QStringList{message});
         }
         dlg::clear();
-        e.ctl<QLineEdit>("txtEvent")->setText("Same");
-        e.ctl<QLineEdit>("txtTime")->setText("25:99");
+        retype(e.ctl<QLineEdit>("txtEvent"), "Same");
+        retype(e.ctl<QLineEdit>("txtTime"), "25:99");
         action(e, 2);
         EXPECT_EQ(dlg::texts(), QStringList{kBadTime});
     });
@@ -240,7 +341,7 @@ TEST_F(EditorTest, WideKeysAreEditedShownAndDeleted) {
     inEditor(11, [&](FrmCalEdit& e) {
         editorOption(e, 2);
         chooseLine(e, "lstChanges", 0);
-        e.ctl<QLineEdit>("txtEvent")->setText("Wider");
+        retype(e.ctl<QLineEdit>("txtEvent"), "Wider");
         action(e, 2);
         editorOption(e, 1);
         chooseLine(e, "lstDelete", 1);
@@ -267,9 +368,9 @@ TEST_F(EditorTest, ReopeningTheAddPanelPresetsAgainAndEmptiesTheDetails) {
     openCalendar();
     inEditor(3, [&](FrmCalEdit& e) {
         editorOption(e, 0);
-        e.ctl<QComboBox>("cboReminders")->setEditText("Mine");
-        e.ctl<QLineEdit>("txtAddTime")->setText("9am");
-        e.ctl<QTextEdit>("txtNotes")->setPlainText("details");
+        retype(nameBox(e), "Mine");
+        retype(e.ctl<QLineEdit>("txtAddTime"), "9am");
+        retype(e.ctl<QTextEdit>("txtNotes"), "details");
         editorOption(e, 2);
         editorOption(e, 0);
         EXPECT_EQ(e.ctl<QComboBox>("cboReminders")->currentText(), "Family, visit");
@@ -315,11 +416,11 @@ TEST_F(EditorTest, CloseWindowReleasesTheEditor) {
     openCalendar();
     bool closed = false;
     QTimer::singleShot(0, [&] {
-        clickLabel(platform::forms::ifLoaded<FrmCalEdit>()->ctl<Label>("lblOptions", 3));
+        userInput::click(platform::forms::ifLoaded<FrmCalEdit>()->ctl<Label>("lblOptions", 3));
         closed = !platform::forms::exists("frmCalEdit");
         if (!closed) platform::forms::unloadByName("frmCalEdit");
     });
-    clickLabel(page().dayLabel(cellOf(2)));
+    userInput::click(page().dayLabel(cellOf(2)));
     EXPECT_TRUE(closed);
 }
 

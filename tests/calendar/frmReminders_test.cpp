@@ -163,20 +163,22 @@ TEST_F(CalendarTest, DropListsOpenCloseAndStayIndependent) {
     EXPECT_EQ(months->currentItem()->text(), "December");
     EXPECT_EQ(years->currentItem()->text(), "2026");
 
-    clickLabel(page().ctl<Label>("lblMonth"));
+    userInput::click(page().ctl<Label>("lblMonth"));
     EXPECT_FALSE(months->isHidden());
-    clickLabel(page().ctl<Label>("lblMonth"));
+    userInput::click(page().ctl<Label>("lblMonth"));
     EXPECT_TRUE(months->isHidden());
 
-    clickLabel(page().ctl<Label>("lblMonth"));
-    clickLabel(page().ctl<QWidget>("picReminders"));  // the grid's free area
+    userInput::click(page().ctl<Label>("lblMonth"));
+    // The grid's free area: beside the first day number, above its list.
+    auto* grid = page().ctl<QWidget>("picReminders");
+    EXPECT_EQ(userInput::click(grid, QPoint(twipsToPixels(300), twipsToPixels(400))), grid);
     EXPECT_TRUE(months->isHidden());
-    clickLabel(page().ctl<Label>("lblMonth"));
-    QTest::mouseClick(&page(), Qt::LeftButton, {}, QPoint(5, page().height() - 3));  // the page outside the grid
+    userInput::click(page().ctl<Label>("lblMonth"));
+    EXPECT_EQ(userInput::click(&page(), QPoint(5, page().height() - 3)), &page());  // outside the grid
     EXPECT_TRUE(months->isHidden());
     EXPECT_EQ(gMonth, 12);
 
-    clickLabel(page().ctl<Label>("lblMonth"));
+    userInput::click(page().ctl<Label>("lblMonth"));
     pick("lstYear", "2030");
     EXPECT_TRUE(years->isHidden());
     EXPECT_FALSE(months->isHidden()) << "picking a year leaves the month list open";
@@ -280,12 +282,12 @@ TEST_F(CalendarTest, PopUpPlacementAndClosing) {
     EXPECT_NEAR(pixelsToTwips(popup->y()), pageY(list) - pixelsToTwips(popup->height()) - 150, 30) << "above";
 
     // Left and right clicks close it; the middle button does not.
-    QTest::mouseClick(popup->viewport(), Qt::MiddleButton);
+    userInput::clickWith(Qt::MiddleButton, popup->viewport(), popup->viewport()->rect().center());
     EXPECT_FALSE(popup->isHidden());
-    QTest::mouseClick(popup->viewport(), Qt::RightButton);
+    userInput::clickWith(Qt::RightButton, popup->viewport(), popup->viewport()->rect().center());
     EXPECT_TRUE(popup->isHidden());
     clickLine(31, 0);
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton);
+    userInput::click(popup->viewport());
     EXPECT_TRUE(popup->isHidden());
     // A month change closes it too.
     clickLine(31, 0);
@@ -306,9 +308,10 @@ TEST_F(CalendarTest, HoverMarkerFollowsFixedBands) {
     for (int n : days)
         for (int k = 0; k < n; ++k) addEvent(QDate(2026, 12, n), QString("E%1").arg(k), QString("1%1:00:00").arg(k));
     openCalendar();
+    // The pointer within the list's height; the bands below it are reached
+    // only by dragging, and are in the band table's test.
     const MarkerCase cases[] = {
-        {1, 150, 60},  {1, 210, -1},  {2, 300, 270}, {2, 435, -1}, {3, 500, 480}, {3, 420, -2},
-        {4, 700, 690}, {4, 795, -1},  {5, 795, 690}, {5, 900, 900}, {6, 1020, 900}, {6, 1050, -1},
+        {1, 150, 60}, {1, 210, -1}, {2, 300, 270}, {2, 435, -1}, {3, 500, 480}, {3, 420, -2}, {6, 600, 480},
     };
     auto* marker = page().ctl<QWidget>("picSelect");
     for (const MarkerCase& c : cases) {
@@ -328,7 +331,7 @@ TEST_F(CalendarTest, HoverMarkerFollowsFixedBands) {
             EXPECT_EQ(marker->size(), QSize(twipsToPixels(55), twipsToPixels(150)));
         }
     }
-    moveMouseOver(&page());
+    userInput::moveOver(&page(), QPoint(2, 2));
     EXPECT_TRUE(marker->isHidden());
 }
 
@@ -336,29 +339,30 @@ TEST_F(CalendarTest, MonthAndYearLabelsAndDayNumbersLightUp) {
     openCalendar();
     auto* month = page().ctl<Label>("lblMonth");
     auto* year = page().ctl<Label>("lblYear");
-    moveMouseOver(month);
+    userInput::moveOver(month);
     EXPECT_EQ(month->backColor(), 0xDDEBF3u);
     EXPECT_EQ(month->foreColor(), 0x000000u);
     EXPECT_EQ(year->backColor(), 0x808000u);
-    moveMouseOver(year);
+    userInput::moveOver(year);
     EXPECT_EQ(year->backColor(), 0xDDEBF3u);
     EXPECT_EQ(month->backColor(), 0x808000u);
     EXPECT_EQ(month->foreColor(), 0xFFFFFFu);
-    moveMouseOver(&page());
+    EXPECT_EQ(userInput::moveOver(&page(), QPoint(5, page().height() - 3)), &page());
     EXPECT_EQ(year->backColor(), 0x808000u);
     EXPECT_EQ(year->foreColor(), 0xFFFFFFu);
 
-    moveMouseOver(page().dayLabel(10));
+    userInput::moveOver(page().dayLabel(10));
     EXPECT_EQ(page().dayLabel(10)->backStyle(), 1);
-    moveMouseOver(page().dayLabel(11));
+    userInput::moveOver(page().dayLabel(11));
     EXPECT_EQ(page().dayLabel(10)->backStyle(), 0);
     EXPECT_EQ(page().dayLabel(11)->backStyle(), 1);
-    moveMouseOver(page().ctl<QWidget>("picReminders"));
+    auto* grid = page().ctl<QWidget>("picReminders");
+    EXPECT_EQ(userInput::moveOver(grid, QPoint(twipsToPixels(300), twipsToPixels(400))), grid);
     EXPECT_EQ(page().dayLabel(11)->backStyle(), 0);
 
-    moveMouseOver(page().ctl<Label>("lblOptions", 0));
+    userInput::moveOver(page().ctl<Label>("lblOptions", 0));
     EXPECT_EQ(page().ctl<Label>("lblOptions", 0)->foreColor(), 0x418CD1u);
-    moveMouseOver(page().ctl<Label>("lblOptions", 2));
+    userInput::moveOver(page().ctl<Label>("lblOptions", 2));
     EXPECT_EQ(page().ctl<Label>("lblOptions", 2)->backStyle(), 1);
 }
 

@@ -37,9 +37,9 @@ protected:
     }
     void print(int format, bool withList) {
         inPrintDialog([&](FrmPrintCal& d) {
-            if (format >= 0) d.ctl<QRadioButton>("optFormat", format)->click();
-            if (withList) d.ctl<QCheckBox>("chkList")->click();
-            clickLabel(d.ctl<Label>("lblOptions", 0));
+            if (format >= 0) userInput::clickBox(d.ctl<QRadioButton>("optFormat", format));
+            if (withList) userInput::clickBox(d.ctl<QCheckBox>("chkList"));
+            userInput::click(d.ctl<Label>("lblOptions", 0));
         });
     }
     QList<PrintedText> texts() { return printed->texts(); }
@@ -216,11 +216,11 @@ TEST_F(CalendarPrintTest, NoFormatCancelAndAFailingPrinter) {
 
     dlg::clear();
     inPrintDialog([&](FrmPrintCal& d) {
-        d.ctl<QRadioButton>("optFormat", 1)->click();
+        userInput::clickBox(d.ctl<QRadioButton>("optFormat", 1));
         dlg::answerPrinter(platform::dialogs::Answer::Cancel);
-        clickLabel(d.ctl<Label>("lblOptions", 0));
+        userInput::click(d.ctl<Label>("lblOptions", 0));
         EXPECT_TRUE(platform::forms::isLoaded("frmPrintCal")) << "the dialog stays open";
-        clickLabel(d.ctl<Label>("lblOptions", 0));  // and prints on the next try
+        userInput::click(d.ctl<Label>("lblOptions", 0));  // and prints on the next try
     });
     EXPECT_EQ(dlg::texts(), QStringList{kCompleted});
     EXPECT_EQ(printed->documents().size(), 1);

@@ -11,6 +11,7 @@
 #include "platform/form.h"
 #include "platform/printer.h"
 #include "programfolder.h"
+#include "userInput.h"
 #include "shared/globals.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
@@ -68,7 +69,7 @@ protected:
         const auto found = list()->findItems(text, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << text.toStdString();
         list()->scrollToItem(found.first());
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(found.first()).center());
+        userInput::click(list()->viewport(), list()->visualItemRect(found.first()).center());
     }
     void arrangeBy(int index) { clickLabel(page().ctl<platform::Label>("lblNames", index)); }
     void option(int index) { clickLabel(page().ctl<platform::Label>("lblOptions", index)); }
@@ -79,17 +80,17 @@ protected:
         return index < 0 ? page().ctl<QCheckBox>(name) : page().ctl<QCheckBox>(name, index);
     }
     void tick(const QString& name, int index = -1) {
-        if (!box(name, index)->isChecked()) box(name, index)->click();
+        if (!box(name, index)->isChecked()) userInput::clickBox(box(name, index));
     }
     // The database panel's "Personal records" (0) or "Wedding anniversaries" (1).
     void openEditor(int index) {
         option(11);
-        page().ctl<QRadioButton>("optData", index)->click();
+        userInput::clickBox(page().ctl<QRadioButton>("optData", index));
         settle();
     }
     void choosePrintMode(int index) {
         option(1);
-        page().ctl<QRadioButton>("optPrint", index)->click();
+        userInput::clickBox(page().ctl<QRadioButton>("optPrint", index));
     }
 
     // The text a pane shows, and whether it is on show.

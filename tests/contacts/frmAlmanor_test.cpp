@@ -207,9 +207,9 @@ TEST_F(ContactsTest, StarNoteStaysWhileAnotherPaneHasAStar) {
     tick("chkPersonal", 0);
     tick("chkPersonal", 1);
     EXPECT_EQ(pane("txtAnnInfo"), "* 3, 1990");
-    box("chkPersonal", 0)->click();
+    userInput::clickBox(box("chkPersonal", 0));
     EXPECT_TRUE(visible("lblExplain"));
-    box("chkPersonal", 1)->click();
+    userInput::clickBox(box("chkPersonal", 1));
     EXPECT_FALSE(visible("lblExplain"));
 }
 
@@ -242,8 +242,7 @@ TEST_F(ContactsTest, NotesPaneCannotBeTypedInto) {
     pick("Ann Smith");
     tick("chkNotes");
     auto* notes = page().ctl<QTextEdit>("txtNotes");
-    notes->setFocus();
-    QTest::keyClicks(notes, "xyz");
+    userInput::type(notes, "xyz");
     EXPECT_EQ(notes->toPlainText(), "Likes tea");
 }
 
@@ -307,7 +306,7 @@ TEST_F(ContactsTest, OptionsLightUpUnderTheMouse) {
     auto* lastName = page().ctl<platform::Label>("lblNames", 1);
     moveMouseOver(lastName);
     EXPECT_EQ(lastName->backStyle(), 1);
-    moveMouseOver(list()->viewport());
+    userInput::moveOver(list());
     EXPECT_EQ(lastName->backStyle(), 0);
 }
 
@@ -404,7 +403,7 @@ TEST_F(ContactsTest, CommandsAskForANameAndForTickedItems) {
                                          "You must first select a person", "You must first select a person",
                                          "Please select a name"}));
     dlg::clear();
-    box("chkInfo", 0)->click();
+    userInput::clickBox(box("chkInfo", 0));
     pick("Ann Smith");
     option(4);
     option(10);

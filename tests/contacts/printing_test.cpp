@@ -77,7 +77,7 @@ TEST_F(PrintingTest, EveryoneInListOrderEndsWithNobodySelected) {
     ASSERT_TRUE(visible("fraPrint"));
     tick("chkInfo", 0);
     pick("Ann Smith");
-    page().ctl<QRadioButton>("optPrint", 1)->click();
+    userInput::clickBox(page().ctl<QRadioButton>("optPrint", 1));
     option(10);
 
     EXPECT_EQ(dlg::texts(), QStringList{kCompleted});

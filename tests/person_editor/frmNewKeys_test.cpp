@@ -2,6 +2,7 @@
 // it leaves in the statistics tables.
 
 #include "personEditorTest.h"
+#include "userInput.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -10,10 +11,10 @@ namespace {
 
 class KeysTest : public PersonEditorTest {
 protected:
-    // Presses a key in the control that has the focus; returns the control
-    // that has it afterwards.
+    // Focuses a control and presses a key; returns the control that has the
+    // focus afterwards.
     QString pressIn(const QString& name, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-        QTest::keyClick(page().ctl<QWidget>(name), key, modifiers);
+        userInput::press(page().ctl<QWidget>(name), key, modifiers);
         return focused();
     }
 };
@@ -21,7 +22,7 @@ protected:
 TEST_F(KeysTest, EnterWalksTheRecordAndUpWalksTheTextBoxesBack) {
     addPerson("A", "Adams");
     openEditor();  // viewing: the boxes are locked, the keys move all the same
-    page().ctl<QWidget>("txtFirst")->setFocus();
+    userInput::focus(page().ctl<QWidget>("txtFirst"));
     QStringList walk;
     for (int i = 0; i < 16; ++i) walk << pressIn(focused(), Qt::Key_Return);
     EXPECT_EQ(walk, (QStringList{"txtLast", "txtStreet", "txtSecondAddress", "txtCity", "txtProv", "txtCountry",
@@ -43,10 +44,9 @@ TEST_F(KeysTest, NotesTakeEnterAndTabLeavesThem) {
     openEditor();
     option(6);
     auto* notes = page().ctl<QPlainTextEdit>("txtNotes");
-    notes->setFocus();
-    QTest::keyClicks(notes, "one");
-    QTest::keyClick(notes, Qt::Key_Return);
-    QTest::keyClicks(notes, "two");
+    userInput::type(notes, "one");
+    userInput::press(Qt::Key_Return);
+    userInput::type(notes, "two");
     EXPECT_EQ(notes->toPlainText(), "one\ntwo");
     EXPECT_EQ(focused(), "txtNotes");
     EXPECT_EQ(pressIn("txtNotes", Qt::Key_Tab), "cboSex");
@@ -55,13 +55,13 @@ TEST_F(KeysTest, NotesTakeEnterAndTabLeavesThem) {
 TEST_F(KeysTest, TabFollowsTheTabPositions) {
     openEditor();
     option(6);  // the photo buttons take the focus only while adding or editing
-    page().ctl<QWidget>("txtEmail")->setFocus();
+    userInput::focus(page().ctl<QWidget>("txtEmail"));
     QStringList walk;
     for (int i = 0; i < 7; ++i) walk << pressIn(focused(), Qt::Key_Tab);
     EXPECT_EQ(walk, (QStringList{"txtNotes", "cboSex", "cboBirthMonth", "cboBirthYear", "cboBirthDate", "cboStreet",
                                  "cmdAddPic"}));  // the disabled moves are skipped
     option(1);
-    page().ctl<QWidget>("cboStreet")->setFocus();
+    userInput::focus(page().ctl<QWidget>("cboStreet"));
     walk.clear();
     for (int i = 0; i < 4; ++i) walk << pressIn(focused(), Qt::Key_Tab);
     EXPECT_EQ(walk, (QStringList{"cmdPrevious", "cmdFirst", "cmdNext", "cmdLast"}));
@@ -73,29 +73,28 @@ TEST_F(KeysTest, NameAndAddressBoxesStopAtThirtyCharacters) {
     const QString forty = QString(40, 'x');
     for (const char* name :
          {"txtFirst", "txtLast", "txtStreet", "txtSecondAddress", "txtCity", "txtProv", "txtCountry", "txtPostal"}) {
-        QTest::keyClicks(page().ctl<QWidget>(name), forty);
+        userInput::type(page().ctl<QWidget>(name), forty);
         EXPECT_EQ(text(name).size(), 30) << name;
     }
     for (const char* name : {"txtPhone", "txtMobile", "txtBus", "txtEmail", "txtNotes"}) {
-        QTest::keyClicks(page().ctl<QWidget>(name), forty);
+        userInput::type(page().ctl<QWidget>(name), forty);
         EXPECT_EQ(text(name).size(), 40) << name;
     }
 
     // At 30: Backspace and Delete shorten, letters and Ctrl+V are refused.
     auto* city = page().ctl<QLineEdit>("txtCity");
     QApplication::clipboard()->setText("pasted");
-    QTest::keyClick(city, Qt::Key_V, Qt::ControlModifier);
+    userInput::press(city, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(city->text(), QString(30, 'x'));
-    QTest::keyClick(city, Qt::Key_Backspace);
+    userInput::press(Qt::Key_Backspace);
     EXPECT_EQ(city->text().size(), 29);
-    QTest::keyClick(city, Qt::Key_Y);
-    QTest::keyClick(city, Qt::Key_Z);
+    userInput::type(city, "yz");
     EXPECT_EQ(city->text(), QString(29, 'x') + "y");
-    city->setCursorPosition(0);
-    QTest::keyClick(city, Qt::Key_Delete);
+    userInput::press(Qt::Key_Home);
+    userInput::press(Qt::Key_Delete);
     EXPECT_EQ(city->text(), QString(28, 'x') + "y");
     // Below 30 a paste goes in whole: the check at Finish refuses the length.
-    QTest::keyClick(city, Qt::Key_V, Qt::ControlModifier);
+    userInput::press(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(city->text().size(), 35);
 }
 
@@ -103,20 +102,20 @@ TEST_F(KeysTest, BirthdayPickersAreOnlyPickedFromOrShortened) {
     addPerson("A", "Adams", {{"BirthMonth", "March"}, {"BirthYear", "1980"}});
     openEditor();
     auto* month = page().ctl<QWidget>("cboBirthMonth");
-    QTest::keyClicks(month, "May");
-    QTest::keyClick(month, Qt::Key_Backspace);
+    userInput::type(month, "May");
+    userInput::press(Qt::Key_Backspace);
     EXPECT_EQ(text("cboBirthMonth"), "March");  // locked while viewing
 
     option(7);
-    QTest::keyClicks(month, "May");
+    userInput::type(month, "May");
     EXPECT_EQ(text("cboBirthMonth"), "March");
-    QTest::keyClick(month, Qt::Key_End);
-    QTest::keyClick(month, Qt::Key_Backspace);
+    userInput::press(month, Qt::Key_End);
+    userInput::press(Qt::Key_Backspace);
     EXPECT_EQ(text("cboBirthMonth"), "Marc");
     auto* year = page().ctl<QWidget>("cboBirthYear");
-    QTest::keyClick(year, Qt::Key_End);
-    QTest::keyClick(year, Qt::Key_Backspace);
-    QTest::keyClicks(year, "5");
+    userInput::press(year, Qt::Key_End);
+    userInput::press(Qt::Key_Backspace);
+    userInput::type(year, "5");
     EXPECT_EQ(text("cboBirthYear"), "198");
     EXPECT_EQ(pressIn("cboBirthYear", Qt::Key_Return), "cboSex");
     EXPECT_EQ(text("cboBirthYear"), "198");

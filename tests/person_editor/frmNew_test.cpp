@@ -415,10 +415,10 @@ TEST_F(PersonEditorTest, PickOnlyListsDiscardTypedCharacters) {
     addPerson("A", "Adams", {{"Gender", "Male"}});
     FrmNew& editor = openEditor();
     option(7);
-    QTest::keyClicks(editor.ctl<QWidget>("cboSex"), "Fe");
-    QTest::keyClick(editor.ctl<QWidget>("cboSex"), Qt::Key_Backspace);
+    userInput::type(editor.ctl<QWidget>("cboSex"), "Fe");
+    userInput::press(Qt::Key_Backspace);
     EXPECT_EQ(text("cboSex"), "Male");
-    QTest::keyClicks(editor.ctl<QWidget>("cboStreet"), "Ad");
+    userInput::type(editor.ctl<QWidget>("cboStreet"), "Ad");
     EXPECT_EQ(text("cboStreet"), "");
 }
 

@@ -19,7 +19,9 @@
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
+#include "userInput.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -78,7 +80,7 @@ protected:
     QString shownName() { return text("txtLast") + ", " + text("txtFirst"); }
     QString counter() { return text("lblValues"); }
 
-    void press(const QString& button) { QTest::mouseClick(page().ctl<QPushButton>(button), Qt::LeftButton); }
+    void press(const QString& button) { userInput::click(page().ctl<QPushButton>(button)); }
     void option(int index) { clickLabel(page().ctl<platform::Label>("lblOptions", index)); }
     // A pick in the quick-fill list (a locked list does not open, but its
     // handler must not act on a pick either).
@@ -88,12 +90,18 @@ protected:
         emit combo->activated(index);
     }
 
-    // A choice from a pick list, as the user makes it.
+    // A choice from a pick list, as the user makes it: the list opened with
+    // F4 and the entry clicked.
     void pick(const QString& name, const QString& item) {
         auto* combo = page().ctl<QComboBox>(name);
         const int index = combo->findText(item);
         ASSERT_GE(index, 0) << item.toStdString();
-        combo->setCurrentIndex(index);
+        userInput::press(combo, Qt::Key_F4);
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(list->isVisible()) << name.toStdString() << " did not open";
+        const QModelIndex entry = list->model()->index(index, 0);
+        list->scrollTo(entry);
+        userInput::click(list->viewport(), list->visualRect(entry).center());
     }
     // The name of the control that has the page's keyboard focus.
     QString focused() {

@@ -23,6 +23,7 @@
 #include "shell/frmAutoStart.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
+#include "userInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,11 +166,11 @@ TEST_F(AppearanceTest, FixedDialogsKeepTheirSizeOpenCentredAndCloseWithEsc) {
         const QPoint offCentre = d->frameGeometry().center() - mdiAlmanor().frameGeometry().center();
         EXPECT_LE(offCentre.manhattanLength(), 2);
 
-        QTest::keyClick(d, Qt::Key_Return);
+        userInput::pressIn(d, Qt::Key_Return);
         settle();
         EXPECT_EQ(forms::isLoaded(c.name), !c.enterCloses);
         if (!forms::isLoaded(c.name)) d = c.open();
-        QTest::keyClick(d, Qt::Key_Escape);
+        userInput::pressIn(d, Qt::Key_Escape);
         settle();
         EXPECT_FALSE(forms::isLoaded(c.name));
     }
@@ -181,7 +182,7 @@ TEST_F(AppearanceTest, EscEndsAModalDialogOpenedFromTheMenu) {
     QTimer::singleShot(0, [&] {
         ran = true;
         ASSERT_TRUE(forms::isLoaded("frmAutoStart"));
-        QTest::keyClick(&frmAutoStart(), Qt::Key_Escape);
+        userInput::pressIn(&frmAutoStart(), Qt::Key_Escape);
     });
     menu("mnuAutostart")->trigger();  // returns once the dialog has closed
     EXPECT_TRUE(ran);
@@ -201,10 +202,10 @@ TEST_F(AppearanceTest, TabPassesOverReadOnlyBoxes) {
     int readOnlyShown = 0;
     for (auto* box : frmAlmanor().findChildren<QLineEdit*>()) readOnlyShown += box->isReadOnly() && box->isVisible();
     ASSERT_GT(readOnlyShown, 0);
-    names->setFocus();
+    userInput::focus(names);
     QStringList visited;
     for (int i = 0; i < 40; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        userInput::press(Qt::Key_Tab);
         QWidget* now = QApplication::focusWidget();
         ASSERT_NE(now, nullptr);
         visited << now->objectName();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace test = platform::dialogs::test;
@@ -271,6 +272,29 @@ TEST_F(MaintenanceTest, ABackupThatCannotBeWrittenSaysSoAndLeavesNothingBehind) 
         EXPECT_EQ(contents(elsewhere.filePath("blocker")), "a file");
         EXPECT_EQ(contents(folder.database()), database);
     }
+}
+
+// A copy takes the place of a file only once it is on the disk whole: the
+// finished copy is flushed before it is renamed, in a backup and in a compaction.
+TEST_F(MaintenanceTest, ACopyIsFlushedWholeBeforeItIsRenamedIntoPlace) {
+    QStringList steps;
+    shell::watchFileSteps([&](shell::FileStep step, const QString& path) {
+        steps << QString("%1 %2, %3 people")
+                     .arg(step == shell::FileStep::Flush ? "flush" : "rename", QFileInfo(path).fileName())
+                     .arg(people(path));
+    });
+    const auto stopWatching = qScopeGuard([] { shell::watchFileSteps({}); });
+
+    QTemporaryDir elsewhere;
+    test::answerFile(elsewhere.filePath("copy.mdb"));
+    backUp();
+    EXPECT_EQ(steps, (QStringList{"flush copy.mdb.partial, 100 people", "rename copy.mdb.partial, 100 people"}));
+    EXPECT_EQ(people(elsewhere.filePath("copy.mdb")), 100);
+
+    steps.clear();
+    test::answer(Answer::Yes);
+    compact();
+    EXPECT_EQ(steps, (QStringList{"flush Almanor1.mdb, 100 people", "rename Almanor1.mdb, 100 people"}));
 }
 
 }  // namespace

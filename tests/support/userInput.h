@@ -5,8 +5,13 @@
 // drawn over a button gets the click, a combo box's inner line edit gets the
 // keys only when it is the focus widget).
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -41,9 +46,26 @@ inline void press(QWidget* control, Qt::Key key, Qt::KeyboardModifiers modifiers
     QTest::keyClick(keyTarget(), key, modifiers);
 }
 
+// Presses a key in window once it is active, as the keyboard does: the key
+// goes to the widget that has the focus in it, or to the window itself.
+inline void pressIn(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QWidget* target = window->focusWidget();
+    QTest::keyClick(target ? target : window, key, modifiers);
+}
+
 // Presses a key where the focus is now.
 inline void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(keyTarget(), key, modifiers);
+}
+
+// Commits text composed in an input method (a dead key, a character picker)
+// where the focus is now, as the input method hands it over.
+inline void compose(const QString& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(keyTarget(), &commit);
 }
 
 // The deepest visible widget of window at point (window coordinates).
@@ -68,6 +90,17 @@ inline QWidget* click(QWidget* control, QPoint local = QPoint(-1, -1)) {
     return clickAt(window, control->mapTo(window, local));
 }
 
+// Clicks a check box or option button on its box or circle, where a user aims
+// (its centre may lie past the end of a short caption, where Qt takes no hit).
+inline QWidget* clickBox(QAbstractButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+    const QRect box = button->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
+    return click(button, box.center());
+}
+
 // Moves the pointer to point of window (window coordinates): the move goes
 // to the widget that lies there.
 inline QWidget* moveTo(QWidget* window, QPoint point) {
@@ -84,6 +117,16 @@ inline QWidget* moveOver(QWidget* control, QPoint local = QPoint(-1, -1)) {
     if (local == QPoint(-1, -1)) local = control->rect().center();
     QWidget* window = control->window();
     return moveTo(window, control->mapTo(window, local));
+}
+
+// Clicks the point of control (its own coordinates) with another button than
+// the left one; the press and release go to the widget that lies there.
+inline QWidget* clickWith(Qt::MouseButton button, QWidget* control, QPoint local) {
+    QWidget* window = control->window();
+    const QPoint point = control->mapTo(window, local);
+    QWidget* hit = widgetAt(window, point);
+    QTest::mouseClick(hit, button, Qt::NoModifier, hit->mapFrom(window, point));
+    return hit;
 }
 
 }  // namespace userInput
