@@ -5,7 +5,9 @@
 // drawn over a button gets the click, a combo box's inner line edit gets the
 // keys only when it is the focus widget).
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWidget>
@@ -84,6 +86,20 @@ inline QWidget* moveOver(QWidget* control, QPoint local = QPoint(-1, -1)) {
     if (local == QPoint(-1, -1)) local = control->rect().center();
     QWidget* window = control->window();
     return moveTo(window, control->mapTo(window, local));
+}
+
+// Picks row of combo's drop-down list as a user does with the mouse: a click
+// on the arrow drops the list, the pointer moves to the row (scrolled into
+// view) and clicks it.
+inline void choose(QComboBox* combo, int row) {
+    click(combo, QPoint(combo->width() - 6, combo->height() / 2));
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible()) << "the list did not drop down";
+    const QModelIndex index = list->model()->index(row, combo->modelColumn(), combo->rootModelIndex());
+    list->scrollTo(index);
+    const QPoint at = list->visualRect(index).center();
+    moveOver(list->viewport(), at);  // the pointer travels from the arrow to the row
+    click(list->viewport(), at);
 }
 
 }  // namespace userInput
