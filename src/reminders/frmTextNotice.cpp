@@ -147,7 +147,9 @@ FrmTextNotice::FrmTextNotice() : Form(FormName, Kind::Dialog, kNarrowWidth, 3240
     lblExplain->setText("Label1");
     lblExplain->setFontSpec("Arial", 8.25);
     lblExplain->setWordWrap(true);
-    moveTwips(lblExplain, 3840, 600, 3495, 495);
+    // As wide as the list below it, where the longest sentence takes two
+    // lines; it ends where the list begins.
+    moveTwips(lblExplain, 3840, 600, 3615, 480);
 
     lstMoreInfo = make<QListWidget>("lstMoreInfo", this);
     lstMoreInfo->setFont(listFont);

@@ -4,6 +4,7 @@
 #include "captions.h"
 #include "noticeTest.h"
 #include "platform/twips.h"
+#include "reminders/dueReminders.h"
 #include "reminders/frmTextNotice.h"
 #include "reminders/modTextNotices.h"
 #include "shell/app.h"
@@ -205,6 +206,7 @@ TEST_F(NoticeTest, OnRequestMessagesWhenNothingIsDueOrRemindersAreOff) {
             ASSERT_TRUE(notice && notice->isShown());
             EXPECT_EQ(notice->ctl<Label>("lblNotice")->text(), c.message);
             EXPECT_EQ(notice->ctl<Label>("lblNotice")->font().pointSizeF(), 10);
+            for (int dpi : {96, 120}) EXPECT_EQ(captionProblems(notice->ctl<Label>("lblNotice"), dpi), QStringList());
             EXPECT_FALSE(noticeList()->isVisibleTo(notice));
             EXPECT_EQ(option(*notice, 0)->text(), "Close window");
             EXPECT_FALSE(option(*notice, 1)->isVisibleTo(notice));
@@ -435,6 +437,36 @@ TEST_F(NoticeTest, ArrowKeysChooseARowAndShowItsDetails) {
     EXPECT_EQ(rows(details), QStringList{"In  1 day - Dentist"});
     userInput::press(Qt::Key_Up);
     EXPECT_EQ(rows(details), QStringList{"In  2 days - Ann Doe"});
+}
+
+// The sentence over the details shows whole for every kind, both modes and
+// every day count, each set by a click on the kind's row.
+TEST_F(NoticeTest, EveryDetailsSentenceShowsWhole) {
+    remindAll(0);
+    for (int d = 0; d <= 30; ++d) {
+        const QString n = QString::number(d);
+        birthdayIn(d, "Ann" + n);
+        anniversaryIn(d, "Mia" + n, "Tom" + n);
+        eventIn(d, "Event " + n);
+    }
+    ASSERT_TRUE(startProgram());
+    auto* notice = forms::ifLoaded<FrmTextNotice>();
+    ASSERT_TRUE(notice && notice->isShown());
+    ASSERT_EQ(noticeList()->count(), 3);
+    auto* explain = notice->ctl<Label>("lblExplain");
+    for (Kind kind : reminders::kKinds) {
+        for (auto due : {reminders::Due::OneDay, reminders::Due::Repeated}) {
+            for (int n = 0; n <= 30; ++n) {
+                setKind(kind, {true, due == reminders::Due::OneDay, due == reminders::Due::Repeated, n});
+                clickRow(noticeList(), int(kind));
+                ASSERT_EQ(explain->text(), reminders::explanation(kind, due, n));
+                for (int dpi : {96, 120}) {
+                    const QStringList problems = captionProblems(explain, dpi);
+                    EXPECT_TRUE(problems.isEmpty()) << dpi << " dpi: " << problems.join("; ").toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST_F(NoticeTest, AButtonThatCannotReadTheSettingsSaysSoAndKeepsTheWindow) {
