@@ -313,9 +313,11 @@ TEST_F(SetupPageTest, TheTwoModeOptionsOfAKindAreOneChoice) {
     });
 }
 
-// Every status line the page composes, for every count in both modes, shows
-// whole at the designed size.
+// Every status line the page composes, for every count in both modes, and
+// the longest method line show whole at the designed size.
 TEST_F(SetupPageTest, EveryComposedStatusShowsWhole) {
+    setOption("TextMessage", 1);
+    setOption("AudioMessage", 1);
     withPage([](FrmNotice& p) {
         for (Kind k : reminders::kKinds) {
             for (int m : {1, 0}) {
@@ -323,8 +325,10 @@ TEST_F(SetupPageTest, EveryComposedStatusShowsWhole) {
                 for (int n = 0; n <= 30; ++n) {
                     pick(combo(p, k), n);
                     ASSERT_EQ(status(p, k)->text(), reminders::statusText(k, reminders::Mode(m), n));
+                    ASSERT_EQ(method(p, k)->text(), "Text and audio notification.");
                     for (int dpi : {96, 120}) {
-                        const QStringList problems = captionProblems(status(p, k), dpi);
+                        const QStringList problems =
+                            captionProblems(status(p, k), dpi) + captionProblems(method(p, k), dpi);
                         EXPECT_TRUE(problems.isEmpty()) << dpi << " dpi: " << problems.join("; ").toStdString();
                     }
                 }
