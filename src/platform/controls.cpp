@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QPainter>
+#include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextDocument>
@@ -296,6 +297,19 @@ CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
 void CheckBox::setBackColor(unsigned c) {
     m_backColor = c;
     fillBackground(this, c);
+}
+
+// ---------------------------------------------------------------- option buttons
+
+// Auto-exclusive options refuse to be unchecked while they hold the group's
+// choice; for the moment of unchecking they stand alone.
+void unselectOptions(std::initializer_list<QRadioButton*> options) {
+    for (QRadioButton* option : options) {
+        const bool exclusive = option->autoExclusive();
+        option->setAutoExclusive(false);
+        option->setChecked(false);
+        option->setAutoExclusive(exclusive);
+    }
 }
 
 // ---------------------------------------------------------------- Timer

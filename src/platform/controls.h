@@ -11,6 +11,9 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+#include <initializer_list>
+
+class QRadioButton;
 
 namespace platform {
 
@@ -197,6 +200,11 @@ protected:
     void paintEvent(QPaintEvent*) override;
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
+
+// Unselects every option of a group from code: an option button that a
+// user clicks is only ever selected, but code may leave a group with none.
+// Unselecting reports no click.
+void unselectOptions(std::initializer_list<QRadioButton*> options);
 
 // A timer with an interval and an enabled state, as the pages use it.
 class Timer : public QObject {

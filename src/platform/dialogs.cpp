@@ -68,21 +68,19 @@ std::unique_ptr<QMessageBox> messageBox(const QString& text, Buttons buttons, co
     // Messages carry names, dates and notes as the user typed them: never markup.
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
+    // Questions as well as messages come without an icon.
     switch (buttons) {
     case Buttons::OK:
         box->setStandardButtons(QMessageBox::Ok);
         break;
     case Buttons::OKCancel:
         box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        box->setIcon(QMessageBox::Question);
         break;
     case Buttons::YesNo:
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box->setIcon(QMessageBox::Question);
         break;
     case Buttons::YesNoCancel:
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        box->setIcon(QMessageBox::Question);
         break;
     }
     // The title bar also holds the window's icon and buttons: a short text must

@@ -74,6 +74,8 @@ const char* const kQuestions[3][3] = {
 };
 
 constexpr unsigned kCaptionTint = platform::kReadOnlyTint;
+constexpr unsigned kBoxFill = 0xF3F3F3;
+constexpr unsigned kBoxLine = 0xC0C0C0;
 
 void designFont(QWidget* w, double points, bool bold = false) {
     QFont f(QStringLiteral("Liberation Sans"));
@@ -188,6 +190,22 @@ void FrmNotice::buildKindFrame(Reminder kind, int top) {
     auto* outline = make<platform::Shape>(QStringLiteral("Shape%1").arg(2 + int(kind)), f);
     moveTwips(outline, 0, 0, 9990, 1680);
 
+    // Decoration: a filled box behind the option rows, a line between the
+    // two rows and a filled box behind the cancel box.
+    const int index = int(kind);
+    auto* rowsBox = make<platform::Shape>("shpOptionRows", f, index);
+    rowsBox->setFill(kBoxFill);
+    rowsBox->setBorderStyle(0);
+    moveTwips(rowsBox, 120, 405, 4860, 810);
+    auto* between = make<platform::Shape>("linOptionRows", f, index);
+    between->setFill(kBoxLine);
+    between->setBorderStyle(0);
+    moveTwips(between, 180, 810, 4740, 15);
+    auto* cancelBox = make<platform::Shape>("shpCancelBox", f, index);
+    cancelBox->setFill(kBoxFill);
+    cancelBox->setBorderStyle(0);
+    moveTwips(cancelBox, 120, 1260, 3840, 375);
+
     auto* heading = make<Label>(l.heading, f);
     heading->setText(l.headingText);
     heading->setFontSpec("Arial", 9, true);
@@ -198,7 +216,6 @@ void FrmNotice::buildKindFrame(Reminder kind, int top) {
     for (int i = 0; i < 2; ++i) {
         auto* mode = make<QRadioButton>(l.modes, f, i);
         mode->setText(modeTexts[i]);
-        mode->setAutoExclusive(false);  // both may be unselected
         designFont(mode, 9);
         moveTwips(mode, 240, 480 + 420 * i, 2280, 255);
         connect(mode, &QRadioButton::toggled, this, [this, kind, i](bool on) {
@@ -232,6 +249,7 @@ void FrmNotice::buildKindFrame(Reminder kind, int top) {
 
     k.cancel = make<CheckBox>(l.cancel, f);
     k.cancel->setText(l.cancelText);
+    k.cancel->setBackColor(kBoxFill);
     designFont(k.cancel, 9);
     moveTwips(k.cancel, 240, 1320, 3600, 255);
     platform::on(k.cancel, &QCheckBox::toggled, this, [this, kind] { onCancelBox(kind); });
@@ -246,13 +264,14 @@ void FrmNotice::buildKindFrame(Reminder kind, int top) {
     k.status->setFontSpec("Arial", 9);
     k.status->setBackColor(kCaptionTint);
     k.status->setBackStyle(1);
-    moveTwips(k.status, 5280, 600, 4560, 315);
+    k.status->setWordWrap(true);  // the longest status takes two lines
+    moveTwips(k.status, 5280, 540, 4560, 480);
 
     k.method = make<Label>(l.method, f);
     k.method->setFontSpec("Arial", 9);
     k.method->setBackColor(kCaptionTint);
     k.method->setBackStyle(1);
-    moveTwips(k.method, 5280, 1020, 4560, 315);
+    moveTwips(k.method, 5280, 1140, 4560, 315);
     k.method->hide();
 }
 
@@ -364,7 +383,7 @@ void FrmNotice::setDayCount(QComboBox* combo, const QString& text) {
 }
 
 void FrmNotice::unselectModes(Reminder kind) {
-    for (QRadioButton* mode : controlsOf(kind).modes) mode->setChecked(false);
+    platform::unselectOptions({controlsOf(kind).modes[0], controlsOf(kind).modes[1]});
 }
 
 void FrmNotice::writeChoice(platform::Database& db, Reminder kind, int mode, const QString& count) {
@@ -398,7 +417,6 @@ void FrmNotice::onDayCountChosen(Reminder kind) {
 
 void FrmNotice::onModeSelected(Reminder kind, int index) {
     KindControls& k = controlsOf(kind);
-    k.modes[size_t(1 - index)]->setChecked(false);
     act([&](platform::Database& db) {
         k.cancel->setChecked(false);
         const QString count = k.days->currentText();
@@ -415,6 +433,18 @@ void FrmNotice::takeDayCountAway(Reminder kind, bool always) {
         k.status->setText(reminders::offText(kind));
     });
 }
+
+namespace {
+
+// Backspace, or Ctrl+H, the control character a terminal knows as backspace
+// (some keyboards deliver it as the character 8, others as Ctrl with H).
+bool isBackspace(const QKeyEvent& key) {
+    if (key.key() == Qt::Key_Backspace || key.text() == QLatin1String("\b")) return true;
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    return key.key() == Qt::Key_H && mods == Qt::ControlModifier;
+}
+
+}  // namespace
 
 Reminder FrmNotice::kindOfCombo(QObject* watched, bool* found) const {
     for (Reminder kind : kKinds) {
@@ -440,7 +470,7 @@ bool FrmNotice::eventFilter(QObject* watched, QEvent* event) {
             platform::guarded([&] { takeDayCountAway(kind, false); });
             return true;
         }
-        if (key->key() == Qt::Key_Backspace) {
+        if (isBackspace(*key)) {
             platform::guarded([&] { takeDayCountAway(kind, true); });
             return true;
         }
@@ -486,8 +516,7 @@ void FrmNotice::onStartUpBox() {
 // ---------------------------------------------------------------- closing, previews, help
 
 bool FrmNotice::QueryUnload() {
-    platform::soundChannel().send("close " + kPreview);
-    tmrTimerPreview->setEnabled(false);
+    endPreview();
     if (m_loadFailed) return true;
     try {
         for (Reminder kind : kKinds) {
@@ -517,7 +546,11 @@ bool FrmNotice::QueryUnload() {
     return true;
 }
 
-void FrmNotice::Unload() {
+// However the page goes, a preview goes with it.
+void FrmNotice::Unload() { endPreview(); }
+
+void FrmNotice::endPreview() {
+    platform::soundChannel().send("close " + kPreview);
     tmrTimerPreview->setEnabled(false);
 }
 
@@ -546,6 +579,8 @@ void FrmNotice::onOption(int index) {
     case 1:
     case 2:
     case 3: {
+        // The queue's clip keeps the channel: a preview never cuts it short.
+        if (modTextNotices::reminderClipOpen()) return;
         const QString clip = modTextNotices::clipPath(Reminder(index - 1));
         if (clip.isEmpty()) return;
         platform::soundChannel().send(QStringLiteral("open \"%1\" alias %2").arg(clip, kPreview));

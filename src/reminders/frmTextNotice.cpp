@@ -17,6 +17,7 @@
 #include "shell/mdiAlmanor.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,6 +37,22 @@ void NoticeList::mouseMoveEvent(QMouseEvent* e) {
     const int y = viewport()->mapTo(this, e->position().toPoint()).y();
     emit mouseMovedAt(platform::pixelsToTwips(y));
     QListWidget::mouseMoveEvent(e);
+}
+
+// A row chosen with the keys counts as a click on it. The first arrow key
+// chooses the row the focus frame stands on, as a desktop list box does.
+void NoticeList::keyPressEvent(QKeyEvent* e) {
+    QListWidgetItem* before = currentItem();
+    const bool wasChosen = before && before->isSelected();
+    const bool arrow = e->key() == Qt::Key_Up || e->key() == Qt::Key_Down;
+    if (arrow && before && selectedItems().isEmpty()) {
+        setCurrentItem(before, QItemSelectionModel::ClearAndSelect);
+        e->accept();
+    } else {
+        QListWidget::keyPressEvent(e);
+    }
+    QListWidgetItem* now = currentItem();
+    if (now && now->isSelected() && (now != before || !wasChosen)) emit rowChosenByKey(now);
 }
 
 HoverBar hoverBarFor(int rows, int y) {
@@ -96,7 +113,8 @@ FrmTextNotice::FrmTextNotice() : Form(FormName, Kind::Dialog, kNarrowWidth, 3240
     auto* notice = make<Label>("lblNotice", this);
     notice->setText("Click on a reminder for more information...");
     notice->setFontSpec("Arial", 8.25);
-    notice->setAlignment(Qt::AlignCenter);
+    // Its text starts at its top: the list covers the label's lower part.
+    notice->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     notice->setWordWrap(true);
     moveTwips(notice, 120, 720, 3375, 855);
 
@@ -106,8 +124,9 @@ FrmTextNotice::FrmTextNotice() : Form(FormName, Kind::Dialog, kNarrowWidth, 3240
     lstNotices->setFont(listFont);
     lstNotices->setCursor(shell::pointingHandCursor());
     moveTwips(lstNotices, kListLeft, kListTop, 3255, 780);
-    connect(lstNotices, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { platform::guarded([&] { onNoticeClicked(item->text()); }); });
+    const auto choose = [this](QListWidgetItem* item) { platform::guarded([&] { onNoticeClicked(item->text()); }); };
+    connect(lstNotices, &QListWidget::itemClicked, this, choose);
+    connect(lstNotices, &reminders::NoticeList::rowChosenByKey, this, choose);
     connect(lstNotices, &reminders::NoticeList::mouseMovedAt, this, [this](int y) { moveHoverBar(y); });
 
     for (int i = 0; i < 3; ++i) {
@@ -128,7 +147,9 @@ FrmTextNotice::FrmTextNotice() : Form(FormName, Kind::Dialog, kNarrowWidth, 3240
     lblExplain->setText("Label1");
     lblExplain->setFontSpec("Arial", 8.25);
     lblExplain->setWordWrap(true);
-    moveTwips(lblExplain, 3840, 600, 3495, 495);
+    // As wide as the list below it, where the longest sentence takes two
+    // lines; it ends where the list begins.
+    moveTwips(lblExplain, 3840, 600, 3615, 480);
 
     lstMoreInfo = make<QListWidget>("lstMoreInfo", this);
     lstMoreInfo->setFont(listFont);

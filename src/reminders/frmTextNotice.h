@@ -25,9 +25,12 @@ public:
 
 signals:
     void mouseMovedAt(int yTwips);
+    // A row was chosen with the keyboard (the arrow keys, Home, End...).
+    void rowChosenByKey(QListWidgetItem* item);
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 };
 
 // Where the hover bar goes for the mouse at yTwips over a list of `rows` rows.

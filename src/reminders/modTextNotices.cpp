@@ -48,6 +48,8 @@ void PlayNextNotice() {
     }
 }
 
+bool reminderClipOpen() { return !platform::soundChannel().send(QStringLiteral("status mp3 mode")).isEmpty(); }
+
 QString clipPath(reminders::Kind kind) {
     if (!QDir(shared::programFile(QStringLiteral("notices"))).exists()) return {};
     return shared::programFile(reminders::clipFile(kind));

@@ -25,6 +25,10 @@ QString clipPath(reminders::Kind kind);
 // main window's sound timer, closes the clip and rewinds the queue.
 void PlayNextNotice();
 
+// True while a clip of the queue holds the sound channel, playing or
+// played out but not yet closed by the main window's sound timer.
+bool reminderClipOpen();
+
 // The reminder check, at start-up (false) or on request (true): finds the
 // kinds of reminder due today and gives them by the notice window and by
 // their clips, as the settings ask. It never fails to its caller.

@@ -3,15 +3,16 @@
 // closing checks, the previews and help. Every case reads the settings row
 // back from the database file.
 
+#include "captions.h"
 #include "noticeTest.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "reminders/frmNotice.h"
+#include "reminders/noticeCaptions.h"
 #include "shared/modHelp.h"
 #include "shell/app.h"
 #include "shell/mdiAlmanor.h"
-
-#include <QLineEdit>
+#include "userInput.h"
 
 #include <QComboBox>
 #include <QRadioButton>
@@ -66,11 +67,11 @@ protected:
 
     KindSettings row(Kind k) { return reminders::readSettings(*folder.open()).of(k); }
     reminders::ReminderSettings settings() { return reminders::readSettings(*folder.open()); }
-    static void key(QComboBox* c, int k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(c, Qt::Key(k), m); }
-    static void pick(QComboBox* c, int index) {  // a pick from the drop-down list
-        c->setCurrentIndex(index);
-        emit c->activated(index);
-    }
+    static void key(QComboBox* c, int k, Qt::KeyboardModifiers m = {}) { userInput::press(c, Qt::Key(k), m); }
+    static void pick(QComboBox* c, int index) { userInput::choose(c, index); }
+    // A click on an option's or a box's caption, where a user aims.
+    static void tick(QAbstractButton* b) { userInput::click(b, QPoint(b->height() / 2, b->height() / 2)); }
+    static void clickOption(FrmNotice& p, int index) { userInput::click(p.ctl<Label>("lblOptions", index)); }
 };
 
 TEST_F(SetupPageTest, LoadsEachStoredCombinationWithItsCaptions) {
@@ -180,7 +181,7 @@ TEST_F(SetupPageTest, ADayCountAndAModeWriteTheKindAtOnce) {
     setOption("AudioMessage", 0);
     withPage([this](FrmNotice& p) {
         // A mode without a count, then a count without a mode: nothing is written.
-        mode(p, Kind::Birthday, 0)->click();
+        tick(mode(p, Kind::Birthday, 0));
         EXPECT_EQ(row(Kind::Birthday), KindSettings::cleared());
         EXPECT_EQ(status(p, Kind::Birthday)->text(), kOff[0]);
         pick(combo(p, Kind::Anniversary), 5);
@@ -198,12 +199,12 @@ TEST_F(SetupPageTest, ADayCountAndAModeWriteTheKindAtOnce) {
         EXPECT_EQ(status(p, Kind::Birthday)->text(), "Reminder 1 day before a birthday.");
 
         // Another mode with the count shown rewrites all four fields.
-        mode(p, Kind::Birthday, 1)->click();
+        tick(mode(p, Kind::Birthday, 1));
         EXPECT_FALSE(mode(p, Kind::Birthday, 0)->isChecked());
         EXPECT_EQ(row(Kind::Birthday), (KindSettings{true, false, true, 1}));
         EXPECT_EQ(status(p, Kind::Birthday)->text(), "Reminder on the day of, and the day before, a birthday.");
 
-        mode(p, Kind::Calendar, 1)->click();
+        tick(mode(p, Kind::Calendar, 1));
         pick(combo(p, Kind::Calendar), 14);
         EXPECT_EQ(row(Kind::Calendar), (KindSettings{true, false, true, 14}));
         EXPECT_EQ(status(p, Kind::Calendar)->text(),
@@ -212,7 +213,7 @@ TEST_F(SetupPageTest, ADayCountAndAModeWriteTheKindAtOnce) {
 
         // With neither method stored, a choice leaves the method caption alone.
         setOption("TextMessage", 0);
-        mode(p, Kind::Anniversary, 0)->click();  // its combo still shows 5
+        tick(mode(p, Kind::Anniversary, 0));  // its combo still shows 5
         EXPECT_EQ(row(Kind::Anniversary), (KindSettings{true, true, false, 5}));
         EXPECT_EQ(status(p, Kind::Anniversary)->text(), "Reminder 5 days before an anniversary.");
         EXPECT_FALSE(shownOn(p, method(p, Kind::Anniversary)));
@@ -227,7 +228,7 @@ TEST_F(SetupPageTest, DeleteAndBackspaceTakeTheCountAwayAndOtherKeysAreSwallowed
         QComboBox* days = combo(p, Kind::Birthday);
         for (int k : {int(Qt::Key_5), int(Qt::Key_A), int(Qt::Key_Return), int(Qt::Key_Space)}) key(days, k);
         key(days, Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClicks(days->lineEdit(), "12");
+        userInput::type(days, "12");
         EXPECT_EQ(days->currentText(), "3");
         EXPECT_EQ(row(Kind::Birthday), (KindSettings{true, true, false, 3}));
 
@@ -252,10 +253,125 @@ TEST_F(SetupPageTest, DeleteAndBackspaceTakeTheCountAwayAndOtherKeysAreSwallowed
     });
 }
 
+// Backspace arrives as its key, or as Ctrl+H: with the letter's key (as
+// the test keyboard gives it) or as the character 8 (as some desktops do).
+TEST_F(SetupPageTest, CtrlHTakesTheCountAwayAsBackspaceDoes) {
+    const struct {
+        const char* name;
+        std::function<void(QComboBox*)> press;
+    } ways[] = {
+        {"Backspace", [](QComboBox* c) { userInput::press(c, Qt::Key_Backspace); }},
+        {"Ctrl+H", [](QComboBox* c) { userInput::press(c, Qt::Key_H, Qt::ControlModifier); }},
+        {"character 8", [](QComboBox* c) {
+             userInput::focus(c);
+             QTest::sendKeyEvent(QTest::Click, userInput::keyTarget(), Qt::Key_H, QStringLiteral("\b"),
+                                 Qt::ControlModifier);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        setKind(Kind::Birthday, {std::nullopt, true, false, 6});
+        withPage([&](FrmNotice& p) {
+            ASSERT_EQ(combo(p, Kind::Birthday)->currentText(), "6");
+            way.press(combo(p, Kind::Birthday));
+            EXPECT_EQ(combo(p, Kind::Birthday)->currentText(), "");
+            EXPECT_EQ(row(Kind::Birthday), (KindSettings{false, true, false, std::nullopt}));
+            EXPECT_EQ(status(p, Kind::Birthday)->text(), kOff[0]);
+            dlg::answer(platform::dialogs::Answer::Cancel);
+            clickOption(p, 0);
+            EXPECT_FALSE(forms::isLoaded("frmNotice"));
+        });
+        settle();
+    }
+    // Any other Ctrl key is swallowed like a typed character.
+    setKind(Kind::Birthday, {true, true, false, 6});
+    withPage([&](FrmNotice& p) {
+        key(combo(p, Kind::Birthday), Qt::Key_J, Qt::ControlModifier);
+        EXPECT_EQ(combo(p, Kind::Birthday)->currentText(), "6");
+        EXPECT_EQ(row(Kind::Birthday), (KindSettings{true, true, false, 6}));
+    });
+}
+
+// A click on the option already chosen keeps it chosen, so the next count
+// is written; choosing the other option of the pair moves the choice.
+TEST_F(SetupPageTest, TheTwoModeOptionsOfAKindAreOneChoice) {
+    setOption("AudioMessage", 0);
+    withPage([this](FrmNotice& p) {
+        for (Kind k : reminders::kKinds) {
+            SCOPED_TRACE(int(k));
+            tick(mode(p, k, 1));
+            tick(mode(p, k, 1));
+            EXPECT_TRUE(mode(p, k, 1)->isChecked());
+            pick(combo(p, k), 3);
+            EXPECT_EQ(row(k), (KindSettings{true, false, true, 3}));
+            tick(mode(p, k, 0));
+            EXPECT_FALSE(mode(p, k, 1)->isChecked());
+            EXPECT_EQ(row(k), (KindSettings{true, true, false, 3}));
+        }
+        // Each kind's pair is its own choice.
+        EXPECT_TRUE(mode(p, Kind::Birthday, 0)->isChecked() && mode(p, Kind::Calendar, 0)->isChecked());
+    });
+}
+
+// Every status line the page composes, for every count in both modes, and
+// the longest method line show whole at the designed size.
+TEST_F(SetupPageTest, EveryComposedStatusShowsWhole) {
+    setOption("TextMessage", 1);
+    setOption("AudioMessage", 1);
+    withPage([](FrmNotice& p) {
+        for (Kind k : reminders::kKinds) {
+            for (int m : {1, 0}) {
+                tick(mode(p, k, m));
+                for (int n = 0; n <= 30; ++n) {
+                    pick(combo(p, k), n);
+                    ASSERT_EQ(status(p, k)->text(), reminders::statusText(k, reminders::Mode(m), n));
+                    ASSERT_EQ(method(p, k)->text(), "Text and audio notification.");
+                    for (int dpi : {96, 120}) {
+                        const QStringList problems =
+                            captionProblems(status(p, k), dpi) + captionProblems(method(p, k), dpi);
+                        EXPECT_TRUE(problems.isEmpty()) << dpi << " dpi: " << problems.join("; ").toStdString();
+                    }
+                }
+            }
+        }
+    });
+}
+
+// Behind each kind's option rows and its cancel box lies a filled box, and
+// a line runs between the two option rows; the controls stand on them.
+TEST_F(SetupPageTest, FilledBoxesAndALineLieBehindTheOptions) {
+    withPage([](FrmNotice& p) {
+        const QImage page = p.grab().toImage();
+        for (Kind k : reminders::kKinds) {
+            SCOPED_TRACE(int(k));
+            const int i = int(k);
+            auto* rows = p.ctl<platform::Shape>("shpOptionRows", i);
+            auto* line = p.ctl<platform::Shape>("linOptionRows", i);
+            auto* box = p.ctl<platform::Shape>("shpCancelBox", i);
+            ASSERT_TRUE(rows && line && box);
+            const auto onPage = [&p](QWidget* w) { return QRect(w->mapTo(&p, QPoint(0, 0)), w->size()); };
+            const QRect one = onPage(mode(p, k, 0)), many = onPage(mode(p, k, 1));
+            EXPECT_TRUE(onPage(rows).contains(one) && onPage(rows).contains(many));
+            EXPECT_TRUE(onPage(rows).contains(onPage(combo(p, k))));
+            EXPECT_TRUE(onPage(box).contains(onPage(cancel(p, k))));
+            EXPECT_GE(onPage(line).top(), one.bottom());
+            EXPECT_LE(onPage(line).bottom(), many.top());
+            // Drawn: the fill beside the captions, the line between the rows,
+            // and the options over the fill.
+            const QColor fill = page.pixelColor(onPage(rows).topLeft() + QPoint(2, 2));
+            EXPECT_EQ(fill, page.pixelColor(onPage(box).topLeft() + QPoint(2, 2)));
+            EXPECT_NE(fill, page.pixelColor(onPage(rows).topLeft() - QPoint(2, 2)));
+            EXPECT_NE(page.pixelColor(QPoint(onPage(line).left() + 4, onPage(line).center().y())), fill);
+            EXPECT_EQ(userInput::widgetAt(&p, one.center()), mode(p, k, 0));
+            EXPECT_EQ(userInput::widgetAt(&p, onPage(cancel(p, k)).center()), cancel(p, k));
+        }
+    });
+}
+
 TEST_F(SetupPageTest, CancelBoxesSwitchTheirKindOffAndNothingElse) {
     remindAll(4);
     withPage([this](FrmNotice& p) {
-        cancel(p, Kind::Birthday)->click();
+        tick(cancel(p, Kind::Birthday));
         EXPECT_TRUE(cancel(p, Kind::Birthday)->isChecked());
         EXPECT_EQ(row(Kind::Birthday), KindSettings::cleared());
         EXPECT_EQ(combo(p, Kind::Birthday)->currentText(), "");
@@ -267,17 +383,17 @@ TEST_F(SetupPageTest, CancelBoxesSwitchTheirKindOffAndNothingElse) {
         EXPECT_TRUE(shownOn(p, method(p, Kind::Anniversary)));
         EXPECT_EQ(settings().textMessage, Flag(true));
 
-        cancel(p, Kind::Birthday)->click();  // unchecked by hand: nothing changes
+        tick(cancel(p, Kind::Birthday));  // unchecked by hand: nothing changes
         EXPECT_EQ(row(Kind::Birthday), KindSettings::cleared());
-        cancel(p, Kind::Birthday)->click();
+        tick(cancel(p, Kind::Birthday));
         pick(combo(p, Kind::Birthday), 2);  // a count unchecks the box; with no mode nothing is written
         EXPECT_FALSE(cancel(p, Kind::Birthday)->isChecked());
         EXPECT_EQ(row(Kind::Birthday), KindSettings::cleared());
 
-        mode(p, Kind::Calendar, 0)->click();  // a mode unchecks only its own kind's box
-        cancel(p, Kind::Anniversary)->click();
-        cancel(p, Kind::Birthday)->click();
-        mode(p, Kind::Calendar, 1)->click();
+        tick(mode(p, Kind::Calendar, 0));  // a mode unchecks only its own kind's box
+        tick(cancel(p, Kind::Anniversary));
+        tick(cancel(p, Kind::Birthday));
+        tick(mode(p, Kind::Calendar, 1));
         EXPECT_TRUE(cancel(p, Kind::Anniversary)->isChecked());
         EXPECT_TRUE(cancel(p, Kind::Birthday)->isChecked());
     });
@@ -289,21 +405,21 @@ TEST_F(SetupPageTest, MethodBoxesWriteTheirFieldAndCaptionTheActiveKinds) {
     setOption("AudioMessage", 0);
     withPage([this](FrmNotice& p) {
         EXPECT_EQ(method(p, Kind::Birthday)->text(), "Text notification.");
-        methodBox(p, 1)->click();
+        tick(methodBox(p, 1));
         EXPECT_EQ(settings().audioMessage, Flag(true));
         EXPECT_EQ(method(p, Kind::Birthday)->text(), "Text and audio notification.");
         EXPECT_EQ(method(p, Kind::Calendar)->text(), "Text and audio notification.");
         EXPECT_FALSE(shownOn(p, method(p, Kind::Anniversary)));
 
-        methodBox(p, 0)->click();
-        methodBox(p, 1)->click();
+        tick(methodBox(p, 0));
+        tick(methodBox(p, 1));
         EXPECT_EQ(settings().textMessage, Flag(false));
         EXPECT_EQ(settings().audioMessage, Flag(false));
         EXPECT_FALSE(shownOn(p, method(p, Kind::Birthday)));
         EXPECT_EQ(method(p, Kind::Calendar)->text(), "Audio notification.");  // hidden, text kept
         EXPECT_FALSE(shownOn(p, method(p, Kind::Calendar)));
 
-        p.ctl<CheckBox>("chkReminderOnStart")->click();
+        tick(p.ctl<CheckBox>("chkReminderOnStart"));
         EXPECT_EQ(settings().reminderOnStart, Flag(false));
         EXPECT_EQ(settings().textMessage, Flag(false));
         EXPECT_EQ(row(Kind::Birthday), (KindSettings{true, true, false, 1}));
@@ -323,15 +439,15 @@ TEST_F(SetupPageTest, ClosingChecksAskOneQuestionInOrder) {
          "Please select type of anniversary notification (one day only or repeated over several days)"},
         {"an active kind without a method",
          [](SetupPageTest&, FrmNotice& p) {
-             mode(p, Kind::Calendar, 1)->click();
+             tick(mode(p, Kind::Calendar, 1));
              pick(combo(p, Kind::Calendar), 3);
-             methodBox(p, 0)->click();
-             methodBox(p, 1)->click();
+             tick(methodBox(p, 0));
+             tick(methodBox(p, 1));
          },
          "Please select notification method (text/audio)"},
         {"a mode without a count",
          [](SetupPageTest&, FrmNotice& p) {
-             mode(p, Kind::Birthday, 0)->click();
+             tick(mode(p, Kind::Birthday, 0));
              pick(combo(p, Kind::Birthday), 2);
              key(combo(p, Kind::Birthday), Qt::Key_Delete);
              pick(combo(p, Kind::Anniversary), 7);  // a later kind's question is never asked
@@ -349,7 +465,7 @@ TEST_F(SetupPageTest, ClosingChecksAskOneQuestionInOrder) {
                 c.halfMade(*this, p);
                 const auto before = settings();
                 dlg::answer(answer);
-                clickLabel(p.ctl<Label>("lblOptions", 0));
+                clickOption(p, 0);
                 ASSERT_EQ(dlg::shown().size(), 1);
                 EXPECT_EQ(dlg::shown()[0].text, c.question);
                 EXPECT_EQ(dlg::shown()[0].buttons, platform::dialogs::Buttons::OKCancel);
@@ -387,33 +503,23 @@ TEST_F(SetupPageTest, ClosingWithEverythingMadeOrANullFlagAsksNothing) {
         pick(combo(p, Kind::Anniversary), 4);  // the mode was loaded: this writes the kind
         key(combo(p, Kind::Anniversary), Qt::Key_Delete);
         EXPECT_EQ(row(Kind::Anniversary), (KindSettings{false, true, false, std::nullopt}));
-        mode(p, Kind::Anniversary, 1)->click();
+        tick(mode(p, Kind::Anniversary, 1));
         setKind(Kind::Anniversary, {std::nullopt, false, true, std::nullopt});  // Null again
-        clickLabel(p.ctl<Label>("lblOptions", 0));
+        clickOption(p, 0);
         EXPECT_FALSE(forms::isLoaded("frmNotice"));
     });
     EXPECT_TRUE(dlg::texts().isEmpty());
     EXPECT_EQ(row(Kind::Birthday), (KindSettings{true, false, true, 3}));
 }
 
-TEST_F(SetupPageTest, ListenPreviewsItsClipOnItsOwnAndHelpOpensTopicEight) {
-    kinfolio::stop();
-    remindAll(0);
-    birthdayIn(0, "Ann");
-    setOption("TextMessage", 0);
-    ASSERT_TRUE(startProgram());
-    ASSERT_EQ(sound->openAlias(), "mp3");  // a reminder clip plays
-    auto* mainTimer = forms::ifLoaded<MdiAlmanor>()->tmrTimer;
+TEST_F(SetupPageTest, ListenPreviewsItsClipAndClosingThePageEndsIt) {
     withPage([&](FrmNotice& p) {
         auto* preview = qobject_cast<platform::Timer*>(p.control("tmrTimerPreview"));
-        clickLabel(p.ctl<Label>("lblOptions", 3));
+        clickOption(p, 3);
         EXPECT_EQ(sound->openAlias(), "preview");
         EXPECT_EQ(sound->openFile(), folder.file("notices/jad0044.wav"));
         EXPECT_TRUE(sound->isPlaying());
         EXPECT_TRUE(preview->enabled());
-        mainTimer->fire();  // the queue finds its clip gone and stops, leaving the preview be
-        EXPECT_FALSE(mainTimer->enabled());
-        EXPECT_TRUE(sound->isPlaying());
         preview->fire();
         EXPECT_TRUE(preview->enabled());
         sound->finish();
@@ -423,31 +529,81 @@ TEST_F(SetupPageTest, ListenPreviewsItsClipOnItsOwnAndHelpOpensTopicEight) {
 
         // A clip that is missing counts as played out: the polling ends.
         QFile::remove(folder.file("notices/wmfade2.wav"));
-        clickLabel(p.ctl<Label>("lblOptions", 2));
+        clickOption(p, 2);
         preview->fire();
         EXPECT_FALSE(preview->enabled());
 
-        clickLabel(p.ctl<Label>("lblOptions", 1));
-        clickLabel(p.ctl<Label>("lblOptions", 4));
+        clickOption(p, 4);
         EXPECT_EQ(modHelp::shownPage(), "topic8.html");
         EXPECT_TRUE(p.isShown());
-        clickLabel(p.ctl<Label>("lblOptions", 0));  // closing stops the preview
-        EXPECT_EQ(sound->commands().last(), "close preview");
-        EXPECT_FALSE(sound->isOpen());
     });
-    EXPECT_FALSE(forms::isLoaded("frmNotice"));
     modHelp::CloseHelp();
+    // Closing the page, by Done, by Esc or by the title bar, ends a preview that plays.
+    const std::function<void(FrmNotice&)> closings[] = {
+        [](FrmNotice& p) { clickOption(p, 0); },
+        [](FrmNotice& p) { userInput::press(methodBox(p, 0), Qt::Key_Escape); },
+        [](FrmNotice& p) { p.close(); },
+    };
+    for (const auto& close : closings) {
+        withPage([&](FrmNotice& p) {
+            clickOption(p, 1);
+            ASSERT_TRUE(sound->isPlaying());
+            close(p);
+            EXPECT_FALSE(forms::isLoaded("frmNotice"));
+            EXPECT_FALSE(sound->isOpen());
+        });
+    }
+}
+
+// While a reminder clip of the start-up queue holds the channel, Listen plays
+// nothing: the queue goes on to its next clip.
+TEST_F(SetupPageTest, ListenNeverCutsTheReminderClipsShort) {
+    kinfolio::stop();
+    remindAll(0);
+    birthdayIn(0, "Ann");
+    eventIn(0, "Dentist");
+    setOption("TextMessage", 0);
+    ASSERT_TRUE(startProgram());
+    ASSERT_EQ(opened(), QStringList{"hapbirth.wav"});
+    auto* mainTimer = forms::ifLoaded<MdiAlmanor>()->tmrTimer;
+    withPage([&](FrmNotice& p) {
+        auto* preview = qobject_cast<platform::Timer*>(p.control("tmrTimerPreview"));
+        clickOption(p, 2);
+        EXPECT_EQ(sound->openAlias(), "mp3");
+        EXPECT_TRUE(sound->isPlaying());
+        EXPECT_FALSE(preview->enabled());
+        mainTimer->fire();  // the reminder clip plays on
+        EXPECT_TRUE(mainTimer->enabled());
+        sound->finish();
+        clickOption(p, 2);  // played out but not yet closed: still the queue's
+        mainTimer->fire();
+        EXPECT_EQ(opened(), (QStringList{"hapbirth.wav", "jad0044.wav"}));
+        EXPECT_TRUE(sound->isPlaying());
+        clickOption(p, 0);  // closing the page leaves the reminder clip be
+        EXPECT_FALSE(forms::isLoaded("frmNotice"));
+        EXPECT_EQ(sound->openAlias(), "mp3");
+        EXPECT_TRUE(sound->isPlaying());
+    });
+    sound->finish();
+    mainTimer->fire();
+    EXPECT_FALSE(mainTimer->enabled());
+    // Once the queue has run out, Listen plays again.
+    withPage([&](FrmNotice& p) {
+        clickOption(p, 2);
+        EXPECT_EQ(opened().last(), "wmfade2.wav");
+        EXPECT_TRUE(sound->isPlaying());
+    });
 }
 
 TEST_F(SetupPageTest, AWriteThatFailsSaysSoAndTheCaptionsShowWhatIsStored) {
     setKind(Kind::Birthday, {true, true, false, 2});
     withPage([this](FrmNotice& p) {
         folder.open()->exec("CREATE TRIGGER refuse BEFORE UPDATE ON Options BEGIN SELECT RAISE(ABORT, 'locked'); END");
-        mode(p, Kind::Birthday, 1)->click();
+        tick(mode(p, Kind::Birthday, 1));
         EXPECT_EQ(dlg::texts(), QStringList{"There has been an error. Please try again."});
         EXPECT_EQ(row(Kind::Birthday), (KindSettings{true, true, false, 2}));
         EXPECT_EQ(status(p, Kind::Birthday)->text(), "Reminder 2 days before a birthday.");
-        cancel(p, Kind::Birthday)->click();
+        tick(cancel(p, Kind::Birthday));
         EXPECT_EQ(status(p, Kind::Birthday)->text(), "Reminder 2 days before a birthday.");
         EXPECT_TRUE(shownOn(p, method(p, Kind::Birthday)));
         folder.open()->exec("DROP TRIGGER refuse");

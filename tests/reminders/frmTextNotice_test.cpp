@@ -1,18 +1,22 @@
 // The reminder check at start-up and on request, the notice window with its
 // buttons, details and hover bar, and the queue of clips.
 
+#include "captions.h"
 #include "noticeTest.h"
 #include "platform/twips.h"
+#include "reminders/dueReminders.h"
 #include "reminders/frmTextNotice.h"
 #include "reminders/modTextNotices.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
+#include "userInput.h"
 
 #include <QDir>
 #include <QFile>
-#include <QMouseEvent>
-#include <QTest>
+#include <QFontMetricsF>
+#include <QImage>
+#include <cmath>
 
 namespace forms = platform::forms;
 namespace dlg = platform::dialogs::test;
@@ -32,7 +36,7 @@ QList<bool> notesShown() {
 }
 
 void clickRow(QListWidget* list, int row) {
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    userInput::click(list->viewport(), list->visualItemRect(list->item(row)).center());
 }
 
 MdiAlmanor& mainWindow() { return *forms::ifLoaded<MdiAlmanor>(); }
@@ -161,7 +165,7 @@ TEST_F(NoticeTest, OnRequestTheNoticeIsModalWithOneButtonAndItsClips) {
         EXPECT_FALSE(option(*notice, 2)->isVisibleTo(notice));
         EXPECT_EQ(opened(), QStringList{"jad0044.wav"});
         EXPECT_TRUE(modTextNotices::gNoticeOnRequest);
-        clickLabel(option(*notice, 0));
+        userInput::click(option(*notice, 0));
     });
     menu("mnuReminderCheck")->trigger();
     EXPECT_TRUE(ran);
@@ -202,10 +206,11 @@ TEST_F(NoticeTest, OnRequestMessagesWhenNothingIsDueOrRemindersAreOff) {
             ASSERT_TRUE(notice && notice->isShown());
             EXPECT_EQ(notice->ctl<Label>("lblNotice")->text(), c.message);
             EXPECT_EQ(notice->ctl<Label>("lblNotice")->font().pointSizeF(), 10);
+            for (int dpi : {96, 120}) EXPECT_EQ(captionProblems(notice->ctl<Label>("lblNotice"), dpi), QStringList());
             EXPECT_FALSE(noticeList()->isVisibleTo(notice));
             EXPECT_EQ(option(*notice, 0)->text(), "Close window");
             EXPECT_FALSE(option(*notice, 1)->isVisibleTo(notice));
-            clickLabel(option(*notice, 0));
+            userInput::click(option(*notice, 0));
         });
         menu("mnuReminderCheck")->trigger();
         EXPECT_EQ(ran, !c.message.isEmpty()) << c.message.toStdString();
@@ -240,7 +245,7 @@ TEST_F(NoticeTest, StartUpButtonsCloseTheNoticeAndThenActOnTheMainWindow) {
         auto conn = QObject::connect(&mainWindow(), &MdiAlmanor::programEnded,
                                      [&] { noticeGoneFirst = !forms::isLoaded("frmTextNotice"); });
         gSoundIndex = 1;
-        clickLabel(option(*notice, c.button));
+        userInput::click(option(*notice, c.button));
         EXPECT_FALSE(forms::isLoaded("frmTextNotice"));
         EXPECT_EQ(gSoundIndex, 0);
         EXPECT_EQ(sound->commands().last(), "close mp3");
@@ -374,12 +379,102 @@ TEST_F(NoticeTest, DetailsOfAClickedKindWidenTheWindowWithEveryDueRowSorted) {
     EXPECT_TRUE(notice->isShown());
 }
 
+// Where the label's text ends at the bottom, in its parent, as a desktop at
+// dpi draws it: wrapped at the label's width and placed by its alignment.
+double textBottom(const QLabel* label, int dpi) {
+    QImage device(1, 1, QImage::Format_ARGB32);
+    device.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+    device.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+    const double scale = 96.0 / dpi;
+    QFontMetricsF fm(label->font(), &device);
+    const int flags = label->wordWrap() ? Qt::TextWordWrap : 0;
+    const QRect room = label->contentsRect();
+    const double height =
+        fm.boundingRect(QRectF(0, 0, room.width() / scale, 1e6), flags, label->text()).height() * scale;
+    double top = room.top();
+    if (label->alignment() & Qt::AlignVCenter) top += (room.height() - height) / 2;
+    if (label->alignment() & Qt::AlignBottom) top += room.height() - height;
+    return label->y() + top + height;
+}
+
+TEST_F(NoticeTest, TheInstructionShowsWholeAboveTheList) {
+    remindAll(0);
+    birthdayIn(0, "Ann");
+    ASSERT_TRUE(startProgram());
+    auto* notice = forms::ifLoaded<FrmTextNotice>();
+    ASSERT_TRUE(notice && notice->isShown());
+    auto* instruction = notice->ctl<Label>("lblNotice");
+    EXPECT_EQ(instruction->text(), "Click on a reminder for more information...");
+    for (int dpi : {96, 120}) {
+        EXPECT_EQ(captionProblems(instruction, dpi), QStringList()) << dpi;
+        EXPECT_LE(textBottom(instruction, dpi), noticeList()->y() + 0.5) << dpi << " dpi";
+    }
+}
+
+// A row chosen with the arrow keys shows its details, as a click on it does;
+// the first arrow key chooses the row the focus stands on.
+TEST_F(NoticeTest, ArrowKeysChooseARowAndShowItsDetails) {
+    remindAll(3);
+    birthdayIn(2, "Ann");
+    eventIn(1, "Dentist");
+    ASSERT_TRUE(startProgram());
+    auto* notice = forms::ifLoaded<FrmTextNotice>();
+    ASSERT_TRUE(notice && notice->isShown());
+    auto* details = notice->ctl<QListWidget>("lstMoreInfo");
+    EXPECT_EQ(details->count(), 0);  // taking the focus chooses nothing
+    userInput::focus(noticeList());
+    EXPECT_EQ(details->count(), 0);
+    EXPECT_EQ(notice->width(), platform::twipsToPixels(3750));
+
+    userInput::press(noticeList(), Qt::Key_Down);
+    EXPECT_EQ(notice->frameGeometry().width(), platform::twipsToPixels(7740));
+    EXPECT_EQ(rows(details), QStringList{"In  2 days - Ann Doe"});
+    userInput::press(Qt::Key_Down);
+    EXPECT_EQ(rows(details), QStringList{"In  1 day - Dentist"});
+    EXPECT_EQ(notice->ctl<Label>("lblExplain")->text(),
+              "You've chosen to be notified of all calendar events occurring within the next 3 days:");
+    userInput::press(Qt::Key_Down);  // already on the last row: nothing new
+    EXPECT_EQ(rows(details), QStringList{"In  1 day - Dentist"});
+    userInput::press(Qt::Key_Up);
+    EXPECT_EQ(rows(details), QStringList{"In  2 days - Ann Doe"});
+}
+
+// The sentence over the details shows whole for every kind, both modes and
+// every day count, each set by a click on the kind's row.
+TEST_F(NoticeTest, EveryDetailsSentenceShowsWhole) {
+    remindAll(0);
+    for (int d = 0; d <= 30; ++d) {
+        const QString n = QString::number(d);
+        birthdayIn(d, "Ann" + n);
+        anniversaryIn(d, "Mia" + n, "Tom" + n);
+        eventIn(d, "Event " + n);
+    }
+    ASSERT_TRUE(startProgram());
+    auto* notice = forms::ifLoaded<FrmTextNotice>();
+    ASSERT_TRUE(notice && notice->isShown());
+    ASSERT_EQ(noticeList()->count(), 3);
+    auto* explain = notice->ctl<Label>("lblExplain");
+    for (Kind kind : reminders::kKinds) {
+        for (auto due : {reminders::Due::OneDay, reminders::Due::Repeated}) {
+            for (int n = 0; n <= 30; ++n) {
+                setKind(kind, {true, due == reminders::Due::OneDay, due == reminders::Due::Repeated, n});
+                clickRow(noticeList(), int(kind));
+                ASSERT_EQ(explain->text(), reminders::explanation(kind, due, n));
+                for (int dpi : {96, 120}) {
+                    const QStringList problems = captionProblems(explain, dpi);
+                    EXPECT_TRUE(problems.isEmpty()) << dpi << " dpi: " << problems.join("; ").toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST_F(NoticeTest, AButtonThatCannotReadTheSettingsSaysSoAndKeepsTheWindow) {
     remindAll(0);
     birthdayIn(0, "Ann");
     ASSERT_TRUE(startProgram());
     folder.open()->exec("DROP TABLE Options");
-    clickLabel(option(frmTextNotice(), 0));
+    userInput::click(option(frmTextNotice(), 0));
     EXPECT_EQ(dlg::texts(), QStringList{"There has been an error. Please try again."});
     EXPECT_TRUE(frmTextNotice().isShown());
     EXPECT_TRUE(kinfolio::running());
@@ -404,12 +499,7 @@ TEST_F(NoticeTest, HoverBarFollowsTheRowsUnderTheMouse) {
     ASSERT_TRUE(startProgram());
     auto* list = noticeList();
     auto* bar = frmTextNotice().ctl<QWidget>("picSelect");
-    auto moveTo = [list](int yTwips) {
-        const QPoint at = list->viewport()->mapFrom(list, QPoint(5, platform::twipsToPixels(yTwips)));
-        QMouseEvent e(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(list->viewport(), &e);
-    };
+    auto moveTo = [list](int yTwips) { userInput::moveOver(list, QPoint(5, platform::twipsToPixels(yTwips))); };
     EXPECT_FALSE(bar->isVisible());
     moveTo(300);
     EXPECT_TRUE(bar->isVisible());
@@ -421,7 +511,7 @@ TEST_F(NoticeTest, HoverBarFollowsTheRowsUnderTheMouse) {
     moveTo(600);
     EXPECT_FALSE(bar->isVisible());
     moveTo(100);
-    moveMouseOver(&frmTextNotice());  // the background takes it away
+    userInput::moveOver(&frmTextNotice(), QPoint(3, 3));  // the background takes it away
     EXPECT_FALSE(bar->isVisible());
 }
 
@@ -440,7 +530,7 @@ TEST_F(NoticeTest, TipsFollowTheStoredSettingAndAFreshWindowStartsFromItsDesign)
     EXPECT_EQ(noticeList()->toolTip(), "Click for more information");
     EXPECT_TRUE(frmTextNotice().ctl<QWidget>("lblExplain")->toolTip().isEmpty());
 
-    clickLabel(option(frmTextNotice(), 1));
+    userInput::click(option(frmTextNotice(), 1));
     auto& fresh = frmTextNotice();
     EXPECT_EQ(option(fresh, 0)->text(), "View Kinfolio");
     EXPECT_EQ(fresh.ctl<Label>("lblNotice")->text(), "Click on a reminder for more information...");

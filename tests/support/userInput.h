@@ -6,7 +6,9 @@
 // keys only when it is the focus widget).
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -127,6 +129,20 @@ inline QWidget* clickWith(Qt::MouseButton button, QWidget* control, QPoint local
     QWidget* hit = widgetAt(window, point);
     QTest::mouseClick(hit, button, Qt::NoModifier, hit->mapFrom(window, point));
     return hit;
+}
+
+// Picks row of combo's drop-down list as a user does with the mouse: a click
+// on the arrow drops the list, the pointer moves to the row (scrolled into
+// view) and clicks it.
+inline void choose(QComboBox* combo, int row) {
+    click(combo, QPoint(combo->width() - 6, combo->height() / 2));
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible()) << "the list did not drop down";
+    const QModelIndex index = list->model()->index(row, combo->modelColumn(), combo->rootModelIndex());
+    list->scrollTo(index);
+    const QPoint at = list->visualRect(index).center();
+    moveOver(list->viewport(), at);  // the pointer travels from the arrow to the row
+    click(list->viewport(), at);
 }
 
 }  // namespace userInput
