@@ -2,6 +2,7 @@
 // years, the notes pop-up, the hover marker and the layout.
 
 #include "calendarTest.h"
+#include "userInput.h"
 
 #include "shell/mdiAlmanor.h"
 
@@ -353,7 +354,7 @@ TEST_F(CalendarTest, MonthAndYearLabelsAndDayNumbersLightUp) {
     moveMouseOver(page().dayLabel(11));
     EXPECT_EQ(page().dayLabel(10)->backStyle(), 0);
     EXPECT_EQ(page().dayLabel(11)->backStyle(), 1);
-    moveMouseOver(page().ctl<QWidget>("picReminders"));
+    userInput::moveOverBackground(page().ctl<QWidget>("picReminders"));
     EXPECT_EQ(page().dayLabel(11)->backStyle(), 0);
 
     moveMouseOver(page().ctl<Label>("lblOptions", 0));

@@ -16,7 +16,9 @@
 #include "shared/globals.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
+#include "userInput.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -67,7 +69,8 @@ protected:
         if (!kinfolio::running()) {
             EXPECT_TRUE(startProgram());
         }
-        clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 1));
+        EXPECT_TRUE(frmIntro().isVisible()) << "the page opens from the main page";
+        userInput::click(frmIntro().ctl<platform::Label>("lblOptions", 1));
         auto* p = platform::forms::ifLoaded<FrmSpecial>();
         EXPECT_NE(p, nullptr);
         return *p;
@@ -86,7 +89,8 @@ protected:
         QListWidget* l = list(listName);
         const auto found = l->findItems(text, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << text.toStdString();
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(found.first()).center());
+        l->scrollToItem(found.first());
+        userInput::click(l->viewport(), l->visualItemRect(found.first()).center());
     }
     QString details(const char* box) { return page().ctl<QTextEdit>(box)->toPlainText(); }
     QString heading(const char* box) { return page().ctl<QLineEdit>(box)->text(); }
@@ -94,14 +98,26 @@ protected:
 
     platform::MonthCalendar* calendar() { return page().ctl<platform::MonthCalendar>("calCalendar"); }
     QDate calendarDate() { return calendar()->date(); }
-    void option(int index) { clickLabel(page().ctl<platform::Label>("lblOptions", index)); }
-    void monthLabel(int index) { clickLabel(page().ctl<platform::Label>("lblMonth", index)); }
+    void option(int index) { userInput::click(page().ctl<platform::Label>("lblOptions", index)); }
+    void monthLabel(int index) { userInput::click(page().ctl<platform::Label>("lblMonth", index)); }
     QComboBox* yearBox() { return page().ctl<QComboBox>("cboYear"); }
+    // Opens the year box's list and clicks the year in it.
     void pickYear(int year) {
-        const int i = yearBox()->findText(QString::number(year));
+        QComboBox* box = yearBox();
+        const int i = box->findText(QString::number(year));
         ASSERT_GE(i, 0);
-        yearBox()->setCurrentIndex(i);
-        emit yearBox()->activated(i);
+        box->showPopup();
+        QAbstractItemView* shown = box->view();
+        const QModelIndex entry = shown->model()->index(i, 0);
+        shown->scrollTo(entry);
+        userInput::click(shown->viewport(), shown->visualRect(entry).center());
+        ASSERT_FALSE(shown->isVisible()) << "the list closes on the pick";
+    }
+    // Replaces the year box's text by typing.
+    void typeYear(const QString& text) {
+        userInput::press(yearBox(), Qt::Key_A, Qt::ControlModifier);
+        userInput::press(Qt::Key_Backspace);
+        userInput::type(yearBox(), text);
     }
     QList<int> highlightedMonths() {
         QList<int> out;
