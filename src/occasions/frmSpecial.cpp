@@ -409,21 +409,21 @@ void FrmSpecial::buildResults() {
         auto* list = make<QListWidget>(half.list, fraResults);
         list->setFont(arial(9.75));
         list->setUniformItemSizes(true);
-        moveTwips(list, 240, half.top + 330, 5175, 1695);
+        moveTwips(list, 240, half.top + 330, 5175, 1455);
         watchMouse(list->viewport());
         auto* shape = make<platform::Shape>(half.shape, fraResults);
         shape->setKind(platform::Shape::RoundedRectangle);
         shape->setBackColor(kDetailsTint);
         shape->setBorderColor(kDetailsTint);
         shape->setBackStyle(0);
-        moveTwips(shape, 180, half.top + 2100, 5295, 1320);
+        moveTwips(shape, 180, half.top + 1860, 5295, 1440);
         auto* info = make<QLineEdit>(half.info, fraResults);
         info->setText(half.infoText);
         info->setReadOnly(true);
         info->setFrame(false);
         info->setFont(arial(kHeadingPoints, true));
         tint(info, kDetailsTint);
-        moveTwips(info, 240, half.top + 2160, 5175, 285);
+        moveTwips(info, 240, half.top + 1920, 5175, 285);
         auto* details = make<QTextEdit>(half.details, fraResults);
         details->setReadOnly(true);
         details->setAcceptRichText(false);
@@ -431,7 +431,8 @@ void FrmSpecial::buildResults() {
         details->setFont(arial(9.75));
         details->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         tint(details, kDetailsTint);
-        moveTwips(details, 240, half.top + 2460, 5175, 855);
+        // Room for both lines of the details, each wrapped once.
+        moveTwips(details, 240, half.top + 2220, 5175, 1095);
         details->hide();
         if (h == 0) {
             lblBirthdays = caption;

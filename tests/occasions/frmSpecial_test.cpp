@@ -535,6 +535,10 @@ TEST_F(OccasionsTest, DesignedSizeShowsEveryCaptionAndTheWholeCalendar) {
     const auto expectWhole = [&](const char* when) {
         settle();
         for (int dpi : {96, 120}) EXPECT_EQ(captionProblems(&page(), dpi), QStringList()) << when << " at " << dpi;
+        for (const char* box : {"txtBDetails", "txtADetails"}) {
+            auto* details = page().ctl<QTextEdit>(box);
+            EXPECT_LE(details->document()->size().height(), details->viewport()->height()) << when << ": " << box;
+        }
         auto* title = page().ctl<QLabel>("lblTitle");
         const QRect ink = title->fontMetrics().boundingRect(title->text()).translated(title->pos());
         for (const char* picture : {"picThemes", "picPerson"}) {
@@ -552,6 +556,10 @@ TEST_F(OccasionsTest, DesignedSizeShowsEveryCaptionAndTheWholeCalendar) {
     pick("lstAnn", "December 7 - Zoë and Maximilian");
     EXPECT_EQ(heading("txtAnnInfo"), "Anniversary details for Zoë Ramirez and Maximilian Whitaker");
     expectWhole("a couple with long names");
+    pickYear(2027);
+    EXPECT_EQ(details("txtADetails"), "Zoë and Maximilian's anniversary in 2027 is 358 days away.\n"
+                                      "Their wedding was in 2001, and they've been married 25 years.");
+    expectWhole("a couple with long names in another year");
     // Names too long for any size: the heading shows its start.
     pick("lstAnn", "December 8 - Eva and Bartholomew");
     EXPECT_EQ(page().ctl<QLineEdit>("txtAnnInfo")->cursorPosition(), 0);
