@@ -101,7 +101,7 @@ protected:
         const char* names[3] = {"cboAnnMonth", "cboAnnDate", "cboAnnYear"};
         for (int i = 0; i < 3; ++i) page().ctl<personEditor::LockableComboBox>(names[i])->setText(values[i]);
     }
-    void option(int index) { clickLabel(page().ctl<platform::Label>("lblOptions", index)); }
+    void option(int index) { userInput::click(page().ctl<platform::Label>("lblOptions", index)); }
     void press(const QString& button) { userInput::click(page().ctl<QPushButton>(button)); }
     bool enabled(const QString& name) { return page().ctl<QWidget>(name)->isEnabled(); }
     bool doneShown() { return !page().ctl<QWidget>("lblDone1")->isHidden(); }

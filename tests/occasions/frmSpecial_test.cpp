@@ -98,11 +98,13 @@ TEST_F(OccasionsTest, MonthLabelsCalendarAndScrollingMoveTheLists) {
     EXPECT_EQ(highlightedMonths(), QList<int>{2});
 
     // The user picks a day in the calendar.
-    calendar()->calendarWidget()->setSelectedDate(QDate(2026, 5, 31));
+    monthLabel(4);
+    option(1);
+    clickCalendarDay(31);
     EXPECT_EQ(birthdays(), QStringList{"May 31 - Mo Lee"});
     EXPECT_EQ(highlightedMonths(), QList<int>{4});
     // Scrolling a month on keeps the day where the month has it.
-    calendar()->calendarWidget()->showNextMonth();
+    clickNextMonth();
     EXPECT_EQ(calendarDate(), QDate(2026, 6, 30));
     EXPECT_EQ(anniversaries(), QStringList{"June 5 - Ann and Tom"});
     EXPECT_EQ(birthdays(), QStringList{"No birthdays this month"});
@@ -383,8 +385,8 @@ TEST_F(OccasionsTest, FamousBirthdaysPickersAndTheAddressOpened) {
         const char* ending;
     } cases[] = {{"March", "5", "/mar.html#05"}, {"March", "12", "/mar.html#12"}, {"December", "14", "/dec.html#14"}};
     for (const Case& c : cases) {
-        month->setEditText(c.month);
-        day->setEditText(c.day);
+        pickFromList(month, c.month);
+        pickFromList(day, c.day);
         option(8);
         ASSERT_FALSE(platform::desktop::test::opened().isEmpty());
         EXPECT_TRUE(platform::desktop::test::opened().last().toString().endsWith(c.ending)) << c.ending;
@@ -407,15 +409,17 @@ TEST_F(OccasionsTest, FamousBirthdaysPickersAndTheAddressOpened) {
     dlg::clear();
     option(8);
     EXPECT_EQ(dlg::texts(), QStringList{"You have not entered a day"});
-    month->setEditText("");
+    userInput::press(month, Qt::Key_End);
+    for (int i = 0; i < 8; ++i) userInput::press(Qt::Key_Backspace);
+    EXPECT_EQ(month->currentText(), "");
     dlg::clear();
     option(8);
     EXPECT_EQ(dlg::texts(), QStringList{"You have not entered a month"});
     EXPECT_TRUE(visible("fraFamous"));
 
     // A launch that nothing takes is passed over.
-    month->setEditText("May");
-    day->setEditText("1");
+    pickFromList(month, "May");
+    pickFromList(day, "1");
     platform::desktop::test::refuse(true);
     dlg::clear();
     option(8);

@@ -97,15 +97,35 @@ protected:
     bool visible(const QString& name) { return !page().ctl<QWidget>(name)->isHidden(); }
 
     platform::MonthCalendar* calendar() { return page().ctl<platform::MonthCalendar>("calCalendar"); }
+    // Clicks a day of the month the open calendar shows.
+    void clickCalendarDay(int day) {
+        auto* grid = calendar()->findChild<QAbstractItemView*>("qt_calendar_calendarview");
+        ASSERT_NE(grid, nullptr);
+        const QAbstractItemModel* cells = grid->model();
+        bool inMonth = false;
+        for (int row = 1; row < cells->rowCount(); ++row)
+            for (int column = 0; column < cells->columnCount(); ++column) {
+                const QModelIndex cell = cells->index(row, column);
+                const int shown = cell.data().toInt();
+                if (shown == 1) inMonth = !inMonth;  // the month runs from one 1 to the next
+                if (inMonth && shown == day) {
+                    userInput::click(grid->viewport(), grid->visualRect(cell).center());
+                    return;
+                }
+            }
+        ADD_FAILURE() << "no day " << day << " on the calendar";
+    }
+    // Clicks the calendar's arrow to the next month.
+    void clickNextMonth() { userInput::click(calendar()->findChild<QWidget*>("qt_calendar_nextmonth")); }
     QDate calendarDate() { return calendar()->date(); }
     void option(int index) { userInput::click(page().ctl<platform::Label>("lblOptions", index)); }
     void monthLabel(int index) { userInput::click(page().ctl<platform::Label>("lblMonth", index)); }
     QComboBox* yearBox() { return page().ctl<QComboBox>("cboYear"); }
-    // Opens the year box's list and clicks the year in it.
-    void pickYear(int year) {
-        QComboBox* box = yearBox();
-        const int i = box->findText(QString::number(year));
-        ASSERT_GE(i, 0);
+    void pickYear(int year) { pickFromList(yearBox(), QString::number(year)); }
+    // Opens a box's list and clicks an entry in it.
+    void pickFromList(QComboBox* box, const QString& entryText) {
+        const int i = box->findText(entryText);
+        ASSERT_GE(i, 0) << entryText.toStdString();
         box->showPopup();
         QAbstractItemView* shown = box->view();
         const QModelIndex entry = shown->model()->index(i, 0);
