@@ -38,6 +38,7 @@ using platform::Frame;
 using platform::Label;
 using platform::moveTwips;
 using platform::passOver;
+using platform::selectedRow;
 using platform::dialogs::msgBox;
 
 namespace {
@@ -60,12 +61,6 @@ const char* const kAlreadyMarried =
     "Both these people are already married. Please delete the original couples and start over";
 const char* const kSelectCouple = "Please select a couple";
 const char* const kNotAPicture = "Sorry, that is not a valid image format";
-// The selected entry of a list, -1 for none. A list's current entry is not
-// its selection: a list that takes the focus makes its first entry current.
-int selectedRow(const QListWidget* list) {
-    const auto selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->row(selected.first());
-}
 
 const char* const kPhotoNotSaved = "The couple is saved, but its photo could not be saved.";
 

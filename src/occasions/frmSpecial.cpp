@@ -99,6 +99,26 @@ void tint(QWidget* w, unsigned back, unsigned text = 0) {
 
 QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
+constexpr double kHeadingPoints = 9.75;
+constexpr double kSmallestHeadingPoints = 7;
+
+// A heading shows whole: one too long for its box in the designed size is
+// drawn smaller, down to a size still easily read, and past that shows its
+// start, not its end.
+void showHeading(QLineEdit* box, const QString& heading) {
+    constexpr int kLineEditMargin = 2;  // Qt's own room on each side of a line edit's text
+    // Small text comes out a few hundredths wider on a desktop of more dots
+    // per inch than it measures here.
+    constexpr double kDesktopSpread = 0.95;
+    const double room = (box->contentsRect().width() - 2 * kLineEditMargin) * kDesktopSpread;
+    QFont font = arial(kHeadingPoints, true);
+    while (font.pointSizeF() > kSmallestHeadingPoints && QFontMetricsF(font).horizontalAdvance(heading) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    box->setFont(font);
+    box->setText(heading);
+    box->setCursorPosition(0);
+}
+
 int monthNumber(const QVariant& month) { return occasions::monthNames().indexOf(text(month)) + 1; }
 
 // Balloons on strings, the picture beside the page's title.
@@ -169,6 +189,19 @@ Label* FrmSpecial::makeOption(int index, const QString& caption, QWidget* parent
 }
 
 void FrmSpecial::buildTitle() {
+    // The pictures lie behind the title, which reaches over the theme
+    // picture's white margin; a photo starts clear of it.
+    picThemes = make<platform::PictureBox>("picThemes", this);
+    picThemes->setBackColor(kWhite);
+    moveTwips(picThemes, 1680, 120, 3735, 3375);
+    picPerson = make<platform::PictureBox>("picPerson", this);
+    picPerson->setBackColor(kWhite);
+    moveTwips(picPerson, 2520, 120, 2895, 3375);
+    picPerson->hide();
+    imgPerson = make<platform::Image>("imgPerson", picPerson);
+    moveTwips(imgPerson, 0, 0, 2895, 3375);
+    imgPerson->hide();
+
     auto* title = make<Label>("lblTitle", this);
     title->setText(" Birthdays");
     title->setFontSpec("Times New Roman", 27.75);
@@ -196,16 +229,6 @@ void FrmSpecial::buildTitle() {
     block->setBorderStyle(0);
     moveTwips(block, 1320, 1320, 240, 240);
 
-    picThemes = make<platform::PictureBox>("picThemes", this);
-    picThemes->setBackColor(kWhite);
-    moveTwips(picThemes, 1680, 120, 3735, 3375);
-    picPerson = make<platform::PictureBox>("picPerson", this);
-    picPerson->setBackColor(kWhite);
-    moveTwips(picPerson, 1920, 120, 3495, 3375);
-    picPerson->hide();
-    imgPerson = make<platform::Image>("imgPerson", picPerson);
-    moveTwips(imgPerson, 0, 0, 3495, 3375);
-    imgPerson->hide();
 }
 
 void FrmSpecial::buildMonths() {
@@ -266,7 +289,7 @@ void FrmSpecial::buildOptions() {
 
 Frame* FrmSpecial::makePanel(const QString& name, const QString& caption, int left, int width, int height) {
     auto* panel = make<Frame>(name, this);
-    panel->setTitle(caption);
+    panel->setCaption(caption);
     panel->setBackColor(kWhite);
     moveTwips(panel, left, 5400, width, height);
     panel->hide();
@@ -332,12 +355,14 @@ void FrmSpecial::buildPanels() {
     }
     makeOption(7, "Exit", fraDatabase, 240, 1800, 855);
 
-    fraCalendar = makePanel("fraCalendar", "Frame3", 2160, 3015, 2625);
+    // No border and so no caption: the calendar takes the whole panel.
+    fraCalendar = makePanel("fraCalendar", "Frame3", 2160, 3015, 2715);
+    fraCalendar->setBorderStyle(0);
     calCalendar = make<platform::MonthCalendar>("calCalendar", fraCalendar);
     calCalendar->setToolTip("Scroll through the months to view special events");
-    moveTwips(calCalendar, 60, 240, 2895, 2040);
+    moveTwips(calCalendar, 30, 0, 2955, 2430);
     platform::on(calCalendar, &platform::MonthCalendar::dateChanged, this, [this] { calCalendar_DateChange(); });
-    makeOption(10, "Exit calendar", fraCalendar, 120, 2310, 1335);
+    makeOption(10, "Exit calendar", fraCalendar, 120, 2475, 1335);
 }
 
 void FrmSpecial::buildResults() {
@@ -384,21 +409,21 @@ void FrmSpecial::buildResults() {
         auto* list = make<QListWidget>(half.list, fraResults);
         list->setFont(arial(9.75));
         list->setUniformItemSizes(true);
-        moveTwips(list, 240, half.top + 330, 5175, 1695);
+        moveTwips(list, 240, half.top + 330, 5175, 1455);
         watchMouse(list->viewport());
         auto* shape = make<platform::Shape>(half.shape, fraResults);
         shape->setKind(platform::Shape::RoundedRectangle);
         shape->setBackColor(kDetailsTint);
         shape->setBorderColor(kDetailsTint);
         shape->setBackStyle(0);
-        moveTwips(shape, 180, half.top + 2100, 5295, 1320);
+        moveTwips(shape, 180, half.top + 1860, 5295, 1440);
         auto* info = make<QLineEdit>(half.info, fraResults);
         info->setText(half.infoText);
         info->setReadOnly(true);
         info->setFrame(false);
-        info->setFont(arial(9.75, true));
+        info->setFont(arial(kHeadingPoints, true));
         tint(info, kDetailsTint);
-        moveTwips(info, 240, half.top + 2160, 5175, 285);
+        moveTwips(info, 240, half.top + 1920, 5175, 285);
         auto* details = make<QTextEdit>(half.details, fraResults);
         details->setReadOnly(true);
         details->setAcceptRichText(false);
@@ -406,7 +431,8 @@ void FrmSpecial::buildResults() {
         details->setFont(arial(9.75));
         details->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         tint(details, kDetailsTint);
-        moveTwips(details, 240, half.top + 2460, 5175, 855);
+        // Room for both lines of the details, each wrapped once.
+        moveTwips(details, 240, half.top + 2220, 5175, 1095);
         details->hide();
         if (h == 0) {
             lblBirthdays = caption;
@@ -422,11 +448,13 @@ void FrmSpecial::buildResults() {
             txtADetails = details;
         }
     }
-    platform::on(lstBirthdays, &QListWidget::currentRowChanged, this, [this] {
-        if (lstBirthdays->currentRow() >= 0) lstBirthdays_Click();
+    // Only a choice of the user's (a click, an arrow key) shows details: the
+    // current entry that a list gets with the focus is not chosen.
+    platform::on(lstBirthdays, &QListWidget::itemSelectionChanged, this, [this] {
+        if (platform::selectedRow(lstBirthdays) >= 0) lstBirthdays_Click();
     });
-    platform::on(lstAnn, &QListWidget::currentRowChanged, this, [this] {
-        if (lstAnn->currentRow() >= 0) lstAnn_Click();
+    platform::on(lstAnn, &QListWidget::itemSelectionChanged, this, [this] {
+        if (platform::selectedRow(lstAnn) >= 0) lstAnn_Click();
     });
 }
 
@@ -498,7 +526,7 @@ void FrmSpecial::ThisMonth() {
     m_birthEntries = false;
     txtBDetails->clear();
     lblBirthdays->setText(strMonth + " birthdays");
-    txtBirthInfo->setText("Birthday details for...");
+    showHeading(txtBirthInfo, "Birthday details for...");
     const QList<occasions::BirthRow> rows = occasions::birthdaysIn(*db, strMonth);
     if (rows.isEmpty()) {
         lstBirthdays->addItem(occasions::kNoBirthdays);
@@ -528,7 +556,7 @@ void FrmSpecial::AnnMonth() {
     if (strMonth == strLastAnnMonth) return;
     strLastAnnMonth = strMonth;
     txtADetails->clear();
-    txtAnnInfo->setText("Anniversary details for...");
+    showHeading(txtAnnInfo, "Anniversary details for...");
     lblAnn->setText(strMonth + " anniversaries");
     {
         const QSignalBlocker quiet(lstAnn);
@@ -575,11 +603,11 @@ void FrmSpecial::calCalendar_DateChange() {
     ThisMonth();
     AnnMonth();
     if (!blnNoCalendarSync) {
-        cboYear->setEditText(QString::number(calCalendar->date().year()));
+        showYear(calCalendar->date().year());
         styleMonths(calCalendar->date().month() - 1);
     }
-    if (lstBirthdays->currentRow() != -1) lstBirthdays_Click();
-    if (lstAnn->currentRow() != -1) lstAnn_Click();
+    if (platform::selectedRow(lstBirthdays) != -1) lstBirthdays_Click();
+    if (platform::selectedRow(lstAnn) != -1) lstAnn_Click();
 }
 
 // One label highlighted (white on its own colour), the others plain.
@@ -595,6 +623,17 @@ void FrmSpecial::styleMonths(int highlighted) {
     }
 }
 
+// The year box shows a year with that year as its chosen entry: leaving the
+// box then finds nothing new to take (an editable combo box takes its text
+// when the focus leaves it and the text names another entry).
+void FrmSpecial::showYear(int year) {
+    const int entry = cboYear->findText(QString::number(year));
+    if (entry >= 0)
+        cboYear->setCurrentIndex(entry);
+    else
+        cboYear->setEditText(QString::number(year));
+}
+
 // The year in the year box; a text that is not a year of the calendar gives
 // way to the calendar's year.
 int FrmSpecial::typedYear() {
@@ -604,7 +643,7 @@ int FrmSpecial::typedYear() {
         year <= platform::MonthCalendar::lastDate().year())
         return year;
     const int shown = calCalendar->date().year();
-    cboYear->setEditText(QString::number(shown));
+    showYear(shown);
     return shown;
 }
 
@@ -676,7 +715,7 @@ void FrmSpecial::showPhoto(const QString& path) {
 }
 
 void FrmSpecial::lstBirthdays_Click() {
-    const int row = lstBirthdays->currentRow();
+    const int row = platform::selectedRow(lstBirthdays);
     if (!m_birthEntries || row < 0 || row >= lngBirthIDs.size()) return;
     const std::optional<occasions::BirthRow> found = occasions::person(*db, lngBirthIDs[row]);
     if (!found || text(found->birthMonth) != strMonth) return;
@@ -692,7 +731,7 @@ void FrmSpecial::lstBirthdays_Click() {
         return;
     }
     strMonthDay = text(p.birthMonth) + ", " + text(p.birthDate);
-    txtBirthInfo->setText(occasions::birthdayHeading(p.firstName));
+    showHeading(txtBirthInfo, occasions::birthdayHeading(p.firstName));
     const int month = monthNumber(p.birthMonth);
     const int day = occasions::wholeNumber(text(p.birthDate));
     showOnCalendar(month, day, "February, 29");
@@ -716,7 +755,7 @@ void FrmSpecial::lstBirthdays_Click() {
 }
 
 void FrmSpecial::lstAnn_Click() {
-    const int row = lstAnn->currentRow();
+    const int row = platform::selectedRow(lstAnn);
     if (!m_annEntries || row < 0 || row >= lngAnnIDs.size()) return;
     const std::optional<occasions::AnnRow> found = occasions::couple(*db, lngAnnIDs[row]);
     if (!found || text(found->annMonth) != strMonth) return;
@@ -733,7 +772,7 @@ void FrmSpecial::lstAnn_Click() {
     gSpouse1ID = c.spouse1Id.toLongLong();
     gSpouse2ID = c.spouse2Id.toLongLong();
     strMonthDay = text(c.annMonth) + " " + text(c.annDate);
-    txtAnnInfo->setText(occasions::anniversaryHeading(c.spouse1First, c.spouse1Last, c.spouse2First, c.spouse2Last));
+    showHeading(txtAnnInfo, occasions::anniversaryHeading(c.spouse1First, c.spouse1Last, c.spouse2First, c.spouse2Last));
     const int month = monthNumber(c.annMonth);
     const int day = occasions::wholeNumber(text(c.annDate));
     showOnCalendar(month, day, "February 29");

@@ -71,6 +71,7 @@ private:
     void cboYear_Click();
     void styleMonths(int highlighted);
     int typedYear();
+    void showYear(int year);
     void endEmphasis();
 
     // The details.

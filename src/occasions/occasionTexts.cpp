@@ -82,6 +82,7 @@ QString pronoun(const QVariant& gender, const QVariant& firstName) {
 }
 
 QString ageLine(const QString& pronoun, const QString& birthYear, int age) {
+    if (age < 0) return QString();  // born after today: no age to tell
     const QString born = pronoun + " was born in " + birthYear + " and is currently ";
     if (age == 0) return born + "less than 1 year old.";
     if (age == 1) return born + "1 year old.";
@@ -89,6 +90,7 @@ QString ageLine(const QString& pronoun, const QString& birthYear, int age) {
 }
 
 QString marriageLine(const QString& annYear, int years, int thisYear) {
+    if (years < 0) return QString();  // the wedding is still to come
     if (years == 0 && wholeNumber(annYear) == thisYear)
         return "Their wedding is in " + annYear + ", and they've been married less than 1 year.";
     const QString was = "Their wedding was in " + annYear + ", and they've been married ";

@@ -51,6 +51,8 @@ QString timingLine(Occasion kind, const QString& subject, qint64 n, bool otherYe
 
 // "He", "She" or the first name.
 QString pronoun(const QVariant& gender, const QVariant& firstName);
+// The age and years-married lines; empty for a birth or wedding still to come
+// (a negative count).
 QString ageLine(const QString& pronoun, const QString& birthYear, int age);
 QString marriageLine(const QString& annYear, int years, int thisYear);
 // The birth or wedding date the count runs from (29 February: 1 March).

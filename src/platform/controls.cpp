@@ -4,6 +4,7 @@
 #include "twips.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QPainter>
@@ -15,6 +16,18 @@
 namespace platform {
 
 // ---------------------------------------------------------------- fonts
+
+int selectedRow(const QListWidget* list) {
+    const auto selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+// Qt hands a move that a control ignores on to the control's parent; the
+// control is still the one under the pointer.
+bool movedOverSurface(const QWidget* container, const QMouseEvent* e) {
+    const QWidget* hit = container->childAt(e->position().toPoint());
+    return !hit || qobject_cast<const Shape*>(hit) || !hit->isEnabled();
+}
 
 QFont systemFont() { return designedFont(QStringLiteral("MS Sans Serif"), 8.25); }
 
@@ -244,8 +257,24 @@ void Frame::setBackColor(unsigned c) {
     fillBackground(this, c);
 }
 
+void Frame::setBorderStyle(int style) {
+    const QString kept = caption();
+    m_borderStyle = style;
+    setCaption(kept);
+    update();
+}
+
+void Frame::setCaption(const QString& caption) {
+    m_caption = caption;
+    setTitle(m_borderStyle ? caption : QString());
+}
+
+void Frame::paintEvent(QPaintEvent* e) {
+    if (m_borderStyle) QGroupBox::paintEvent(e);
+}
+
 void Frame::mouseMoveEvent(QMouseEvent* e) {
-    emit mouseMoved();
+    if (movedOverSurface(this, e)) emit mouseMoved();
     e->accept();  // the window behind does not see it as movement over itself
 }
 
@@ -278,7 +307,7 @@ void PictureBox::paintEvent(QPaintEvent*) {
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* e) {
-    emit mouseMoved();
+    if (movedOverSurface(this, e)) emit mouseMoved();
     e->accept();  // the window behind does not see it as movement over itself
 }
 

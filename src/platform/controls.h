@@ -15,7 +15,19 @@
 
 class QRadioButton;
 
+class QListWidget;
+
 namespace platform {
+
+// The selected entry of a list (its ListIndex), -1 for none. A list's current
+// entry is not its selection: a list that takes the focus makes its first
+// entry current without selecting it.
+int selectedRow(const QListWidget* list);
+
+// Whether a pointer move that reached container lies over its own surface (or
+// a shape drawn on it) rather than over one of its controls: a control that
+// lets a move pass on (a button, a check box, a disabled control) keeps it.
+bool movedOverSurface(const QWidget* container, const QMouseEvent* e);
 
 // The designed system font (MS Sans Serif 8.25 pt), drawn in Liberation Sans:
 // the font of every control that has none of its own.
@@ -133,22 +145,30 @@ private:
     bool m_stretch = false;
 };
 
-// A frame: a caption and the controls inside it.
+// A frame: a caption and the controls inside it. A frame without a border
+// shows neither line nor caption; it keeps its caption all the same.
 class Frame : public QGroupBox {
     Q_OBJECT
 public:
     explicit Frame(QWidget* parent = nullptr);
     void setBackColor(unsigned bgrColor);
     unsigned backColor() const { return m_backColor; }
+    int borderStyle() const { return m_borderStyle; }  // 0 none, 1 single
+    void setBorderStyle(int style);
+    QString caption() const { return m_borderStyle ? title() : m_caption; }
+    void setCaption(const QString& caption);
 
 signals:
     void mouseMoved();
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     unsigned m_backColor = 0xFFFFFF;
+    int m_borderStyle = 1;
+    QString m_caption;
 };
 
 // A picture box: a container with an inner area, a background colour and

@@ -309,7 +309,7 @@ void Form::resizeEvent(QResizeEvent* e) {
 }
 
 void Form::mouseMoveEvent(QMouseEvent* e) {
-    emit mouseMoved();
+    if (movedOverSurface(this, e)) emit mouseMoved();
     QWidget::mouseMoveEvent(e);
 }
 

@@ -29,6 +29,8 @@ MonthCalendar::MonthCalendar(QWidget* parent) : QWidget(parent), m_calendar(new 
     m_calendar->setDateRange(firstDate(), lastDate());
     m_calendar->setGridVisible(true);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // A calendar a panel wide has room for one letter over each day.
+    m_calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     m_calendar->setFont(arial(9.75));
 
     QTextCharFormat header;

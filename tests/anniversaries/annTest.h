@@ -14,6 +14,7 @@
 #include "shared/globals.h"
 #include "shell/app.h"
 #include "shell/mdiAlmanor.h"
+#include "userInput.h"
 
 #include <QAction>
 #include <QDir>
@@ -84,7 +85,7 @@ protected:
         const auto found = l->findItems(entry, Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty()) << entry.toStdString();
         l->scrollToItem(found.first());
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(found.first()).center());
+        userInput::click(l->viewport(), l->visualItemRect(found.first()).center());
     }
     QString text(const QString& name) {
         QObject* c = page().control(name);
@@ -100,8 +101,8 @@ protected:
         const char* names[3] = {"cboAnnMonth", "cboAnnDate", "cboAnnYear"};
         for (int i = 0; i < 3; ++i) page().ctl<personEditor::LockableComboBox>(names[i])->setText(values[i]);
     }
-    void option(int index) { clickLabel(page().ctl<platform::Label>("lblOptions", index)); }
-    void press(const QString& button) { QTest::mouseClick(page().ctl<QPushButton>(button), Qt::LeftButton); }
+    void option(int index) { userInput::click(page().ctl<platform::Label>("lblOptions", index)); }
+    void press(const QString& button) { userInput::click(page().ctl<QPushButton>(button)); }
     bool enabled(const QString& name) { return page().ctl<QWidget>(name)->isEnabled(); }
     bool doneShown() { return !page().ctl<QWidget>("lblDone1")->isHidden(); }
 

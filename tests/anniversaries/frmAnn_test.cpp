@@ -2,6 +2,7 @@
 // partners, the keys of the date pickers, hover, the hand pointer and closing.
 
 #include "annTest.h"
+#include "userInput.h"
 #include "shared/cursorFiles.h"
 #include "shell/frmIntro.h"
 
@@ -238,34 +239,46 @@ TEST_F(AnnTest, DatePickersTakeOnlyPicksEnterAndBackspace) {
         {"cboAnnDate", Qt::Key_Enter, {"June", "12", "199"}, "cboAnnYear"},
         {"cboAnnYear", Qt::Key_Return, {"June", "12", "199"}, "cboAnnYear"},
     };
-    page().activateWindow();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.picker) + " " + std::to_string(c.key));
         auto* picker = page().ctl<QComboBox>(c.picker);
-        picker->setFocus();
-        picker->lineEdit()->end(false);
-        QTest::keyClick(picker, c.key);
+        userInput::focus(picker);
+        userInput::press(Qt::Key_End);
+        userInput::press(c.key);
         EXPECT_EQ(pickers(), c.after);
         EXPECT_EQ(page().focusWidget() ? page().focusWidget()->objectName() : QString(), QString(c.focus));
     }
 }
 
 TEST_F(AnnTest, OptionsLightUpByTheirBackgroundUnderTheMouse) {
+    woman("Ann", "Lee");
+    man("Tom", "Lee");
     openPage();
     auto* update = page().ctl<platform::Label>("lblOptions", 0);
     auto* cancel = page().ctl<platform::Label>("lblOptions", 3);
-    moveMouseOver(update);
+    userInput::moveOver(update);
     EXPECT_EQ(update->backStyle(), 1);
-    moveMouseOver(cancel);
+    userInput::moveOver(cancel);
     EXPECT_EQ(update->backStyle(), 0);
     EXPECT_EQ(cancel->backStyle(), 1);
-    // Over a list the option stays lit; over the title it goes dark.
-    moveMouseOver(list("lstPartner1"));
-    EXPECT_EQ(cancel->backStyle(), 1);
-    moveMouseOver(page().ctl<QWidget>("Label1"));
+    // Over a list, a picker or a photo button the option stays lit, the
+    // buttons both while they wait for a couple and once they work.
+    QStringList keptLit = {"lstPartner1", "cboAnnMonth", "cmdAddPic", "cmdDeletePic"};
+    for (const QString& over : keptLit) {
+        userInput::moveOver(page().ctl<QWidget>(over));
+        EXPECT_EQ(cancel->backStyle(), 1) << over.toStdString();
+    }
+    click("lstPartner1", items("lstPartner1").first());
+    ASSERT_TRUE(enabled("cmdAddPic"));
+    for (const char* button : {"cmdAddPic", "cmdDeletePic"}) {
+        userInput::moveOver(page().ctl<QWidget>(button));
+        EXPECT_EQ(cancel->backStyle(), 1) << button;
+    }
+    // Over the title it goes dark.
+    userInput::moveOver(page().ctl<QWidget>("Label1"));
     EXPECT_EQ(cancel->backStyle(), 0);
-    moveMouseOver(page().ctl<platform::Label>("lblOptions", 2));
-    moveMouseOver(&page());
+    userInput::moveOver(page().ctl<platform::Label>("lblOptions", 2));
+    userInput::moveOverBackground(&page());
     EXPECT_EQ(page().ctl<platform::Label>("lblOptions", 2)->backStyle(), 0);
 }
 

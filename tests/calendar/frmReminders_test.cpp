@@ -2,6 +2,7 @@
 // years, the notes pop-up, the hover marker and the layout.
 
 #include "calendarTest.h"
+#include "userInput.h"
 
 #include "shell/mdiAlmanor.h"
 

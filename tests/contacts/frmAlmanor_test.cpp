@@ -4,6 +4,7 @@
 
 #include "anniversaries/frmAnn.h"
 #include "contactsTest.h"
+#include "userInput.h"
 #include "person_editor/frmNew.h"
 #include "platform/controls.h"
 #include "shell/mdiAlmanor.h"
@@ -293,7 +294,7 @@ TEST_F(ContactsTest, OptionsLightUpUnderTheMouse) {
     EXPECT_EQ(email->foreColor(), 0x418CD1u);
     moveMouseOver(page().ctl<QWidget>("fraResults"));
     EXPECT_EQ(email->foreColor(), 0x418CD1u);  // the results frame darkens only Check all and Clear all
-    moveMouseOver(&page());
+    userInput::moveOverBackground(&page());
     EXPECT_EQ(email->foreColor(), 0x000000u);
     // "<< Main" lights up by its background, not by its text colour.
     auto* back = page().ctl<platform::Label>("lblOptions", 0);

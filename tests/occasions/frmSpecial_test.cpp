@@ -3,6 +3,7 @@
 
 #include "occasionsTest.h"
 
+#include "captions.h"
 #include "shared/modMouseMove.h"
 
 #include <QCalendarWidget>
@@ -41,6 +42,49 @@ TEST_F(OccasionsTest, OpensOnTodaysMonthWithItsLists) {
     for (const char* panel : {"fraCalendar", "fraPrint", "fraFamous", "fraDatabase"}) EXPECT_FALSE(visible(panel));
 }
 
+// The page opens on today with nothing chosen, though a list takes the focus
+// (and with it a current entry); a click or an arrow key chooses.
+TEST_F(OccasionsTest, DetailsWaitForTheUsersChoice) {
+    const qint64 kim = addBirthday("Kim", "December", "20", "1990");
+    addBirthday("Bob", "December", "5", "1980");
+    givePicture(QString("PeoplePics/%1.bmp").arg(kim));
+    addCouple("Ann", "Tom", "December", "6", "2001");
+    openPage();
+    settle();
+    const auto nothingChosen = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(calendarDate(), QDate(2026, 12, 14));
+        EXPECT_NE(calendar()->activeDayFontSize(), 14) << "no day emphasised";
+        EXPECT_EQ(details("txtBDetails"), kBirthClick);
+        EXPECT_EQ(details("txtADetails"), "Click on a couple (above) for more anniversary details");
+        EXPECT_EQ(heading("txtBirthInfo"), "Birthday details for...");
+        EXPECT_EQ(heading("txtAnnInfo"), "Anniversary details for...");
+        EXPECT_FALSE(visible("picPerson"));
+        EXPECT_EQ(gCurrentPeopleID, 0);
+        EXPECT_EQ(gSpouse1ID, 0);
+    };
+    nothingChosen("opened");
+    userInput::press(yearBox(), Qt::Key_Tab);
+    nothingChosen("tabbing out of the year box");
+    userInput::focus(list("lstBirthdays"));
+    nothingChosen("the birthdays list focused");
+    userInput::press(Qt::Key_Tab);
+    userInput::focus(list("lstAnn"));
+    nothingChosen("the anniversaries list focused");
+
+    // The arrow keys choose in the list that has the focus: from the first
+    // entry, current but not chosen, on to the second.
+    userInput::press(list("lstBirthdays"), Qt::Key_Down);
+    EXPECT_EQ(heading("txtBirthInfo"), "Birthday details for Kim...");
+    EXPECT_EQ(gCurrentPeopleID, kim);
+    EXPECT_EQ(calendarDate(), QDate(2026, 12, 20));
+    EXPECT_TRUE(visible("picPerson"));
+    userInput::press(Qt::Key_Up);
+    EXPECT_EQ(heading("txtBirthInfo"), "Birthday details for Bob...");
+    pick("lstAnn", "December 6 - Ann and Tom");
+    EXPECT_EQ(heading("txtAnnInfo"), "Anniversary details for Ann and Tom Lee...");
+}
+
 TEST_F(OccasionsTest, MonthLabelsCalendarAndScrollingMoveTheLists) {
     addBirthday("Cy", "March", "3", "1970");
     addBirthday("Mo", "May", "31", "1970");
@@ -54,11 +98,13 @@ TEST_F(OccasionsTest, MonthLabelsCalendarAndScrollingMoveTheLists) {
     EXPECT_EQ(highlightedMonths(), QList<int>{2});
 
     // The user picks a day in the calendar.
-    calendar()->calendarWidget()->setSelectedDate(QDate(2026, 5, 31));
+    monthLabel(4);
+    option(1);
+    clickCalendarDay(31);
     EXPECT_EQ(birthdays(), QStringList{"May 31 - Mo Lee"});
     EXPECT_EQ(highlightedMonths(), QList<int>{4});
     // Scrolling a month on keeps the day where the month has it.
-    calendar()->calendarWidget()->showNextMonth();
+    clickNextMonth();
     EXPECT_EQ(calendarDate(), QDate(2026, 6, 30));
     EXPECT_EQ(anniversaries(), QStringList{"June 5 - Ann and Tom"});
     EXPECT_EQ(birthdays(), QStringList{"No birthdays this month"});
@@ -97,12 +143,12 @@ TEST_F(OccasionsTest, YearBoxKeepsTheListsAndWorksTheDetailsOutAgain) {
 
     // A year that is not one of the calendar's gives way to the shown year.
     for (const char* typed : {"abc", "1899", "2051", "20.5", ""}) {
-        yearBox()->setEditText(typed);
+        typeYear(typed);
         monthLabel(3);
         EXPECT_EQ(calendarDate(), QDate(2026, 4, 1)) << typed;
         EXPECT_EQ(yearBox()->currentText(), "2026") << typed;
     }
-    yearBox()->setEditText("2030");
+    typeYear("2030");
     monthLabel(1);
     EXPECT_EQ(calendarDate(), QDate(2030, 2, 1));
 }
@@ -151,7 +197,8 @@ TEST_F(OccasionsTest, AgesPronounsAndMissingParts) {
         {"Bo", "15", "1996", "Female", "She was born in 1996 and is currently 29 years old."},
         {"Cy", "13", "2025", "Other", "Cy was born in 2025 and is currently 1 year old."},
         {"Di", "16", "2025", QVariant(), "Di was born in 2025 and is currently less than 1 year old."},
-        {"Ed", "2", "2027", "Male", "He was born in 2027 and is currently -1 years old."},
+        {"Ed", "2", "2027", "Male", ""},  // born in a later year: no age line
+        {"Fay", "4", "2028", "Female", ""},
         {"Flo", "3", QVariant(), "Female", ""},
     };
     for (const Case& c : cases) addBirthday(c.first, "December", c.day, c.year, {{"Gender", c.gender}});
@@ -233,7 +280,8 @@ TEST_F(OccasionsTest, AnniversaryDetailsHeadingsAndTheCoupleHandedOn) {
     EXPECT_EQ(details("txtADetails").section('\n', 1),
               "Their wedding was in 2025, and they've been married less than 1 year.");
     pick("lstAnn", "December 18 - Fay and Gil");
-    EXPECT_EQ(details("txtADetails").section('\n', 1), "Their wedding was in 2026, and they've been married -1 years.");
+    EXPECT_EQ(details("txtADetails"), "Fay and Gil's anniversary is 4 days away.\n")
+        << "a wedding still to come this year has no years-married line";
     pick("lstAnn", "December 1 - Jo and Ken");
     EXPECT_EQ(details("txtADetails"), "Jo and Ken's anniversary was 13 days ago.\n");
 
@@ -292,8 +340,8 @@ TEST_F(OccasionsTest, PhotosPresentAbsentAndUnreadable) {
 TEST_F(OccasionsTest, PanelsStackAndTheirExitsResetThem) {
     openPage();
     option(4);
-    page().ctl<QRadioButton>("optPrint", 1)->click();
-    page().ctl<QCheckBox>("chkAgeAnn")->click();
+    userInput::click(page().ctl<QRadioButton>("optPrint", 1));
+    userInput::click(page().ctl<QCheckBox>("chkAgeAnn"));
     option(1);
     EXPECT_TRUE(visible("fraPrint"));
     EXPECT_TRUE(visible("fraCalendar"));
@@ -337,8 +385,8 @@ TEST_F(OccasionsTest, FamousBirthdaysPickersAndTheAddressOpened) {
         const char* ending;
     } cases[] = {{"March", "5", "/mar.html#05"}, {"March", "12", "/mar.html#12"}, {"December", "14", "/dec.html#14"}};
     for (const Case& c : cases) {
-        month->setEditText(c.month);
-        day->setEditText(c.day);
+        pickFromList(month, c.month);
+        pickFromList(day, c.day);
         option(8);
         ASSERT_FALSE(platform::desktop::test::opened().isEmpty());
         EXPECT_TRUE(platform::desktop::test::opened().last().toString().endsWith(c.ending)) << c.ending;
@@ -352,24 +400,26 @@ TEST_F(OccasionsTest, FamousBirthdaysPickersAndTheAddressOpened) {
     EXPECT_EQ(platform::desktop::test::opened().last().toString(), "https://birthdays.example.org/who/dec.html#14");
 
     // Only Backspace changes the pickers' text.
-    QTest::keyClicks(day->lineEdit(), "7x");
+    userInput::type(day, "7x");
     EXPECT_EQ(day->currentText(), "14");
-    day->lineEdit()->end(false);
-    QTest::keyClick(day->lineEdit(), Qt::Key_Backspace);
-    QTest::keyClick(day->lineEdit(), Qt::Key_Backspace);
+    userInput::press(day, Qt::Key_End);
+    userInput::press(Qt::Key_Backspace);
+    userInput::press(Qt::Key_Backspace);
     EXPECT_EQ(day->currentText(), "");
     dlg::clear();
     option(8);
     EXPECT_EQ(dlg::texts(), QStringList{"You have not entered a day"});
-    month->setEditText("");
+    userInput::press(month, Qt::Key_End);
+    for (int i = 0; i < 8; ++i) userInput::press(Qt::Key_Backspace);
+    EXPECT_EQ(month->currentText(), "");
     dlg::clear();
     option(8);
     EXPECT_EQ(dlg::texts(), QStringList{"You have not entered a month"});
     EXPECT_TRUE(visible("fraFamous"));
 
     // A launch that nothing takes is passed over.
-    month->setEditText("May");
-    day->setEditText("1");
+    pickFromList(month, "May");
+    pickFromList(day, "1");
     platform::desktop::test::refuse(true);
     dlg::clear();
     option(8);
@@ -395,23 +445,27 @@ TEST_F(OccasionsTest, EditorsOpenOnTheChosenPersonAndCouple) {
     openPage();
     pick("lstBirthdays", "December 20 - Kim Lee");
     option(6);
-    page().ctl<QRadioButton>("optData", 0)->click();
+    userInput::click(page().ctl<QRadioButton>("optData", 0));
     settle();
     EXPECT_FALSE(platform::forms::isLoaded("frmSpecial"));
     ASSERT_TRUE(platform::forms::isLoaded("frmNew"));
     EXPECT_EQ(platform::forms::loadedByName("frmNew")->ctl<QLineEdit>("txtFirst")->text(), "Kim");
     (void)kim;
 
+    userInput::click(platform::forms::loadedByName("frmNew")->ctl<QWidget>("lblOptions", 2));  // << Main
+    settle();
     openPage();
     pick("lstAnn", "December 6 - Ann and Tom");
     const qint64 wife = gSpouse1ID;
     EXPECT_NE(wife, 0);
     option(6);
-    page().ctl<QRadioButton>("optData", 1)->click();
+    userInput::click(page().ctl<QRadioButton>("optData", 1));
     settle();
     EXPECT_FALSE(platform::forms::isLoaded("frmSpecial"));
     EXPECT_TRUE(platform::forms::isLoaded("frmAnn"));
 
+    userInput::click(platform::forms::loadedByName("frmAnn")->ctl<QWidget>("lblOptions", 1));  // << Main
+    settle();
     openPage();
     pick("lstBirthdays", "December 20 - Kim Lee");
     option(0);
@@ -426,21 +480,21 @@ TEST_F(OccasionsTest, EditorsOpenOnTheChosenPersonAndCouple) {
 TEST_F(OccasionsTest, HoverMovesTheMonthHighlightAndTheListsFollowTheirFirstLine) {
     addBirthday("Kim", "December", "20", "1990");
     openPage();
-    moveMouseOver(page().ctl<QWidget>("lblMonth", 4));
+    userInput::moveOver(page().ctl<QWidget>("lblMonth", 4));
     EXPECT_EQ(highlightedMonths(), QList<int>{4});
     // Straight into the year box: the hovered month is taken.
     pickYear(2027);
     EXPECT_EQ(calendarDate(), QDate(2027, 5, 1));
     EXPECT_EQ(highlightedMonths(), QList<int>{4});
     monthLabel(11);
-    moveMouseOver(page().ctl<QWidget>("lblMonth", 2));
-    moveMouseOver(&page());
+    userInput::moveOver(page().ctl<QWidget>("lblMonth", 2));
+    userInput::moveOverBackground(&page());
     EXPECT_EQ(highlightedMonths(), QList<int>{11});
 
     auto* births = list("lstBirthdays");
     auto* couples = list("lstAnn");
-    moveMouseOver(births->viewport());
-    moveMouseOver(couples->viewport());
+    userInput::moveOver(births->viewport());
+    userInput::moveOver(couples->viewport());
     EXPECT_EQ(births->toolTip(), "Click on a name for more information");
     EXPECT_EQ(births->viewport()->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(couples->toolTip(), "");
@@ -450,9 +504,73 @@ TEST_F(OccasionsTest, HoverMovesTheMonthHighlightAndTheListsFollowTheirFirstLine
     EXPECT_FALSE(visible("txtADetails"));
 
     gToolTipsOff = true;
-    moveMouseOver(births->viewport());
+    userInput::moveOver(births->viewport());
     EXPECT_EQ(births->toolTip(), "");
     EXPECT_EQ(births->viewport()->cursor().shape(), Qt::PointingHandCursor);
+}
+
+// An option lit under the pointer stays lit over the choices of its panel
+// and goes out over the panel's own background.
+TEST_F(OccasionsTest, PrintOptionsStayLitOverTheirPanelsChoices) {
+    openPage();
+    option(4);
+    auto* print = page().ctl<platform::Label>("lblOptions", 2);
+    userInput::moveOver(print);
+    ASSERT_EQ(print->foreColor(), modMouseMove::kHoverTextColor);
+    for (const QString over : {"optPrint(0)", "optPrint(1)", "chkAgeAnn", "chkDate"}) {
+        userInput::moveOver(page().ctl<QWidget>(over));
+        EXPECT_EQ(print->foreColor(), modMouseMove::kHoverTextColor) << over.toStdString();
+    }
+    userInput::moveOverBackground(page().ctl<QWidget>("fraPrint"));
+    EXPECT_EQ(print->foreColor(), 0u);
+}
+
+// The designed size shows every caption whole, those composed for a chosen
+// entry too, and the calendar with every heading and day; the title stays
+// clear of the pictures and the borderless calendar panel shows no caption.
+TEST_F(OccasionsTest, DesignedSizeShowsEveryCaptionAndTheWholeCalendar) {
+    const qint64 zoe = addBirthday("Zoë", "December", "28", "1990");
+    givePicture(QString("PeoplePics/%1.bmp").arg(zoe));
+    addCouple("Zoë", "Bartholomew", "December", "6", "2001", "Lee", "Lee");
+    addCouple("Zoë", "Maximilian", "December", "7", "2001", "Ramirez", "Whitaker");
+    addCouple("Eva", "Bartholomew", "December", "8", "2001", "Ramirez-Lopez", "Fitzgerald-Whitaker");
+    openPage();
+    option(1);
+    const auto expectWhole = [&](const char* when) {
+        settle();
+        for (int dpi : {96, 120}) EXPECT_EQ(captionProblems(&page(), dpi), QStringList()) << when << " at " << dpi;
+        for (const char* box : {"txtBDetails", "txtADetails"}) {
+            auto* details = page().ctl<QTextEdit>(box);
+            EXPECT_LE(details->document()->size().height(), details->viewport()->height()) << when << ": " << box;
+        }
+        auto* title = page().ctl<QLabel>("lblTitle");
+        const QRect ink = title->fontMetrics().boundingRect(title->text()).translated(title->pos());
+        for (const char* picture : {"picThemes", "picPerson"}) {
+            auto* box = page().ctl<QWidget>(picture);
+            const bool above = page().children().indexOf(box) > page().children().indexOf(title);
+            EXPECT_FALSE(box->isVisible() && above && box->geometry().intersects(ink)) << when << ": " << picture;
+        }
+    };
+    expectWhole("opened");
+    pick("lstBirthdays", "December 28 - Zoë Lee");
+    EXPECT_EQ(calendar()->activeDayFontSize(), 14);
+    expectWhole("a birthday with its photo");
+    pick("lstAnn", "December 6 - Zoë and Bartholomew");
+    expectWhole("a couple");
+    pick("lstAnn", "December 7 - Zoë and Maximilian");
+    EXPECT_EQ(heading("txtAnnInfo"), "Anniversary details for Zoë Ramirez and Maximilian Whitaker");
+    expectWhole("a couple with long names");
+    pickYear(2027);
+    EXPECT_EQ(details("txtADetails"), "Zoë and Maximilian's anniversary in 2027 is 358 days away.\n"
+                                      "Their wedding was in 2001, and they've been married 25 years.");
+    expectWhole("a couple with long names in another year");
+    // Names too long for any size: the heading shows its start.
+    pick("lstAnn", "December 8 - Eva and Bartholomew");
+    EXPECT_EQ(page().ctl<QLineEdit>("txtAnnInfo")->cursorPosition(), 0);
+
+    auto* panel = page().ctl<platform::Frame>("fraCalendar");
+    EXPECT_EQ(panel->title(), "") << "a frame without a border shows no caption";
+    EXPECT_EQ(panel->caption(), "Frame3");
 }
 
 TEST_F(OccasionsTest, TipsOffClearsEveryTipOfThePage) {

@@ -59,13 +59,15 @@ TEST(DetailLines, AgesYearsMarriedAndPronouns) {
     EXPECT_EQ(ageLine("He", "2026", 0), "He was born in 2026 and is currently less than 1 year old.");
     EXPECT_EQ(ageLine("She", "2025", 1), "She was born in 2025 and is currently 1 year old.");
     EXPECT_EQ(ageLine("Kim", "1996", 30), "Kim was born in 1996 and is currently 30 years old.");
-    EXPECT_EQ(ageLine("Kim", "2027", -1), "Kim was born in 2027 and is currently -1 years old.");
+    EXPECT_EQ(ageLine("Kim", "2027", -1), "");
+    EXPECT_EQ(ageLine("Kim", "2028", -2), "");
 
     EXPECT_EQ(marriageLine("2026", 0, 2026), "Their wedding is in 2026, and they've been married less than 1 year.");
     EXPECT_EQ(marriageLine("2025", 0, 2026), "Their wedding was in 2025, and they've been married less than 1 year.");
     EXPECT_EQ(marriageLine("2025", 1, 2026), "Their wedding was in 2025, and they've been married 1 year.");
     EXPECT_EQ(marriageLine("2001", 25, 2026), "Their wedding was in 2001, and they've been married 25 years.");
-    EXPECT_EQ(marriageLine("2026", -1, 2026), "Their wedding was in 2026, and they've been married -1 years.");
+    EXPECT_EQ(marriageLine("2026", -1, 2026), "");
+    EXPECT_EQ(marriageLine("2027", -1, 2026), "");
 
     EXPECT_EQ(pronoun("Male", "Kim"), "He");
     EXPECT_EQ(pronoun("Female", "Kim"), "She");

@@ -16,7 +16,9 @@
 #include "shared/globals.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
+#include "userInput.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -67,7 +69,8 @@ protected:
         if (!kinfolio::running()) {
             EXPECT_TRUE(startProgram());
         }
-        clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 1));
+        EXPECT_TRUE(frmIntro().isVisible()) << "the page opens from the main page";
+        userInput::click(frmIntro().ctl<platform::Label>("lblOptions", 1));
         auto* p = platform::forms::ifLoaded<FrmSpecial>();
         EXPECT_NE(p, nullptr);
         return *p;
@@ -86,22 +89,55 @@ protected:
         QListWidget* l = list(listName);
         const auto found = l->findItems(text, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << text.toStdString();
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(found.first()).center());
+        l->scrollToItem(found.first());
+        userInput::click(l->viewport(), l->visualItemRect(found.first()).center());
     }
     QString details(const char* box) { return page().ctl<QTextEdit>(box)->toPlainText(); }
     QString heading(const char* box) { return page().ctl<QLineEdit>(box)->text(); }
     bool visible(const QString& name) { return !page().ctl<QWidget>(name)->isHidden(); }
 
     platform::MonthCalendar* calendar() { return page().ctl<platform::MonthCalendar>("calCalendar"); }
+    // Clicks a day of the month the open calendar shows.
+    void clickCalendarDay(int day) {
+        auto* grid = calendar()->findChild<QAbstractItemView*>("qt_calendar_calendarview");
+        ASSERT_NE(grid, nullptr);
+        const QAbstractItemModel* cells = grid->model();
+        bool inMonth = false;
+        for (int row = 1; row < cells->rowCount(); ++row)
+            for (int column = 0; column < cells->columnCount(); ++column) {
+                const QModelIndex cell = cells->index(row, column);
+                const int shown = cell.data().toInt();
+                if (shown == 1) inMonth = !inMonth;  // the month runs from one 1 to the next
+                if (inMonth && shown == day) {
+                    userInput::click(grid->viewport(), grid->visualRect(cell).center());
+                    return;
+                }
+            }
+        ADD_FAILURE() << "no day " << day << " on the calendar";
+    }
+    // Clicks the calendar's arrow to the next month.
+    void clickNextMonth() { userInput::click(calendar()->findChild<QWidget*>("qt_calendar_nextmonth")); }
     QDate calendarDate() { return calendar()->date(); }
-    void option(int index) { clickLabel(page().ctl<platform::Label>("lblOptions", index)); }
-    void monthLabel(int index) { clickLabel(page().ctl<platform::Label>("lblMonth", index)); }
+    void option(int index) { userInput::click(page().ctl<platform::Label>("lblOptions", index)); }
+    void monthLabel(int index) { userInput::click(page().ctl<platform::Label>("lblMonth", index)); }
     QComboBox* yearBox() { return page().ctl<QComboBox>("cboYear"); }
-    void pickYear(int year) {
-        const int i = yearBox()->findText(QString::number(year));
-        ASSERT_GE(i, 0);
-        yearBox()->setCurrentIndex(i);
-        emit yearBox()->activated(i);
+    void pickYear(int year) { pickFromList(yearBox(), QString::number(year)); }
+    // Opens a box's list and clicks an entry in it.
+    void pickFromList(QComboBox* box, const QString& entryText) {
+        const int i = box->findText(entryText);
+        ASSERT_GE(i, 0) << entryText.toStdString();
+        box->showPopup();
+        QAbstractItemView* shown = box->view();
+        const QModelIndex entry = shown->model()->index(i, 0);
+        shown->scrollTo(entry);
+        userInput::click(shown->viewport(), shown->visualRect(entry).center());
+        ASSERT_FALSE(shown->isVisible()) << "the list closes on the pick";
+    }
+    // Replaces the year box's text by typing.
+    void typeYear(const QString& text) {
+        userInput::press(yearBox(), Qt::Key_A, Qt::ControlModifier);
+        userInput::press(Qt::Key_Backspace);
+        userInput::type(yearBox(), text);
     }
     QList<int> highlightedMonths() {
         QList<int> out;

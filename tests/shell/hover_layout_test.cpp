@@ -3,6 +3,7 @@
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "programfolder.h"
+#include "userInput.h"
 #include "shared/modMouseMove.h"
 #include "shared/modResize.h"
 #include "shell/frmIntro.h"
@@ -35,13 +36,13 @@ TEST_F(MainPageTest, HoverLightsOneOptionAndTheBackgroundDarkensThemAll) {
     EXPECT_EQ(option(2)->backStyle(), 0);
     EXPECT_FALSE(modMouseMove::gOptionsClear);
 
-    moveMouseOver(&frmIntro());
+    userInput::moveOverBackground(&frmIntro());
     for (int i = 0; i < 6; ++i) EXPECT_EQ(option(i)->backStyle(), 0) << i;
     EXPECT_TRUE(modMouseMove::gOptionsClear);
 
     // Once dark, further movement over the background touches nothing.
     option(1)->setBackStyle(1);
-    moveMouseOver(&frmIntro());
+    userInput::moveOverBackground(&frmIntro());
     EXPECT_EQ(option(1)->backStyle(), 1);
 }
 

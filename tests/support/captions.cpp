@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
@@ -20,6 +21,8 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QTableView>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <cmath>
 #include <optional>
@@ -48,6 +51,10 @@ public:
         const qsizetype lines = text.count(QLatin1Char('\n')) + 1;
         return (fm.height() + (lines - 1) * fm.lineSpacing()) * m_scale;
     }
+    // The height of text's ink (a day number's digits, say).
+    double inkHeight(const QFont& font, const QString& text) const {
+        return QFontMetricsF(font, &m_device).tightBoundingRect(text).height() * m_scale;
+    }
     // The size of text wrapped at words within width (window pixels).
     QSizeF wrapped(const QFont& font, const QString& text, double width) const {
         QFontMetricsF fm(font, &m_device);
@@ -71,7 +78,7 @@ bool showsText(const QWidget* w) {
            qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
            qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
            qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QMenuBar*>(w) ||
-           qobject_cast<const QMenu*>(w);
+           qobject_cast<const QMenu*>(w) || qobject_cast<const QCalendarWidget*>(w);
 }
 
 struct Need {
@@ -159,6 +166,40 @@ std::optional<Need> needOf(const QWidget* w, const Ruler& ruler) {
     return std::nullopt;
 }
 
+// A month calendar's cells: every row within the calendar, and every weekday
+// heading and day number, in the font its cell is drawn in (an emphasised
+// day's own), within its cell and the room the item drawing keeps on each
+// side of the text; a cell is drawn centred, so only the ink must fit its
+// height.
+QStringList calendarCellProblems(const QCalendarWidget* calendar, const Ruler& ruler) {
+    QStringList problems;
+    // A calendar lays its cells out when it is first shown.
+    if (!calendar->isVisible()) return problems;
+    const auto* view = calendar->findChild<const QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (!view || !view->model()) return problems;
+    const QAbstractItemModel* model = view->model();
+    int rowsHeight = 0;
+    for (int row = 0; row < model->rowCount(); ++row) rowsHeight += view->rowHeight(row);
+    if (rowsHeight > view->viewport()->height())
+        problems << QStringLiteral("%1: rows need %2 px, have %3").arg(nameOf(calendar)).arg(rowsHeight).arg(
+                        view->viewport()->height());
+    const int sides = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex cell = model->index(row, column);
+            const QString text = cell.data(Qt::DisplayRole).toString();
+            if (text.isEmpty()) continue;
+            const QVariant own = cell.data(Qt::FontRole);
+            const QFont font = own.canConvert<QFont>() ? own.value<QFont>() : view->font();
+            const Need n{text, ruler.width(font, text), ruler.inkHeight(font, text),
+                         double(view->columnWidth(column) - sides), double(view->rowHeight(row))};
+            if (n.width > n.roomWidth + 0.5 || n.height > n.roomHeight + 0.5)
+                problems << QStringLiteral("%1 cell (%2, %3): ").arg(nameOf(calendar)).arg(row).arg(column) +
+                                describe(calendar, n).section(QLatin1String(": "), 1);
+        }
+    return problems;
+}
+
 }  // namespace
 
 QStringList captionProblems(QWidget* window, int dpi) {
@@ -171,6 +212,8 @@ QStringList captionProblems(QWidget* window, int dpi) {
         const QString family = QFontInfo(w->font()).family();
         if (!kDesignedFamilies.contains(family))
             problems << QStringLiteral("%1: font family %2").arg(nameOf(w), family);
+        if (const auto* calendar = qobject_cast<const QCalendarWidget*>(w))
+            problems += calendarCellProblems(calendar, ruler);
         const auto need = needOf(w, ruler);
         // Half a pixel of the window is the rounding of the text's own position.
         if (need && (need->width > need->roomWidth + 0.5 || need->height > need->roomHeight + 0.5))

@@ -145,4 +145,20 @@ inline void choose(QComboBox* combo, int row) {
     click(list->viewport(), at);
 }
 
+// A point of container (its own coordinates) that none of its controls
+// covers: its background, or a shape drawn on it. Fails the test when there
+// is none.
+inline QPoint bareSpot(QWidget* container) {
+    for (int y = 1; y < container->height(); y += 3)
+        for (int x = 1; x < container->width(); x += 3) {
+            const QWidget* hit = container->childAt(x, y);
+            if (!hit || qstrcmp(hit->metaObject()->className(), "platform::Shape") == 0) return QPoint(x, y);
+        }
+    ADD_FAILURE() << "no bare spot on " << container->objectName().toStdString();
+    return QPoint(0, 0);
+}
+
+// Moves the pointer onto container's own background.
+inline QWidget* moveOverBackground(QWidget* container) { return moveOver(container, bareSpot(container)); }
+
 }  // namespace userInput
