@@ -28,6 +28,7 @@ using platform::Frame;
 using platform::Label;
 using platform::moveTwips;
 using platform::passOver;
+using platform::selectedRow;
 using platform::dialogs::msgBox;
 
 namespace {
@@ -58,11 +59,6 @@ bool addsText(const QEvent& event) {
 std::optional<QString> notesOf(const QTextEdit* box) {
     const QString text = box->toPlainText();
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-int selectedRow(const QListWidget* list) {
-    const auto chosen = list->selectedItems();
-    return chosen.isEmpty() ? -1 : list->row(chosen.first());
 }
 
 FrmReminders* calendarPage() { return platform::forms::ifLoaded<FrmReminders>(); }
