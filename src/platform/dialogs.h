@@ -55,7 +55,7 @@ namespace test {
 struct Shown {
     QString kind;  // "msgbox", "input", "save", "open", "printer"
     QString title;
-    QString text;
+    QString text;       // the printer dialog: the file it proposes, when it prints to one
     Buttons buttons = Buttons::OK;
     QString directory;  // file dialogs: the folder they open in
     QString filter;     // file dialogs: the file types offered
