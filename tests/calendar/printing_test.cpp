@@ -225,7 +225,8 @@ TEST_F(CalendarPrintTest, PortraitListUnderTheGridContinuesOnNewPages) {
 // On A4 (where the designed positions ran past the printable width and sat
 // off-centre) and on Letter, in both formats: every text and rule inside the
 // printable area, the grid centred across it, the details wrapped inside it.
-TEST_F(CalendarPrintTest, FitsAndCentresOnA4AndLetterInBothFormats) {
+// On paper too small for the layout, the whole of it shrinks to fit.
+TEST_F(CalendarPrintTest, FitsAndCentresOnA4LetterAndSmallPaperInBothFormats) {
     seedAugust();
     addEvent(QDate(2026, 8, 29), "Talk", "10:00:00",
              "A long description of the talk that goes on and on about the speaker, the room, the time it starts, "
@@ -233,26 +234,40 @@ TEST_F(CalendarPrintTest, FitsAndCentresOnA4AndLetterInBothFormats) {
     openCalendar();
     showMonth(2026, 8);
     QTemporaryDir out;
-    for (const char* locale : {"de_DE", "en_US"}) {
+    const auto paperOf = [&](const char* locale) {
         const LocaleScope paperOfThePlace(locale);
-        platform::QtPrinterBackend real(out.filePath("unused.pdf"));
+        return std::make_unique<platform::QtPrinterBackend>(out.filePath("unused.pdf"));
+    };
+    struct SmallPaper : platform::RecordingPrinterBackend {
+        QSizeF printableArea(platform::PaperOrientation o) const override {
+            return o == platform::PaperOrientation::Portrait ? QSizeF(8000, 11000) : QSizeF(11000, 8000);
+        }
+    };
+    const std::pair<const char*, std::unique_ptr<platform::PrinterBackend>> papers[] = {
+        {"A4", paperOf("de_DE")}, {"Letter", paperOf("en_US")}, {"small", std::make_unique<SmallPaper>()}};
+    for (const auto& [name, paper] : papers) {
         for (int format : {0, 1}) {
-            SCOPED_TRACE(std::string(locale) + (format == 0 ? " portrait" : " landscape"));
-            auto recording = std::make_unique<RecordingOnTheSamePaper>(real);
+            SCOPED_TRACE(std::string(name) + (format == 0 ? " portrait" : " landscape"));
+            auto recording = std::make_unique<RecordingOnTheSamePaper>(*paper);
             printed = recording.get();
             platform::setPrinterBackend(std::move(recording));
             print(format, true);
             ASSERT_EQ(printed->documents().size(), 1);
             const auto orientation = format == 0 ? platform::PaperOrientation::Portrait
                                                  : platform::PaperOrientation::Landscape;
-            const QSizeF area = real.printableArea(orientation);
+            const QSizeF area = paper->printableArea(orientation);
             const auto& doc = printed->documents().first();
+            double detailsX = -1;
+            int detailLines = 0;
             for (const PrintedText& t : doc.texts) {
                 const QFontMetricsF fm(t.font.qfont());
                 const QRectF box(t.x, t.y, fm.horizontalAdvance(t.text), fm.height());
                 EXPECT_TRUE(QRectF(QPointF(0, 0), area).contains(box))
                     << t.text.toStdString() << " ends at " << box.right() << ", " << box.bottom();
+                if (t.text == "Details") detailsX = t.x;
+                else if (t.x == detailsX) ++detailLines;
             }
+            EXPECT_GT(detailLines, 2) << "the talk's details were printed";
             double left = area.width(), right = 0;
             for (const PrintedLine& l : doc.lines) {
                 EXPECT_TRUE(l.x1 >= 0 && l.x2 <= area.width() && l.y1 >= 0 && l.y2 <= area.height());
@@ -260,7 +275,6 @@ TEST_F(CalendarPrintTest, FitsAndCentresOnA4AndLetterInBothFormats) {
                 right = std::max({right, l.x1, l.x2});
             }
             EXPECT_NEAR(left, area.width() - right, 0.1 * platform::kTwipsPerInch) << "the grid is centred";
-            EXPECT_GT(textsOf(format == 0 ? 4400 : 6000).size(), 2) << "the talk's details were printed";
         }
     }
 }
