@@ -154,6 +154,17 @@ TEST_F(PrintToPdfTest, AProposedNameTakenMeanwhileMovesOnToTheNextFreeOne) {
     EXPECT_TRUE(bytes(document("Kinfolio (2).pdf")).startsWith("%PDF"));
 }
 
+// A documents folder that cannot be made (a file stands in its way) is an
+// error said at once: no dialog offers a name there, nothing is printed.
+TEST_F(PrintToPdfTest, ADocumentsFolderThatCannotBeMadeIsAnErrorBeforeTheDialog) {
+    QFile blocker(folder.file("home"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    printContacts();
+    EXPECT_TRUE(proposals().isEmpty());
+    EXPECT_EQ(dlg::texts(), QStringList{"There has been an error. Please try again."});
+}
+
 // The shared printer used to keep the calendar's landscape for the printouts
 // after it.
 TEST_F(PrintToPdfTest, ContactsAndSpecialEventsPrintPortraitAfterALandscapeCalendar) {
