@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 #include <QTextLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace calendar {
 
@@ -39,6 +41,31 @@ const Layout& layoutOf(Format f) { return f == Format::Portrait ? kPortrait : kL
 constexpr int kGridLeft = 650;
 constexpr int kGridTop = 2450;
 constexpr int kRowHeight = 1300;
+constexpr int kGridBottom = kGridTop + 6 * kRowHeight;
+
+// Where the month goes on the printable area. Its positions were laid out
+// for one paper and one printer; on any other the whole layout moves across
+// so that the grid stands centred, and where the area is too small for it,
+// it shrinks as a whole, type included. A position of the layout (x, y) is
+// printed at (left + scale·x, scale·y).
+struct Placement {
+    double scale = 1;
+    double left = 0;
+    double x(double layoutX) const { return left + scale * layoutX; }
+    double y(double layoutY) const { return scale * layoutY; }
+    int step(int layoutStep) const { return int(std::lround(scale * layoutStep)); }
+    double size(double points) const { return scale * points; }
+};
+
+Placement placementOn(const Layout& l, Format format, double width, double height) {
+    const double gridCentre = kGridLeft + 3.5 * l.columnWidth;
+    const double right = std::max<double>(kGridLeft + 7 * l.columnWidth, l.listX[3] + detailsWidth(format));
+    const double halfWidth = std::max(gridCentre - kGridLeft, right - gridCentre);
+    Placement p;
+    p.scale = std::min({1.0, width / 2 / halfWidth, height / kGridBottom});
+    p.left = width / 2 - p.scale * gridCentre;
+    return p;
+}
 
 const char* const kWeekdayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
@@ -49,52 +76,64 @@ void printAt(double x, double y, const QString& text) {
     p.Print(text);
 }
 
-void printGrid(const Layout& l) {
+void printGrid(const Layout& l, const Placement& at) {
     platform::Printer& p = platform::printer();
-    const int right = kGridLeft + 7 * l.columnWidth;
-    const int bottom = kGridTop + 6 * kRowHeight;
-    for (int k = 0; k <= 6; ++k) p.Line(kGridLeft, kGridTop + kRowHeight * k, right, kGridTop + kRowHeight * k);
-    for (int k = 0; k <= 7; ++k) p.Line(kGridLeft + l.columnWidth * k, kGridTop, kGridLeft + l.columnWidth * k, bottom);
+    const double left = at.x(kGridLeft);
+    const double right = at.x(kGridLeft + 7 * l.columnWidth);
+    const double top = at.y(kGridTop);
+    const double bottom = at.y(kGridBottom);
+    for (int k = 0; k <= 6; ++k) {
+        const double y = at.y(kGridTop + kRowHeight * k);
+        p.Line(left, y, right, y);
+    }
+    for (int k = 0; k <= 7; ++k) {
+        const double x = at.x(kGridLeft + l.columnWidth * k);
+        p.Line(x, top, x, bottom);
+    }
 }
 
-// Up to four lines in a cell: four entries, or three and " more...".
-void printEntries(const QStringList& entries, Format format, double x, double y) {
+// Up to four lines in a cell at the layout's (x, y): four entries, or three
+// and " more...".
+void printEntries(const QStringList& entries, Format format, double x, double y, const Placement& at) {
     const int shown = entries.size() <= 4 ? int(entries.size()) : 3;
     for (int k = 0; k < shown; ++k)
-        printAt(x, y + 350 + 200 * k, format == Format::Portrait ? portraitEntry(entries[k]) : entries[k]);
-    if (entries.size() > 4) printAt(x, y + 950, QStringLiteral(" more..."));
+        printAt(at.x(x), at.y(y + 350 + 200 * k), format == Format::Portrait ? portraitEntry(entries[k]) : entries[k]);
+    if (entries.size() > 4) printAt(at.x(x), at.y(y + 950), QStringLiteral(" more..."));
 }
 
-void printList(const QList<ListedEvent>& events, Format format, const Layout& l) {
+// The rows' y (gListY) is a page position, as the margin routine sets it on
+// a new page; the headings and the first row follow the layout.
+void printList(const QList<ListedEvent>& events, Format format, const Layout& l, const Placement& at) {
     platform::Printer& p = platform::printer();
     if (format == Format::Landscape) p.NewPage();
-    p.setFontSize(10);
+    p.setFontSize(at.size(10));
     p.setFontUnderline(true);
     modPrinterMargins::SetMargins();
-    const double dateX = format == Format::Landscape ? p.CurrentX() : l.listX[0];
-    printAt(dateX, l.headingY, QStringLiteral("Date"));
-    printAt(l.listX[1], l.headingY, QStringLiteral("Event"));
-    printAt(l.listX[2], l.headingY, QStringLiteral("Time"));
-    printAt(l.listX[3], l.headingY, QStringLiteral("Details"));
+    const double dateX = at.x(format == Format::Landscape ? p.CurrentX() : l.listX[0]);
+    const double headingY = at.y(l.headingY);
+    printAt(dateX, headingY, QStringLiteral("Date"));
+    printAt(at.x(l.listX[1]), headingY, QStringLiteral("Event"));
+    printAt(at.x(l.listX[2]), headingY, QStringLiteral("Time"));
+    printAt(at.x(l.listX[3]), headingY, QStringLiteral("Details"));
     p.setFontUnderline(false);
-    gListY = l.firstRowY;
+    gListY = int(std::lround(at.y(l.firstRowY)));
     for (const ListedEvent& e : events) {
-        p.setFontSize(10);
+        p.setFontSize(at.size(10));
         modPrinterMargins::SetMargins();
         printAt(dateX, gListY, QString::number(e.day));
-        printAt(l.listX[1], gListY, e.event);
-        if (e.time) printAt(l.listX[2], gListY, compactTime(*e.time));
+        printAt(at.x(l.listX[1]), gListY, e.event);
+        if (e.time) printAt(at.x(l.listX[2]), gListY, compactTime(*e.time));
         if (e.notes) {
             const QStringList lines = detailLines(*e.notes, format);
             for (int k = 0; k < lines.size(); ++k) {
                 if (k > 0) {
                     modPrinterMargins::SetMargins();
-                    gListY += 180;
+                    gListY += at.step(180);
                 }
-                printAt(l.listX[3], gListY, lines[k]);
+                printAt(at.x(l.listX[3]), gListY, lines[k]);
             }
         }
-        gListY += 250;
+        gListY += at.step(250);
     }
 }
 
@@ -129,33 +168,34 @@ QStringList detailLines(const QString& notes, Format format) {
 void printMonth(const PrintedMonth& month, Format format, const std::optional<QList<ListedEvent>>& list) {
     platform::Printer& p = platform::printer();
     const Layout& l = layoutOf(format);
+    p.setOrientation(l.orientation);
+    const Placement at = placementOn(l, format, p.ScaleWidth(), p.ScaleHeight());
     p.setFontName(QStringLiteral("arial"));
-    p.setFontSize(40);
+    p.setFontSize(at.size(40));
     p.setFontBold(false);
     p.setFontUnderline(false);
-    p.setOrientation(l.orientation);
     modPrinterMargins::SetMargins();
-    p.Print(month.monthName + QLatin1Char(' ') + QString::number(month.year));
+    printAt(at.x(p.CurrentX()), at.y(p.CurrentY()), month.monthName + QLatin1Char(' ') + QString::number(month.year));
 
-    p.setFontSize(12);
-    for (int c = 0; c < 7; ++c) printAt(l.weekdayX[c], 2100, QString::fromLatin1(kWeekdayNames[c]));
-    printGrid(l);
+    p.setFontSize(at.size(12));
+    for (int c = 0; c < 7; ++c) printAt(at.x(l.weekdayX[c]), at.y(2100), QString::fromLatin1(kWeekdayNames[c]));
+    printGrid(l, at);
 
     double x = kGridLeft + l.columnWidth * (month.firstWeekday - 1);
     double y = kGridTop;
     const double lastColumn = kGridLeft + l.columnWidth * 6;
     for (int d = 1; d <= month.days; ++d) {
-        p.setFontSize(12);
-        printAt(x, y, QLatin1Char(' ') + QString::number(d));
-        p.setFontSize(10);
-        printEntries(month.entries.value(d - 1), format, x, y);
+        p.setFontSize(at.size(12));
+        printAt(at.x(x), at.y(y), QLatin1Char(' ') + QString::number(d));
+        p.setFontSize(at.size(10));
+        printEntries(month.entries.value(d - 1), format, x, y, at);
         x += l.columnWidth;
         if (x > lastColumn) {
             x = kGridLeft;
             y += kRowHeight;
         }
     }
-    if (list) printList(*list, format, l);
+    if (list) printList(*list, format, l, at);
 }
 
 }  // namespace calendar

@@ -2,7 +2,9 @@
 // The printed month on the program's printer: the title, the weekday names,
 // a ruled grid of six weeks with each day's number and up to four of its
 // entries, and on request a list of the month's events with their wrapped
-// details. Positions are in twips from the printable area's corner.
+// details. The layout's positions are in twips; on the page the whole layout
+// is moved across so that the grid stands centred on the printable area, and
+// shrunk, type included, only where that area is too small for it.
 
 #include <QList>
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace platform::desktop {
@@ -46,12 +47,27 @@ QString documentsFolder() {
     return folder.isEmpty() ? QDir::homePath() : folder;
 }
 
+namespace {
+QString numberedPath(const QString& folder, const QString& stem, const QString& suffix, int n) {
+    const QString name = n == 1 ? stem : QStringLiteral("%1 (%2)").arg(stem).arg(n);
+    return QDir(folder).filePath(name + suffix);
+}
+}  // namespace
+
+QString freeNumberedName(const QString& folder, const QString& stem, const QString& suffix, int most) {
+    if (!QDir().mkpath(folder)) return {};
+    for (int n = 1; n <= most; ++n) {
+        const QString path = numberedPath(folder, stem, suffix, n);
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return path;
+    }
+    return {};
+}
+
 std::unique_ptr<QFile> newNumberedFile(const QString& folder, const QString& stem, const QString& suffix,
                                        int most) {
     if (!QDir().mkpath(folder)) return nullptr;
     for (int n = 1; n <= most; ++n) {
-        const QString name = n == 1 ? stem : QStringLiteral("%1 (%2)").arg(stem).arg(n);
-        auto file = std::make_unique<QFile>(QDir(folder).filePath(name + suffix));
+        auto file = std::make_unique<QFile>(numberedPath(folder, stem, suffix, n));
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file;
         if (!file->exists()) return nullptr;  // not a name taken: the folder cannot be written
     }

@@ -30,6 +30,11 @@ QString documentsFolder();
 std::unique_ptr<QFile> newNumberedFile(const QString& folder, const QString& stem, const QString& suffix,
                                        int most = 1000);
 
+// The first of those names free in folder (made when missing), as a path,
+// without making the file: for a dialog to propose. Empty when the folder
+// cannot be made or every name is taken.
+QString freeNumberedName(const QString& folder, const QString& stem, const QString& suffix, int most = 1000);
+
 namespace test {
 void enable(bool on = true);
 bool enabled();

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <deque>
 
 namespace platform::dialogs {
@@ -166,7 +167,9 @@ std::optional<QString> openPicture() {
 
 bool printerDialog(QPrinter* printer, const QString& title) {
     if (state().testMode) {
-        state().shown << test::Shown{"printer", title, QString(), Buttons::OKCancel};
+        const bool toFile = printer && printer->outputFormat() == QPrinter::PdfFormat;
+        state().shown << test::Shown{"printer", title, toFile ? printer->outputFileName() : QString(),
+                                     Buttons::OKCancel};
         if (state().printerAnswers.empty()) return true;
         const Answer a = state().printerAnswers.front();
         state().printerAnswers.pop_front();

@@ -55,7 +55,7 @@ namespace test {
 struct Shown {
     QString kind;  // "msgbox", "input", "save", "open", "printer"
     QString title;
-    QString text;  // message boxes: the text as the box shows it
+    QString text;       // message boxes: the text as the box shows it; the printer dialog: the file it proposes
     Buttons buttons = Buttons::OK;
     QString directory;  // file dialogs: the folder they open in
     QString filter;     // file dialogs: the file types offered

@@ -232,9 +232,9 @@ void renderPage(QPainter& painter, const PrintDocument& document, int page) {
 
 QtPrinterBackend::QtPrinterBackend() : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     if (!QPrinterInfo::availablePrinterNames().isEmpty()) return;
-    // Named on each print; this name only stands until then.
-    m_numberedFile = QDir(desktop::documentsFolder()).filePath(QStringLiteral("Kinfolio.pdf"));
-    setUpPdf(m_numberedFile);
+    // Proposed afresh for each job; this name only stands until then.
+    m_proposedFile = QDir(desktop::documentsFolder()).filePath(QStringLiteral("Kinfolio.pdf"));
+    setUpPdf(m_proposedFile);
     m_numberedPdf = true;
 }
 
@@ -245,12 +245,45 @@ QtPrinterBackend::QtPrinterBackend(const QString& pdfFile)
 
 QtPrinterBackend::~QtPrinterBackend() = default;
 
-void QtPrinterBackend::chooseNumberedPdf() {
-    const auto file = desktop::newNumberedFile(desktop::documentsFolder(), QStringLiteral("Kinfolio"),
+namespace {
+QString freePdfName() {
+    return desktop::freeNumberedName(desktop::documentsFolder(), QStringLiteral("Kinfolio"), QStringLiteral(".pdf"),
+                                     100000);
+}
+const QString kNoDocumentsFolder = QStringLiteral("The printout could not be written to the documents folder.");
+}  // namespace
+
+void QtPrinterBackend::startJob() {
+    m_printer->setPageOrientation(QPageLayout::Portrait);
+    for (auto& area : m_printableArea) area.reset();
+    if (!m_numberedPdf) return;
+    m_proposedFile = freePdfName();
+    if (m_proposedFile.isEmpty()) throw PrinterError(kNoDocumentsFolder);
+    m_printer->setOutputFormat(QPrinter::PdfFormat);
+    m_printer->setOutputFileName(m_proposedFile);
+}
+
+PaperOrientation QtPrinterBackend::chosenOrientation() {
+    for (auto& area : m_printableArea) area.reset();
+    return m_printer->pageLayout().orientation() == QPageLayout::Landscape ? PaperOrientation::Landscape
+                                                                           : PaperOrientation::Portrait;
+}
+
+// The proposed numbered name is taken only while it is still free: a file
+// made there since (by another printout) moves this one on to the next free
+// name. A name the user gave is written as given, its folder made.
+void QtPrinterBackend::openOutputFile() {
+    const QString file = m_printer->outputFileName();
+    if (!m_numberedPdf || file != m_proposedFile) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        return;
+    }
+    if (QFile proposed(file); proposed.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
+    const auto next = desktop::newNumberedFile(desktop::documentsFolder(), QStringLiteral("Kinfolio"),
                                                QStringLiteral(".pdf"), 100000);
-    if (!file) throw PrinterError(QStringLiteral("The printout could not be written to the documents folder."));
-    m_numberedFile = file->fileName();
-    m_printer->setOutputFileName(m_numberedFile);
+    if (!next) throw PrinterError(kNoDocumentsFolder);
+    m_proposedFile = next->fileName();
+    m_printer->setOutputFileName(m_proposedFile);
 }
 
 void QtPrinterBackend::setUpPdf(const QString& file) {
@@ -283,12 +316,7 @@ void QtPrinterBackend::print(const PrintDocument& document) {
         print(sortedByPage(document));
         return;
     }
-    if (m_printer->outputFormat() == QPrinter::PdfFormat) {
-        if (m_numberedPdf && m_printer->outputFileName() == m_numberedFile)
-            chooseNumberedPdf();
-        else
-            QDir().mkpath(QFileInfo(m_printer->outputFileName()).absolutePath());
-    }
+    if (m_printer->outputFormat() == QPrinter::PdfFormat) openOutputFile();
     m_printer->setPageOrientation(toQt(document.pages.first()));
     QPainter painter;
     if (!painter.begin(m_printer.get())) throw PrinterError(QStringLiteral("The printer could not be opened."));
@@ -381,6 +409,15 @@ void Printer::markDrawn() {
 bool Printer::BeginDoc() {
     KillDoc();
     return choosePrinter();
+}
+
+bool Printer::chooseForNewJob() {
+    m_orientation = PaperOrientation::Portrait;
+    PrinterBackend& b = backend();
+    b.startJob();
+    if (!dialogs::printerDialog(b.qprinter())) return false;
+    m_orientation = b.chosenOrientation();
+    return true;
 }
 
 void Printer::resetPosition() {
@@ -495,7 +532,7 @@ Printer& printer() {
 
 void setPrinterBackend(std::unique_ptr<PrinterBackend> backend) { printer().setBackend(std::move(backend)); }
 
-bool choosePrinter() { return dialogs::printerDialog(printer().backend().qprinter()); }
+bool choosePrinter() { return printer().chooseForNewJob(); }
 
 PrintResult printJob(const std::function<void()>& layOut) {
     Printer& p = printer();

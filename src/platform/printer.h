@@ -117,6 +117,13 @@ public:
     virtual void print(const PrintDocument& document) = 0;
     // The QPrinter the printer dialog sets up, or nullptr.
     virtual QPrinter* qprinter() { return nullptr; }
+    // Before the printer dialog of a new job: the paper goes back to portrait
+    // and, where the job goes to a PDF file, the next free numbered name in
+    // the documents folder (made first) is proposed. Throws PrinterError when
+    // the folder cannot be made.
+    virtual void startJob() {}
+    // After the printer dialog: the orientation chosen in it.
+    virtual PaperOrientation chosenOrientation() { return PaperOrientation::Portrait; }
 };
 
 // Prints on a QPrinter: the system's default printer, or a PDF file where
@@ -132,10 +139,12 @@ public:
     // The printer, to be set up: the printable areas are worked out again
     // after it.
     QPrinter* qprinter() override;
+    void startJob() override;
+    PaperOrientation chosenOrientation() override;
 
 private:
     void setUpPdf(const QString& file);
-    void chooseNumberedPdf();
+    void openOutputFile();
     std::unique_ptr<QPrinter> m_printer;
     // Each orientation's printable area as last worked out; a printout asks
     // for it at every line.
@@ -144,7 +153,7 @@ private:
     // documents folder ("Kinfolio.pdf", "Kinfolio (2).pdf", ...), unless the
     // printer dialog named another file.
     bool m_numberedPdf = false;
-    QString m_numberedFile;  // the file chosen last
+    QString m_proposedFile;  // the numbered name proposed last
 };
 
 // Keeps every printed document; its pages are US Letter with a quarter-inch
@@ -216,6 +225,8 @@ public:
     // Starts a print job: drops any unfinished document and shows the printer
     // dialog. False when the user cancelled it: nothing is to be printed then.
     bool BeginDoc();
+    // The job's setup and printer dialog, as choosePrinter() describes it.
+    bool chooseForNewJob();
 
     // Prints text at the print position and moves to the start of the next
     // line. A tab moves on to the next tab stop (eight average character
@@ -278,7 +289,9 @@ private:
 Printer& printer();
 void setPrinterBackend(std::unique_ptr<PrinterBackend> backend);
 
-// Shows the printer dialog for the program's printer; false when cancelled.
+// Starts a job on the program's printer: the paper back to portrait, a new
+// file name proposed where it prints to PDF, then the printer dialog. The
+// job's pages start in the orientation chosen there. False when cancelled.
 bool choosePrinter();
 
 enum class PrintResult { Printed, Cancelled, Failed };

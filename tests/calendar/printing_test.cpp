@@ -6,6 +6,7 @@
 
 #include "calendar/calendarPrint.h"
 #include "shared/globals.h"
+#include "printedpdf.h"
 #include "printouts.h"
 
 #include <QCheckBox>
@@ -43,10 +44,20 @@ protected:
         });
     }
     QList<PrintedText> texts() { return printed->texts(); }
+    // How far the printed layout stands right of its designed x positions: the
+    // grid is centred on the paper, so its left rule need not be at 650.
+    double shift() {
+        const auto& lines = printed->documents().first().lines;
+        double left = lines.first().x1;
+        for (const PrintedLine& l : lines) left = std::min({left, l.x1, l.x2});
+        return left - 650;
+    }
+    // The texts at a designed position.
     QList<PrintedText> at(double x, double y, int page = 1) {
         QList<PrintedText> out;
+        const double dx = shift();
         for (const PrintedText& t : texts())
-            if (t.x == x && t.y == y && t.page == page) out << t;
+            if (t.x == x + dx && t.y == y && t.page == page) out << t;
         return out;
     }
     QString textAt(double x, double y, int page = 1) {
@@ -55,8 +66,9 @@ protected:
     }
     QStringList textsOf(double x) {
         QStringList out;
+        const double dx = shift();
         for (const PrintedText& t : texts())
-            if (t.x == x) out << t.text;
+            if (t.x == x + dx) out << t.text;
         return out;
     }
 };
@@ -73,7 +85,7 @@ TEST_F(CalendarPrintTest, PortraitGridOfASixRowMonth) {
 
     const PrintedText title = texts().first();
     EXPECT_EQ(title.text, "August 2026");
-    EXPECT_EQ(QPointF(title.x, title.y), QPointF(1100, 1000));
+    EXPECT_EQ(QPointF(title.x, title.y), QPointF(1100 + shift(), 1000));
     EXPECT_EQ(title.font.size, 40);
     const int weekdayX[7] = {970, 2450, 3870, 5280, 6850, 8550, 9850};
     const char* names[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
@@ -81,8 +93,11 @@ TEST_F(CalendarPrintTest, PortraitGridOfASixRowMonth) {
 
     // Seven rules across and eight down.
     QList<PrintedLine> expectedLines;
-    for (int k = 0; k <= 6; ++k) expectedLines << PrintedLine{1, 650, 2450.0 + 1300 * k, 11150, 2450.0 + 1300 * k};
-    for (int k = 0; k <= 7; ++k) expectedLines << PrintedLine{1, 650.0 + 1500 * k, 2450, 650.0 + 1500 * k, 10250};
+    const double dx = shift();
+    for (int k = 0; k <= 6; ++k)
+        expectedLines << PrintedLine{1, 650 + dx, 2450.0 + 1300 * k, 11150 + dx, 2450.0 + 1300 * k};
+    for (int k = 0; k <= 7; ++k)
+        expectedLines << PrintedLine{1, 650.0 + 1500 * k + dx, 2450, 650.0 + 1500 * k + dx, 10250};
     ASSERT_EQ(doc.lines.size(), expectedLines.size());
     for (int i = 0; i < expectedLines.size(); ++i) {
         const PrintedLine& l = doc.lines[i];
@@ -193,7 +208,7 @@ TEST_F(CalendarPrintTest, PortraitListUnderTheGridContinuesOnNewPages) {
     ASSERT_GE(wrapped.size(), 2);
     QList<PrintedText> detailTexts;
     for (const PrintedText& t : texts())
-        if (t.x == 4400 && t.text != "Details") detailTexts << t;
+        if (t.x == 4400 + shift() && t.text != "Details") detailTexts << t;
     ASSERT_EQ(detailTexts.size(), wrapped.size());
     for (int k = 0; k < wrapped.size(); ++k) EXPECT_EQ(detailTexts[k].text, wrapped[k]);
     bool brokeBetweenLines = false;
@@ -205,6 +220,63 @@ TEST_F(CalendarPrintTest, PortraitListUnderTheGridContinuesOnNewPages) {
             EXPECT_EQ(detailTexts[k].y, detailTexts[k - 1].y + 180);
         }
     EXPECT_TRUE(brokeBetweenLines) << "the fixture should wrap across a page";
+}
+
+// On A4 (where the designed positions ran past the printable width and sat
+// off-centre) and on Letter, in both formats: every text and rule inside the
+// printable area, the grid centred across it, the details wrapped inside it.
+// On paper too small for the layout, the whole of it shrinks to fit.
+TEST_F(CalendarPrintTest, FitsAndCentresOnA4LetterAndSmallPaperInBothFormats) {
+    seedAugust();
+    addEvent(QDate(2026, 8, 29), "Talk", "10:00:00",
+             "A long description of the talk that goes on and on about the speaker, the room, the time it starts, "
+             "what to bring along, whom to call when late and where to park the car afterwards");
+    openCalendar();
+    showMonth(2026, 8);
+    QTemporaryDir out;
+    const auto paperOf = [&](const char* locale) {
+        const LocaleScope paperOfThePlace(locale);
+        return std::make_unique<platform::QtPrinterBackend>(out.filePath("unused.pdf"));
+    };
+    struct SmallPaper : platform::RecordingPrinterBackend {
+        QSizeF printableArea(platform::PaperOrientation o) const override {
+            return o == platform::PaperOrientation::Portrait ? QSizeF(8000, 11000) : QSizeF(11000, 8000);
+        }
+    };
+    const std::pair<const char*, std::unique_ptr<platform::PrinterBackend>> papers[] = {
+        {"A4", paperOf("de_DE")}, {"Letter", paperOf("en_US")}, {"small", std::make_unique<SmallPaper>()}};
+    for (const auto& [name, paper] : papers) {
+        for (int format : {0, 1}) {
+            SCOPED_TRACE(std::string(name) + (format == 0 ? " portrait" : " landscape"));
+            auto recording = std::make_unique<RecordingOnTheSamePaper>(*paper);
+            printed = recording.get();
+            platform::setPrinterBackend(std::move(recording));
+            print(format, true);
+            ASSERT_EQ(printed->documents().size(), 1);
+            const auto orientation = format == 0 ? platform::PaperOrientation::Portrait
+                                                 : platform::PaperOrientation::Landscape;
+            const QSizeF area = paper->printableArea(orientation);
+            const auto& doc = printed->documents().first();
+            double detailsX = -1;
+            int detailLines = 0;
+            for (const PrintedText& t : doc.texts) {
+                const QFontMetricsF fm(t.font.qfont());
+                const QRectF box(t.x, t.y, fm.horizontalAdvance(t.text), fm.height());
+                EXPECT_TRUE(QRectF(QPointF(0, 0), area).contains(box))
+                    << t.text.toStdString() << " ends at " << box.right() << ", " << box.bottom();
+                if (t.text == "Details") detailsX = t.x;
+                else if (t.x == detailsX) ++detailLines;
+            }
+            EXPECT_GT(detailLines, 2) << "the talk's details were printed";
+            double left = area.width(), right = 0;
+            for (const PrintedLine& l : doc.lines) {
+                EXPECT_TRUE(l.x1 >= 0 && l.x2 <= area.width() && l.y1 >= 0 && l.y2 <= area.height());
+                left = std::min({left, l.x1, l.x2});
+                right = std::max({right, l.x1, l.x2});
+            }
+            EXPECT_NEAR(left, area.width() - right, 0.1 * platform::kTwipsPerInch) << "the grid is centred";
+        }
+    }
 }
 
 TEST_F(CalendarPrintTest, NoFormatCancelAndAFailingPrinter) {

@@ -32,6 +32,21 @@ inline int pdfPageCount(const QString& pdf) {
     return pages.match(runPoppler("pdfinfo", {pdf})).captured(1).toInt();
 }
 
+// The size of each page in points, as its media box gives it (a landscape
+// page is wider than high).
+inline QList<QSizeF> pdfPageSizes(const QString& pdf) {
+    static const QRegularExpression size(QStringLiteral(R"(Page\s+\d+\s+size:\s+([\d.]+) x ([\d.]+))"));
+    QList<QSizeF> sizes;
+    const int pages = pdfPageCount(pdf);
+    if (pages == 0) return sizes;
+    const QString info = runPoppler("pdfinfo", {"-f", "1", "-l", QString::number(pages), pdf});
+    for (auto m = size.globalMatch(info); m.hasNext();) {
+        const auto found = m.next();
+        sizes << QSizeF(found.captured(1).toDouble(), found.captured(2).toDouble());
+    }
+    return sizes;
+}
+
 // The words of one page (from 1) in the order they were drawn.
 inline QStringList pdfPageWords(const QString& pdf, int page) {
     const QString n = QString::number(page);
