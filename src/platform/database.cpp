@@ -1,9 +1,12 @@
 #include "database.h"
 
 #include <QCollator>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <sqlite3.h>
+#include <unicode/ucol.h>
+#include <unicode/uversion.h>
 #include <QDate>
 #include <QDateTime>
 #include <QSet>
@@ -11,7 +14,9 @@
 #include <QTime>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
+#include <unistd.h>
 
 namespace platform {
 
@@ -111,31 +116,140 @@ void useNameOrder(sqlite3* db) {
                                 [](void* c) { delete static_cast<QCollator*>(c); });
 }
 
-// An index kept in NOCASE order by another program (or in another locale)
-// is put in this order once per file and locale in a run.
-void reindexNameOrder(sqlite3* db, const QString& path) {
-    static QSet<QString> done;
-    const QString key = nameLocale().name() + QLatin1Char('|') + path;
-    if (done.contains(key)) return;
+// The order the name indexes of a file were built in: the locale and the
+// version of its collator. A new collator version may order names anew, as
+// another locale does.
+struct NameOrder {
+    QString locale;
+    QString version;
+    bool operator==(const NameOrder&) const = default;
+};
+
+QString collatorVersion(const QByteArray& localeName) {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open(localeName.constData(), &status);
+    if (U_FAILURE(status)) return {};
+    UVersionInfo version;
+    ucol_getVersion(collator, version);
+    ucol_close(collator);
+    char text[U_MAX_VERSION_STRING_LENGTH] = {};
+    u_versionToString(version, text);
+    return QString::fromLatin1(text);
+}
+
+// The name of the locale as the collator is opened on it.
+NameOrder currentNameOrder() {
+    const QString locale = nameLocale().bcp47Name();
+    static QHash<QString, QString> versions;
+    auto it = versions.find(locale);
+    if (it == versions.end()) it = versions.insert(locale, collatorVersion(locale.toLatin1().replace('-', '_')));
+    return {locale, it.value()};
+}
+
+bool run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// Nothing when the file holds no record (made before it was kept, or by
+// another program).
+std::optional<NameOrder> recordedNameOrder(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    std::optional<NameOrder> recorded;
+    if (sqlite3_prepare_v2(db, "SELECT Locale, CollatorVersion FROM NameOrder", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        recorded = NameOrder{QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)))};
+    sqlite3_finalize(st);
+    return recorded;
+}
+
+QStringList nameIndexes(sqlite3* db) {
     // Expression indexes name their collation inside the expression, where
     // REINDEX by collation name does not look: each is rebuilt by its name.
-    const char* const nameIndexes =
+    const char* const sql =
         "SELECT name FROM sqlite_schema WHERE type = 'index' AND sql LIKE '%NOCASE%' UNION "
         "SELECT m.name FROM sqlite_schema AS m, pragma_index_xinfo(m.name) AS x "
         "WHERE m.type = 'index' AND upper(x.coll) = 'NOCASE'";
     QStringList indexes;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, nameIndexes, -1, &st, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK)
         while (sqlite3_step(st) == SQLITE_ROW)
             indexes << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
-    for (const QString& index : indexes) {
+    return indexes;
+}
+
+// Rebuilds every name index in the given order and records it, as one
+// change; false (and nothing changed) when the file cannot be written.
+bool rebuildNameIndexes(sqlite3* db, const NameOrder& order) {
+    if (!run(db, "BEGIN IMMEDIATE")) return false;
+    bool ok = true;
+    for (const QString& index : nameIndexes(db)) {
         const QByteArray sql = "REINDEX \"" + index.toUtf8().replace('"', "\"\"") + '"';
-        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw DbError(QStringLiteral("The names of the database file %1 could not be put in order (%2).")
-                              .arg(path, sqliteMessage(db)));
+        ok = ok && run(db, sql.constData());
     }
-    done.insert(key);
+    ok = ok && run(db, "CREATE TABLE IF NOT EXISTS NameOrder (Locale TEXT, CollatorVersion TEXT)") &&
+         run(db, "DELETE FROM NameOrder");
+    sqlite3_stmt* st = nullptr;
+    if (ok && sqlite3_prepare_v2(db, "INSERT INTO NameOrder VALUES (?, ?)", -1, &st, nullptr) == SQLITE_OK) {
+        bindText(st, 1, order.locale);
+        bindText(st, 2, order.version);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    ok = ok && run(db, "COMMIT");
+    if (!ok) run(db, "ROLLBACK");
+    return ok;
+}
+
+// The name indexes are rebuilt only when the order they were built in is not
+// the order names sort in now, so an unchanged start writes nothing. False
+// when they are in another order and the file cannot be written.
+bool keepNameOrder(sqlite3* db) {
+    const NameOrder wanted = currentNameOrder();
+    return recordedNameOrder(db) == wanted || rebuildNameIndexes(db, wanted);
+}
+
+sqlite3* openConnection(const QByteArray& name, int flags) {
+    sqlite3* db = nullptr;
+    // A connection is used only by the thread that opened it, so SQLite need
+    // not lock it at every call.
+    if (sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    useNameOrder(db);
+    return db;
+}
+
+// A file whose name indexes are in another order and that cannot be written
+// is read from a copy in memory whose indexes are rebuilt, made once per file
+// and order in a run and shared by every connection to the file. The copy
+// takes no changes, as the file would not.
+sqlite3* openSortedCopy(const QString& path, sqlite3* file) {
+    struct SortedCopy {
+        QByteArray name;
+        sqlite3* keeper;  // the connection that keeps the copy alive
+    };
+    static QHash<QString, SortedCopy> copies;
+    constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+    const NameOrder order = currentNameOrder();
+    const QString key = path + QLatin1Char('|') + order.locale + QLatin1Char('|') + order.version;
+    auto it = copies.find(key);
+    if (it == copies.end()) {
+        const QByteArray name = "file:/kinfolio-sorted-" + QByteArray::number(copies.size()) + "?vfs=memdb";
+        sqlite3* keeper = openConnection(name, kFlags);
+        sqlite3_backup* copy = keeper ? sqlite3_backup_init(keeper, "main", file, "main") : nullptr;
+        const bool copied = copy && sqlite3_backup_step(copy, -1) == SQLITE_DONE;
+        sqlite3_backup_finish(copy);
+        if (!copied || !rebuildNameIndexes(keeper, order)) {
+            sqlite3_close(keeper);
+            return nullptr;
+        }
+        it = copies.insert(key, {name, keeper});
+    }
+    sqlite3* db = openConnection(it->name, kFlags);
+    if (db) run(db, "PRAGMA query_only = 1");
+    return db;
 }
 
 }  // namespace
@@ -156,34 +270,34 @@ void Database::open() {
     if (m_db) return;
     if (!QFileInfo(m_path).isFile())
         throw DbError(QStringLiteral("The database file %1 could not be found.").arg(m_path));
-    sqlite3* db = nullptr;
-    // A connection is used only by the thread that opened it, so SQLite need
-    // not lock it at every call.
-    const int rc =
-        sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db);
-        throw DbError(QStringLiteral("The database file %1 could not be opened.").arg(m_path));
-    }
-    sqlite3_busy_timeout(db, 5000);
-    // Each page opens a connection of its own, with an empty page cache: reading
-    // the file through a memory map spares copying every page it reads (a list
-    // of 50,000 names) through the page cache. SQLite still writes through the
-    // file, never through the map.
-    sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
-    useNameOrder(db);
+    sqlite3* db = openConnection(m_path.toUtf8(), SQLITE_OPEN_READWRITE);
     // A file that is not a database only shows itself on the first read.
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!db || !run(db, "SELECT count(*) FROM sqlite_master")) {
         sqlite3_close(db);
         throw DbError(QStringLiteral("The database file %1 could not be opened.").arg(m_path));
     }
-    try {
-        reindexNameOrder(db, m_path);
-    } catch (const DbError&) {
+    if (!keepNameOrder(db)) {
+        sqlite3* copy = openSortedCopy(m_path, db);
         sqlite3_close(db);
-        throw;
+        if (!copy)
+            throw DbError(QStringLiteral("The names of the database file %1 could not be put in order.").arg(m_path));
+        db = copy;
+    } else {
+        // Each page opens a connection of its own, with an empty page cache:
+        // reading the file through a memory map spares copying every page it
+        // reads (a list of 50,000 names) through the page cache. SQLite still
+        // writes through the file, never through the map.
+        run(db, "PRAGMA mmap_size = 268435456");
     }
     m_db = db;
+}
+
+bool Database::canWrite() {
+    const QByteArray file = QFile::encodeName(m_path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+    // A change writes its journal beside the file.
+    return sqlite3_db_readonly(handle(), "main") == 0 && ::access(file.constData(), W_OK) == 0 &&
+           ::access(folder.constData(), W_OK) == 0;
 }
 
 void Database::close() {

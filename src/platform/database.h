@@ -46,6 +46,9 @@ public:
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return m_path; }
+    // Whether changes can be saved to the file (the file and its folder can
+    // be written).
+    bool canWrite();
 
     void exec(const QString& sql, const QVariantList& params = {});
     QVariant scalar(const QString& sql, const QVariantList& params = {});

@@ -40,9 +40,11 @@ bool start(const QString& programFolder, const StartOptions& options) {
             QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.").arg(db));
         return false;
     }
+    bool canWrite = true;
     platform::passOver([&] {
         platform::Database connection(db);
-        shared::indexPeopleOrders(connection);
+        canWrite = connection.canWrite();
+        if (canWrite) shared::indexPeopleOrders(connection);
     });
     try {
         mdiAlmanor();
@@ -55,6 +57,11 @@ bool start(const QString& programFolder, const StartOptions& options) {
     auto* main = platform::forms::ifLoaded<MdiAlmanor>();
     if (!main) return false;
     main->show();
+    if (!canWrite)
+        platform::dialogs::msgBox(
+            QStringLiteral("The database file %1 cannot be written. Kinfolio shows your records, but changes "
+                           "cannot be saved.")
+                .arg(db));
     frmIntro().Show();
     return running();
 }
