@@ -14,6 +14,7 @@
 #include "shared/program.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 
@@ -57,6 +58,8 @@ bool start(const QString& programFolder, const StartOptions& options) {
     auto* main = platform::forms::ifLoaded<MdiAlmanor>();
     if (!main) return false;
     main->show();
+    // The pages read the address book into memory: about twice the file.
+    platform::prepareMemory(std::size_t(QFileInfo(db).size()) * 2);
     if (!canWrite)
         platform::dialogs::msgBox(
             QStringLiteral("The database file %1 cannot be written. Kinfolio shows your records, but changes "
