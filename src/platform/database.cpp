@@ -16,9 +16,24 @@
 #include <cstring>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+
+// What a connection was opened on: the file itself (not another file put in
+// its place since), whether it could be written then, and the order its
+// names were compared in.
+struct OpenedOn {
+    QString path;
+    QString nameLocale;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool writable = false;
+    bool operator==(const OpenedOn&) const = default;
+};
+
+static OpenedOn openedOn(const QString& path);
 
 namespace {
 
@@ -252,7 +267,45 @@ sqlite3* openSortedCopy(const QString& path, sqlite3* file) {
     return db;
 }
 
+// Connections given back by the Database objects that held them, kept for
+// the next Database on the same file: a page that opens one finds the file's
+// schema read, its pages mapped and its statements prepared. None is in a
+// transaction.
+struct IdleConnection {
+    OpenedOn on;
+    sqlite3* db;
+    QHash<QByteArray, sqlite3_stmt*> prepared;
+};
+
+std::vector<IdleConnection>& idleConnections() {
+    static std::vector<IdleConnection> idle;
+    return idle;
+}
+
+void closeConnection(sqlite3* db, QHash<QByteArray, sqlite3_stmt*>& prepared) {
+    for (sqlite3_stmt* stmt : std::as_const(prepared)) sqlite3_finalize(stmt);
+    prepared.clear();
+    sqlite3_close_v2(db);  // a transaction still open is rolled back: its holder is gone
+}
+
+void closeIdleConnections() {
+    for (IdleConnection& c : idleConnections()) closeConnection(c.db, c.prepared);
+    idleConnections().clear();
+}
+
 }  // namespace
+
+static OpenedOn openedOn(const QString& path) {
+    OpenedOn on{path, currentNameOrder().locale};
+    struct stat st {};
+    const QByteArray file = QFile::encodeName(path);
+    if (::stat(file.constData(), &st) == 0) {
+        on.device = st.st_dev;
+        on.inode = st.st_ino;
+    }
+    on.writable = ::access(file.constData(), W_OK) == 0;
+    return on;
+}
 
 // ---------------------------------------------------------------- Database
 
@@ -263,13 +316,15 @@ Database::Database(const QString& path) : m_path(path) {
 
 Database::~Database() {
     openDatabases().erase(this);
-    close();
+    release();
 }
 
 void Database::open() {
     if (m_db) return;
     if (!QFileInfo(m_path).isFile())
         throw DbError(QStringLiteral("The database file %1 could not be found.").arg(m_path));
+    const OpenedOn on = openedOn(m_path);
+    if (takeIdle(on)) return;
     sqlite3* db = openConnection(m_path.toUtf8(), SQLITE_OPEN_READWRITE);
     // A file that is not a database only shows itself on the first read.
     if (!db || !run(db, "SELECT count(*) FROM sqlite_master")) {
@@ -290,6 +345,35 @@ void Database::open() {
         run(db, "PRAGMA mmap_size = 268435456");
     }
     m_db = db;
+    m_on = std::make_unique<OpenedOn>(on);
+}
+
+bool Database::takeIdle(const OpenedOn& on) {
+    auto& idle = idleConnections();
+    const auto it = std::find_if(idle.begin(), idle.end(), [&](const IdleConnection& c) { return c.on == on; });
+    if (it == idle.end()) return false;
+    m_db = it->db;
+    m_prepared = std::move(it->prepared);
+    m_on = std::make_unique<OpenedOn>(on);
+    idle.erase(it);
+    return true;
+}
+
+// A connection outside any transaction, on the file it was opened on, waits
+// for the next Database on the file; the oldest waiting goes when too many do.
+void Database::release() {
+    constexpr std::size_t kMostIdle = 4;
+    if (m_db && m_on && sqlite3_get_autocommit(m_db) && *m_on == openedOn(m_path)) {
+        auto& idle = idleConnections();
+        if (idle.size() >= kMostIdle) {
+            closeConnection(idle.front().db, idle.front().prepared);
+            idle.erase(idle.begin());
+        }
+        idle.push_back({*m_on, m_db, std::move(m_prepared)});
+        m_prepared.clear();
+        m_db = nullptr;
+    }
+    close();
 }
 
 bool Database::canWrite() {
@@ -301,11 +385,11 @@ bool Database::canWrite() {
 }
 
 void Database::close() {
-    if (!m_db) return;
-    finalizePrepared();
-    sqlite3_close_v2(m_db);  // a transaction still open is rolled back: its holder is gone
-    m_db = nullptr;
     m_depth = 0;
+    m_on.reset();
+    if (!m_db) return;
+    closeConnection(m_db, m_prepared);
+    m_db = nullptr;
 }
 
 sqlite3_stmt* Database::takePrepared(const QByteArray& sql) {
@@ -329,10 +413,6 @@ void Database::givePrepared(const QByteArray& sql, sqlite3_stmt* stmt) {
     m_prepared.insert(sql, stmt);
 }
 
-void Database::finalizePrepared() {
-    for (sqlite3_stmt* stmt : std::as_const(m_prepared)) sqlite3_finalize(stmt);
-    m_prepared.clear();
-}
 
 sqlite3* Database::handle() {
     open();
@@ -343,6 +423,7 @@ bool Database::closeAll() {
     for (Database* db : openDatabases())
         if (db->inTransaction()) return false;
     for (Database* db : openDatabases()) db->close();
+    closeIdleConnections();
     return true;
 }
 
@@ -534,6 +615,12 @@ QVariant Statement::value(int i) const {
     default:
         return textOf(sqlite3_column_text(m_stmt, i), sqlite3_column_bytes(m_stmt, i));
     }
+}
+
+QByteArrayView Statement::storedText(int i) const {
+    if (sqlite3_column_type(m_stmt, i) != SQLITE_TEXT) return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return QByteArrayView(text, sqlite3_column_bytes(m_stmt, i));
 }
 
 // ---------------------------------------------------------------- Recordset
