@@ -550,9 +550,21 @@ bool createDatabase(const QString& path, const QString& schemaSql, QString* erro
     return ok;
 }
 
-bool isReadableDatabase(const QString& path, QString* error) {
+namespace {
+
+// A file that opens as a database, is not cut short (a file SQLite itself
+// wrote says in its header how many pages it holds) and, when `everyPage`,
+// whose every page reads as SQLite wrote it.
+bool checkDatabase(const QString& path, bool everyPage, QString* error) {
     try {
         Database db(path);
+        const qint64 pages = db.scalar("PRAGMA page_count").toLongLong();
+        const qint64 pageSize = db.scalar("PRAGMA page_size").toLongLong();
+        if (pages * pageSize > QFileInfo(path).size()) {
+            if (error) *error = QStringLiteral("The database file %1 is cut short.").arg(path);
+            return false;
+        }
+        if (!everyPage) return true;
         const QVariant ok = db.scalar("PRAGMA quick_check");
         if (ok.toString() != QLatin1String("ok")) {
             if (error) *error = ok.toString();
@@ -564,6 +576,12 @@ bool isReadableDatabase(const QString& path, QString* error) {
         return false;
     }
 }
+
+}  // namespace
+
+bool isReadableDatabase(const QString& path, QString* error) { return checkDatabase(path, true, error); }
+
+bool opensAsDatabase(const QString& path, QString* error) { return checkDatabase(path, false, error); }
 
 // ---------------------------------------------------------------- Statement
 

@@ -148,8 +148,11 @@ private:
 // Makes a new database file from a schema script; false if it cannot.
 bool createDatabase(const QString& path, const QString& schemaSql, QString* error = nullptr);
 
-// Checks that a file is an SQLite database that can be read.
+// Checks that a file is an SQLite database that can be read, every page of it.
 bool isReadableDatabase(const QString& path, QString* error = nullptr);
+// The same without reading every page (a time that grows with the file):
+// the file opens as a database, its tables are known and it is not cut short.
+bool opensAsDatabase(const QString& path, QString* error = nullptr);
 
 // The order the database gives names: the user's locale, without regard to
 // case for any letter.

@@ -36,7 +36,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
 
     const QString db = shared::databasePath();
     QString why;
-    if (!platform::isReadableDatabase(db, &why)) {
+    if (!platform::opensAsDatabase(db, &why)) {
         platform::dialogs::msgBox(
             QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.").arg(db));
         return false;
