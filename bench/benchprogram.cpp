@@ -56,12 +56,12 @@ void fillCouples(platform::Database& db, int couples) {
     t.commit();
 }
 
-// kEvents calendar events over the calendar's years. No day is later than the
-// 28th (nor is any birthday or anniversary), so on the 30th of a month nothing
+// Calendar events over the calendar's years. No day is later than the 28th
+// (nor is any birthday or anniversary), so on the 30th of a month nothing
 // falls due on the day.
-void fillEvents(platform::Database& db) {
+void fillEvents(platform::Database& db, int events) {
     platform::Transaction t(db);
-    for (int i = 0; i < kEvents; ++i) {
+    for (int i = 0; i < events; ++i) {
         const QDate date(2000 + i % 40, 1 + i % 12, 1 + (i * 3) % 28);
         db.exec("INSERT INTO Reminders (Date, Event, Month, Time) VALUES (?, ?, ?, ?)",
                 {date.toString(Qt::ISODate), QStringLiteral("Event %1").arg(i), kMonths[date.month() - 1], "10:00:00"});
@@ -79,8 +79,22 @@ void givePhotos(platform::Database& db, const QString& folder) {
         photo.save(QStringLiteral("%1/PeoplePics/%2.bmp").arg(folder).arg(row.value(0).toLongLong()), "JPEG");
 }
 
-// A folder with the schema, the month names and this many people.
-std::unique_ptr<QTemporaryDir> makeFolder(int people) {
+// The files the build lays beside the program: the icon, the pointer, the
+// reminder texts, the theme pictures, the notice clips and the help pages.
+void copyProgramFiles(const QString& folder) {
+    const QDir built(QStringLiteral(KINFOLIO_PROGRAM_DIR));
+    for (const char* name : {"animp.ico", "hand.cur", "reminders.txt"})
+        QFile::copy(built.filePath(name), QDir(folder).filePath(name));
+    for (const char* sub : {"themes", "notices", "help"}) {
+        QDir(folder).mkpath(sub);
+        const QDir from(built.filePath(sub));
+        for (const QString& f : from.entryList(QDir::Files))
+            QFile::copy(from.filePath(f), QDir(folder).filePath(QLatin1String(sub) + "/" + f));
+    }
+}
+
+// A folder with the schema, the program's files and this many people.
+std::unique_ptr<QTemporaryDir> makeFolder(int people, int events) {
     auto dir = std::make_unique<QTemporaryDir>();
     QFile schema(KINFOLIO_SCHEMA);
     schema.open(QIODevice::ReadOnly);
@@ -89,24 +103,25 @@ std::unique_ptr<QTemporaryDir> makeFolder(int people) {
     QFile::copy(KINFOLIO_MONTHS, dir->filePath("months.txt"));
     QDir(dir->path()).mkpath("PeoplePics");
     QDir(dir->path()).mkpath("AnnPics");
+    copyProgramFiles(dir->path());
     platform::Database conn(db);
     fillPeople(conn, people);
     fillCouples(conn, couplesAmong(people));
-    fillEvents(conn);
+    fillEvents(conn, events);
     givePhotos(conn, dir->path());
     return dir;
 }
 
-std::map<int, std::unique_ptr<QTemporaryDir>>& folders() {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> made;
+std::map<std::pair<int, int>, std::unique_ptr<QTemporaryDir>>& folders() {
+    static std::map<std::pair<int, int>, std::unique_ptr<QTemporaryDir>> made;
     return made;
 }
 
 }  // namespace
 
-QString programFolder(int people) {
-    auto& made = folders()[people];
-    if (!made) made = makeFolder(people);
+QString programFolder(int people, int events) {
+    auto& made = folders()[{people, events}];
+    if (!made) made = makeFolder(people, events);
     return made->path();
 }
 
@@ -120,11 +135,15 @@ void BenchProgram::runOn(int people) {
         settle();
     }
     m_people = people;
+    startProgramOn(dir);
+    settle();
+}
+
+void startProgramOn(const QString& folder) {
     platform::dialogs::test::enable();
     platform::setSoundChannel(std::make_unique<platform::RecordingSoundChannel>());
     platform::setScreenWidthOverride(1024);
-    kinfolio::start(dir, kinfolio::StartOptions{QDir(dir).filePath("instance.lock")});
-    settle();
+    kinfolio::start(folder, kinfolio::StartOptions{QDir(folder).filePath("instance.lock")});
 }
 
 void BenchProgram::settle() {
@@ -143,6 +162,7 @@ void atEachSize(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(10000)->A
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    if (isFreshProgramRun(argc, argv)) return runFreshProgram(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -42,8 +42,18 @@ private:
 // made once per run.
 BenchProgram& program(int people = kPeople);
 
-// A program folder of this many people (made once per run), not started.
-QString programFolder(int people);
+// A program folder of this many people and events (made once per run), not
+// started.
+QString programFolder(int people, int events = kEvents);
+
+// Starts the program on a folder with the dialogs answered, sounds recorded
+// and the instance lock inside the folder.
+void startProgramOn(const QString& folder);
+
+// The benchmark program run as a fresh program by a benchmark that measures
+// a first start or a first opening (bench/startup_bench.cpp).
+bool isFreshProgramRun(int argc, char** argv);
+int runFreshProgram(int argc, char** argv);
 
 // Registers a benchmark's people counts: 1,000, 10,000 and 50,000.
 void atEachSize(benchmark::internal::Benchmark* b);

@@ -2,7 +2,8 @@
 // couples and 5,000 events, on the 30th of a month, when no row is due and
 // every row of the three kinds is read (the most work the check can do), and
 // on a day when all three kinds are due within three days. The floor is one plain read of the
-// same rows through the same data layer.
+// same rows through the same data layer, also taken in turn with the check
+// (floor_ms, ratio).
 //
 // Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Reminder
 
@@ -14,9 +15,22 @@
 #include "reminders/modTextNotices.h"
 #include "shared/program.h"
 
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
+
+// The floor: the month and day of every person twice (birthday, anniversary)
+// and of every event, read once with nothing worked out.
+void readTheRows(platform::Database& db) {
+    int n = 0;
+    for (const char* sql : {"SELECT BirthMonth, BirthDate FROM People", "SELECT AnnMonth, AnnDate FROM People",
+                            "SELECT Month, Date FROM Reminders"}) {
+        platform::Statement rows(db, sql);
+        while (rows.step()) n += rows.value(0).isNull() ? 0 : 1;
+    }
+    benchmark::DoNotOptimize(n);
+}
 
 // Every kind active, one day only or repeated; no window, no sound.
 void setUpReminders(bool repeated, int days) {
@@ -29,13 +43,23 @@ void BM_ReminderCheckAtStartUpNothingDue(benchmark::State& state) {
     program();
     setUpReminders(false, 0);
     platform::clock::set(QDateTime(QDate(2026, 1, 30), QTime(9, 0)));
+    platform::Database db(shared::databasePath());
+    QElapsedTimer timer;
+    double check = 0, floor = 0;
     for (auto _ : state) {
+        timer.start();
         modTextNotices::CheckReminders(false);
+        check += timer.nsecsElapsed();
         state.PauseTiming();
         platform::forms::unloadByName("frmTextNotice");  // each start loads it afresh
         BenchProgram::settle();
+        timer.start();
+        readTheRows(db);
+        floor += timer.nsecsElapsed();
         state.ResumeTiming();
     }
+    state.counters["floor_ms"] = floor / 1e6 / double(state.iterations());
+    state.counters["ratio"] = check / floor;
     platform::clock::reset();
 }
 BENCHMARK(BM_ReminderCheckAtStartUpNothingDue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -59,20 +83,10 @@ void BM_ReminderCheckAtStartUpAllDue(benchmark::State& state) {
 }
 BENCHMARK(BM_ReminderCheckAtStartUpAllDue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The floor: the month and day of every person twice (birthday, anniversary)
-// and of every event, read once with nothing worked out.
 void BM_ReminderFloorReadTheRows(benchmark::State& state) {
     program();
     platform::Database db(shared::databasePath());
-    for (auto _ : state) {
-        int n = 0;
-        for (const char* sql : {"SELECT BirthMonth, BirthDate FROM People", "SELECT AnnMonth, AnnDate FROM People",
-                                "SELECT Month, Date FROM Reminders"}) {
-            platform::Statement rows(db, sql);
-            while (rows.step()) n += rows.value(0).isNull() ? 0 : 1;
-        }
-        benchmark::DoNotOptimize(n);
-    }
+    for (auto _ : state) readTheRows(db);
 }
 BENCHMARK(BM_ReminderFloorReadTheRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -1,9 +1,12 @@
 #include "database.h"
 
 #include <QCollator>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <sqlite3.h>
+#include <unicode/ucol.h>
+#include <unicode/uversion.h>
 #include <QDate>
 #include <QDateTime>
 #include <QSet>
@@ -11,9 +14,26 @@
 #include <QTime>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
+
+// What a connection was opened on: the file itself (not another file put in
+// its place since), whether it could be written then, and the order its
+// names were compared in.
+struct OpenedOn {
+    QString path;
+    QString nameLocale;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool writable = false;
+    bool operator==(const OpenedOn&) const = default;
+};
+
+static OpenedOn openedOn(const QString& path);
 
 namespace {
 
@@ -111,34 +131,181 @@ void useNameOrder(sqlite3* db) {
                                 [](void* c) { delete static_cast<QCollator*>(c); });
 }
 
-// An index kept in NOCASE order by another program (or in another locale)
-// is put in this order once per file and locale in a run.
-void reindexNameOrder(sqlite3* db, const QString& path) {
-    static QSet<QString> done;
-    const QString key = nameLocale().name() + QLatin1Char('|') + path;
-    if (done.contains(key)) return;
+// The order the name indexes of a file were built in: the locale and the
+// version of its collator. A new collator version may order names anew, as
+// another locale does.
+struct NameOrder {
+    QString locale;
+    QString version;
+    bool operator==(const NameOrder&) const = default;
+};
+
+QString collatorVersion(const QByteArray& localeName) {
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open(localeName.constData(), &status);
+    if (U_FAILURE(status)) return {};
+    UVersionInfo version;
+    ucol_getVersion(collator, version);
+    ucol_close(collator);
+    char text[U_MAX_VERSION_STRING_LENGTH] = {};
+    u_versionToString(version, text);
+    return QString::fromLatin1(text);
+}
+
+// The name of the locale as the collator is opened on it.
+NameOrder currentNameOrder() {
+    const QString locale = nameLocale().bcp47Name();
+    static QHash<QString, QString> versions;
+    auto it = versions.find(locale);
+    if (it == versions.end()) it = versions.insert(locale, collatorVersion(locale.toLatin1().replace('-', '_')));
+    return {locale, it.value()};
+}
+
+bool run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// Nothing when the file holds no record (made before it was kept, or by
+// another program).
+std::optional<NameOrder> recordedNameOrder(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    std::optional<NameOrder> recorded;
+    if (sqlite3_prepare_v2(db, "SELECT Locale, CollatorVersion FROM NameOrder", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        recorded = NameOrder{QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)))};
+    sqlite3_finalize(st);
+    return recorded;
+}
+
+QStringList nameIndexes(sqlite3* db) {
     // Expression indexes name their collation inside the expression, where
     // REINDEX by collation name does not look: each is rebuilt by its name.
-    const char* const nameIndexes =
+    const char* const sql =
         "SELECT name FROM sqlite_schema WHERE type = 'index' AND sql LIKE '%NOCASE%' UNION "
         "SELECT m.name FROM sqlite_schema AS m, pragma_index_xinfo(m.name) AS x "
         "WHERE m.type = 'index' AND upper(x.coll) = 'NOCASE'";
     QStringList indexes;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, nameIndexes, -1, &st, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK)
         while (sqlite3_step(st) == SQLITE_ROW)
             indexes << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
-    for (const QString& index : indexes) {
+    return indexes;
+}
+
+// Rebuilds every name index in the given order and records it, as one
+// change; false (and nothing changed) when the file cannot be written.
+bool rebuildNameIndexes(sqlite3* db, const NameOrder& order) {
+    if (!run(db, "BEGIN IMMEDIATE")) return false;
+    bool ok = true;
+    for (const QString& index : nameIndexes(db)) {
         const QByteArray sql = "REINDEX \"" + index.toUtf8().replace('"', "\"\"") + '"';
-        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw DbError(QStringLiteral("The names of the database file %1 could not be put in order (%2).")
-                              .arg(path, sqliteMessage(db)));
+        ok = ok && run(db, sql.constData());
     }
-    done.insert(key);
+    ok = ok && run(db, "CREATE TABLE IF NOT EXISTS NameOrder (Locale TEXT, CollatorVersion TEXT)") &&
+         run(db, "DELETE FROM NameOrder");
+    sqlite3_stmt* st = nullptr;
+    if (ok && sqlite3_prepare_v2(db, "INSERT INTO NameOrder VALUES (?, ?)", -1, &st, nullptr) == SQLITE_OK) {
+        bindText(st, 1, order.locale);
+        bindText(st, 2, order.version);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    ok = ok && run(db, "COMMIT");
+    if (!ok) run(db, "ROLLBACK");
+    return ok;
+}
+
+// The name indexes are rebuilt only when the order they were built in is not
+// the order names sort in now, so an unchanged start writes nothing. False
+// when they are in another order and the file cannot be written.
+bool keepNameOrder(sqlite3* db) {
+    const NameOrder wanted = currentNameOrder();
+    return recordedNameOrder(db) == wanted || rebuildNameIndexes(db, wanted);
+}
+
+sqlite3* openConnection(const QByteArray& name, int flags) {
+    sqlite3* db = nullptr;
+    // A connection is used only by the thread that opened it, so SQLite need
+    // not lock it at every call.
+    if (sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    useNameOrder(db);
+    return db;
+}
+
+// A file whose name indexes are in another order and that cannot be written
+// is read from a copy in memory whose indexes are rebuilt, made once per file
+// and order in a run and shared by every connection to the file. The copy
+// takes no changes, as the file would not.
+sqlite3* openSortedCopy(const QString& path, sqlite3* file) {
+    struct SortedCopy {
+        QByteArray name;
+        sqlite3* keeper;  // the connection that keeps the copy alive
+    };
+    static QHash<QString, SortedCopy> copies;
+    constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+    const NameOrder order = currentNameOrder();
+    const QString key = path + QLatin1Char('|') + order.locale + QLatin1Char('|') + order.version;
+    auto it = copies.find(key);
+    if (it == copies.end()) {
+        const QByteArray name = "file:/kinfolio-sorted-" + QByteArray::number(copies.size()) + "?vfs=memdb";
+        sqlite3* keeper = openConnection(name, kFlags);
+        sqlite3_backup* copy = keeper ? sqlite3_backup_init(keeper, "main", file, "main") : nullptr;
+        const bool copied = copy && sqlite3_backup_step(copy, -1) == SQLITE_DONE;
+        sqlite3_backup_finish(copy);
+        if (!copied || !rebuildNameIndexes(keeper, order)) {
+            sqlite3_close(keeper);
+            return nullptr;
+        }
+        it = copies.insert(key, {name, keeper});
+    }
+    sqlite3* db = openConnection(it->name, kFlags);
+    if (db) run(db, "PRAGMA query_only = 1");
+    return db;
+}
+
+// Connections given back by the Database objects that held them, kept for
+// the next Database on the same file: a page that opens one finds the file's
+// schema read, its pages mapped and its statements prepared. None is in a
+// transaction.
+struct IdleConnection {
+    OpenedOn on;
+    sqlite3* db;
+    QHash<QByteArray, sqlite3_stmt*> prepared;
+};
+
+std::vector<IdleConnection>& idleConnections() {
+    static std::vector<IdleConnection> idle;
+    return idle;
+}
+
+void closeConnection(sqlite3* db, QHash<QByteArray, sqlite3_stmt*>& prepared) {
+    for (sqlite3_stmt* stmt : std::as_const(prepared)) sqlite3_finalize(stmt);
+    prepared.clear();
+    sqlite3_close_v2(db);  // a transaction still open is rolled back: its holder is gone
+}
+
+void closeIdleConnections() {
+    for (IdleConnection& c : idleConnections()) closeConnection(c.db, c.prepared);
+    idleConnections().clear();
 }
 
 }  // namespace
+
+static OpenedOn openedOn(const QString& path) {
+    OpenedOn on{path, currentNameOrder().locale};
+    struct stat st {};
+    const QByteArray file = QFile::encodeName(path);
+    if (::stat(file.constData(), &st) == 0) {
+        on.device = st.st_dev;
+        on.inode = st.st_ino;
+    }
+    on.writable = ::access(file.constData(), W_OK) == 0;
+    return on;
+}
 
 // ---------------------------------------------------------------- Database
 
@@ -149,49 +316,80 @@ Database::Database(const QString& path) : m_path(path) {
 
 Database::~Database() {
     openDatabases().erase(this);
-    close();
+    release();
 }
 
 void Database::open() {
     if (m_db) return;
     if (!QFileInfo(m_path).isFile())
         throw DbError(QStringLiteral("The database file %1 could not be found.").arg(m_path));
-    sqlite3* db = nullptr;
-    // A connection is used only by the thread that opened it, so SQLite need
-    // not lock it at every call.
-    const int rc =
-        sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db);
-        throw DbError(QStringLiteral("The database file %1 could not be opened.").arg(m_path));
-    }
-    sqlite3_busy_timeout(db, 5000);
-    // Each page opens a connection of its own, with an empty page cache: reading
-    // the file through a memory map spares copying every page it reads (a list
-    // of 50,000 names) through the page cache. SQLite still writes through the
-    // file, never through the map.
-    sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
-    useNameOrder(db);
+    const OpenedOn on = openedOn(m_path);
+    if (takeIdle(on)) return;
+    sqlite3* db = openConnection(m_path.toUtf8(), SQLITE_OPEN_READWRITE);
     // A file that is not a database only shows itself on the first read.
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!db || !run(db, "SELECT count(*) FROM sqlite_master")) {
         sqlite3_close(db);
         throw DbError(QStringLiteral("The database file %1 could not be opened.").arg(m_path));
     }
-    try {
-        reindexNameOrder(db, m_path);
-    } catch (const DbError&) {
+    if (!keepNameOrder(db)) {
+        sqlite3* copy = openSortedCopy(m_path, db);
         sqlite3_close(db);
-        throw;
+        if (!copy)
+            throw DbError(QStringLiteral("The names of the database file %1 could not be put in order.").arg(m_path));
+        db = copy;
+    } else {
+        // Each page opens a connection of its own, with an empty page cache:
+        // reading the file through a memory map spares copying every page it
+        // reads (a list of 50,000 names) through the page cache. SQLite still
+        // writes through the file, never through the map.
+        run(db, "PRAGMA mmap_size = 268435456");
     }
     m_db = db;
+    m_on = std::make_unique<OpenedOn>(on);
+}
+
+bool Database::takeIdle(const OpenedOn& on) {
+    auto& idle = idleConnections();
+    const auto it = std::find_if(idle.begin(), idle.end(), [&](const IdleConnection& c) { return c.on == on; });
+    if (it == idle.end()) return false;
+    m_db = it->db;
+    m_prepared = std::move(it->prepared);
+    m_on = std::make_unique<OpenedOn>(on);
+    idle.erase(it);
+    return true;
+}
+
+// A connection outside any transaction, on the file it was opened on, waits
+// for the next Database on the file; the oldest waiting goes when too many do.
+void Database::release() {
+    constexpr std::size_t kMostIdle = 4;
+    if (m_db && m_on && sqlite3_get_autocommit(m_db) && *m_on == openedOn(m_path)) {
+        auto& idle = idleConnections();
+        if (idle.size() >= kMostIdle) {
+            closeConnection(idle.front().db, idle.front().prepared);
+            idle.erase(idle.begin());
+        }
+        idle.push_back({*m_on, m_db, std::move(m_prepared)});
+        m_prepared.clear();
+        m_db = nullptr;
+    }
+    close();
+}
+
+bool Database::canWrite() {
+    const QByteArray file = QFile::encodeName(m_path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+    // A change writes its journal beside the file.
+    return sqlite3_db_readonly(handle(), "main") == 0 && ::access(file.constData(), W_OK) == 0 &&
+           ::access(folder.constData(), W_OK) == 0;
 }
 
 void Database::close() {
-    if (!m_db) return;
-    finalizePrepared();
-    sqlite3_close_v2(m_db);  // a transaction still open is rolled back: its holder is gone
-    m_db = nullptr;
     m_depth = 0;
+    m_on.reset();
+    if (!m_db) return;
+    closeConnection(m_db, m_prepared);
+    m_db = nullptr;
 }
 
 sqlite3_stmt* Database::takePrepared(const QByteArray& sql) {
@@ -215,10 +413,6 @@ void Database::givePrepared(const QByteArray& sql, sqlite3_stmt* stmt) {
     m_prepared.insert(sql, stmt);
 }
 
-void Database::finalizePrepared() {
-    for (sqlite3_stmt* stmt : std::as_const(m_prepared)) sqlite3_finalize(stmt);
-    m_prepared.clear();
-}
 
 sqlite3* Database::handle() {
     open();
@@ -229,6 +423,7 @@ bool Database::closeAll() {
     for (Database* db : openDatabases())
         if (db->inTransaction()) return false;
     for (Database* db : openDatabases()) db->close();
+    closeIdleConnections();
     return true;
 }
 
@@ -355,9 +550,21 @@ bool createDatabase(const QString& path, const QString& schemaSql, QString* erro
     return ok;
 }
 
-bool isReadableDatabase(const QString& path, QString* error) {
+namespace {
+
+// A file that opens as a database, is not cut short (a file SQLite itself
+// wrote says in its header how many pages it holds) and, when `everyPage`,
+// whose every page reads as SQLite wrote it.
+bool checkDatabase(const QString& path, bool everyPage, QString* error) {
     try {
         Database db(path);
+        const qint64 pages = db.scalar("PRAGMA page_count").toLongLong();
+        const qint64 pageSize = db.scalar("PRAGMA page_size").toLongLong();
+        if (pages * pageSize > QFileInfo(path).size()) {
+            if (error) *error = QStringLiteral("The database file %1 is cut short.").arg(path);
+            return false;
+        }
+        if (!everyPage) return true;
         const QVariant ok = db.scalar("PRAGMA quick_check");
         if (ok.toString() != QLatin1String("ok")) {
             if (error) *error = ok.toString();
@@ -369,6 +576,12 @@ bool isReadableDatabase(const QString& path, QString* error) {
         return false;
     }
 }
+
+}  // namespace
+
+bool isReadableDatabase(const QString& path, QString* error) { return checkDatabase(path, true, error); }
+
+bool opensAsDatabase(const QString& path, QString* error) { return checkDatabase(path, false, error); }
 
 // ---------------------------------------------------------------- Statement
 
@@ -420,6 +633,12 @@ QVariant Statement::value(int i) const {
     default:
         return textOf(sqlite3_column_text(m_stmt, i), sqlite3_column_bytes(m_stmt, i));
     }
+}
+
+QByteArrayView Statement::storedText(int i) const {
+    if (sqlite3_column_type(m_stmt, i) != SQLITE_TEXT) return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return QByteArrayView(text, sqlite3_column_bytes(m_stmt, i));
 }
 
 // ---------------------------------------------------------------- Recordset

@@ -4,6 +4,7 @@
 // Every value reaches SQLite as a bound parameter.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QCollator>
 #include <QHash>
 #include <QString>
@@ -20,6 +21,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace platform {
+
+struct OpenedOn;
 
 class DbError : public std::runtime_error {
 public:
@@ -46,6 +49,9 @@ public:
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return m_path; }
+    // Whether changes can be saved to the file (the file and its folder can
+    // be written).
+    bool canWrite();
 
     void exec(const QString& sql, const QVariantList& params = {});
     QVariant scalar(const QString& sql, const QVariantList& params = {});
@@ -79,12 +85,16 @@ private:
     // prepared once. A statement in use is not in the pool.
     sqlite3_stmt* takePrepared(const QByteArray& sql);
     void givePrepared(const QByteArray& sql, sqlite3_stmt* stmt);
-    void finalizePrepared();
+    // Takes a connection another Database gave back on this file; gives this
+    // one back (or closes it).
+    bool takeIdle(const OpenedOn& on);
+    void release();
 
     QString m_path;
     sqlite3* m_db = nullptr;
     int m_depth = 0;  // transaction levels begun here: the transaction and its savepoints
     QHash<QByteArray, sqlite3_stmt*> m_prepared;
+    std::unique_ptr<OpenedOn> m_on;
 };
 
 // One whole change spanning rows or tables: commits on commit(), rolls back
@@ -125,6 +135,9 @@ public:
     int columnCount() const;
     QString columnName(int i) const;
     QVariant value(int i) const;
+    // The stored bytes of a column that holds text, valid until the next
+    // step; a null view for a value of any other type.
+    QByteArrayView storedText(int i) const;
 
 private:
     Database& m_db;
@@ -135,8 +148,11 @@ private:
 // Makes a new database file from a schema script; false if it cannot.
 bool createDatabase(const QString& path, const QString& schemaSql, QString* error = nullptr);
 
-// Checks that a file is an SQLite database that can be read.
+// Checks that a file is an SQLite database that can be read, every page of it.
 bool isReadableDatabase(const QString& path, QString* error = nullptr);
+// The same without reading every page (a time that grows with the file):
+// the file opens as a database, its tables are known and it is not cut short.
+bool opensAsDatabase(const QString& path, QString* error = nullptr);
 
 // The order the database gives names: the user's locale, without regard to
 // case for any letter.

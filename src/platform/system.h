@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 // What the program asks of the machine: the screen's width, the per-user
 // lock that keeps a second copy from running.
 
@@ -18,6 +19,13 @@ void setScreenWidthOverride(int pixels);  // 0: the real screen
 // pages, each with buffers of a few hundred kilobytes; handed back and taken
 // again, every page has that memory faulted in anew.
 void keepFreedMemoryForReuse();
+
+// Readies this much of the heap for the allocations to come, in the
+// background: the first time a program touches memory, the system fills in
+// each page of it (on a virtual machine some 20 microseconds a page), so the
+// first list of 50,000 names a run reads cost three times what later ones do.
+// Afterwards the memory is free for reuse and kept (see above).
+void prepareMemory(std::size_t bytes);
 
 // The previous-instance test: a per-user lock file.
 class InstanceLock {

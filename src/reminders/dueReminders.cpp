@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "shared/dateChecks.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace reminders {
@@ -24,8 +25,46 @@ std::optional<int> monthOf(const QVariant& month) {
     return m;
 }
 
+// A stored event date, "YYYY-MM-DD" and anything after it.
+std::optional<QDate> eventDate(const QVariant& date) {
+    if (date.isNull()) return std::nullopt;
+    const QDate d = QDate::fromString(date.toString().left(10), Qt::ISODate);
+    if (!d.isValid()) return std::nullopt;
+    return d;
+}
+
 // Day `day` of a month, carried past the month's end.
 QDate carried(int year, int month, int day) { return QDate(year, month, 1).addDays(day - 1); }
+
+std::optional<qint64> daysToGoFrom(std::optional<int> month, std::optional<int> day, const QDate& today) {
+    if (!month || !day) return std::nullopt;
+    const int year = (today.month() == 12 && *month == 1) ? today.year() + 1 : today.year();
+    return today.daysTo(carried(year, *month, *day));
+}
+
+std::optional<qint64> eventDaysToGoFrom(std::optional<int> month, std::optional<QDate> date, const QDate& today) {
+    if (!month || !date) return std::nullopt;
+    return today.daysTo(carried(date->year(), *month, date->day()));
+}
+
+// What a column's values mean, worked out once for each stored text: the
+// rows of a check repeat a dozen month names and a few dozen days.
+template <class T>
+class ReadOnce {
+public:
+    explicit ReadOnce(T (*meaning)(const QVariant&)) : m_meaning(meaning) {}
+    T operator()(const platform::Statement& rows, int column) {
+        const QByteArrayView text = rows.storedText(column);
+        if (text.isNull()) return m_meaning(rows.value(column));
+        const auto seen = m_seen.constFind(QByteArray::fromRawData(text.data(), text.size()));
+        if (seen != m_seen.constEnd()) return seen.value();
+        return m_seen.insert(text.toByteArray(), m_meaning(rows.value(column))).value();
+    }
+
+private:
+    T (*m_meaning)(const QVariant&);
+    QHash<QByteArray, T> m_seen;
+};
 
 struct KindQuery {
     const char* sql;
@@ -36,11 +75,11 @@ struct KindQuery {
 
 // The columns of the check and of the details, by kind. The check reads the
 // partners' own copies of the anniversary in People; the details walk the
-// couples in Ann.
+// couples in Ann. A row without a month is never due.
 const KindQuery kCheck[3] = {
-    {"SELECT BirthMonth, BirthDate FROM People", 0, 1, false},
-    {"SELECT AnnMonth, AnnDate FROM People", 0, 1, false},
-    {"SELECT Month, Date FROM Reminders", 0, 1, true},
+    {"SELECT BirthMonth, BirthDate FROM People WHERE BirthMonth IS NOT NULL", 0, 1, false},
+    {"SELECT AnnMonth, AnnDate FROM People WHERE AnnMonth IS NOT NULL", 0, 1, false},
+    {"SELECT Month, Date FROM Reminders WHERE Month IS NOT NULL", 0, 1, true},
 };
 
 const char* const kDetailSql[3] = {
@@ -58,19 +97,11 @@ const char* const kNouns[3] = {"birthdays", "anniversaries", "calendar events"};
 }  // namespace
 
 std::optional<qint64> daysToGo(const QVariant& month, const QVariant& day, const QDate& today) {
-    const auto m = monthOf(month);
-    const auto k = dayOfMonth(day);
-    if (!m || !k) return std::nullopt;
-    const int year = (today.month() == 12 && *m == 1) ? today.year() + 1 : today.year();
-    return today.daysTo(carried(year, *m, *k));
+    return daysToGoFrom(monthOf(month), dayOfMonth(day), today);
 }
 
 std::optional<qint64> eventDaysToGo(const QVariant& month, const QVariant& date, const QDate& today) {
-    const auto m = monthOf(month);
-    if (!m || date.isNull()) return std::nullopt;
-    const QDate d = QDate::fromString(date.toString().left(10), Qt::ISODate);
-    if (!d.isValid()) return std::nullopt;
-    return today.daysTo(carried(d.year(), *m, d.day()));
+    return eventDaysToGoFrom(monthOf(month), eventDate(date), today);
 }
 
 Due dueTest(const KindSettings& s, qint64 d) {
@@ -97,9 +128,14 @@ std::array<bool, 3> dueKinds(platform::Database& db, const ReminderSettings& s, 
         const KindSettings& settings = s.of(kind);
         if (!isTrue(settings.active) || !settings.length) continue;  // no row can be due
         const KindQuery& q = kCheck[int(kind)];
+        ReadOnce<std::optional<int>> months(monthOf), days(dayOfMonth);
+        ReadOnce<std::optional<QDate>> dates(eventDate);
         platform::Statement rows(db, QString::fromLatin1(q.sql));
         while (rows.step()) {
-            const auto d = rowDaysToGo(q.event, rows.value(q.month), rows.value(q.day), today);
+            const auto month = months(rows, q.month);
+            if (!month) continue;
+            const auto d = q.event ? eventDaysToGoFrom(month, dates(rows, q.day), today)
+                                   : daysToGoFrom(month, days(rows, q.day), today);
             if (d && dueTest(settings, *d) != Due::No) {
                 due[size_t(kind)] = true;
                 break;

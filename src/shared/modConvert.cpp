@@ -135,8 +135,10 @@ void TotalAge() {
             });
 }
 
+// A file that cannot be written keeps its empty texts: they read as Null does.
 void AnnConvert() {
     platform::Database db(shared::databasePath());
+    if (!db.canWrite()) return;
     platform::Transaction transaction(db);
     AnnConvert(db);
     transaction.commit();
@@ -144,10 +146,13 @@ void AnnConvert() {
 
 // Blank means the empty text, compared byte for byte: the columns' own
 // order would compare every couple's date through the locale's collator.
+// Only a field that holds one is written.
 void AnnConvert(platform::Database& db) {
-    for (const char* field : {"AnnMonth", "AnnDate", "AnnYear"})
-        db.exec(QStringLiteral("UPDATE Ann SET %1 = NULL WHERE typeof(%1) = 'text' AND %1 = '' COLLATE BINARY")
-                    .arg(field));
+    for (const char* field : {"AnnMonth", "AnnDate", "AnnYear"}) {
+        const QString blank = QStringLiteral("typeof(%1) = 'text' AND %1 = '' COLLATE BINARY").arg(field);
+        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM Ann WHERE %1)").arg(blank)).toBool())
+            db.exec(QStringLiteral("UPDATE Ann SET %1 = NULL WHERE %2").arg(field, blank));
+    }
 }
 
 QString CheckDayOfMonth(const QString& month, const QString& day) {

@@ -14,6 +14,7 @@
 #include "shared/program.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 
@@ -35,14 +36,16 @@ bool start(const QString& programFolder, const StartOptions& options) {
 
     const QString db = shared::databasePath();
     QString why;
-    if (!platform::isReadableDatabase(db, &why)) {
+    if (!platform::opensAsDatabase(db, &why)) {
         platform::dialogs::msgBox(
             QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.").arg(db));
         return false;
     }
+    bool canWrite = true;
     platform::passOver([&] {
         platform::Database connection(db);
-        shared::indexPeopleOrders(connection);
+        canWrite = connection.canWrite();
+        if (canWrite) shared::indexPeopleOrders(connection);
     });
     try {
         mdiAlmanor();
@@ -55,6 +58,13 @@ bool start(const QString& programFolder, const StartOptions& options) {
     auto* main = platform::forms::ifLoaded<MdiAlmanor>();
     if (!main) return false;
     main->show();
+    // The pages read the address book into memory: about twice the file.
+    platform::prepareMemory(std::size_t(QFileInfo(db).size()) * 2);
+    if (!canWrite)
+        platform::dialogs::msgBox(
+            QStringLiteral("The database file %1 cannot be written. Kinfolio shows your records, but changes "
+                           "cannot be saved.")
+                .arg(db));
     frmIntro().Show();
     return running();
 }

@@ -251,10 +251,12 @@ bool MdiAlmanor::QueryUnload() {
     return true;
 }
 
-// A setting that cannot be written is reported as any failed write is.
+// A setting that cannot be written is reported as any failed write is; on a
+// file that cannot be written (said at start) it is kept for the run only.
 void MdiAlmanor::saveSetting(const QString& field, const QVariant& value) {
     try {
         reopenConnection();
+        if (!dbMain->canWrite()) return;
         shared::options::write(*dbMain, field, value);
     } catch (const platform::DbError&) {
         msgBox(platform::kGeneralError);

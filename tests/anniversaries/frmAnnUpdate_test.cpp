@@ -233,27 +233,14 @@ TEST_F(AnnTest, FailedUpdateWritesNothingAndIsNotDone) {
 }
 
 // A database file that cannot be written: the Update says so and writes
-// nothing, and the page still closes. Root writes to a file without write
-// permission, so there the file is made immutable as well.
+// nothing, and the page still closes.
 TEST_F(AnnTest, UpdateOnAReadOnlyDatabaseFileWritesNothing) {
     const qint64 mary = woman("Mary", "Jones");
     const qint64 john = man("John", "Jones");
     const auto before = couples();
     ASSERT_TRUE(startProgram());
-    QFile::setPermissions(folder.database(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    bool immutable = false;
-    if (QFile(folder.database()).open(QIODevice::ReadWrite))
-        immutable = QProcess::execute("chattr", {"+i", folder.database()}) == 0;
-    const auto writable = [&] { return QFile(folder.database()).open(QIODevice::ReadWrite); };
-    struct Restore {
-        QString path;
-        bool immutable;
-        ~Restore() {
-            if (immutable) QProcess::execute("chattr", {"-i", path});
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        }
-    } restore{folder.database(), immutable};
-    if (writable()) GTEST_SKIP() << "the database file cannot be made read-only here";
+    const ReadOnlyFile readOnly(folder.database());
+    if (!readOnly.applied()) GTEST_SKIP() << "the database file cannot be made read-only here";
 
     openPage();
     click("lstPartner1", "Jones, Mary");

@@ -60,39 +60,88 @@ TEST_F(NameOrderTest, ListsByTheJoinedNamesWithoutRegardToCase) {
 // Names of every language, in both orders, as the user's locale sorts them:
 // accented letters beside their base letters, case never counting, and the
 // letters a language keeps apart where it keeps them.
-TEST_F(ContactsTest, NamesOfEveryLanguageSortAsTheLocaleSortsThem) {
-    struct Case {
-        const char* locale;
-        QStringList byFirstName;
-        QStringList byLastName;
-    };
-    const Case cases[] = {
-        {"en_US",
-         {"Anna Lewandowska", "Ben Oakes", "émile Adam", "Émile Zola", "Jan Łukasiewicz", "Jürgen Weiß",
-          "Karl Weiss", "Søren Østergaard"},
-         {"Adam, émile", "Lewandowska, Anna", "Łukasiewicz, Jan", "Oakes, Ben", "Østergaard, Søren", "Weiß, Jürgen",
-          "Weiss, Karl", "Zola, Émile"}},
-        {"sv_SE",
-         {"Anna Lewandowska", "Ben Oakes", "émile Adam", "Émile Zola", "Jan Łukasiewicz", "Jürgen Weiß",
-          "Karl Weiss", "Søren Østergaard"},
-         {"Adam, émile", "Lewandowska, Anna", "Łukasiewicz, Jan", "Oakes, Ben", "Weiß, Jürgen", "Weiss, Karl",
-          "Zola, Émile", "Østergaard, Søren"}},
-    };
+struct LocaleOrder {
+    const char* locale;
+    QStringList byFirstName;
+    QStringList byLastName;
+};
+const LocaleOrder kEnglishOrder = {
+    "en_US",
+    {"Anna Lewandowska", "Ben Oakes", "émile Adam", "Émile Zola", "Jan Łukasiewicz", "Jürgen Weiß", "Karl Weiss",
+     "Søren Østergaard"},
+    {"Adam, émile", "Lewandowska, Anna", "Łukasiewicz, Jan", "Oakes, Ben", "Østergaard, Søren", "Weiß, Jürgen",
+     "Weiss, Karl", "Zola, Émile"}};
+const LocaleOrder kSwedishOrder = {
+    "sv_SE",
+    {"Anna Lewandowska", "Ben Oakes", "émile Adam", "Émile Zola", "Jan Łukasiewicz", "Jürgen Weiß", "Karl Weiss",
+     "Søren Østergaard"},
+    {"Adam, émile", "Lewandowska, Anna", "Łukasiewicz, Jan", "Oakes, Ben", "Weiß, Jürgen", "Weiss, Karl",
+     "Zola, Émile", "Østergaard, Søren"}};
+
+class LocaleOrderTest : public ContactsTest {
+protected:
     // Added in an order that none of the lists keeps.
-    for (const char* name : {"Émile Zola", "Søren Østergaard", "Karl Weiss", "Jan Łukasiewicz", "émile Adam",
-                             "Jürgen Weiß", "Anna Lewandowska", "Ben Oakes"}) {
-        const QStringList parts = QString::fromUtf8(name).split(' ');
-        addPerson(parts[0], parts[1]);
+    void SetUp() override {
+        ContactsTest::SetUp();
+        for (const char* name : {"Émile Zola", "Søren Østergaard", "Karl Weiss", "Jan Łukasiewicz", "émile Adam",
+                                 "Jürgen Weiß", "Anna Lewandowska", "Ben Oakes"}) {
+            const QStringList parts = QString::fromUtf8(name).split(' ');
+            addPerson(parts[0], parts[1]);
+        }
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.locale);
-        LocaleScope locale(c.locale);
+    // Opens the page and checks both of its lists.
+    void expectListsIn(const LocaleOrder& order) {
+        SCOPED_TRACE(order.locale);
         openPage();
-        EXPECT_EQ(entries(), c.byFirstName);
+        EXPECT_EQ(entries(), order.byFirstName);
         arrangeBy(1);
-        EXPECT_EQ(entries(), c.byLastName);
+        EXPECT_EQ(entries(), order.byLastName);
+    }
+    // One run of the program in a locale, from start to end.
+    void runOnceIn(const char* locale) {
+        LocaleScope scope(locale);
+        ASSERT_TRUE(startProgram());
         kinfolio::stop();
     }
+};
+
+TEST_F(LocaleOrderTest, NamesOfEveryLanguageSortAsTheLocaleSortsThem) {
+    for (const LocaleOrder& order : {kEnglishOrder, kSwedishOrder}) {
+        LocaleScope locale(order.locale);
+        expectListsIn(order);
+        kinfolio::stop();
+    }
+}
+
+// The name indexes are rebuilt only when the order of names changes: a start
+// in the locale of the last one writes nothing to the file, a start in
+// another locale rebuilds them and both lists follow it.
+TEST_F(LocaleOrderTest, NameIndexesAreRebuiltOnlyWhenTheLocaleChanges) {
+    runOnceIn("en_US");
+    {
+        LocaleScope english("en_US");
+        const quint32 writes = folder.databaseWrites();
+        ASSERT_TRUE(startProgram());
+        EXPECT_EQ(folder.databaseWrites(), writes);
+        expectListsIn(kEnglishOrder);
+        kinfolio::stop();
+    }
+    LocaleScope swedish("sv_SE");
+    const quint32 writes = folder.databaseWrites();
+    ASSERT_TRUE(startProgram());
+    EXPECT_NE(folder.databaseWrites(), writes);
+    expectListsIn(kSwedishOrder);
+}
+
+// A file that cannot be written, its names indexed in another locale's
+// order, still lists them as the user's locale sorts them.
+TEST_F(LocaleOrderTest, AFileThatCannotBeWrittenListsNamesInTheLocalesOrder) {
+    runOnceIn("en_US");
+    const ReadOnlyFile readOnly(folder.database());
+    if (!readOnly.applied()) GTEST_SKIP() << "the database file cannot be made read-only here";
+    LocaleScope swedish("sv_SE");
+    expectListsIn(kSwedishOrder);
+    kinfolio::stop();
 }
 
 TEST_F(NameOrderTest, FirstClickOnFirstNameReadsAgainAndClearsTheSelection) {

@@ -85,6 +85,28 @@ TEST_F(OccasionsTest, DetailsWaitForTheUsersChoice) {
     EXPECT_EQ(heading("txtAnnInfo"), "Anniversary details for Ann and Tom Lee...");
 }
 
+// On a database file that cannot be written the program starts and says so
+// once, naming the file; the page lists the month's couples, one of them with
+// its day left as empty text, which cannot be turned into Null there.
+TEST_F(OccasionsTest, ListsTheMonthsCouplesFromAFileThatCannotBeWritten) {
+    addCouple("Ann", "Tom", "December", "20", "2001");
+    addCouple("Hal", "Ida", "December", "", "2000");
+    ASSERT_TRUE(startProgram());  // a run the file has seen before
+    kinfolio::stop();
+    const ReadOnlyFile readOnly(folder.database());
+    if (!readOnly.applied()) GTEST_SKIP() << "the database file cannot be made read-only here";
+    dlg::clear();
+
+    openPage();
+    EXPECT_EQ(anniversaries(), (QStringList{"December  - Hal and Ida", "December 20 - Ann and Tom"}));
+    pick("lstAnn", "December 20 - Ann and Tom");
+    EXPECT_EQ(heading("txtAnnInfo"), "Anniversary details for Ann and Tom Lee...");
+    kinfolio::stop();
+    EXPECT_EQ(dlg::texts(), QStringList{QStringLiteral("The database file %1 cannot be written. Kinfolio shows your "
+                                                       "records, but changes cannot be saved.")
+                                            .arg(folder.database())});
+}
+
 TEST_F(OccasionsTest, MonthLabelsCalendarAndScrollingMoveTheLists) {
     addBirthday("Cy", "March", "3", "1970");
     addBirthday("Mo", "May", "31", "1970");

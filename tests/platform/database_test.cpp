@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QTime>
 #include <gtest/gtest.h>
 
@@ -223,6 +224,26 @@ TEST_F(RecordsetTest, ConnectionsReopenAfterAllWereClosed) {
     EXPECT_EQ(Database::openCount(), 0);
     rs->MoveLast();
     EXPECT_EQ(rs->text("FullName"), "Smith, Zoe");
+}
+
+// A connection given back is taken again only where it still reads the same
+// file as the new one would, outside any transaction.
+TEST_F(RecordsetTest, AConnectionIsTakenAgainOnlyOnTheSameFileOutsideATransaction) {
+    const auto count = [&] { return Database(folder.database()).scalar("SELECT count(*) FROM People").toInt(); };
+    db.reset();
+    {
+        Database unfinished(folder.database());
+        unfinished.begin();
+        unfinished.exec("INSERT INTO People (LastName) VALUES ('Left')");
+    }
+    EXPECT_EQ(count(), 4);
+
+    // Another file put in the database's place.
+    TempProgramFolder other;
+    other.addPerson("Only", "One");
+    ASSERT_TRUE(QFile::remove(folder.database()));
+    ASSERT_TRUE(QFile::copy(other.database(), folder.database()));
+    EXPECT_EQ(count(), 1);
 }
 
 TEST(Database, MissingOrDamagedFileIsReportedWithItsName) {

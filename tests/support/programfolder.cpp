@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QtEndian>
 #include <QTest>
 
 TempProgramFolder::TempProgramFolder() {
@@ -32,6 +34,25 @@ TempProgramFolder::TempProgramFolder() {
     copyBuiltFolder("help");
     copyBuiltFolder("themes");
     copyBuiltFolder("notices");
+}
+
+ReadOnlyFile::ReadOnlyFile(const QString& path) : m_path(path) {
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (QFile(path).open(QIODevice::ReadWrite)) m_immutable = QProcess::execute("chattr", {"+i", path}) == 0;
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (m_immutable) QProcess::execute("chattr", {"-i", m_path});
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool ReadOnlyFile::applied() const { return !QFile(m_path).open(QIODevice::ReadWrite); }
+
+quint32 TempProgramFolder::databaseWrites() const {
+    QFile file(database());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(24)) return 0;
+    const QByteArray counter = file.read(4);
+    return counter.size() == 4 ? qFromBigEndian<quint32>(counter.constData()) : 0;
 }
 
 void TempProgramFolder::copyBuiltFolder(const QString& name) {

@@ -59,6 +59,22 @@ private:
     QLocale m_previous;
 };
 
+// While it lives, the file cannot be written. Root writes through missing
+// permissions, so there the file is made immutable as well; applied() is
+// false where neither works.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const QString& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    bool applied() const;
+
+private:
+    QString m_path;
+    bool m_immutable = false;
+};
+
 class TempProgramFolder {
 public:
     TempProgramFolder();
@@ -67,6 +83,9 @@ public:
     QString database() const { return file("almanor2002.mdb"); }
     // A connection to the folder's database for checking and seeding rows.
     std::unique_ptr<platform::Database> open() const;
+    // The database file's change counter, which SQLite steps at every change
+    // it writes to the file.
+    quint32 databaseWrites() const;
     // Adds a person with the given columns (Gender "Female" unless given;
     // the names may be Null) and returns the new PeopleID.
     qint64 addPerson(const QVariant& first, const QVariant& last, QVariantMap more = {}) const;
