@@ -31,8 +31,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
     QGuiApplication::setDesktopFileName(QStringLiteral("Kinfolio"));
     platform::useSystemFontEverywhere();
     platform::keepFreedMemoryForReuse();
-    const QIcon icon(shared::programFile(QStringLiteral("animp.ico")));
-    if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
+    if (const QIcon icon = shared::programIcon(); !icon.isNull()) QGuiApplication::setWindowIcon(icon);
 
     const QString db = shared::databasePath();
     QString why;
