@@ -29,6 +29,10 @@ bool start(const QString& programFolder, const StartOptions& options) {
     MdiAlmanor::setLockPath(options.lockPath);
     // Every window carries the program's icon, and desktops group them under it.
     QGuiApplication::setDesktopFileName(QStringLiteral("Kinfolio"));
+    // The menus stay in the main window, as on every desktop: asking the
+    // session bus for a global menu bar cost the start some 8 ms before the
+    // window could appear.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     platform::useSystemFontEverywhere();
     platform::keepFreedMemoryForReuse();
     if (const QIcon icon = shared::programIcon(); !icon.isNull()) QGuiApplication::setWindowIcon(icon);
