@@ -35,6 +35,9 @@ bool start(const QString& programFolder, const StartOptions& options) {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     platform::useSystemFontEverywhere();
     platform::keepFreedMemoryForReuse();
+    // Opening the database lays out no text; the main window's menu bar is
+    // the first that does.
+    platform::FontListReader fonts;
     if (const QIcon icon = shared::programIcon(); !icon.isNull()) QGuiApplication::setWindowIcon(icon);
 
     const QString db = shared::databasePath();
@@ -50,6 +53,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
         canWrite = connection.canWrite();
         if (canWrite) shared::indexPeopleOrders(connection);
     });
+    fonts.wait();
     try {
         mdiAlmanor();
     } catch (const platform::DbError&) {
