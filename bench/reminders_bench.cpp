@@ -51,7 +51,7 @@ void BM_ReminderCheckAtStartUpNothingDue(benchmark::State& state) {
         modTextNotices::CheckReminders(false);
         check += timer.nsecsElapsed();
         state.PauseTiming();
-        platform::forms::unloadByName("frmTextNotice");  // each start loads it afresh
+        platform::forms::unloadByName("frmTextNotice");  // a start finds none loaded
         BenchProgram::settle();
         timer.start();
         readTheRows(db);

@@ -1,6 +1,8 @@
 #include "system.h"
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QThread>
 #include <QGuiApplication>
 #include <QLockFile>
 #include <QScreen>
@@ -16,6 +18,21 @@
 #include <unistd.h>
 
 namespace platform {
+
+FontListReader::FontListReader() {
+    static bool read = false;
+    if (read) return;
+    read = true;
+    m_thread.reset(QThread::create([] { QFontDatabase::families(); }));
+    m_thread->start();
+}
+
+FontListReader::~FontListReader() { wait(); }
+
+void FontListReader::wait() {
+    if (m_thread) m_thread->wait();
+    m_thread.reset();
+}
 
 namespace {
 int& widthOverride() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QLockFile;
+class QThread;
 
 namespace platform {
 
@@ -26,6 +27,22 @@ void keepFreedMemoryForReuse();
 // first list of 50,000 names a run reads cost three times what later ones do.
 // Afterwards the memory is free for reuse and kept (see above).
 void prepareMemory(std::size_t bytes);
+
+// Reads the list of the installed fonts on a thread of its own (some 8 ms
+// with a hundred fonts), while the caller goes on with work that lays out
+// no text; the first text laid out needs the list. Waited for when the
+// returned object goes, or at wait(). Once a run: afterwards it does nothing.
+class FontListReader {
+public:
+    FontListReader();
+    ~FontListReader();
+    FontListReader(const FontListReader&) = delete;
+    FontListReader& operator=(const FontListReader&) = delete;
+    void wait();
+
+private:
+    std::unique_ptr<QThread> m_thread;
+};
 
 // The previous-instance test: a per-user lock file.
 class InstanceLock {

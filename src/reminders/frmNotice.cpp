@@ -282,8 +282,7 @@ void FrmNotice::Load() {
         for (int n = 0; n <= 30; ++n) controlsOf(kind).days->addItem(QString::number(n));
     for (Reminder kind : kKinds) setDayCount(controlsOf(kind).days, QString());
     // Without its icon file the page keeps the desktop's own window icon.
-    const QIcon icon(shared::programFile("animp.ico"));
-    if (!icon.isNull()) setWindowIcon(icon);
+    if (const QIcon icon = shared::programIcon(); !icon.isNull()) setWindowIcon(icon);
     try {
         loadSettings();
     } catch (...) {

@@ -84,6 +84,23 @@ MdiAlmanor* mainWindow() {
     return platform::forms::ifLoaded<MdiAlmanor>();
 }
 
+// Whether the start-up check places, shows or plays through the notice
+// window: only then is it loaded, so a start with nothing to tell builds none.
+bool startUpUsesNotice(const ReminderSettings& settings, bool anyDue) {
+    const bool text = isTrue(settings.textMessage);
+    const bool audio = isTrue(settings.audioMessage);
+    if (!settings.active()) return false;
+    if (!anyDue) return text || audio;
+    return text || (audio && isTrue(settings.reminderOnStart));
+}
+
+FrmTextNotice& loadNotice(bool onRequest) {
+    FrmTextNotice& notice = frmTextNotice();
+    notice.ctl<platform::Label>("lblOptions", 0)
+        ->setToolTip(gToolTipsOff ? QString() : onRequest ? QStringLiteral("Close window") : QStringLiteral("Open Kinfolio"));
+    return notice;
+}
+
 void check(bool onRequest) {
     // A notice still up from start-up gives way to the one asked for.
     if (onRequest)
@@ -94,10 +111,13 @@ void check(bool onRequest) {
     const ReminderSettings settings = readSettings(db);
     gToolTipsOff = isTrue(toFlag(shared::options::read(db, QStringLiteral("ToolTips"))));
     const std::array<bool, 3> due = dueKinds(db, settings, platform::clock::today());
+    const bool anyDue = due != std::array<bool, 3>{};
 
-    FrmTextNotice& notice = frmTextNotice();
-    notice.ctl<platform::Label>("lblOptions", 0)
-        ->setToolTip(gToolTipsOff ? QString() : onRequest ? QStringLiteral("Close window") : QStringLiteral("Open Kinfolio"));
+    if (!onRequest && !startUpUsesNotice(settings, anyDue)) {
+        if (settings.active() && anyDue) rebuildQueue(due);
+        return;
+    }
+    FrmTextNotice& notice = loadNotice(onRequest);
 
     const bool text = isTrue(settings.textMessage);
     const bool audio = isTrue(settings.audioMessage);
@@ -112,7 +132,7 @@ void check(bool onRequest) {
 
     auto* list = notice.ctl<QListWidget>("lstNotices");
     list->clear();
-    if (due == std::array<bool, 3>{}) {
+    if (!anyDue) {
         if (!text && !audio) return;
         notice.place();
         if (!onRequest) return;

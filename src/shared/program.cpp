@@ -1,6 +1,8 @@
 #include "program.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 namespace shared {
 
@@ -16,5 +18,19 @@ QString programFolder() { return folder(); }
 QString programFile(const QString& relative) { return folder() + QLatin1Char('/') + relative; }
 QString databasePath() { return programFile(QStringLiteral("almanor2002.mdb")); }
 QString compactTempPath() { return programFile(QStringLiteral("Almanor1.mdb")); }
+
+QIcon programIcon() {
+    static QString readFrom;
+    static QDateTime readAt;
+    static QIcon icon;
+    const QFileInfo file(programFile(QStringLiteral("animp.ico")));
+    const QDateTime modified = file.exists() ? file.lastModified() : QDateTime();
+    if (file.absoluteFilePath() != readFrom || modified != readAt || !file.exists()) {
+        readFrom = file.absoluteFilePath();
+        readAt = modified;
+        icon = file.exists() ? QIcon(readFrom) : QIcon();
+    }
+    return icon;
+}
 
 }  // namespace shared

@@ -1,6 +1,7 @@
 #pragma once
 // The program folder and the files in it.
 
+#include <QIcon>
 #include <QString>
 
 namespace shared {
@@ -11,5 +12,9 @@ QString programFolder();
 QString programFile(const QString& relative);
 QString databasePath();
 QString compactTempPath();  // Almanor1.mdb
+// The program's icon (animp.ico), read once while the file stays as it was:
+// the application and each window that carries it share the one copy. Null
+// without the file.
+QIcon programIcon();
 
 }  // namespace shared

@@ -29,10 +29,16 @@ bool start(const QString& programFolder, const StartOptions& options) {
     MdiAlmanor::setLockPath(options.lockPath);
     // Every window carries the program's icon, and desktops group them under it.
     QGuiApplication::setDesktopFileName(QStringLiteral("Kinfolio"));
+    // The menus stay in the main window, as on every desktop: asking the
+    // session bus for a global menu bar cost the start some 8 ms before the
+    // window could appear.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     platform::useSystemFontEverywhere();
     platform::keepFreedMemoryForReuse();
-    const QIcon icon(shared::programFile(QStringLiteral("animp.ico")));
-    if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
+    // Opening the database lays out no text; the main window's menu bar is
+    // the first that does.
+    platform::FontListReader fonts;
+    if (const QIcon icon = shared::programIcon(); !icon.isNull()) QGuiApplication::setWindowIcon(icon);
 
     const QString db = shared::databasePath();
     QString why;
@@ -47,6 +53,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
         canWrite = connection.canWrite();
         if (canWrite) shared::indexPeopleOrders(connection);
     });
+    fonts.wait();
     try {
         mdiAlmanor();
     } catch (const platform::DbError&) {

@@ -97,8 +97,7 @@ void FrmAutoStart::buildNotices() {
 
 void FrmAutoStart::Load() {
     // Without its icon file the dialog keeps the desktop's own window icon.
-    const QIcon icon(shared::programFile("animp.ico"));
-    if (!icon.isNull()) setWindowIcon(icon);
+    if (const QIcon icon = shared::programIcon(); !icon.isNull()) setWindowIcon(icon);
     modThemes::ApplyTheme();
 }
 

@@ -206,7 +206,7 @@ void MdiAlmanor::Load() {
         msgBox("Kinfolio may not function as expected at your current screen resolution of 640 x 480 pixels. "
                "Please increase the resolution.");
 
-    setWindowIcon(QIcon(shared::programFile("animp.ico")));
+    setWindowIcon(shared::programIcon());
 
     // Centred first: moving a window drops its maximised state, and centring
     // only sets where the window goes when it is restored.

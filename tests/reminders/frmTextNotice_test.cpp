@@ -135,9 +135,9 @@ TEST_F(NoticeTest, StartUpCasesThatShowNoNotice) {
         c.setUp(*this);
         const int before = int(sound->commands().size());
         ASSERT_TRUE(startProgram());
+        // Loaded only where the check places it or plays through it; never shown.
         auto* notice = forms::ifLoaded<FrmTextNotice>();
-        ASSERT_NE(notice, nullptr);  // loaded by the check, never shown
-        EXPECT_FALSE(notice->isShown());
+        EXPECT_FALSE(notice && notice->isShown());
         EXPECT_EQ(mainWindow().WindowState(), MdiAlmanor::Normal);
         QStringList clips;
         for (const QString& cmd : sound->commands().mid(before))
