@@ -15,7 +15,7 @@
 
 namespace platform {
 
-// ---------------------------------------------------------------- fonts
+// ---------------------------------------------------------------- lists and the pointer
 
 int selectedRow(const QListWidget* list) {
     const auto selected = list->selectedItems();
@@ -28,6 +28,8 @@ bool movedOverSurface(const QWidget* container, const QMouseEvent* e) {
     const QWidget* hit = container->childAt(e->position().toPoint());
     return !hit || qobject_cast<const Shape*>(hit) || !hit->isEnabled();
 }
+
+// ---------------------------------------------------------------- fonts
 
 QFont systemFont() { return designedFont(QStringLiteral("MS Sans Serif"), 8.25); }
 

@@ -13,9 +13,8 @@
 #include <QWidget>
 #include <initializer_list>
 
-class QRadioButton;
-
 class QListWidget;
+class QRadioButton;
 
 namespace platform {
 

@@ -146,13 +146,10 @@ void AnnConvert() {
 
 // Blank means the empty text, compared byte for byte: the columns' own
 // order would compare every couple's date through the locale's collator.
-// Only a field that holds one is written.
 void AnnConvert(platform::Database& db) {
-    for (const char* field : {"AnnMonth", "AnnDate", "AnnYear"}) {
-        const QString blank = QStringLiteral("typeof(%1) = 'text' AND %1 = '' COLLATE BINARY").arg(field);
-        if (db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM Ann WHERE %1)").arg(blank)).toBool())
-            db.exec(QStringLiteral("UPDATE Ann SET %1 = NULL WHERE %2").arg(field, blank));
-    }
+    for (const char* field : {"AnnMonth", "AnnDate", "AnnYear"})
+        db.exec(QStringLiteral("UPDATE Ann SET %1 = NULL WHERE typeof(%1) = 'text' AND %1 = '' COLLATE BINARY")
+                    .arg(field));
 }
 
 QString CheckDayOfMonth(const QString& month, const QString& day) {
