@@ -84,16 +84,7 @@ MdiAlmanor* mainWindow() {
     return platform::forms::ifLoaded<MdiAlmanor>();
 }
 
-// Whether the start-up check places, shows or plays through the notice
-// window: only then is it loaded, so a start with nothing to tell builds none.
-bool startUpUsesNotice(const ReminderSettings& settings, bool anyDue) {
-    const bool text = isTrue(settings.textMessage);
-    const bool audio = isTrue(settings.audioMessage);
-    if (!settings.active()) return false;
-    if (!anyDue) return text || audio;
-    return text || (audio && isTrue(settings.reminderOnStart));
-}
-
+// The notice window, with the tip of its first option for this check.
 FrmTextNotice& loadNotice(bool onRequest) {
     FrmTextNotice& notice = frmTextNotice();
     notice.ctl<platform::Label>("lblOptions", 0)
@@ -106,34 +97,31 @@ void check(bool onRequest) {
     if (onRequest)
         if (auto* shown = platform::forms::ifLoaded<FrmTextNotice>(); shown && shown->isShown())
             platform::forms::unload(shown);
+    // The check asked for from the menu always has the notice window at hand,
+    // shown or not; the start-up check loads it only where it uses it.
+    if (onRequest) loadNotice(onRequest);
 
     platform::Database db(shared::databasePath());
     const ReminderSettings settings = readSettings(db);
     gToolTipsOff = isTrue(toFlag(shared::options::read(db, QStringLiteral("ToolTips"))));
     const std::array<bool, 3> due = dueKinds(db, settings, platform::clock::today());
     const bool anyDue = due != std::array<bool, 3>{};
-
-    if (!onRequest && !startUpUsesNotice(settings, anyDue)) {
-        if (settings.active() && anyDue) rebuildQueue(due);
-        return;
-    }
-    FrmTextNotice& notice = loadNotice(onRequest);
-
     const bool text = isTrue(settings.textMessage);
     const bool audio = isTrue(settings.audioMessage);
 
     if (!settings.active()) {
         if (!onRequest) return;
+        FrmTextNotice& notice = loadNotice(onRequest);
         showOnRequest(notice);
         notice.showMessage("Reminders are not active. Go to the Reminders Set-up page to format reminders.");
         notice.ShowModal();
         return;
     }
 
-    auto* list = notice.ctl<QListWidget>("lstNotices");
-    list->clear();
     if (!anyDue) {
         if (!text && !audio) return;
+        FrmTextNotice& notice = loadNotice(onRequest);
+        notice.ctl<QListWidget>("lstNotices")->clear();
         notice.place();
         if (!onRequest) return;
         showOnRequest(notice);
@@ -142,12 +130,17 @@ void check(bool onRequest) {
         return;
     }
 
+    rebuildQueue(due);
+    const bool playsNow = audio && (onRequest || isTrue(settings.reminderOnStart));
+    if (!text && !playsNow) return;
+    FrmTextNotice& notice = loadNotice(onRequest);
+    auto* list = notice.ctl<QListWidget>("lstNotices");
+    list->clear();
     for (Kind kind : kKinds)
         if (due[size_t(kind)]) list->addItem(noticeRow(kind));
-    rebuildQueue(due);
 
     if (!text) {
-        if (audio && (onRequest || isTrue(settings.reminderOnStart))) PlayNextNotice();
+        PlayNextNotice();
         return;
     }
     notice.place();
