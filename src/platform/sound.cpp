@@ -1,86 +1,55 @@
 #include "sound.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QRegularExpression>
-#include <QUrl>
+#include <QLibrary>
 
 namespace platform {
 
 namespace {
+
+const char* const kSoundModule = "libalmanorsound.so";
+
 std::unique_ptr<SoundChannel>& current() {
     static std::unique_ptr<SoundChannel> channel;
     return channel;
 }
+
+// Holds the clip's name only: every clip is stopped at once.
+class SilentSoundChannel : public SoundChannel {
+public:
+    QString send(const QString& command) override {
+        const SoundCommand c = parseSoundCommand(command);
+        if (c.verb == "open") {
+            m_alias = c.alias;
+            return {};
+        }
+        if (!sameSoundAlias(m_alias, c.alias)) return {};
+        if (c.verb == "status") return QStringLiteral("stopped");
+        if (c.verb == "close") m_alias.clear();
+        return {};
+    }
+
+private:
+    QString m_alias;
+};
+
 }  // namespace
 
 SoundChannel& soundChannel() {
-    if (!current()) current() = std::make_unique<MediaSoundChannel>();
+    if (!current()) current() = mediaSoundChannel(QCoreApplication::applicationDirPath());
+    if (!current()) current() = std::make_unique<SilentSoundChannel>();
     return *current();
 }
 
 void setSoundChannel(std::unique_ptr<SoundChannel> channel) { current() = std::move(channel); }
 
-SoundCommand parseSoundCommand(const QString& command) {
-    SoundCommand c;
-    const QString s = command.trimmed();
-    c.verb = s.section(' ', 0, 0).toLower();
-    if (c.verb == "open") {
-        static const QRegularExpression re(QStringLiteral("^open\\s+(\"([^\"]*)\"|(\\S+))(.*)\\balias\\s+(\\S+)\\s*$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-        const auto m = re.match(s);
-        if (m.hasMatch()) {
-            c.file = m.captured(2).isEmpty() ? m.captured(3) : m.captured(2);
-            c.alias = m.captured(5);
-        }
-    } else {
-        c.alias = s.section(' ', 1, 1);
-    }
-    return c;
-}
-
-namespace {
-bool sameAlias(const QString& a, const QString& b) { return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0; }
-}  // namespace
-
-MediaSoundChannel::MediaSoundChannel() = default;
-MediaSoundChannel::~MediaSoundChannel() = default;
-
-QString MediaSoundChannel::send(const QString& command) {
-    const SoundCommand c = parseSoundCommand(command);
-    if (c.verb == "open") {
-        m_player.reset();
-        m_output.reset();
-        m_alias = c.alias;
-        // Without the file or an audio device the clip counts as played out.
-        m_failed = !QFileInfo(c.file).isFile() || QMediaDevices::audioOutputs().isEmpty();
-        if (m_failed) return {};
-        m_player = std::make_unique<QMediaPlayer>();
-        m_output = std::make_unique<QAudioOutput>();
-        m_player->setAudioOutput(m_output.get());
-        m_player->setSource(QUrl::fromLocalFile(c.file));
-        return {};
-    }
-    if (!sameAlias(m_alias, c.alias)) return {};
-    if (c.verb == "play") {
-        if (m_player) m_player->play();
-        return {};
-    }
-    if (c.verb == "status") {
-        if (m_failed || !m_player || m_player->error() != QMediaPlayer::NoError) return QStringLiteral("stopped");
-        return m_player->playbackState() == QMediaPlayer::PlayingState ? QStringLiteral("playing")
-                                                                        : QStringLiteral("stopped");
-    }
-    if (c.verb == "close") {
-        m_player.reset();
-        m_output.reset();
-        m_alias.clear();
-        m_failed = false;
-    }
-    return {};
+std::unique_ptr<SoundChannel> mediaSoundChannel(const QString& folder) {
+    // The module stays loaded once loaded: its channels may outlive this call.
+    QLibrary module(folder + QLatin1Char('/') + QLatin1String(kSoundModule));
+    using NewChannel = SoundChannel* (*)();
+    const auto newChannel = reinterpret_cast<NewChannel>(module.resolve("kinfolioNewMediaSoundChannel"));
+    return std::unique_ptr<SoundChannel>(newChannel ? newChannel() : nullptr);
 }
 
 QString RecordingSoundChannel::send(const QString& command) {
@@ -93,7 +62,7 @@ QString RecordingSoundChannel::send(const QString& command) {
         m_playing = false;
         return {};
     }
-    if (!sameAlias(m_alias, c.alias)) return {};
+    if (!sameSoundAlias(m_alias, c.alias)) return {};
     if (c.verb == "play") {
         m_playing = !m_failed;
     } else if (c.verb == "status") {

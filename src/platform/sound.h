@@ -7,12 +7,11 @@
 // be opened or played (a missing file, a media error, no audio device)
 // answers "stopped"; a name with no clip answers "" (it was closed).
 
+#include "soundCommand.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
-
-class QMediaPlayer;
-class QAudioOutput;
 
 namespace platform {
 
@@ -23,22 +22,16 @@ public:
     virtual QString send(const QString& command) = 0;
 };
 
+// The program's channel: the one a test set, else the sound module's from
+// the program's own folder, else (without the module) a channel on which
+// every clip counts as played out, as on a machine with no audio device.
 SoundChannel& soundChannel();
 void setSoundChannel(std::unique_ptr<SoundChannel> channel);
 
-// Plays through Qt Multimedia.
-class MediaSoundChannel : public SoundChannel {
-public:
-    MediaSoundChannel();
-    ~MediaSoundChannel() override;
-    QString send(const QString& command) override;
-
-private:
-    QString m_alias;
-    bool m_failed = false;
-    std::unique_ptr<QMediaPlayer> m_player;
-    std::unique_ptr<QAudioOutput> m_output;
-};
+// The channel that plays through Qt Multimedia, from the sound module in
+// `folder` (the program folder), loaded at this first call. Null when the
+// module cannot be loaded.
+std::unique_ptr<SoundChannel> mediaSoundChannel(const QString& folder);
 
 // Records the commands; a clip whose file exists plays until finish() is called.
 class RecordingSoundChannel : public SoundChannel {
@@ -58,12 +51,5 @@ private:
     bool m_failed = false;
     bool m_playing = false;
 };
-
-struct SoundCommand {
-    QString verb;    // open, play, status, close
-    QString alias;
-    QString file;    // for open
-};
-SoundCommand parseSoundCommand(const QString& command);
 
 }  // namespace platform

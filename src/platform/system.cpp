@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QThread>
 #include <QGuiApplication>
 #include <QLockFile>
@@ -23,7 +24,12 @@ FontListReader::FontListReader() {
     static bool read = false;
     if (read) return;
     read = true;
-    m_thread.reset(QThread::create([] { QFontDatabase::families(); }));
+    m_thread.reset(QThread::create([] {
+        QFontDatabase::families();
+        // What the font database learns matching the family is kept for
+        // every thread.
+        QFontMetrics(QGuiApplication::font()).horizontalAdvance(QStringLiteral("Print Options"));
+    }));
     m_thread->start();
 }
 

@@ -29,9 +29,11 @@ void keepFreedMemoryForReuse();
 void prepareMemory(std::size_t bytes);
 
 // Reads the list of the installed fonts on a thread of its own (some 8 ms
-// with a hundred fonts), while the caller goes on with work that lays out
-// no text; the first text laid out needs the list. Waited for when the
-// returned object goes, or at wait(). Once a run: afterwards it does nothing.
+// with a hundred fonts) and finds the application font's file, while the
+// caller goes on. The font list is shared and guarded, so the caller may lay
+// out text meanwhile: it then waits only for what it needs. Waited for when
+// the returned object goes, or at wait(). Once a run: afterwards it does
+// nothing. Set the application font first.
 class FontListReader {
 public:
     FontListReader();

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 namespace shared {
 
@@ -31,6 +32,10 @@ QIcon programIcon() {
         icon = file.exists() ? QIcon(readFrom) : QIcon();
     }
     return icon;
+}
+
+void useProgramIcon() {
+    if (const QIcon icon = programIcon(); !icon.isNull()) QGuiApplication::setWindowIcon(icon);
 }
 
 }  // namespace shared

@@ -35,14 +35,13 @@ bool start(const QString& programFolder, const StartOptions& options) {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     platform::useSystemFontEverywhere();
     platform::keepFreedMemoryForReuse();
-    // Opening the database lays out no text; the main window's menu bar is
-    // the first that does.
+    // The main window's menu bar is the first text laid out.
     platform::FontListReader fonts;
-    if (const QIcon icon = shared::programIcon(); !icon.isNull()) QGuiApplication::setWindowIcon(icon);
 
     const QString db = shared::databasePath();
     QString why;
     if (!platform::opensAsDatabase(db, &why)) {
+        shared::useProgramIcon();
         platform::dialogs::msgBox(
             QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.").arg(db));
         return false;
@@ -53,10 +52,10 @@ bool start(const QString& programFolder, const StartOptions& options) {
         canWrite = connection.canWrite();
         if (canWrite) shared::indexPeopleOrders(connection);
     });
-    fonts.wait();
     try {
         mdiAlmanor();
     } catch (const platform::DbError&) {
+        shared::useProgramIcon();
         platform::dialogs::msgBox(
             QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.").arg(db));
         stop();
@@ -65,6 +64,9 @@ bool start(const QString& programFolder, const StartOptions& options) {
     auto* main = platform::forms::ifLoaded<MdiAlmanor>();
     if (!main) return false;
     main->show();
+    // Reading the icon and handing its seven sizes to the window system costs
+    // some 8 ms; the window manager takes it as well once the window is up.
+    shared::useProgramIcon();
     // The pages read the address book into memory: about twice the file.
     platform::prepareMemory(std::size_t(QFileInfo(db).size()) * 2);
     if (!canWrite)

@@ -1,16 +1,22 @@
 // The Qt Multimedia sound channel answers as the queue and the previews rely
 // on: a clip that cannot play counts as played out, a name with no clip
-// answers nothing, and a channel holds one clip at a time.
+// answers nothing, and a channel holds one clip at a time. It comes from the
+// sound module in the program folder; without the module, every clip still
+// counts as played out.
 
 #include "platform/sound.h"
 #include "programfolder.h"
 
+#include <QCoreApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(MediaSoundChannel, AClipThatCannotPlayIsStoppedAndAClosedNameAnswersNothing) {
-    platform::MediaSoundChannel channel;
+    std::unique_ptr<platform::SoundChannel> loaded = platform::mediaSoundChannel(KINFOLIO_PROGRAM_DIR);
+    ASSERT_TRUE(loaded) << "the sound module beside the built program";
+    platform::SoundChannel& channel = *loaded;
     EXPECT_EQ(channel.send("status mp3 mode"), "");
     channel.send("open \"/no/such/folder/clip.wav\" alias mp3");
     channel.send("play mp3");
@@ -25,6 +31,22 @@ TEST(MediaSoundChannel, AClipThatCannotPlayIsStoppedAndAClosedNameAnswersNothing
     EXPECT_NE(channel.send("status preview mode"), "");
     channel.send("close preview");
     EXPECT_EQ(channel.send("status preview mode"), "");
+}
+
+TEST(MediaSoundChannel, WithoutTheModuleEveryClipCountsAsPlayedOut) {
+    QTemporaryDir noModule;
+    EXPECT_FALSE(platform::mediaSoundChannel(noModule.path()));
+
+    // The test program's own folder holds no sound module.
+    platform::setSoundChannel(nullptr);
+    platform::SoundChannel& channel = platform::soundChannel();
+    TempProgramFolder folder;
+    channel.send("open \"" + folder.file("notices/hapbirth.wav") + "\" alias mp3");
+    channel.send("play mp3");
+    EXPECT_EQ(channel.send("status mp3 mode"), "stopped");
+    EXPECT_EQ(channel.send("status preview mode"), "");
+    channel.send("close mp3");
+    EXPECT_EQ(channel.send("status mp3 mode"), "");
 }
 
 }  // namespace
