@@ -1,9 +1,11 @@
 #include "shell/app.h"
 #include "shell/mdiAlmanor.h"
+#include "platform/system.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    platform::startReadingFontConfiguration();
     QApplication app(argc, argv);
     app.setApplicationName("Kinfolio");
     app.setQuitOnLastWindowClosed(false);

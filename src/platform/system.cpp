@@ -3,12 +3,16 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QBuffer>
+#include <QImageReader>
 #include <QThread>
 #include <QGuiApplication>
 #include <QLockFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <algorithm>
+#include <fontconfig/fontconfig.h>
+#include <future>
 #include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
@@ -20,24 +24,41 @@
 
 namespace platform {
 
-FontListReader::FontListReader() {
-    static bool read = false;
-    if (read) return;
-    read = true;
-    m_thread.reset(QThread::create([] {
+namespace {
+std::future<void>& fontConfiguration() {
+    static std::future<void> read;
+    return read;
+}
+}  // namespace
+
+void startReadingFontConfiguration() {
+    if (!fontConfiguration().valid()) fontConfiguration() = std::async(std::launch::async, [] { FcInit(); });
+}
+
+StartPreparation::StartPreparation() {
+    static bool prepared = false;
+    if (prepared) return;
+    prepared = true;
+    m_fonts.reset(QThread::create([] {
+        if (fontConfiguration().valid()) fontConfiguration().wait();
         QFontDatabase::families();
         // What the font database learns matching the family is kept for
         // every thread.
         QFontMetrics(QGuiApplication::font()).horizontalAdvance(QStringLiteral("Print Options"));
     }));
-    m_thread->start();
+    m_fonts->start();
+    m_imageFormats.reset(QThread::create([] {
+        // Asking whether any plugin reads a format loads every plugin.
+        QBuffer nothing;
+        QImageReader(&nothing, "png").canRead();
+    }));
+    m_imageFormats->start();
 }
 
-FontListReader::~FontListReader() { wait(); }
-
-void FontListReader::wait() {
-    if (m_thread) m_thread->wait();
-    m_thread.reset();
+StartPreparation::~StartPreparation() {
+    for (auto* thread : {&m_fonts, &m_imageFormats}) {
+        if (*thread) (*thread)->wait();
+    }
 }
 
 namespace {

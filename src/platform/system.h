@@ -28,22 +28,31 @@ void keepFreedMemoryForReuse();
 // Afterwards the memory is free for reuse and kept (see above).
 void prepareMemory(std::size_t bytes);
 
-// Reads the list of the installed fonts on a thread of its own (some 8 ms
-// with a hundred fonts) and finds the application font's file, while the
-// caller goes on. The font list is shared and guarded, so the caller may lay
-// out text meanwhile: it then waits only for what it needs. Waited for when
-// the returned object goes, or at wait(). Once a run: afterwards it does
-// nothing. Set the application font first.
-class FontListReader {
+// Starts reading the desktop's font configuration on a thread of its own
+// (some 7 ms of parsing its files). Call it first in main(): making the
+// application object takes longer, and needs no fonts.
+void startReadingFontConfiguration();
+
+// Readies, on threads of their own while the start opens the database, what
+// the main window needs before it can show:
+// - the list of installed fonts (after the font configuration above) and the
+//   application font's file, which the first text laid out needs; set the
+//   application font first;
+// - Qt's image format plugins, all of which Qt loads at the first picture it
+//   reads (the menu bar's own button icon is one): some 5 ms.
+// Both are shared and guarded, so the caller goes on meanwhile and waits
+// only for what it needs. Waited for when the object goes. Once a run:
+// afterwards it does nothing.
+class StartPreparation {
 public:
-    FontListReader();
-    ~FontListReader();
-    FontListReader(const FontListReader&) = delete;
-    FontListReader& operator=(const FontListReader&) = delete;
-    void wait();
+    StartPreparation();
+    ~StartPreparation();
+    StartPreparation(const StartPreparation&) = delete;
+    StartPreparation& operator=(const StartPreparation&) = delete;
 
 private:
-    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<QThread> m_fonts;
+    std::unique_ptr<QThread> m_imageFormats;
 };
 
 // The previous-instance test: a per-user lock file.

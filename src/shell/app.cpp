@@ -35,8 +35,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     platform::useSystemFontEverywhere();
     platform::keepFreedMemoryForReuse();
-    // The main window's menu bar is the first text laid out.
-    platform::FontListReader fonts;
+    const platform::StartPreparation prepared;
 
     const QString db = shared::databasePath();
     QString why;
