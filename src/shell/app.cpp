@@ -64,7 +64,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
     if (!main) return false;
     main->show();
     // Reading the icon and handing its seven sizes to the window system costs
-    // some 8 ms; the window manager takes it as well once the window is up.
+    // some 5 ms; the window manager takes it as well once the window is up.
     shared::useProgramIcon();
     // The pages read the address book into memory: about twice the file.
     platform::prepareMemory(std::size_t(QFileInfo(db).size()) * 2);
