@@ -578,8 +578,9 @@ void FrmNotice::onOption(int index) {
     case 1:
     case 2:
     case 3: {
-        // The queue's clip keeps the channel: a preview never cuts it short.
-        if (modTextNotices::reminderClipOpen()) return;
+        // A clip still open keeps the channel: a preview never cuts the
+        // queue's clip short, and a second Listen lets the first play on.
+        if (modTextNotices::reminderClipOpen() || previewOpen()) return;
         const QString clip = modTextNotices::clipPath(Reminder(index - 1));
         if (clip.isEmpty()) return;
         platform::soundChannel().send(QStringLiteral("open \"%1\" alias %2").arg(clip, kPreview));
@@ -591,6 +592,10 @@ void FrmNotice::onOption(int index) {
         modHelp::ShowTopic(8);
         break;
     }
+}
+
+bool FrmNotice::previewOpen() const {
+    return !platform::soundChannel().send(QStringLiteral("status %1 mode").arg(kPreview)).isEmpty();
 }
 
 // A preview that has played out, or whose clip has gone, ends the polling.

@@ -522,6 +522,12 @@ TEST_F(SetupPageTest, ListenPreviewsItsClipAndClosingThePageEndsIt) {
         EXPECT_TRUE(preview->enabled());
         preview->fire();
         EXPECT_TRUE(preview->enabled());
+        // A second Listen while the first plays: the first plays on.
+        const qsizetype sent = sound->commands().size();
+        clickOption(p, 1);
+        EXPECT_EQ(sound->openFile(), folder.file("notices/jad0044.wav"));
+        EXPECT_TRUE(sound->isPlaying());
+        EXPECT_FALSE(sound->commands().mid(sent).join('\n').contains("open"));
         sound->finish();
         preview->fire();
         EXPECT_EQ(sound->commands().last(), "close preview");
