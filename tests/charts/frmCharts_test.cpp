@@ -57,8 +57,8 @@ protected:
     }
     static FrmCharts& page() { return *forms::ifLoaded<FrmCharts>(); }
     static Chart& chart() { return *page().mscChart; }
-    static void choose(Statistic s) { page().ctl<QRadioButton>("optChoices", s)->click(); }
-    static void chooseType(Type t) { page().ctl<QRadioButton>("optOptions", t)->click(); }
+    static void choose(Statistic s) { userInput::clickBox(page().ctl<QRadioButton>("optChoices", s)); }
+    static void chooseType(Type t) { userInput::clickBox(page().ctl<QRadioButton>("optOptions", t)); }
     static void backToMain() { clickLabel(page().ctl<Label>("lblOptions", 0)); }
 
     // Every point of the chart as "label=value", in order.

@@ -6,6 +6,7 @@
 
 #include "occasions/specialPrint.h"
 #include "printouts.h"
+#include "userInput.h"
 
 #include <QFontMetricsF>
 #include <QProcess>
@@ -39,9 +40,9 @@ protected:
     QStringList printedLines() { return printedLines(*printed); }
     void printWith(int mode, bool ages = false, bool date = false) {
         option(4);
-        page().ctl<QRadioButton>("optPrint", mode)->click();
-        if (ages != page().ctl<QCheckBox>("chkAgeAnn")->isChecked()) page().ctl<QCheckBox>("chkAgeAnn")->click();
-        if (date != page().ctl<QCheckBox>("chkDate")->isChecked()) page().ctl<QCheckBox>("chkDate")->click();
+        userInput::clickBox(page().ctl<QRadioButton>("optPrint", mode));
+        if (ages != page().ctl<QCheckBox>("chkAgeAnn")->isChecked()) userInput::clickBox(page().ctl<QCheckBox>("chkAgeAnn"));
+        if (date != page().ctl<QCheckBox>("chkDate")->isChecked()) userInput::clickBox(page().ctl<QCheckBox>("chkDate"));
         option(2);
     }
     void seedMarch() {

@@ -5,6 +5,7 @@
 #include "shared/modHelp.h"
 #include "shell/frmAbout.h"
 #include "shell/mdiAlmanor.h"
+#include "userInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,7 +47,7 @@ TEST_F(HelpTest, HelpContentsOpensTheContentsPageWhichLeadsToTheTopics) {
     // Following a link, then the window's own way back to the contents.
     browser()->setSource(browser()->source().resolved(QUrl("topic8.html")));
     EXPECT_EQ(modHelp::shownTitle(), "Setting up reminders");
-    modHelp::helpWindow()->findChild<QPushButton*>("cmdContents")->click();
+    userInput::click(modHelp::helpWindow()->findChild<QPushButton*>("cmdContents"));
     EXPECT_EQ(modHelp::shownPage(), "contents.html");
 }
 

@@ -61,14 +61,14 @@ protected:
     void printContacts() {
         menu("mnuLists(0)")->trigger();
         auto* page = forms::loadedByName("frmAlmanor");
-        page->ctl<QRadioButton>("optPrint", 1)->click();
-        if (!page->ctl<QCheckBox>("chkInfo", 0)->isChecked()) page->ctl<QCheckBox>("chkInfo", 0)->click();
+        userInput::clickBox(page->ctl<QRadioButton>("optPrint", 1));
+        if (!page->ctl<QCheckBox>("chkInfo", 0)->isChecked()) userInput::clickBox(page->ctl<QCheckBox>("chkInfo", 0));
         clickLabel(page->ctl<Label>("lblOptions", 10));
     }
     void printSpecialEvents() {
         menu("mnuLists(1)")->trigger();
         auto* page = forms::loadedByName("frmSpecial");
-        page->ctl<QRadioButton>("optPrint", 0)->click();
+        userInput::clickBox(page->ctl<QRadioButton>("optPrint", 0));
         clickLabel(page->ctl<Label>("lblOptions", 2));
     }
     // Prints the calendar in one format (0 portrait, 1 landscape) with its
@@ -77,8 +77,8 @@ protected:
         QTimer::singleShot(0, [format] {
             auto* dialog = forms::loadedByName("frmPrintCal");
             ASSERT_NE(dialog, nullptr);
-            dialog->ctl<QRadioButton>("optFormat", format)->click();
-            dialog->ctl<QCheckBox>("chkList")->click();
+            userInput::clickBox(dialog->ctl<QRadioButton>("optFormat", format));
+            userInput::clickBox(dialog->ctl<QCheckBox>("chkList"));
             clickLabel(dialog->ctl<Label>("lblOptions", 0));
             clickLabel(dialog->ctl<Label>("lblOptions", 1));
         });

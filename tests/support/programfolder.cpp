@@ -9,6 +9,7 @@
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "shell/app.h"
+#include "userInput.h"
 #include "shell/mdiAlmanor.h"
 
 #include <QAction>
@@ -122,12 +123,6 @@ QAction* ProgramTest::menu(const QString& name) {
     return main ? main->menuItem(name) : nullptr;
 }
 
-void ProgramTest::clickLabel(QWidget* label) {
-    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(2, 2));
-}
+void ProgramTest::clickLabel(QWidget* label) { userInput::click(label, QPoint(2, 2)); }
 
-void ProgramTest::moveMouseOver(QWidget* w) {
-    QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
-                  Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &e);
-}
+void ProgramTest::moveMouseOver(QWidget* w) { userInput::moveOver(w, QPoint(2, 2)); }
