@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -22,6 +23,7 @@ namespace {
 
 struct State {
     QString defaultTitle = QStringLiteral("Kinfolio");
+    std::function<QIcon()> defaultIcon;
     bool testMode = false;
     std::deque<Answer> answers;
     std::deque<std::optional<QString>> texts;
@@ -59,6 +61,7 @@ Answer firstAnswer(Buttons b) {
 }  // namespace
 
 void setDefaultTitle(const QString& title) { state().defaultTitle = title; }
+void setDefaultIcon(std::function<QIcon()> icon) { state().defaultIcon = std::move(icon); }
 QString defaultTitle() { return state().defaultTitle; }
 
 std::unique_ptr<QMessageBox> messageBox(const QString& text, Buttons buttons, const QString& title,
@@ -103,6 +106,8 @@ Answer msgBox(const QString& text, Buttons buttons, const QString& title) {
         state().answers.pop_front();
         return a;
     }
+    if (QGuiApplication::windowIcon().isNull() && state().defaultIcon)
+        QGuiApplication::setWindowIcon(state().defaultIcon());
     const auto box = messageBox(text, buttons, t, parentWidget());
     switch (box->exec()) {
     case QMessageBox::Yes:

@@ -3,8 +3,10 @@
 // program shows real Qt dialogs; a test switches on test mode, queues the
 // answers beforehand and reads back what was shown.
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +22,11 @@ enum class Answer { OK, Cancel, Yes, No };
 // The title a message carries when none is given.
 void setDefaultTitle(const QString& title);
 QString defaultTitle();
+
+// The icon a message box shown while the application has none yet gives the
+// application first, so a message before the first window carries it too.
+// Asked for only then: reading an icon costs the start time.
+void setDefaultIcon(std::function<QIcon()> icon);
 
 Answer msgBox(const QString& text, Buttons buttons = Buttons::OK, const QString& title = QString());
 

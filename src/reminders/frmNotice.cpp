@@ -580,7 +580,7 @@ void FrmNotice::onOption(int index) {
     case 3: {
         // A clip still open keeps the channel: a preview never cuts the
         // queue's clip short, and a second Listen lets the first play on.
-        if (modTextNotices::reminderClipOpen() || previewOpen()) return;
+        if (modTextNotices::reminderClipOpen() || !previewStatus().isEmpty()) return;
         const QString clip = modTextNotices::clipPath(Reminder(index - 1));
         if (clip.isEmpty()) return;
         platform::soundChannel().send(QStringLiteral("open \"%1\" alias %2").arg(clip, kPreview));
@@ -594,13 +594,14 @@ void FrmNotice::onOption(int index) {
     }
 }
 
-bool FrmNotice::previewOpen() const {
-    return !platform::soundChannel().send(QStringLiteral("status %1 mode").arg(kPreview)).isEmpty();
+// "playing" or "stopped"; empty when no preview clip is open.
+QString FrmNotice::previewStatus() const {
+    return platform::soundChannel().send(QStringLiteral("status %1 mode").arg(kPreview));
 }
 
 // A preview that has played out, or whose clip has gone, ends the polling.
 void FrmNotice::onPreviewTick() {
-    const QString reply = platform::soundChannel().send(QStringLiteral("status %1 mode").arg(kPreview));
+    const QString reply = previewStatus();
     if (!reply.isEmpty() && !reply.startsWith(QLatin1String("stop"))) return;
     if (!reply.isEmpty()) platform::soundChannel().send("close " + kPreview);
     tmrTimerPreview->setEnabled(false);

@@ -74,7 +74,7 @@ private:
     void onStartUpBox();
     void onOption(int index);
     void onPreviewTick();
-    bool previewOpen() const;
+    QString previewStatus() const;
     void endPreview();
 
     void writeChoice(platform::Database& db, reminders::Kind kind, int mode, const QString& count);

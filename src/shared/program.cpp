@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 
 namespace shared {
 
@@ -32,10 +31,6 @@ QIcon programIcon() {
         icon = file.exists() ? QIcon(readFrom) : QIcon();
     }
     return icon;
-}
-
-void useProgramIcon() {
-    if (const QIcon icon = programIcon(); !icon.isNull()) QGuiApplication::setWindowIcon(icon);
 }
 
 }  // namespace shared

@@ -16,8 +16,5 @@ QString compactTempPath();  // Almanor1.mdb
 // the application and each window that carries it share the one copy. Null
 // without the file.
 QIcon programIcon();
-// Gives the application the program's icon: every window without an icon of
-// its own carries it, message boxes included.
-void useProgramIcon();
 
 }  // namespace shared

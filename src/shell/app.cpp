@@ -36,11 +36,11 @@ bool start(const QString& programFolder, const StartOptions& options) {
     platform::useSystemFontEverywhere();
     platform::keepFreedMemoryForReuse();
     const platform::StartPreparation prepared;
+    platform::dialogs::setDefaultIcon(shared::programIcon);
 
     const QString db = shared::databasePath();
     QString why;
     if (!platform::opensAsDatabase(db, &why)) {
-        shared::useProgramIcon();
         platform::dialogs::msgBox(
             QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.").arg(db));
         return false;
@@ -54,7 +54,6 @@ bool start(const QString& programFolder, const StartOptions& options) {
     try {
         mdiAlmanor();
     } catch (const platform::DbError&) {
-        shared::useProgramIcon();
         platform::dialogs::msgBox(
             QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.").arg(db));
         stop();
@@ -65,7 +64,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
     main->show();
     // Reading the icon and handing its seven sizes to the window system costs
     // some 5 ms; the window manager takes it as well once the window is up.
-    shared::useProgramIcon();
+    QGuiApplication::setWindowIcon(shared::programIcon());
     // The pages read the address book into memory: about twice the file.
     platform::prepareMemory(std::size_t(QFileInfo(db).size()) * 2);
     if (!canWrite)

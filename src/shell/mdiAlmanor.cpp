@@ -189,7 +189,6 @@ void MdiAlmanor::Load() {
 
     const int year = platform::clock::today().year();
     if (year < 1900 || year > 2050) {
-        shared::useProgramIcon();
         msgBox("Sorry, but Kinfolio will not operate at your current PC date setting.");
         forms::unload(this);
         return;
@@ -198,17 +197,14 @@ void MdiAlmanor::Load() {
     m_lock = std::make_unique<platform::InstanceLock>();
     if (!m_lock->acquire(lockPath().isEmpty() ? platform::InstanceLock::defaultPath() : lockPath())) {
         m_lock.reset();
-        shared::useProgramIcon();
         msgBox("Sorry, but Kinfolio is already running. You can't open it a second time.");
         forms::unload(this);
         return;
     }
 
-    if (platform::screenWidthPixels() == 640) {
-        shared::useProgramIcon();
+    if (platform::screenWidthPixels() == 640)
         msgBox("Kinfolio may not function as expected at your current screen resolution of 640 x 480 pixels. "
                "Please increase the resolution.");
-    }
 
     // Centred first: moving a window drops its maximised state, and centring
     // only sets where the window goes when it is restored.

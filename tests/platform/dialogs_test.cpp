@@ -1,10 +1,16 @@
-// The message box the dialog service shows: the buttons asked for, and no
-// icon beside the text, whatever the buttons.
+// The message box the dialog service shows: the buttons asked for, no icon
+// beside the text whatever the buttons, and the program's icon on its window
+// even before the program has a window.
 
 #include "platform/dialogs.h"
 
+#include "userInput.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,6 +34,36 @@ TEST(MessageBox, HasTheButtonsAskedForAndNoIcon) {
         EXPECT_EQ(box->icon(), QMessageBox::NoIcon) << int(c.buttons);
         EXPECT_TRUE(box->iconPixmap().isNull()) << int(c.buttons);
     }
+}
+
+TEST(MessageBox, BeforeAnyWindowTheBoxGivesTheApplicationItsDefaultIcon) {
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    int asked = 0;
+    platform::dialogs::setDefaultIcon([&] {
+        ++asked;
+        return QIcon(picture);
+    });
+    QIcon shownWith;
+    const auto answerTheBox = [&] {
+        QTimer::singleShot(20, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shownWith = box->windowIcon();
+            userInput::click(box->buttons().first());
+        });
+    };
+    answerTheBox();
+    platform::dialogs::msgBox("The database file almanor2002.mdb is missing or cannot be opened. Kinfolio will close.");
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(shownWith.isNull());
+    EXPECT_EQ(QGuiApplication::windowIcon().cacheKey(), shownWith.cacheKey());
+
+    // Once the application has an icon, the default is not read again.
+    answerTheBox();
+    platform::dialogs::msgBox("Sorry, but Kinfolio is already running. You can't open it a second time.");
+    EXPECT_EQ(asked, 1);
+    platform::dialogs::setDefaultIcon({});
 }
 
 }  // namespace
