@@ -7,11 +7,15 @@
 // - the first opening of each page, from the click or menu command to the
 //   page shown and painted, at 50,000 people, 15,000 couples and 20,000
 //   events.
+// And, in this program, the check of the whole file that runs on a thread of
+// its own once the window shows, at 1,000, 10,000 and 50,000 people.
 //
-// Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Fresh
+// Run by hand:  ./bench/bench_kinfolio --benchmark_filter='Fresh|BackgroundCheck'
 
 #include "benchprogram.h"
 #include "platform/controls.h"
+#include "platform/database.h"
+#include "shared/peopleOrder.h"
 #include "platform/form.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
@@ -100,6 +104,24 @@ void BM_FreshStartUp(benchmark::State& state) {
     state.counters["ratio"] = own / floor;
 }
 BENCHMARK(BM_FreshStartUp)->Apply(atEachSize)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// The whole file read after the main window shows, on a thread of its own:
+// every page, and the name indexes against the People table, as a start
+// leaves the file (its name indexes made).
+void BM_BackgroundCheck(benchmark::State& state) {
+    const QString folder = programFolder(int(state.range(0)));
+    const QString database = folder + QStringLiteral("/almanor2002.mdb");
+    {
+        platform::Database db(database);
+        shared::indexPeopleOrders(db);
+    }
+    for (auto _ : state)
+        if (platform::checkWholeFile(database) != platform::FileCheck::Whole) {
+            state.SkipWithError("the file is not whole");
+            break;
+        }
+}
+BENCHMARK(BM_BackgroundCheck)->Apply(atEachSize)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_FreshFirstOpening(benchmark::State& state) {
     const Page& page = kPages[state.range(0)];

@@ -563,10 +563,22 @@ void FrmNew::showFields(bool withAnniversary) {
     }
 }
 
+// A person whose row cannot be read is said so, never shown as an empty record.
+bool FrmNew::currentRowReadable() {
+    if (!m_rsPeople || !m_rsPeople->hasCurrent()) return true;
+    try {
+        m_rsPeople->field(QStringLiteral("PeopleID"));
+        return true;
+    } catch (const platform::DamagedFileError&) {
+        platform::dialogs::msgBox(QStringLiteral("This record cannot be read."));
+        return false;
+    }
+}
+
 void FrmNew::ShowRecord() {
     clearBoxes();
     lblCompleteAnn->clear();
-    if (m_rsPeople) showFields(true);
+    if (m_rsPeople && currentRowReadable()) showFields(true);
     ShowRecordCounter();
     showPhoto();
 }

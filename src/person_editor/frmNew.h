@@ -43,6 +43,7 @@ public:
 
     // Puts the current person on the page: fields, anniversary, counter, photo.
     void ShowRecord();
+    bool currentRowReadable();
     void ShowRecordCounter();
     // Loads the current person's photo file into imgPerson; nothing when there is none.
     void LoadImage();

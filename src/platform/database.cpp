@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -14,6 +15,7 @@
 #include <QTime>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -192,17 +194,23 @@ QStringList nameIndexes(sqlite3* db) {
     return indexes;
 }
 
+constexpr int kLockWaitMs = 5000;
+// A rebuild is not worth waiting long for on a file another program holds:
+// the file is then read from an ordered copy instead.
+constexpr int kRebuildLockWaitMs = 2000;
+
 // Rebuilds every name index in the given order and records it, as one
 // change; false (and nothing changed) when the file cannot be written.
 bool rebuildNameIndexes(sqlite3* db, const NameOrder& order) {
-    if (!run(db, "BEGIN IMMEDIATE")) return false;
-    bool ok = true;
-    for (const QString& index : nameIndexes(db)) {
+    sqlite3_busy_timeout(db, kRebuildLockWaitMs);
+    bool ok = run(db, "BEGIN IMMEDIATE");
+    for (const QString& index : ok ? nameIndexes(db) : QStringList()) {
         const QByteArray sql = "REINDEX \"" + index.toUtf8().replace('"', "\"\"") + '"';
         ok = ok && run(db, sql.constData());
     }
-    ok = ok && run(db, "CREATE TABLE IF NOT EXISTS NameOrder (Locale TEXT, CollatorVersion TEXT)") &&
-         run(db, "DELETE FROM NameOrder");
+    // A record of another shape (another program's) is replaced.
+    ok = ok && run(db, "DROP TABLE IF EXISTS NameOrder") &&
+         run(db, "CREATE TABLE NameOrder (Locale TEXT, CollatorVersion TEXT)");
     sqlite3_stmt* st = nullptr;
     if (ok && sqlite3_prepare_v2(db, "INSERT INTO NameOrder VALUES (?, ?)", -1, &st, nullptr) == SQLITE_OK) {
         bindText(st, 1, order.locale);
@@ -211,7 +219,8 @@ bool rebuildNameIndexes(sqlite3* db, const NameOrder& order) {
     }
     sqlite3_finalize(st);
     ok = ok && run(db, "COMMIT");
-    if (!ok) run(db, "ROLLBACK");
+    if (!ok && !sqlite3_get_autocommit(db)) run(db, "ROLLBACK");
+    sqlite3_busy_timeout(db, kLockWaitMs);
     return ok;
 }
 
@@ -231,7 +240,7 @@ sqlite3* openConnection(const QByteArray& name, int flags) {
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kLockWaitMs);
     useNameOrder(db);
     return db;
 }
@@ -293,7 +302,333 @@ void closeIdleConnections() {
     idleConnections().clear();
 }
 
+QString fileKey(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+// ---------------------------------------------------------------- files not written to
+
+struct NotWrittenFiles {
+    QHash<QString, NotWritten> reasons;  // by fileKey
+    QSet<QString> told;                  // fileKey and reason
+    std::function<void(const QString&, NotWritten)> listener;
+    quint64 run = 0;  // a new start forgets what an earlier one was to be told
+};
+
+NotWrittenFiles& notWrittenFiles() {
+    static NotWrittenFiles files;
+    return files;
+}
+
+void refuseChanges(sqlite3* db) {
+    if (db) run(db, "PRAGMA query_only = 1");
+}
+
+void tell(const QString& path, NotWritten reason) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    const quint64 run = notWrittenFiles().run;
+    // Said once the event loop runs again, not in the middle of the read or
+    // change that found it.
+    QMetaObject::invokeMethod(
+        app,
+        [path, reason, run] {
+            const NotWrittenFiles& now = notWrittenFiles();
+            if (now.run == run && now.listener) now.listener(path, reason);
+        },
+        Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------- the whole file checked
+
+struct BackgroundCheck {
+    QString path;
+    std::future<FileCheck> found;
+};
+
+std::vector<std::unique_ptr<BackgroundCheck>>& backgroundChecks() {
+    static std::vector<std::unique_ptr<BackgroundCheck>> checks;
+    return checks;
+}
+
+void actOn(const QString& path, FileCheck found) {
+    if (found == FileCheck::Damaged) stopWriting(path, NotWritten::Damaged);
+    if (found == FileCheck::CannotWrite) stopWriting(path, NotWritten::CannotWrite);
+}
+
+// Waits for the checks of a file (every file when `path` is empty) and acts
+// on what they found.
+void awaitChecks(const QString& path, bool act = true) {
+    auto& checks = backgroundChecks();
+    const QString key = path.isEmpty() ? QString() : fileKey(path);
+    for (auto it = checks.begin(); it != checks.end();) {
+        if (!key.isEmpty() && fileKey((*it)->path) != key) {
+            ++it;
+            continue;
+        }
+        const std::unique_ptr<BackgroundCheck> check = std::move(*it);
+        it = checks.erase(it);
+        const FileCheck found = check->found.get();
+        if (act) actOn(check->path, found);
+    }
+}
+
+QString firstRow(sqlite3* db, const QByteArray& sql, int* rc = nullptr) {
+    sqlite3_stmt* st = nullptr;
+    QString text;
+    int result = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    if (result == SQLITE_OK) {
+        result = sqlite3_step(st);
+        if (result == SQLITE_ROW) text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        else result = sqlite3_errcode(db);
+    }
+    sqlite3_finalize(st);
+    if (rc) *rc = result;
+    return text;
+}
+
+// A field of the schema's row for a table or index.
+QString schemaEntry(sqlite3* db, const char* field, const QString& name) {
+    return firstRow(db, QByteArray("SELECT ") + field + " FROM sqlite_schema WHERE name = '" +
+                            name.toUtf8().replace('\'', "''") + "'");
+}
+
+QByteArray quoted(const QString& name) { return '"' + name.toUtf8().replace('"', "\"\"") + '"'; }
+
+// The terms an index is made of, as its statement lists them (expressions
+// included); nothing for an index made otherwise (a partial one among them).
+QStringList indexedTerms(const QString& createSql) {
+    const qsizetype on = createSql.indexOf(QLatin1String(" ON "), 0, Qt::CaseInsensitive);
+    const qsizetype open = on < 0 ? -1 : createSql.indexOf(QLatin1Char('('), on);
+    if (open < 0 || !createSql.trimmed().endsWith(QLatin1Char(')'))) return {};
+    QStringList terms;
+    int depth = 0;
+    qsizetype start = open + 1;
+    for (qsizetype i = open + 1; i < createSql.size(); ++i) {
+        const QChar c = createSql[i];
+        if (c == QLatin1Char('(')) ++depth;
+        if (c == QLatin1Char(')') && depth-- == 0) {
+            terms << createSql.mid(start, i - start).trimmed();
+            return createSql.mid(i + 1).trimmed().isEmpty() ? terms : QStringList();
+        }
+        if (c == QLatin1Char(',') && depth == 0) {
+            terms << createSql.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
+        if (c == QLatin1Char('\'')) i = createSql.indexOf(QLatin1Char('\''), i + 1);
+        if (i < 0) return {};
+    }
+    return {};
+}
+
+// One stored value of a term of an index entry, as SQLite orders values:
+// Null first, then numbers, then texts (in the term's collation), then blobs.
+struct TermValue {
+    int type = SQLITE_NULL;
+    double number = 0;
+    QByteArray bytes;
+};
+
+int rank(int type) {
+    switch (type) {
+    case SQLITE_NULL: return 0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return 1;
+    case SQLITE_TEXT: return 2;
+    default: return 3;
+    }
+}
+
+int compareValues(const TermValue& a, const TermValue& b, QCollator* names) {
+    if (rank(a.type) != rank(b.type)) return rank(a.type) < rank(b.type) ? -1 : 1;
+    switch (rank(a.type)) {
+    case 0: return 0;
+    case 1: return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+    case 2:
+        if (names)
+            return compareNames(names, int(a.bytes.size()), a.bytes.constData(), int(b.bytes.size()),
+                                b.bytes.constData());
+        [[fallthrough]];
+    default: {
+        const int c = std::memcmp(a.bytes.constData(), b.bytes.constData(),
+                                  size_t(std::min(a.bytes.size(), b.bytes.size())));
+        return c != 0 ? c : int(a.bytes.size() - b.bytes.size());
+    }
+    }
+}
+
+// Whether each entry of an index follows the one before it in the index's
+// own order, read as the index lies; nothing when SQLite would not read it
+// so. One comparison an entry, where checking the table against the index
+// seeks every row in it.
+std::optional<bool> indexInOrder(sqlite3* db, const QString& index) {
+    const QString table = schemaEntry(db, "tbl_name", index);
+    const QStringList terms = indexedTerms(schemaEntry(db, "sql", index));
+    if (table.isEmpty() || terms.isEmpty()) return std::nullopt;
+    std::vector<std::unique_ptr<QCollator>> collations;  // none: stored order
+    {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = "SELECT coll, desc FROM pragma_index_xinfo(" + ("'" + index.toUtf8().replace('\'', "''") + "'") +
+                               ") WHERE key = 1 ORDER BY seqno";
+        bool plain = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK;
+        while (plain && sqlite3_step(st) == SQLITE_ROW) {
+            const QByteArray coll(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            plain = sqlite3_column_int(st, 1) == 0 && (coll.compare("NOCASE", Qt::CaseInsensitive) == 0 ||
+                                                       coll.compare("BINARY", Qt::CaseInsensitive) == 0);
+            collations.push_back(coll.compare("NOCASE", Qt::CaseInsensitive) == 0
+                                     ? std::make_unique<QCollator>(nameCollator())
+                                     : nullptr);
+        }
+        sqlite3_finalize(st);
+        if (!plain || collations.size() != size_t(terms.size())) return std::nullopt;
+    }
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 INDEXED BY %3 ORDER BY %1")
+                               .arg(terms.join(", "), QString::fromUtf8(quoted(table)), QString::fromUtf8(quoted(index)))
+                               .toUtf8();
+    // A sort of its own would put every entry in order whatever the index holds.
+    sqlite3_stmt* st = nullptr;
+    bool readAsItLies = sqlite3_prepare_v2(db, "EXPLAIN QUERY PLAN " + sql, -1, &st, nullptr) == SQLITE_OK;
+    while (readAsItLies && sqlite3_step(st) == SQLITE_ROW)
+        readAsItLies = !QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))).contains("TEMP B-TREE");
+    sqlite3_finalize(st);
+    if (!readAsItLies || sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return std::nullopt;
+    }
+    std::vector<TermValue> before(terms.size()), current(terms.size());
+    bool first = true, inOrder = true;
+    int rc = SQLITE_ROW;
+    while (inOrder && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int i = 0; i < terms.size(); ++i) {
+            TermValue& v = current[size_t(i)];
+            v.type = sqlite3_column_type(st, i);
+            if (v.type == SQLITE_INTEGER || v.type == SQLITE_FLOAT) v.number = sqlite3_column_double(st, i);
+            if (v.type == SQLITE_TEXT)
+                v.bytes = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+            if (v.type == SQLITE_BLOB)
+                v.bytes = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+        }
+        for (int i = 0; !first && i < terms.size(); ++i) {
+            const int c = compareValues(current[size_t(i)], before[size_t(i)], collations[size_t(i)].get());
+            if (c != 0) {
+                inOrder = c > 0;
+                break;
+            }
+        }
+        std::swap(before, current);
+        first = false;
+    }
+    sqlite3_finalize(st);
+    return inOrder && rc == SQLITE_DONE;
+}
+
+// Each name index read in its own order; one that cannot be read so is
+// checked with its table entry by entry.
+bool nameIndexesAgree(sqlite3* db) {
+    for (const QString& index : nameIndexes(db)) {
+        if (const std::optional<bool> inOrder = indexInOrder(db, index)) {
+            if (!*inOrder) return false;
+            continue;
+        }
+        if (firstRow(db, "PRAGMA integrity_check(" + quoted(schemaEntry(db, "tbl_name", index)) + ")") != QLatin1String("ok")) return false;
+    }
+    return true;
+}
+
+// quick_check reads every page but does not look into the indexes' order:
+// the name indexes are checked against their tables as well, and rebuilt
+// when only their order is wrong (rows another program added, comparing
+// names in its own order).
+FileCheck checkFile(const QString& path, const NameOrder& order, bool mayRebuild) {
+    sqlite3* db = openConnection(QFile::encodeName(path), SQLITE_OPEN_READWRITE);
+    if (!db) return FileCheck::Damaged;
+    run(db, "PRAGMA mmap_size = 268435456");  // as the pages read it: half the time
+    FileCheck found = FileCheck::Whole;
+    if (firstRow(db, "PRAGMA quick_check") != QLatin1String("ok"))
+        found = FileCheck::Damaged;
+    else if (mayRebuild && !nameIndexesAgree(db))
+        found = !rebuildNameIndexes(db, order) ? FileCheck::CannotWrite
+                : nameIndexesAgree(db)         ? FileCheck::NamesReordered
+                                               : FileCheck::Damaged;
+    sqlite3_close(db);
+    return found;
+}
+
+bool mayRebuild(const QString& path) {
+    return notWritten(path) == NotWritten::Written && ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
 }  // namespace
+
+NotWritten notWritten(const QString& path) {
+    return notWrittenFiles().reasons.value(fileKey(path), NotWritten::Written);
+}
+
+void stopWriting(const QString& path, NotWritten reason) {
+    if (reason == NotWritten::Written) return;
+    NotWrittenFiles& files = notWrittenFiles();
+    const QString key = fileKey(path);
+    // Damage outweighs a file that cannot be written: it is what the user must act on.
+    if (files.reasons.value(key, NotWritten::Written) != NotWritten::Damaged) files.reasons.insert(key, reason);
+    for (Database* db : openDatabases())
+        if (fileKey(db->m_path) == key) refuseChanges(db->m_db);
+    for (const IdleConnection& c : idleConnections())
+        if (fileKey(c.on.path) == key) refuseChanges(c.db);
+    const QString told = key + QLatin1Char('|') + QString::number(int(reason));
+    if (files.told.contains(told)) return;
+    files.told.insert(told);
+    tell(path, reason);
+}
+
+void onStopWriting(std::function<void(const QString&, NotWritten)> listener) {
+    notWrittenFiles().listener = std::move(listener);
+}
+
+void forgetNotWritten(const QString& path) {
+    NotWrittenFiles& files = notWrittenFiles();
+    // A waiting connection keeps refusing changes: it goes.
+    closeIdleConnections();
+    if (path.isEmpty()) {
+        files.reasons.clear();
+        files.told.clear();
+        ++files.run;
+        return;
+    }
+    const QString key = fileKey(path);
+    files.reasons.remove(key);
+    for (auto it = files.told.begin(); it != files.told.end();)
+        it = it->startsWith(key + QLatin1Char('|')) ? files.told.erase(it) : std::next(it);
+}
+
+FileCheck checkWholeFile(const QString& path) { return checkFile(path, currentNameOrder(), mayRebuild(path)); }
+
+void checkInBackground(const QString& path) {
+    auto check = std::make_unique<BackgroundCheck>();
+    check->path = path;
+    const NameOrder order = currentNameOrder();
+    BackgroundCheck* const started = check.get();
+    const quint64 run = notWrittenFiles().run;
+    check->found = std::async(std::launch::async, [path, order, rebuild = mayRebuild(path), started, run] {
+        const FileCheck found = checkFile(path, order, rebuild);
+        // Acted on at once when it ends, unless a change waited for it first.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [started, run] {
+                    auto& checks = backgroundChecks();
+                    const bool waiting = std::any_of(checks.begin(), checks.end(),
+                                                     [&](const auto& c) { return c.get() == started; });
+                    if (!waiting || notWrittenFiles().run != run) return;
+                    const QString path = started->path;
+                    awaitChecks(path);
+                },
+                Qt::QueuedConnection);
+        return found;
+    });
+    backgroundChecks().push_back(std::move(check));
+}
+
+void finishBackgroundChecks() { awaitChecks({}); }
+
+void abandonBackgroundChecks() { awaitChecks({}, false); }
 
 static OpenedOn openedOn(const QString& path) {
     OpenedOn on{path, currentNameOrder().locale};
@@ -331,7 +666,15 @@ void Database::open() {
         sqlite3_close(db);
         throw DbError(QStringLiteral("The database file %1 could not be opened.").arg(m_path));
     }
-    if (!keepNameOrder(db)) {
+    const NotWritten stopped = notWritten(m_path);
+    // A damaged file is read as it is, and nothing is written to it, its
+    // name indexes neither. One that could not take its rebuilt indexes is
+    // not asked again.
+    const bool inOrder = stopped == NotWritten::Damaged ||
+                         (stopped == NotWritten::Written ? keepNameOrder(db)
+                                                         : recordedNameOrder(db) == currentNameOrder());
+    if (!inOrder) {
+        stopWriting(m_path, NotWritten::CannotWrite);
         sqlite3* copy = openSortedCopy(m_path, db);
         sqlite3_close(db);
         if (!copy)
@@ -344,6 +687,7 @@ void Database::open() {
         // writes through the file, never through the map.
         run(db, "PRAGMA mmap_size = 268435456");
     }
+    if (notWritten(m_path) != NotWritten::Written) refuseChanges(db);
     m_db = db;
     m_on = std::make_unique<OpenedOn>(on);
 }
@@ -380,7 +724,8 @@ bool Database::canWrite() {
     const QByteArray file = QFile::encodeName(m_path);
     const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
     // A change writes its journal beside the file.
-    return sqlite3_db_readonly(handle(), "main") == 0 && ::access(file.constData(), W_OK) == 0 &&
+    return sqlite3_db_readonly(handle(), "main") == 0 && notWritten(m_path) == NotWritten::Written &&
+           ::access(file.constData(), W_OK) == 0 &&
            ::access(folder.constData(), W_OK) == 0;
 }
 
@@ -463,6 +808,7 @@ bool Database::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_
 
 // A begin inside a transaction of this connection opens a savepoint in it.
 void Database::begin() {
+    awaitChecks(m_path);
     if (m_depth > 0 && inTransaction())
         exec(QStringLiteral("SAVEPOINT level%1").arg(m_depth));
     else
@@ -553,9 +899,9 @@ bool createDatabase(const QString& path, const QString& schemaSql, QString* erro
 namespace {
 
 // A file that opens as a database, is not cut short (a file SQLite itself
-// wrote says in its header how many pages it holds) and, when `everyPage`,
-// whose every page reads as SQLite wrote it.
-bool checkDatabase(const QString& path, bool everyPage, QString* error) {
+// wrote says in its header how many pages it holds) and whose every page
+// reads as SQLite wrote it.
+bool checkDatabase(const QString& path, QString* error) {
     try {
         Database db(path);
         const qint64 pages = db.scalar("PRAGMA page_count").toLongLong();
@@ -564,7 +910,6 @@ bool checkDatabase(const QString& path, bool everyPage, QString* error) {
             if (error) *error = QStringLiteral("The database file %1 is cut short.").arg(path);
             return false;
         }
-        if (!everyPage) return true;
         const QVariant ok = db.scalar("PRAGMA quick_check");
         if (ok.toString() != QLatin1String("ok")) {
             if (error) *error = ok.toString();
@@ -577,11 +922,101 @@ bool checkDatabase(const QString& path, bool everyPage, QString* error) {
     }
 }
 
+QStringList columnsOf(sqlite3* db, const QString& table) {
+    QStringList columns;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?)", -1, &st, nullptr) == SQLITE_OK) {
+        bindText(st, 1, table);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    return columns;
+}
+
+QStringList tablesOf(sqlite3* db) {
+    QStringList tables;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%'", -1,
+                           &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return tables;
+}
+
+// The first table or column of the schema that the file lacks, said as the
+// user is told it.
+QString missingPart(sqlite3* file, const QString& schemaSql) {
+    sqlite3* wanted = nullptr;
+    QString missing;
+    if (sqlite3_open(":memory:", &wanted) == SQLITE_OK &&
+        sqlite3_exec(wanted, schemaSql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+        for (const QString& table : tablesOf(wanted)) {
+            const QStringList has = columnsOf(file, table);
+            if (has.isEmpty()) {
+                missing = QStringLiteral("table %1 is missing").arg(table);
+                break;
+            }
+            for (const QString& column : columnsOf(wanted, table)) {
+                if (!has.contains(column, Qt::CaseInsensitive)) {
+                    missing = QStringLiteral("column %1 of table %2 is missing").arg(column, table);
+                    break;
+                }
+            }
+            if (!missing.isEmpty()) break;
+        }
+    }
+    sqlite3_close(wanted);
+    return missing;
+}
+
+// A file SQLite wrote says in its header how many pages it holds (where the
+// count is kept up to date, as the version it was written by says).
+bool cutShort(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith("SQLite format 3")) return false;
+    const auto number = [&](int at, int bytes) {
+        quint64 n = 0;
+        for (int i = 0; i < bytes; ++i) n = (n << 8) | quint8(header[at + i]);
+        return n;
+    };
+    const quint64 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+    const bool countKept = number(24, 4) == number(92, 4);
+    return countKept && number(28, 4) * pageSize > quint64(file.size());
+}
+
 }  // namespace
 
-bool isReadableDatabase(const QString& path, QString* error) { return checkDatabase(path, true, error); }
+bool isReadableDatabase(const QString& path, QString* error) { return checkDatabase(path, error); }
 
-bool opensAsDatabase(const QString& path, QString* error) { return checkDatabase(path, false, error); }
+QString unusableDatabase(const QString& path, const QString& schemaSql) {
+    if (!QFileInfo(path).isFile()) return QStringLiteral("could not be found");
+    sqlite3* db = nullptr;
+    // Read only: a file refused is left as it was, and an empty file does not
+    // become a database.
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return QStringLiteral("cannot be opened");
+    }
+    int rc = SQLITE_OK;
+    firstRow(db, "SELECT count(*) FROM sqlite_schema", &rc);
+    QString why;
+    if (cutShort(path))
+        why = QStringLiteral("is cut short");
+    else if ((rc & 0xff) == SQLITE_NOTADB)
+        why = QStringLiteral("is not a database");
+    else if ((rc & 0xff) == SQLITE_CORRUPT)
+        why = QStringLiteral("is damaged");
+    else if (rc != SQLITE_ROW)
+        why = QStringLiteral("cannot be read");
+    else if (const QString missing = missingPart(db, schemaSql); !missing.isEmpty())
+        why = QStringLiteral("is not a Kinfolio database: ") + missing;
+    sqlite3_close(db);
+    return why;
+}
 
 // ---------------------------------------------------------------- Statement
 
@@ -601,6 +1036,8 @@ Statement::~Statement() {
 }
 
 bool Statement::step() {
+    // A change waits until the whole file is known to be sound.
+    if (!sqlite3_stmt_readonly(m_stmt)) awaitChecks(m_db.path());
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -608,6 +1045,12 @@ bool Statement::step() {
     const QString message = QStringLiteral("%1 (%2)").arg(sqliteMessage(m_db.handle()), QString::fromUtf8(m_sql));
     if (detail == SQLITE_CONSTRAINT_UNIQUE || detail == SQLITE_CONSTRAINT_PRIMARYKEY)
         throw DuplicateKeyError(message);
+    if ((detail & 0xff) == SQLITE_CORRUPT || (detail & 0xff) == SQLITE_NOTADB) {
+        // Nothing more is written to a file found damaged, so no change rests
+        // on what could not be read.
+        stopWriting(m_db.path(), NotWritten::Damaged);
+        throw DamagedFileError(message);
+    }
     throw DbError(message);
 }
 
@@ -677,21 +1120,23 @@ const QString& Recordset::rowSql() const {
     return m_rowSql;
 }
 
+// A row that cannot be read throws at every read of it, never reads as Null.
 void Recordset::loadCurrent() const {
     if (m_loaded) return;
-    m_loaded = true;
     m_deleted = false;
     m_values.clear();
-    if (!hasCurrent()) return;
-    Statement st(m_db, rowSql(), {m_keys[size_t(m_pos)]});
-    if (m_names.isEmpty())
-        for (int i = 0; i < st.columnCount(); ++i) m_names << st.columnName(i);
-    if (st.step()) {
-        for (int i = 0; i < st.columnCount(); ++i) m_values << st.value(i);
-    } else {
-        m_deleted = true;  // removed since the set was opened: every field reads Null
-        for (int i = 0; i < m_names.size(); ++i) m_values << QVariant();
+    if (hasCurrent()) {
+        Statement st(m_db, rowSql(), {m_keys[size_t(m_pos)]});
+        if (m_names.isEmpty())
+            for (int i = 0; i < st.columnCount(); ++i) m_names << st.columnName(i);
+        if (st.step()) {
+            for (int i = 0; i < st.columnCount(); ++i) m_values << st.value(i);
+        } else {
+            m_deleted = true;  // removed since the set was opened: every field reads Null
+            for (int i = 0; i < m_names.size(); ++i) m_values << QVariant();
+        }
     }
+    m_loaded = true;
 }
 
 QStringList Recordset::fieldNames() const {

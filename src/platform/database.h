@@ -37,6 +37,15 @@ public:
     using DbError::DbError;
 };
 
+// A read or change that met a page SQLite did not write as it reads it.
+class DamagedFileError : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// Why the program writes nothing to a file (see stopWriting).
+enum class NotWritten { Written, CannotWrite, Damaged };
+
 // One connection to the database file. Every open Database of the program is
 // known, so compaction can close them all and have them reopen afterwards.
 class Database {
@@ -50,7 +59,7 @@ public:
 
     const QString& path() const { return m_path; }
     // Whether changes can be saved to the file (the file and its folder can
-    // be written).
+    // be written, and nothing stopped the program writing to it).
     bool canWrite();
 
     void exec(const QString& sql, const QVariantList& params = {});
@@ -78,6 +87,7 @@ public:
 
 private:
     friend class Statement;
+    friend void stopWriting(const QString& path, NotWritten reason);
     void open();
     void close();
     // Prepared statements are kept by their SQL and handed out again, so a
@@ -145,14 +155,42 @@ private:
     QByteArray m_sql;
 };
 
+// Files the program writes nothing more to in this run, and why. Every
+// connection to such a file (open, waiting in the pool or still to come)
+// refuses changes as SQLite refuses them on a read-only file.
+NotWritten notWritten(const QString& path);
+void stopWriting(const QString& path, NotWritten reason);
+// Told, through the event loop, the first time a file is not written to for
+// each reason.
+void onStopWriting(std::function<void(const QString& path, NotWritten reason)> listener);
+// Forgets every file's state (a new start), or one file's (replaced by a
+// whole copy of itself).
+void forgetNotWritten(const QString& path = {});
+
+// What reading the whole file found: every page as SQLite wrote it, and the
+// name indexes agreeing with their tables (those of rows another program
+// added in its own order are rebuilt).
+enum class FileCheck { Whole, NamesReordered, Damaged, CannotWrite };
+FileCheck checkWholeFile(const QString& path);
+// The same on a thread of its own; what it finds is acted on (stopWriting)
+// once it ends. Every change waits until it has ended.
+void checkInBackground(const QString& path);
+// Waits for every check begun and acts on what they found.
+void finishBackgroundChecks();
+// Waits for them and forgets what they found (the program ends).
+void abandonBackgroundChecks();
+
+// Why a file cannot serve as the program's database ("could not be found",
+// "is damaged", "is not a Kinfolio database: table People is missing"), or
+// nothing. The file is read only: nothing is written to it. `schemaSql`
+// makes the tables and columns the file must hold.
+QString unusableDatabase(const QString& path, const QString& schemaSql);
+
 // Makes a new database file from a schema script; false if it cannot.
 bool createDatabase(const QString& path, const QString& schemaSql, QString* error = nullptr);
 
 // Checks that a file is an SQLite database that can be read, every page of it.
 bool isReadableDatabase(const QString& path, QString* error = nullptr);
-// The same without reading every page (a time that grows with the file):
-// the file opens as a database, its tables are known and it is not cut short.
-bool opensAsDatabase(const QString& path, QString* error = nullptr);
 
 // The order the database gives names: the user's locale, without regard to
 // case for any letter.

@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "frmIntro.h"
+#include "databaseMaintenance.h"
 #include "mdiAlmanor.h"
 #include "platform/controls.h"
 #include "platform/database.h"
@@ -12,13 +13,43 @@
 #include "shared/globals.h"
 #include "shared/peopleOrder.h"
 #include "shared/program.h"
+#include "shell/deliveredSchema.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QSet>
 
 namespace kinfolio {
+
+namespace {
+
+QSet<QString>& toldNotWritten() {
+    static QSet<QString> told;
+    return told;
+}
+
+// Said once a run for each file and reason.
+void tellNotWritten(const QString& path, platform::NotWritten reason) {
+    if (reason == platform::NotWritten::Written) return;
+    const QString told = path + QLatin1Char('|') + QString::number(int(reason));
+    if (toldNotWritten().contains(told)) return;
+    toldNotWritten().insert(told);
+    if (reason == platform::NotWritten::Damaged)
+        platform::dialogs::msgBox(
+            QStringLiteral("The database file %1 is damaged. Kinfolio shows what can be read, but no change will be "
+                           "saved to it. Please restore your backup of the database, or copy the file before you "
+                           "compact the database.")
+                .arg(path));
+    else
+        platform::dialogs::msgBox(
+            QStringLiteral("The database file %1 cannot be written. Kinfolio shows your records, but changes "
+                           "cannot be saved.")
+                .arg(path));
+}
+
+}  // namespace
 
 bool start(const QString& programFolder, const StartOptions& options) {
     shared::setProgramFolder(programFolder);
@@ -39,10 +70,12 @@ bool start(const QString& programFolder, const StartOptions& options) {
     platform::dialogs::setDefaultIcon(shared::programIcon);
 
     const QString db = shared::databasePath();
-    QString why;
-    if (!platform::opensAsDatabase(db, &why)) {
-        platform::dialogs::msgBox(
-            QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.").arg(db));
+    platform::forgetNotWritten();
+    toldNotWritten().clear();
+    platform::onStopWriting(tellNotWritten);
+    const QString why = platform::unusableDatabase(db, QString::fromUtf8(shell::kDeliveredSchema));
+    if (!why.isEmpty()) {
+        platform::dialogs::msgBox(QStringLiteral("The database file %1 %2. Kinfolio will close.").arg(db, why));
         return false;
     }
     bool canWrite = true;
@@ -61,26 +94,31 @@ bool start(const QString& programFolder, const StartOptions& options) {
     }
     auto* main = platform::forms::ifLoaded<MdiAlmanor>();
     if (!main) return false;
+    // Only the copy that runs: a second one refused leaves a backup running
+    // in the first alone.
+    shell::removeLeftoverBackup(db);
     main->show();
     // Reading the icon and handing its seven sizes to the window system costs
     // some 5 ms; the window manager takes it as well once the window is up.
     QGuiApplication::setWindowIcon(shared::programIcon());
     // The pages read the address book into memory: about twice the file.
     platform::prepareMemory(std::size_t(QFileInfo(db).size()) * 2);
-    if (!canWrite)
-        platform::dialogs::msgBox(
-            QStringLiteral("The database file %1 cannot be written. Kinfolio shows your records, but changes "
-                           "cannot be saved.")
-                .arg(db));
+    if (!canWrite) tellNotWritten(db, platform::NotWritten::CannotWrite);
     frmIntro().Show();
+    // Reading every page waits until the window is up; no change is written
+    // before it has ended.
+    if (running()) platform::checkInBackground(db);
     return running();
 }
 
 bool running() { return platform::forms::isLoaded(MdiAlmanor::FormName); }
 
 void stop() {
+    platform::abandonBackgroundChecks();
     platform::forms::unloadAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The unload steps write as the run did: only then is it over.
+    platform::forgetNotWritten();
 }
 
 }  // namespace kinfolio

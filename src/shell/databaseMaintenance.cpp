@@ -52,6 +52,8 @@ bool backUpInto(const QString& source, const QString& destination) {
         sqlite3* to = nullptr;
         bool ok = sqlite3_open_v2(QFile::encodeName(destination).constData(), &to, SQLITE_OPEN_READWRITE,
                                   nullptr) == SQLITE_OK;
+        // A copy cut short is thrown away whole: it needs no journal.
+        ok = ok && sqlite3_exec(to, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr) == SQLITE_OK;
         if (ok) {
             sqlite3_backup* backup = sqlite3_backup_init(to, "main", from.handle(), "main");
             ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
@@ -83,14 +85,45 @@ qint64 sizeInKb(qint64 bytes) { return bytes / 1000; }
 
 QString partialBackupPath(const QString& target) { return target + QStringLiteral(".partial"); }
 
+namespace {
+// While a backup is written, the name of its temporary file is kept beside
+// the database, so that what a backup cut short left behind is found
+// wherever it was going.
+QString backupRecord(const QString& database) {
+    return QFileInfo(database).absolutePath() + QStringLiteral("/backup-in-progress");
+}
+
+bool recordBackup(const QString& database, const QString& partial) {
+    QFile record(backupRecord(database));
+    return record.open(QIODevice::WriteOnly | QIODevice::Truncate) && record.write(QFile::encodeName(partial)) >= 0 &&
+           record.flush();
+}
+}  // namespace
+
+void removeLeftoverBackup(const QString& database) {
+    QFile record(backupRecord(database));
+    if (!record.open(QIODevice::ReadOnly)) return;
+    const QString partial = QFile::decodeName(record.readAll());
+    record.close();
+    if (!partial.isEmpty()) {
+        QFile::remove(partial);
+        QFile::remove(partial + QStringLiteral("-journal"));
+    }
+    record.remove();
+}
+
 bool copyDatabase(const QString& source, const QString& target) {
     // The copy is written under one fixed name beside the target, so that
     // what a crash left there is replaced by the next backup, not left behind.
     if (sameFile(source, target)) return false;
+    removeLeftoverBackup(source);
     const QString partial = partialBackupPath(target);
     if (QFileInfo(partial).isFile() && !QFile::remove(partial)) return false;
     QFile created(partial);
-    if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+    if (!recordBackup(source, partial) || !created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        removeLeftoverBackup(source);
+        return false;
+    }
     created.close();
     const QFile::Permissions permissions =
         QFileInfo::exists(target) ? QFile::permissions(target)
@@ -99,6 +132,7 @@ bool copyDatabase(const QString& source, const QString& target) {
     const bool ok = backUpInto(source, partial) && syncFile(partial) &&
                     QFile::setPermissions(partial, permissions) && replaceFile(partial, target);
     if (!ok) QFile::remove(partial);
+    QFile::remove(backupRecord(source));
     return ok;
 }
 
@@ -115,6 +149,9 @@ bool compactInPlace(const QString& database, const QString& temporary) {
         QFile::remove(temporary);
         return false;
     }
+    // Every page of the new file was checked: what was said of the old one
+    // holds no more.
+    platform::forgetNotWritten(database);
     return true;
 }
 

@@ -24,6 +24,9 @@ qint64 sizeInKb(qint64 bytes);
 // leaves target as it was) on any failure, and when target is the source.
 bool copyDatabase(const QString& source, const QString& target);
 QString partialBackupPath(const QString& target);
+// Removes the temporary file (and its journal) that a backup of the database
+// cut short left behind, wherever it was.
+void removeLeftoverBackup(const QString& database);
 // Compacts the database in place through the temporary file; false on failure,
 // with the database unchanged.
 bool compactInPlace(const QString& database, const QString& temporary);

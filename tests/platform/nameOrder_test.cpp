@@ -109,4 +109,26 @@ TEST(NameOrder, AnIndexBuiltInAnotherOrderIsRebuilt) {
     EXPECT_EQ(indexed, QStringList({"Adams", "éclair", "Eden", "Émile", "zola"}));
 }
 
+// Another program's table of the same name, of another shape, is replaced by
+// the record of the order the indexes were built in; the next opening finds
+// it and writes nothing.
+TEST(NameOrder, ARecordOfAnotherShapeIsReplaced) {
+    TempProgramFolder folder;
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(folder.database().toUtf8().constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE NameOrder (Collation TEXT); INSERT INTO NameOrder VALUES ('x')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    EXPECT_TRUE(folder.open()->canWrite());
+    ASSERT_TRUE(Database::closeAll());
+    const quint32 writes = folder.databaseWrites();
+    EXPECT_EQ(folder.open()->rows("SELECT name FROM pragma_table_info('NameOrder')"),
+              (QList<QVariantList>{{"Locale"}, {"CollatorVersion"}}));
+    ASSERT_TRUE(Database::closeAll());
+    EXPECT_EQ(folder.databaseWrites(), writes);
+}
+
 }  // namespace

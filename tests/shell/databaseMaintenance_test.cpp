@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/guard.h"
 #include "programfolder.h"
+#include "shell/app.h"
 #include "shell/databaseMaintenance.h"
 
 #include <QAction>
@@ -248,6 +249,36 @@ TEST_F(MaintenanceTest, ACrashedBackupsLeftoverGoesWithTheNextBackup) {
     EXPECT_EQ(test::texts(), QStringList());
     EXPECT_EQ(people(target), 100);
     EXPECT_EQ(entries(elsewhere.path()), QStringList{"copy.mdb"});
+}
+
+// A backup cut short where it flushes its copy (as when the program is
+// killed there) leaves its temporary file; the next start removes it, and so
+// does the next backup to any other name.
+TEST_F(MaintenanceTest, ABackupCutShortLeavesNothingBehindAfterTheNextStartOrBackup) {
+    struct Killed {};
+    for (const bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "next start" : "next backup");
+        QTemporaryDir elsewhere;
+        shell::watchFileSteps([](shell::FileStep step, const QString&) {
+            if (step == shell::FileStep::Flush) throw Killed{};
+        });
+        test::answerFile(elsewhere.filePath("cut.mdb"));
+        backUp();
+        shell::watchFileSteps({});
+        ASSERT_EQ(entries(elsewhere.path()), QStringList{"cut.mdb.partial"});
+        test::clear();
+        if (restart) {
+            kinfolio::stop();
+            ASSERT_TRUE(startProgram());
+        } else {
+            QTemporaryDir another;
+            test::answerFile(another.filePath("copy.mdb"));
+            backUp();
+            EXPECT_EQ(people(another.filePath("copy.mdb")), 100);
+        }
+        EXPECT_EQ(entries(elsewhere.path()), QStringList());
+        EXPECT_EQ(test::texts(), QStringList());
+    }
 }
 
 TEST_F(MaintenanceTest, ABackupThatCannotBeWrittenSaysSoAndLeavesNothingBehind) {

@@ -1,4 +1,5 @@
 #include <QFile>
+#include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
 #include "programfolder.h"
@@ -20,27 +21,46 @@ TEST_F(ProgramTest, StartsWithMainWindowAndMainPage) {
     EXPECT_TRUE(platform::dialogs::test::texts().isEmpty());
 }
 
-// A database file that is missing, is not a database or is cut short stops
-// the start with one message naming it, and no empty database is made.
-TEST_F(ProgramTest, ADatabaseThatCannotBeOpenedEndsTheStartNamingTheFile) {
+// A database file the pages cannot use stops the start with one message
+// naming it and what is wrong; the file is left byte for byte as it was, and
+// no database is made where there was none.
+TEST_F(ProgramTest, ADatabaseThatCannotBeUsedEndsTheStartSayingWhy) {
     for (int i = 0; i < 200; ++i) folder.addPerson(QStringLiteral("Person %1").arg(i), "Lee");
+    const auto variant = [&](const char* sql) {
+        QFile::copy(folder.database(), folder.file("variant.mdb"));
+        platform::Database(folder.file("variant.mdb")).exec(sql);
+        platform::Database::closeAll();
+        QFile variant(folder.file("variant.mdb"));
+        variant.open(QIODevice::ReadOnly);
+        const QByteArray bytes = variant.readAll();
+        variant.remove();
+        return bytes;
+    };
     QFile whole(folder.database());
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     const QByteArray bytes = whole.readAll();
     whole.close();
+    QByteArray damagedSchema = bytes;
+    damagedSchema[100] = '\x7f';  // the kind of the page that lists the tables
     struct Case {
-        const char* what;
         QByteArray contents;  // none: no file
+        const char* why;
     };
     const Case cases[] = {
-        {"missing", {}},
-        {"not a database", QByteArray(8192, 'x')},
-        {"cut short", bytes.left(bytes.size() / 2)},
+        {{}, "could not be found"},
+        {QByteArray(8192, 'x'), "is not a database"},
+        {bytes.left(bytes.size() / 2), "is cut short"},
+        {damagedSchema, "is damaged"},
+        {QByteArray(""), "is not a Kinfolio database: table People is missing"},
+        {variant("DROP TABLE People"), "is not a Kinfolio database: table People is missing"},
+        {variant("DROP TABLE TotalAge"), "is not a Kinfolio database: table TotalAge is missing"},
+        {variant("ALTER TABLE People DROP COLUMN Gender"),
+         "is not a Kinfolio database: column Gender of table People is missing"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.why);
         QFile::remove(folder.database());
-        if (!c.contents.isEmpty()) {
+        if (!c.contents.isNull()) {
             QFile file(folder.database());
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(c.contents);
@@ -49,8 +69,10 @@ TEST_F(ProgramTest, ADatabaseThatCannotBeOpenedEndsTheStartNamingTheFile) {
         EXPECT_FALSE(startProgram());
         EXPECT_FALSE(kinfolio::running());
         EXPECT_EQ(platform::dialogs::test::texts(),
-                  QStringList{QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.")
-                                  .arg(folder.database())});
-        EXPECT_EQ(QFile::exists(folder.database()), !c.contents.isEmpty());
+                  QStringList{QStringLiteral("The database file %1 %2. Kinfolio will close.")
+                                  .arg(folder.database(), QString::fromLatin1(c.why))});
+        QFile left(folder.database());
+        EXPECT_EQ(left.exists(), !c.contents.isNull());
+        if (left.open(QIODevice::ReadOnly)) EXPECT_EQ(left.readAll(), c.contents);
     }
 }

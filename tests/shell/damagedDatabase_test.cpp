@@ -1,0 +1,268 @@
+// A database file damaged, changed by another program or held by one: the
+// program says so, and nothing the user does loses a row.
+
+#include "person_editor/frmNew.h"
+#include "platform/controls.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/form.h"
+#include "programfolder.h"
+#include "shared/globals.h"
+#include "shared/peopleOrder.h"
+#include "shell/app.h"
+#include "userInput.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <sqlite3.h>
+
+namespace dlg = platform::dialogs::test;
+namespace forms = platform::forms;
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(offset));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QString damagedMessage(const QString& path) {
+    return QStringLiteral("The database file %1 is damaged. Kinfolio shows what can be read, but no change will be "
+                          "saved to it. Please restore your backup of the database, or copy the file before you "
+                          "compact the database.")
+        .arg(path);
+}
+
+QString cannotBeWritten(const QString& path) {
+    return QStringLiteral("The database file %1 cannot be written. Kinfolio shows your records, but changes cannot "
+                          "be saved.")
+        .arg(path);
+}
+
+class DamagedDatabaseTest : public ProgramTest {
+protected:
+    // The file as the program leaves it after a start: its name indexes made.
+    void prepareAsTheProgramLeavesIt() {
+        auto db = folder.open();
+        shared::indexPeopleOrders(*db);
+    }
+
+    qint64 pageSize() { return folder.open()->scalar("PRAGMA page_size").toLongLong(); }
+
+    // Nothing of this process holds the file, or a page of it, while a test
+    // changes its bytes.
+    static void letGoOfTheFile() { ASSERT_TRUE(platform::Database::closeAll()); }
+
+    // Rows each read on its own, as a page reads its current row; those that
+    // cannot be read are left out.
+    QList<qint64> readableRows(const QString& table, const QString& key) {
+        auto db = folder.open();
+        QList<qint64> readable;
+        // People are listed from a name index, which holds every key.
+        const QString listed = table == "People" ? "People INDEXED BY PeopleByLastName" : table;
+        for (const QVariantList& row : db->rows(QStringLiteral("SELECT %1 FROM %2").arg(key, listed))) {
+            try {
+                db->rows(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, key), {row[0]});
+                readable << row[0].toLongLong();
+            } catch (const platform::DbError&) {
+            }
+        }
+        return readable;
+    }
+
+    void openEditor() { menu("mnuPersonal")->trigger(); }
+    static FrmNew& editor() { return *forms::ifLoaded<FrmNew>(); }
+    void option(int index) { clickLabel(editor().ctl<platform::Label>("lblOptions", index)); }
+    void type(const QString& box, const QString& text) {
+        auto* edit = editor().ctl<QLineEdit>(box);
+        userInput::focus(edit);
+        edit->selectAll();
+        userInput::type(edit, text);
+    }
+    // The user adds a person, then edits the one on show.
+    void addAndEditAPerson() {
+        openEditor();
+        option(6);  // Add a new name
+        type("txtFirst", "Nora");
+        type("txtLast", "Quill");
+        auto* gender = editor().ctl<QComboBox>("cboSex");
+        gender->setCurrentIndex(gender->findText("Female"));
+        option(0);  // Finish
+        if (editor().isAdding()) option(1);  // Cancel what was refused
+        option(7);  // Edit a record
+        type("txtCity", "Elsewhere");
+        option(5);  // Finish
+        if (editor().isEditing()) option(4);
+        settle();
+    }
+    // The user is told once that the file is damaged, and the program ends
+    // without having written a byte of it.
+    void userAddsAndEditsOnTheDamagedFile() {
+        const QByteArray damaged = fileBytes(folder.database());
+        ASSERT_TRUE(startProgram());
+        addAndEditAPerson();
+        EXPECT_EQ(dlg::texts().count(damagedMessage(folder.database())), 1) << dlg::texts().join("|").toStdString();
+        kinfolio::stop();
+        EXPECT_EQ(fileBytes(folder.database()), damaged);
+    }
+};
+
+// A write lost on its way to the disk left the first page as it was before
+// the free pages were used for rows: its list of free pages names pages that
+// hold events now. A change would take them for new rows.
+TEST_F(DamagedDatabaseTest, AFreePageListNamingLivePagesIsFoundAndNothingIsWritten) {
+    prepareAsTheProgramLeavesIt();
+    const QString notes(600, QChar('n'));
+    for (int i = 0; i < 60; ++i) folder.addPerson(QStringLiteral("P%1").arg(i), "Gone", {{"Notes", notes}});
+    folder.open()->exec("DELETE FROM People WHERE LastName = 'Gone'");
+    letGoOfTheFile();
+    const QByteArray firstPage = fileBytes(folder.database()).left(pageSize());
+    {
+        auto db = folder.open();
+        platform::Transaction t(*db);
+        for (int i = 0; i < 40; ++i)
+            db->exec("INSERT INTO Reminders (Date, Event, Month, Notes) VALUES ('2026-12-20', ?, 'December', ?)",
+                     {QStringLiteral("Event %1").arg(i), notes});
+        t.commit();
+    }
+    for (int i = 0; i < 5; ++i) folder.addPerson(QStringLiteral("Kept%1").arg(i), "Here");
+    letGoOfTheFile();
+    writeAt(folder.database(), 0, firstPage);
+
+    userAddsAndEditsOnTheDamagedFile();
+    EXPECT_EQ(readableRows("Reminders", "ID").size(), 40);
+    EXPECT_EQ(readableRows("People", "PeopleID").size(), 5);
+}
+
+// One page of the People table no longer reads as SQLite wrote it.
+class DamagedPeoplePageTest : public DamagedDatabaseTest {
+protected:
+    void SetUp() override {
+        DamagedDatabaseTest::SetUp();
+        prepareAsTheProgramLeavesIt();
+        const QString notes(300, QChar('n'));
+        QList<qint64> leaves;
+        {
+            auto db = folder.open();
+            platform::Transaction t(*db);
+            for (int i = 0; i < 200; ++i)
+                db->exec("INSERT INTO People (FirstName, LastName, Gender, Notes) VALUES (?, 'Lee', 'Female', ?)",
+                         {QStringLiteral("P%1").arg(i, 3, 10, QChar('0')), notes});
+            t.commit();
+            for (const QVariantList& row :
+                 db->rows("SELECT pageno FROM dbstat WHERE name = 'People' AND pagetype = 'leaf' ORDER BY pageno"))
+                leaves << row[0].toLongLong();
+        }
+        ASSERT_GT(leaves.size(), 4);
+        everyone = readableRows("People", "PeopleID");
+        const qint64 size = pageSize();
+        letGoOfTheFile();
+        // The page's kind, in the first byte of its header, becomes one no page has.
+        writeAt(folder.database(), (leaves[leaves.size() / 2] - 1) * size, QByteArray(1, '\x7f'));
+        readable = readableRows("People", "PeopleID");
+        letGoOfTheFile();
+        platform::forgetNotWritten();
+        ASSERT_LT(readable.size(), everyone.size());
+        ASSERT_GT(readable.size(), 0);
+    }
+
+    qint64 unreadablePerson() const {
+        for (qint64 id : everyone)
+            if (!readable.contains(id)) return id;
+        return 0;
+    }
+
+    QList<qint64> everyone, readable;
+};
+
+TEST_F(DamagedPeoplePageTest, APersonWhoCannotBeReadIsSaidSoAndNotShownEmpty) {
+    ASSERT_TRUE(startProgram());
+    gCurrentPeopleID = unreadablePerson();
+    openEditor();
+    settle();
+    const QStringList shown = dlg::texts();
+    EXPECT_TRUE(shown.contains("This record cannot be read.")) << shown.join("|").toStdString();
+    EXPECT_EQ(shown.count(damagedMessage(folder.database())), 1);
+}
+
+TEST_F(DamagedPeoplePageTest, AddingAndEditingLoseNoRow) {
+    userAddsAndEditsOnTheDamagedFile();
+    EXPECT_EQ(readableRows("People", "PeopleID"), readable);
+}
+
+// Another program added people comparing names in SQLite's own order, which
+// folds A to Z only: the name indexes no longer agree with the rows.
+TEST_F(DamagedDatabaseTest, RowsAnotherProgramAddedArePutInOrderWithoutAWord) {
+    prepareAsTheProgramLeavesIt();
+    for (const char* name : {"Adams", "Émile", "zoë", "Zola", "éclair", "Eden", "Ölund", "Oberg"})
+        folder.addPerson("Kim", QString::fromUtf8(name));
+    letGoOfTheFile();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.database().toUtf8().constData(), &other), SQLITE_OK);
+    const char* added = "INSERT INTO People (FirstName, LastName, Gender) VALUES "
+                        "('Kim', 'ébène', 'Male'), ('Kim', 'Øberg', 'Male'), ('Kim', 'zeta', 'Male'), "
+                        "('Kim', 'Édith', 'Male'), ('Kim', 'ara', 'Male'), ('Kim', 'Ödön', 'Male')";
+    ASSERT_EQ(sqlite3_exec(other, added, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    ASSERT_NE(folder.open()->scalar("PRAGMA integrity_check").toString(), "ok");
+    letGoOfTheFile();
+
+    ASSERT_TRUE(startProgram());
+    platform::finishBackgroundChecks();
+    settle();
+    EXPECT_EQ(dlg::texts(), QStringList());
+    auto db = folder.open();
+    EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
+    // Each of them can be changed and deleted.
+    EXPECT_NO_THROW(db->exec("UPDATE People SET City = 'Leeds' WHERE LastName = 'Édith'"));
+    EXPECT_NO_THROW(db->exec("DELETE FROM People WHERE LastName = 'ébène'"));
+}
+
+// Names to be put in another order at start, and a file that cannot take the
+// rebuilt indexes: locked by another program's read, or a full disk.
+TEST_F(DamagedDatabaseTest, ARebuildThatCannotBeWrittenIsSaidOnceAndNothingIsWritten) {
+    for (int i = 0; i < 50; ++i) folder.addPerson(QStringLiteral("P%1").arg(i), "Lee");
+    struct Case {
+        const char* what;
+        bool locked;
+    };
+    for (const Case c : {Case{"locked", true}, Case{"disk full", false}}) {
+        SCOPED_TRACE(c.what);
+        folder.open()->exec("UPDATE NameOrder SET Locale = 'xx'");
+        letGoOfTheFile();
+        const QByteArray before = fileBytes(folder.database());
+        sqlite3* other = nullptr;
+        if (c.locked) {
+            ASSERT_EQ(sqlite3_open(folder.database().toUtf8().constData(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM People;", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        dlg::clear();
+        {
+            std::unique_ptr<FileSizeLimit> full;
+            if (!c.locked) full = std::make_unique<FileSizeLimit>(512);
+            ASSERT_TRUE(startProgram());
+        }
+        addAndEditAPerson();
+        platform::finishBackgroundChecks();
+        settle();
+        EXPECT_EQ(dlg::texts().count(cannotBeWritten(folder.database())), 1) << dlg::texts().join("|").toStdString();
+        kinfolio::stop();
+        if (other) sqlite3_close(other);
+        EXPECT_EQ(fileBytes(folder.database()), before);
+        letGoOfTheFile();
+    }
+}
+
+}  // namespace
