@@ -137,6 +137,8 @@ bool copyDatabase(const QString& source, const QString& target) {
 }
 
 bool compactInPlace(const QString& database, const QString& temporary) {
+    // What a check of the file finds is said of this file, not of its copy.
+    platform::finishBackgroundChecks();
     if (QFileInfo::exists(temporary) && !QFile::remove(temporary)) return false;
     // Nothing of the program may hold the file while it is replaced; every
     // connection opens again on its next use, on the compacted file. A

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -96,6 +97,8 @@ protected:
         option(6);  // Add a new name
         type("txtFirst", "Nora");
         type("txtLast", "Quill");
+        // Too long for the room left on any page: the row takes a free one.
+        userInput::type(editor().ctl<QPlainTextEdit>("txtNotes"), QString(3000, QChar('a')));
         auto* gender = editor().ctl<QComboBox>("cboSex");
         gender->setCurrentIndex(gender->findText("Female"));
         option(0);  // Finish

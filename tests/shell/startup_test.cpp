@@ -73,6 +73,8 @@ TEST_F(ProgramTest, ADatabaseThatCannotBeUsedEndsTheStartSayingWhy) {
                                   .arg(folder.database(), QString::fromLatin1(c.why))});
         QFile left(folder.database());
         EXPECT_EQ(left.exists(), !c.contents.isNull());
-        if (left.open(QIODevice::ReadOnly)) EXPECT_EQ(left.readAll(), c.contents);
+        if (left.open(QIODevice::ReadOnly)) {
+            EXPECT_EQ(left.readAll(), c.contents);
+        }
     }
 }
