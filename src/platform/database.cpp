@@ -341,7 +341,8 @@ void tell(const QString& path, NotWritten reason) {
 
 struct BackgroundCheck {
     QString path;
-    std::future<FileCheck> found;
+    std::function<FileCheck()> work;
+    std::future<FileCheck> found;  // none until the thread is started
 };
 
 std::vector<std::unique_ptr<BackgroundCheck>>& backgroundChecks() {
@@ -366,7 +367,8 @@ void awaitChecks(const QString& path, bool act = true) {
         }
         const std::unique_ptr<BackgroundCheck> check = std::move(*it);
         it = checks.erase(it);
-        const FileCheck found = check->found.get();
+        if (!check->found.valid() && !act) continue;  // never begun, and not wanted
+        const FileCheck found = check->found.valid() ? check->found.get() : check->work();
         if (act) actOn(check->path, found);
     }
 }
@@ -600,30 +602,50 @@ void forgetNotWritten(const QString& path) {
 
 FileCheck checkWholeFile(const QString& path) { return checkFile(path, currentNameOrder(), mayRebuild(path)); }
 
-void checkInBackground(const QString& path) {
-    auto check = std::make_unique<BackgroundCheck>();
-    check->path = path;
-    const NameOrder order = currentNameOrder();
-    BackgroundCheck* const started = check.get();
-    const quint64 run = notWrittenFiles().run;
-    check->found = std::async(std::launch::async, [path, order, rebuild = mayRebuild(path), started, run] {
-        const FileCheck found = checkFile(path, order, rebuild);
+namespace {
+
+bool pending(const BackgroundCheck* check) {
+    const auto& checks = backgroundChecks();
+    return std::any_of(checks.begin(), checks.end(), [&](const auto& c) { return c.get() == check; });
+}
+
+void startThread(BackgroundCheck* check, quint64 run) {
+    check->found = std::async(std::launch::async, [work = check->work, check, run] {
+        const FileCheck found = work();
         // Acted on at once when it ends, unless a change waited for it first.
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app,
-                [started, run] {
-                    auto& checks = backgroundChecks();
-                    const bool waiting = std::any_of(checks.begin(), checks.end(),
-                                                     [&](const auto& c) { return c.get() == started; });
-                    if (!waiting || notWrittenFiles().run != run) return;
-                    const QString path = started->path;
+                [check, run] {
+                    if (!pending(check) || notWrittenFiles().run != run) return;
+                    const QString path = check->path;
                     awaitChecks(path);
                 },
                 Qt::QueuedConnection);
         return found;
     });
+}
+
+}  // namespace
+
+void checkInBackground(const QString& path) {
+    auto check = std::make_unique<BackgroundCheck>();
+    check->path = path;
+    check->work = [path, order = currentNameOrder(), rebuild = mayRebuild(path)] {
+        return checkFile(path, order, rebuild);
+    };
+    BackgroundCheck* const begun = check.get();
     backgroundChecks().push_back(std::move(check));
+    const quint64 run = notWrittenFiles().run;
+    // The thread starts once the events before it (the window's first
+    // painting) are done; a change before that runs the check itself.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app,
+            [begun, run] {
+                if (pending(begun) && notWrittenFiles().run == run && !begun->found.valid()) startThread(begun, run);
+            },
+            Qt::QueuedConnection);
 }
 
 void finishBackgroundChecks() { awaitChecks({}); }
