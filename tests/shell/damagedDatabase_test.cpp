@@ -1,6 +1,7 @@
 // A database file damaged, changed by another program or held by one: the
 // program says so, and nothing the user does loses a row.
 
+#include "contacts/frmAlmanor.h"
 #include "person_editor/frmNew.h"
 #include "platform/controls.h"
 #include "platform/database.h"
@@ -10,6 +11,7 @@
 #include "shared/globals.h"
 #include "shared/peopleOrder.h"
 #include "shell/app.h"
+#include "shell/frmIntro.h"
 #include "userInput.h"
 
 #include <QAction>
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <sqlite3.h>
@@ -197,6 +200,25 @@ TEST_F(DamagedPeoplePageTest, APersonWhoCannotBeReadIsSaidSoAndNotShownEmpty) {
     const QStringList shown = dlg::texts();
     EXPECT_TRUE(shown.contains("This record cannot be read.")) << shown.join("|").toStdString();
     EXPECT_EQ(shown.count(damagedMessage(folder.database())), 1);
+}
+
+// The contacts page says its own failure message where it showed the
+// person's panes as "unavailable".
+TEST_F(DamagedPeoplePageTest, TheContactsPageSaysItCannotShowAPersonWhoCannotBeRead) {
+    ASSERT_TRUE(startProgram());
+    clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 0));
+    auto& contacts = *forms::ifLoaded<FrmAlmanor>();
+    clickLabel(contacts.ctl<platform::Label>("lblAll", 0));  // every item ticked
+    auto* names = contacts.ctl<QListWidget>("lstNames");
+    const QString firstName = QStringLiteral("P%1").arg(unreadablePerson() - 1, 3, 10, QChar('0'));
+    const auto found = names->findItems(firstName, Qt::MatchContains);
+    ASSERT_EQ(found.size(), 1);
+    names->scrollToItem(found.first());
+    dlg::clear();
+    userInput::click(names->viewport(), names->visualItemRect(found.first()).center());
+    settle();
+    EXPECT_TRUE(dlg::texts().contains("Unexpected error... please try again")) << dlg::texts().join("|").toStdString();
+    EXPECT_EQ(dlg::texts().count(damagedMessage(folder.database())), 1);
 }
 
 TEST_F(DamagedPeoplePageTest, AddingAndEditingLoseNoRow) {
