@@ -333,14 +333,16 @@ void FrmNew::buildPhoto() {
 void FrmNew::buildGenderAndBirthday() {
     auto* sex = makeFrame("fraSex", " Gender and birthday ", this, 5760, 3660, 2760, 1860);
     makeCaption(14, " Gender", sex, 120, 330, 900);
+    // The pickers' frames only hold them and give them their width: a border
+    // would show as an empty box under a picker once the page grows.
     fraGender = makeFrame("fraGender", QString(), sex, 1080, 270, 1560, 345);
-    fraGender->setFlat(true);
+    fraGender->setBorderStyle(0);
     cboSex = makeCombo("cboSex", fraGender, 0, 0, 1560);
     cboSex->installEventFilter(this);
 
     makeCaption(15, " Birthday", sex, 120, 720, 900);
     fraBirthday = makeFrame("fraBirthday", QString(), sex, 1080, 660, 1560, 1110);
-    fraBirthday->setFlat(true);
+    fraBirthday->setBorderStyle(0);
     cboBirthMonth = makeCombo("cboBirthMonth", fraBirthday, 0, 0, 1560);
     cboBirthDate = makeCombo("cboBirthDate", fraBirthday, 0, 390, 1560);
     cboBirthYear = makeCombo("cboBirthYear", fraBirthday, 0, 780, 1560);
@@ -407,7 +409,7 @@ void FrmNew::buildQuickFill() {
     caption->setForeColor(kWhite);
     moveTwips(caption, 120, 240, 1920, 255);
     fraCombo = makeFrame("fraCombo", QString(), quickFill, 120, 600, 1920, 345);
-    fraCombo->setFlat(true);
+    fraCombo->setBorderStyle(0);
     fraCombo->setBackColor(kQuickFillBack);
     cboStreet = makeCombo("cboStreet", fraCombo, 0, 0, 1920);
     cboStreet->installEventFilter(this);

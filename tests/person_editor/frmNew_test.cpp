@@ -351,6 +351,33 @@ TEST_F(PersonEditorTest, ResizingKeepsProportionsAndPickersAsWideAsTheirFrames) 
     EXPECT_EQ(photo()->height(), frame->height());  // a square photo in a tall frame
 }
 
+// The frames whose width the pickers follow draw nothing of their own: under
+// each picker lies the plain background, at the designed size and larger.
+TEST_F(PersonEditorTest, NothingIsDrawnUnderThePickers) {
+    FrmNew& editor = openEditor();
+    const auto expectBareUnderThePickers = [&](const char* when) {
+        for (const QString& name : kCombos) {
+            auto* picker = editor.ctl<QWidget>(name);
+            QWidget* holder = picker->parentWidget();
+            const QImage drawn = holder->grab().toImage();
+            const QRgb back = holder->palette().color(holder->backgroundRole()).rgb();
+            const int top = picker->geometry().bottom() + 1;
+            int bottom = holder->height();
+            for (auto* other : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (other->isVisible() && other->y() >= top) bottom = std::min(bottom, other->y());
+            ASSERT_LT(top, bottom) << when << ": " << name.toStdString() << " has room under it";
+            int marked = 0;
+            for (int y = top; y < bottom; ++y)
+                for (int x = picker->x(); x <= picker->geometry().right(); ++x)
+                    if (drawn.pixel(x, y) != back) ++marked;
+            EXPECT_EQ(marked, 0) << when << ": pixels drawn under " << name.toStdString();
+        }
+    };
+    expectBareUnderThePickers("at the designed size");
+    editor.resize(editor.width() * 2, editor.height() * 2);
+    expectBareUnderThePickers("at twice the size");
+}
+
 TEST_F(PersonEditorTest, OptionsLightUpUnderTheMouse) {
     FrmNew& editor = openEditor();
     auto* back = editor.ctl<platform::Label>("lblOptions", 2);
