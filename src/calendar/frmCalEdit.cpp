@@ -287,15 +287,16 @@ void FrmCalEdit::Load() {
     tmrTimer->setEnabled(true);
 }
 
-// Typing stops at 12 characters; Backspace still works. A longer name that
+// Typing stops at 12 characters, counted in what the key leaves: a key typed
+// over a selection replaces it. Backspace still works. A longer name that
 // arrives otherwise (pasted into a shorter one) is refused when it is stored.
 // The keyboard's keys reach the name combo box itself, which hands them to its
 // line edit directly; the line edit is watched too for keys sent to it.
 bool FrmCalEdit::eventFilter(QObject* watched, QEvent* event) {
     if (addsText(*event) &&
         (watched == cboReminders || watched == cboReminders->lineEdit() || watched == txtEvent)) {
-        const QString text = watched == txtEvent ? txtEvent->text() : cboReminders->currentText();
-        if (text.size() >= kNameLimit) return true;
+        const QLineEdit* box = watched == txtEvent ? txtEvent : cboReminders->lineEdit();
+        if (box->text().size() - box->selectedText().size() >= kNameLimit) return true;
     }
     return Form::eventFilter(watched, event);
 }

@@ -220,6 +220,30 @@ TEST_F(EditorTest, TypingStopsAtTwelveCharactersInTheAddPanel) {
     EXPECT_EQ(rows("Event"), QList<QVariantList>{{"ABCDEFGHIJKZ"}});
 }
 
+// The limit counts what a key leaves: typing over a selection replaces it,
+// the preset of thirteen characters included.
+TEST_F(EditorTest, TypingOverASelectionReplacesItUpToTwelveCharacters) {
+    addEvent(QDate(2026, 12, 14), "Twelve chars", "09:00:00");
+    openCalendar();
+    inEditor(14, [&](FrmCalEdit& e) {
+        editorOption(e, 0);
+        ASSERT_EQ(nameBox(e)->currentText(), "Family, visit");
+        userInput::press(nameBox(e), Qt::Key_A, Qt::ControlModifier);
+        userInput::type(nameBox(e), "Gym");
+        EXPECT_EQ(nameBox(e)->currentText(), "Gym");
+
+        editorOption(e, 2);
+        chooseLine(e, "lstChanges", 0);
+        auto* name = e.ctl<QLineEdit>("txtEvent");
+        ASSERT_EQ(name->text(), "Twelve chars");
+        userInput::press(name, Qt::Key_End);
+        userInput::press(Qt::Key_Left, Qt::ShiftModifier);
+        userInput::press(Qt::Key_Left, Qt::ShiftModifier);
+        userInput::type(name, "XYZ");
+        EXPECT_EQ(name->text(), "Twelve chaXY") << "the selection goes, and typing stops again at twelve";
+    });
+}
+
 TEST_F(EditorTest, TypingStopsAtTwelveCharactersInTheEditPanelAndApplyTakesTwelve) {
     addEvent(QDate(2026, 12, 14), "Short", "09:00:00");
     openCalendar();
