@@ -213,7 +213,16 @@ void FrmReminders::buildGrid() {
         list->viewport()->installEventFilter(this);
         list->hide();
         lstReminders[i] = list;
-        connect(list, &QListWidget::itemClicked, this, [this, i] { platform::guarded([&] { onEventClicked(i); }); });
+        // A line chosen by a click or by the arrow keys shows its pop-up; a
+        // click on the line already chosen shows it again.
+        platform::on(list, &QListWidget::itemSelectionChanged, this, [this, i] {
+            if (platform::selectedRow(lstReminders[i]) < 0) return;
+            m_pressChoseLine = true;
+            onEventClicked(i);
+        });
+        platform::on(list, &QListWidget::itemClicked, this, [this, i] {
+            if (!m_pressChoseLine) onEventClicked(i);
+        });
 
         auto* day = make<Label>("lblDay", picReminders, i);
         day->setFontSpec("Arial", 14.25);
@@ -547,6 +556,8 @@ bool FrmReminders::eventFilter(QObject* watched, QEvent* event) {
         const auto button = static_cast<QMouseEvent*>(event)->button();
         if (button == Qt::LeftButton || button == Qt::RightButton) txtNotesDisplay->hide();
         return true;
+    } else if (type == QEvent::MouseButtonPress) {
+        m_pressChoseLine = false;
     } else if (type == QEvent::MouseMove) {
         if (watched == lstMonth->viewport() || watched == lstYear->viewport()) {
             resetMonthYearLabels();

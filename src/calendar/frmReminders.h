@@ -79,6 +79,7 @@ private:
     platform::Label* lblYear = nullptr;
     QListWidget* lstMonth = nullptr;
     QListWidget* lstYear = nullptr;
+    bool m_pressChoseLine = false;  // the mouse press being handled chose a day list's line
 };
 
 inline FrmReminders& frmReminders() { return platform::forms::instance<FrmReminders>(); }

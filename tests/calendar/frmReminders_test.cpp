@@ -257,6 +257,36 @@ TEST_F(CalendarTest, PopUpShowsTheLineClickedAmongEqualTimes) {
     EXPECT_EQ(page().notesBox()->toPlainText(), "Same - 10:00 am. first");
 }
 
+// A line chosen with the arrow keys shows its pop-up as a click on it does.
+TEST_F(CalendarTest, ArrowKeysChooseALineAsAClickDoes) {
+    const QDate day(2026, 12, 10);
+    addEvent(day, "Call", "09:00:00");
+    addEvent(day, "Dentist", "14:05:00", "Bring the card");
+    addEvent(QDate(2026, 12, 11), "Gym", "18:00:00");
+    openCalendar();
+    auto* popup = page().notesBox();
+    clickLine(10, 0);
+    ASSERT_EQ(popup->toPlainText(), "Call - 9:00 am. No further information available.");
+    userInput::press(page().dayList(cellOf(10)), Qt::Key_Down);
+    EXPECT_FALSE(popup->isHidden());
+    EXPECT_EQ(popup->toPlainText(), "Dentist - 2:05 pm. Bring the card");
+    EXPECT_EQ(gEventIDs.size(), 2);
+
+    userInput::click(popup->viewport());
+    ASSERT_TRUE(popup->isHidden());
+    userInput::press(page().dayList(cellOf(10)), Qt::Key_Up);
+    EXPECT_FALSE(popup->isHidden()) << "the chosen line shows its pop-up again";
+    EXPECT_EQ(popup->toPlainText(), "Call - 9:00 am. No further information available.");
+
+    // Another day's list answers its own keys.
+    clickLine(11, 0);
+    EXPECT_EQ(popup->toPlainText(), "Gym - 6:00 pm. No further information available.");
+    EXPECT_EQ(gSelectedDate, QDate(2026, 12, 11));
+    userInput::press(page().dayList(cellOf(10)), Qt::Key_Down);
+    EXPECT_EQ(popup->toPlainText(), "Dentist - 2:05 pm. Bring the card");
+    EXPECT_EQ(gSelectedDate, day);
+}
+
 TEST_F(CalendarTest, PopUpPlacementAndClosing) {
     addEvent(QDate(2026, 12, 2), "Wed");  // row 0, Wednesday
     addEvent(QDate(2026, 12, 4), "Fri");  // row 0, Friday
