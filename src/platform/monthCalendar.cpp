@@ -3,6 +3,7 @@
 #include "printer.h"
 #include "twips.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
@@ -13,6 +14,9 @@ namespace {
 
 constexpr unsigned kHeaderBack = 0x418CD1;
 constexpr unsigned kOutsideMonth = 0x808080;
+// The selected day lies on a pale shade of the heading colour, so that its
+// own text colour reads on it.
+const QColor kSelectedBack(0xF3, 0xE2, 0xCF);
 
 QFont arial(double points) {
     QFont f(fontFamilyFor("Arial"));
@@ -38,12 +42,20 @@ MonthCalendar::MonthCalendar(QWidget* parent) : QWidget(parent), m_calendar(new 
     header.setForeground(bgr(kWhite));
     header.setFont(arial(9.75));
     m_calendar->setHeaderTextFormat(header);
-    QTextCharFormat weekday;
-    weekday.setForeground(Qt::black);
-    for (int d = Qt::Monday; d <= Qt::Sunday; ++d) m_calendar->setWeekdayTextFormat(Qt::DayOfWeek(d), weekday);
+    // Every day in the text colour, weekends too. A weekday's format also
+    // applies to its heading, so it carries no colour of its own.
+    for (int d = Qt::Monday; d <= Qt::Sunday; ++d)
+        m_calendar->setWeekdayTextFormat(Qt::DayOfWeek(d), QTextCharFormat());
     QPalette p = m_calendar->palette();
     p.setColor(QPalette::PlaceholderText, bgr(kOutsideMonth));
+    p.setColor(QPalette::Disabled, QPalette::Text, bgr(kOutsideMonth));  // the days of the months around
+    p.setColor(QPalette::Highlight, kSelectedBack);
     m_calendar->setPalette(p);
+
+    // An emphasised day's number is drawn whole where it fills its cell to
+    // the last pixel, not cut to dots.
+    if (auto* days = m_calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview")))
+        days->setTextElideMode(Qt::ElideNone);
 
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, &MonthCalendar::onPicked);
     connect(m_calendar, &QCalendarWidget::currentPageChanged, this, &MonthCalendar::onPageChanged);
@@ -101,6 +113,10 @@ void MonthCalendar::styleActiveDay() {
     active.setFont(arial(m_activeFontSize));
     active.setForeground(bgr(m_activeForeColor));
     m_calendar->setDateTextFormat(m_styledDay, active);
+    // The selected day is drawn in the selection's text colour.
+    QPalette p = m_calendar->palette();
+    p.setColor(QPalette::HighlightedText, bgr(m_activeForeColor));
+    m_calendar->setPalette(p);
 }
 
 }  // namespace platform

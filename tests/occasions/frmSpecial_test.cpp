@@ -85,6 +85,45 @@ TEST_F(OccasionsTest, DetailsWaitForTheUsersChoice) {
     EXPECT_EQ(heading("txtAnnInfo"), "Anniversary details for Ann and Tom Lee...");
 }
 
+// The calendar as drawn: white weekday headings on the orange band, and a
+// chosen birthday's day in large dark red, not in the selection's colours.
+TEST_F(OccasionsTest, CalendarDrawsWhiteHeadingsAndTheChosenDayInDarkRed) {
+    addBirthday("Kim", "December", "20", "1990");
+    openPage();
+    option(1);
+    pick("lstBirthdays", "December 20 - Kim Lee");
+    settle();
+    auto* grid = calendar()->findChild<QAbstractItemView*>("qt_calendar_calendarview");
+    ASSERT_NE(grid, nullptr);
+    const QImage drawn = grid->viewport()->grab().toImage();
+    const QAbstractItemModel* cells = grid->model();
+    const auto pixelsOf = [&](const QModelIndex& cell, const std::function<bool(QColor)>& wanted) {
+        const QRect r = grid->visualRect(cell).adjusted(1, 1, -1, -1);
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) n += wanted(QColor(drawn.pixel(x, y))) ? 1 : 0;
+        return n;
+    };
+    const auto nearWhite = [](QColor c) { return c.red() > 235 && c.green() > 235 && c.blue() > 235; };
+    const auto dark = [](QColor c) { return c.red() < 80 && c.green() < 80 && c.blue() < 80; };
+    for (int column = 0; column < cells->columnCount(); ++column) {
+        const QModelIndex heading = cells->index(0, column);
+        SCOPED_TRACE(heading.data().toString().toStdString());
+        EXPECT_GT(pixelsOf(heading, nearWhite), 3) << "the heading's letter is white";
+        EXPECT_EQ(pixelsOf(heading, dark), 0);
+    }
+    QModelIndex chosen;
+    for (int row = 1; row < cells->rowCount() && !chosen.isValid(); ++row)
+        for (int column = 0; column < cells->columnCount(); ++column)
+            if (cells->index(row, column).data().toInt() == 20) chosen = cells->index(row, column);
+    ASSERT_TRUE(chosen.isValid());
+    EXPECT_EQ(chosen.data(Qt::FontRole).value<QFont>().pointSizeF(), 14);
+    const auto darkRed = [](QColor c) { return c.red() > 150 && c.green() < 40 && c.blue() < 40; };
+    EXPECT_GT(pixelsOf(chosen, darkRed), 30) << "the day's number is dark red, whole (not cut to dots)";
+    EXPECT_EQ(pixelsOf(chosen, nearWhite), 0) << "not white";
+    EXPECT_EQ(pixelsOf(chosen, [](QColor c) { return c.blue() > c.red() + 60; }), 0) << "not on blue";
+}
+
 // On a database file that cannot be written the program starts and says so
 // once, naming the file; the page lists the month's couples, one of them with
 // its day left as empty text, which cannot be turned into Null there.
