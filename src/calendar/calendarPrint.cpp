@@ -5,8 +5,8 @@
 #include "shared/globals.h"
 #include "shared/modPrinterMargins.h"
 
+#include <QFont>
 #include <QRegularExpression>
-#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -145,23 +145,7 @@ QStringList detailLines(const QString& notes, Format format) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     const QFont font = platform::PrintFont{QStringLiteral("arial"), 10}.qfont();
     QStringList lines;
-    for (const QString& paragraph : notes.split(breaks)) {
-        QTextLayout layout(paragraph, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int lineCount = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(detailsWidth(format));
-            QString text = paragraph.mid(line.textStart(), line.textLength());
-            while (text.endsWith(QLatin1Char(' '))) text.chop(1);
-            lines << text;
-            ++lineCount;
-        }
-        layout.endLayout();
-        if (lineCount == 0) lines << QString();
-    }
+    for (const QString& paragraph : notes.split(breaks)) lines << platform::wrappedLines(paragraph, font, detailsWidth(format));
     return lines;
 }
 

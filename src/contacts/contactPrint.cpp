@@ -30,7 +30,7 @@ void printNotes(const QStringList& lines) {
             p.PrintInline(lead);
             lead = "\t\t\t";
             const double room = p.ScaleLeft() + p.ScaleWidth() - p.CurrentX();
-            const SplitLine split = splitAtWidth(rest, p.font().qfont(), room);
+            const platform::SplitText split = platform::splitAtWidth(rest, p.font().qfont(), room);
             p.Print(split.fits);
             rest = split.rest;
         } while (!rest.isEmpty());

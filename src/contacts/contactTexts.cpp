@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTextLayout>
 #include <QVariant>
 
 namespace contacts {
@@ -38,11 +37,6 @@ Field joinedLine(const Field& first, const Field& second) {
 const QRegularExpression& lineBreaks() {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n|\u2028|\u2029"));
     return breaks;
-}
-
-QString withoutTrailingBlanks(QString s) {
-    while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
-    return s;
 }
 
 // The box of the printed notes: 6135 twips of MS Sans Serif 9.75 pt.
@@ -182,33 +176,11 @@ QString printedAddress(const QString& caption, const Field& addressLines, const 
            "\r\n\t\t\t\t" + countryLine.value_or(QString());
 }
 
-SplitLine splitAtWidth(const QString& line, const QFont& font, double width) {
-    QTextLayout layout(line, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    int length = line.size();
-    if (first.isValid()) {
-        first.setLineWidth(width);
-        length = std::max(1, first.textLength());
-    }
-    layout.endLayout();
-    return {withoutTrailingBlanks(line.left(length)), line.mid(length)};
-}
-
 QStringList noteDisplayLines(const QString& notes) {
     const QFont font = platform::PrintFont{"MS Sans Serif", 9.75}.qfont();
     QStringList lines;
-    for (const QString& paragraph : notes.split(lineBreaks())) {
-        QString rest = paragraph;
-        do {
-            const SplitLine split = splitAtWidth(rest, font, kNotesBoxWidth);
-            lines << split.fits;
-            rest = split.rest;
-        } while (!rest.isEmpty());
-    }
+    for (const QString& paragraph : notes.split(lineBreaks()))
+        lines << platform::wrappedLines(paragraph, font, kNotesBoxWidth);
     return lines;
 }
 

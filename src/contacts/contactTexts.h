@@ -11,7 +11,6 @@
 #include <QStringList>
 #include <optional>
 
-class QFont;
 class QVariant;
 
 namespace contacts {
@@ -103,15 +102,6 @@ QString clipboardText(const QString& listEntry, const QStringList& paneTexts);
 // below it, or "unavailable" when the three are missing.
 QString printedAddress(const QString& caption, const Field& addressLines, const Field& cityLine,
                        const Field& countryLine);
-
-// Breaks one line of text where it reaches width (in the font's own units)
-// at the last word boundary, or anywhere in a word wider than that: the part
-// that fits (without trailing blanks) and the rest.
-struct SplitLine {
-    QString fits;
-    QString rest;
-};
-SplitLine splitAtWidth(const QString& line, const QFont& font, double width);
 
 // The notes as the page's hidden notes box shows them: split into the lines a
 // box 6135 twips wide wraps them into in MS Sans Serif 9.75 pt. An empty text

@@ -15,7 +15,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -50,8 +52,19 @@ double averageCharWidth(const QFontMetricsF& fm) {
 struct MeasuredFont {
     explicit MeasuredFont(const PrintFont& f)
         : key(f), font(f.qfont()), metrics(font), averageCharWidth(platform::averageCharWidth(metrics)),
-          ascent(metrics.ascent()), lineSpacing(metrics.lineSpacing()) {}
+          widestChar(metrics.maxWidth()), ascent(metrics.ascent()), lineSpacing(metrics.lineSpacing()) {
+        for (int c = 0; c < int(latin1Widths.size()); ++c)
+            latin1Widths[c] = metrics.horizontalAdvance(QChar(c));
+    }
     double tabWidth() const { return kTabColumns * averageCharWidth; }
+    // A width no less than the text's, found without laying it out: its
+    // characters' own advances, with a margin for the pairs that kerning
+    // moves apart.
+    double widthBound(const QString& text) const {
+        double sum = 0;
+        for (const QChar c : text) sum += c.unicode() < latin1Widths.size() ? latin1Widths[c.unicode()] : widestChar;
+        return sum * 1.02;
+    }
     // The advance of a text; the labels a printout repeats are measured once.
     double width(const QString& text) const {
         constexpr qsizetype kKept = 4096;
@@ -64,6 +77,8 @@ struct MeasuredFont {
     QFont font;
     QFontMetricsF metrics;
     double averageCharWidth;
+    double widestChar;
+    std::array<double, 256> latin1Widths;
     double ascent;
     double lineSpacing;
     mutable QHash<QString, double> widths;
@@ -92,28 +107,16 @@ double nextTabStop(double x, double origin, double width) {
     return origin + (passed + 1) * width;
 }
 
-enum class LineEnd { Needed, NotNeeded };
-
 // Lays one line (no line breaks) out from x, tab stops counted from origin:
-// calls draw(piece, x) for each piece of text between tabs and returns
-// where the line ends. Where the caller goes on to the next line anyway,
-// the last piece is not measured.
-template <class Draw>
-double layOutLine(const MeasuredFont& f, const QString& line, double x, double origin, LineEnd end, Draw draw) {
-    const auto advance = [&](const QString& piece, bool last) {
-        return last && end == LineEnd::NotNeeded ? 0.0 : f.width(piece);
-    };
-    if (!line.contains(QLatin1Char('\t'))) {
-        if (line.isEmpty()) return x;
-        draw(line, x);
-        return x + advance(line, true);
-    }
+// place(piece, x, last) puts each piece of text between tabs at x and
+// returns where the piece ends. Returns where the line ends.
+template <class Place>
+double layOutLine(const QString& line, double x, double origin, double tabWidth, Place place) {
+    if (!line.contains(QLatin1Char('\t'))) return line.isEmpty() ? x : place(line, x, true);
     const QStringList pieces = line.split(QLatin1Char('\t'));
     for (int i = 0; i < pieces.size(); ++i) {
-        if (i > 0) x = nextTabStop(x, origin, f.tabWidth());
-        if (pieces[i].isEmpty()) continue;
-        draw(pieces[i], x);
-        x += advance(pieces[i], i == pieces.size() - 1);
+        if (i > 0) x = nextTabStop(x, origin, tabWidth);
+        if (!pieces[i].isEmpty()) x = place(pieces[i], x, i == pieces.size() - 1);
     }
     return x;
 }
@@ -151,7 +154,7 @@ PrintDocument sortedByPage(PrintDocument document) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- fonts
+// ---------------------------------------------------------------- fonts and wrapping
 
 QString fontFamilyFor(const QString& name) {
     const QString key = name.trimmed().toLower();
@@ -159,6 +162,35 @@ QString fontFamilyFor(const QString& name) {
         return QStringLiteral("Liberation Sans");
     if (key == QLatin1String("times new roman")) return QStringLiteral("Liberation Serif");
     return name;
+}
+
+SplitText splitAtWidth(const QString& line, const QFont& font, double width) {
+    QTextLayout layout(line, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    qsizetype length = line.size();
+    if (first.isValid()) {
+        first.setLineWidth(std::max(0.0, width));
+        length = std::max(1, first.textLength());
+    }
+    layout.endLayout();
+    QString fits = line.left(length);
+    while (!fits.isEmpty() && fits.back().isSpace()) fits.chop(1);
+    return {fits, line.mid(length)};
+}
+
+QStringList wrappedLines(const QString& line, const QFont& font, double width) {
+    QStringList lines;
+    QString rest = line;
+    do {
+        SplitText split = splitAtWidth(rest, font, width);
+        lines << split.fits;
+        rest = std::move(split.rest);
+    } while (!rest.isEmpty());
+    return lines;
 }
 
 QFont PrintFont::qfont() const {
@@ -456,12 +488,55 @@ void Printer::keepLineOnPage() {
     m_y = m_scaleTop + kTopMargin;
 }
 
-void Printer::printLinePiece(const QString& piece, bool endNeeded) {
-    const LineEnd end = endNeeded ? LineEnd::Needed : LineEnd::NotNeeded;
-    m_x = layOutLine(m_fonts->get(m_font), piece, m_x, m_scaleLeft, end, [&](const QString& text, double x) {
-        markDrawn();
-        m_document->texts << PrintedText{Page(), toPageX(x), toPageY(m_y), text, m_font, m_foreColor};
-    });
+void Printer::printLinePiece(const QString& line, bool endNeeded) {
+    const double lineStart = m_x;
+    m_x = layOutLine(line, m_x, m_scaleLeft, m_fonts->get(m_font).tabWidth(),
+                     [&](const QString& piece, double x, bool last) {
+                         return printWrapped(piece, x, lineStart, endNeeded || !last);
+                     });
+}
+
+// Prints a piece of a line (no tabs) from x and returns where it ends, which
+// is worked out only where it is needed. Where the piece would run past the
+// printable area's right edge, it goes on in the next line at x, broken at
+// words (a word wider than the room anywhere); where not even its first word
+// fits after x, it starts in the next line at the line's start.
+double Printer::printWrapped(const QString& text, double x, double lineStart, bool endNeeded) {
+    const MeasuredFont& f = m_fonts->get(m_font);
+    const double right = m_scaleLeft + ScaleWidth();
+    QString rest = text;
+    for (;;) {
+        const bool surelyFits = x + f.widthBound(rest) <= right;
+        if (surelyFits && !endNeeded) {
+            addText(rest, x);
+            return x;
+        }
+        const double width = f.width(rest);
+        if (x + width <= right) {
+            addText(rest, x);
+            return x + width;
+        }
+        const QString firstWord = rest.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+        if (x > lineStart && x + f.width(firstWord) > right) {
+            x = lineStart;
+        } else {
+            // A twip kept spare: the break is found by a layout that measures
+            // in steps of its own.
+            SplitText split = splitAtWidth(rest, f.font, right - x - 1);
+            addText(split.fits, x);
+            rest = std::move(split.rest);
+            if (rest.isEmpty()) return x + f.width(split.fits);
+        }
+        m_x = x;
+        m_y += f.lineSpacing;
+        keepLineOnPage();
+        x = m_x;
+    }
+}
+
+void Printer::addText(const QString& text, double x) {
+    markDrawn();
+    m_document->texts << PrintedText{Page(), toPageX(x), toPageY(m_y), text, m_font, m_foreColor};
 }
 
 void Printer::Tab(int column) {
@@ -474,7 +549,9 @@ double Printer::TextWidth(const QString& text) const {
     const MeasuredFont& font = m_fonts->get(m_font);
     double widest = 0;
     for (const QString& line : splitLines(text))
-        widest = std::max(widest, layOutLine(font, line, 0, 0, LineEnd::Needed, [](const QString&, double) {}));
+        widest = std::max(widest, layOutLine(line, 0, 0, font.tabWidth(), [&](const QString& piece, double x, bool) {
+                              return x + font.width(piece);
+                          }));
     return widest;
 }
 

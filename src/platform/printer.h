@@ -12,6 +12,7 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,19 @@ struct PrintFont {
 // The family that serves a font name: Arial and MS Sans Serif are drawn in
 // Liberation Sans, Times New Roman in Liberation Serif.
 QString fontFamilyFor(const QString& name);
+
+// A line of text (no line breaks) broken where it reaches width in a font, in
+// the font's own units (twips for a printer font): the part that fits, at the
+// last word boundary or anywhere in a word wider than width, without its
+// trailing blanks, and the rest. At least one character fits.
+struct SplitText {
+    QString fits;
+    QString rest;
+};
+SplitText splitAtWidth(const QString& line, const QFont& font, double width);
+// A line of text (no line breaks) as the lines it is broken into at width;
+// an empty text is one empty line.
+QStringList wrappedLines(const QString& line, const QFont& font, double width);
 
 // One piece of text as printed: its top left corner in twips from the
 // printable area's corner, on a page counted from 1.
@@ -231,8 +245,11 @@ public:
     // Prints text at the print position and moves to the start of the next
     // line. A tab moves on to the next tab stop (eight average character
     // widths apart, from the left edge); a line break starts a new line at
-    // the left edge. A line that would run past the bottom of the printable
-    // area goes on a new page instead, kTopMargin below its top.
+    // the left edge. Text that would run past the right edge of the printable
+    // area goes on in the next line at the place where it started after its
+    // last tab (at the line's start where no room is left there), broken at
+    // words. A line that would run past the bottom of the printable area goes
+    // on a new page instead, kTopMargin below its top.
     void Print(const QString& text = QString());
     // Prints text and leaves the position just after it (Print text;).
     void PrintInline(const QString& text);
@@ -265,6 +282,8 @@ private:
     void printText(const QString& text, bool newLine);
     void keepLineOnPage();
     void printLinePiece(const QString& piece, bool endNeeded);
+    double printWrapped(const QString& text, double x, double lineStart, bool endNeeded);
+    void addText(const QString& text, double x);
     void nextLine();
     double toPageX(double x) const { return x - m_scaleLeft; }
     double toPageY(double y) const { return y - m_scaleTop; }

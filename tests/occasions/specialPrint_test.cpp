@@ -5,6 +5,7 @@
 #include "occasionsTest.h"
 
 #include "occasions/specialPrint.h"
+#include "printedpdf.h"
 #include "printouts.h"
 #include "userInput.h"
 
@@ -202,6 +203,54 @@ TEST_F(SpecialPrintTest, AMonthOnTwoPages) {
         if (doc.pages.size() >= 2) sawTwoPages = true;
     }
     EXPECT_TRUE(sawTwoPages);
+}
+
+// Names of thirty letters each: an entry too long for the paper goes on in
+// the next line at the indent of its text, on A4 and on Letter, and nothing
+// lies outside the printable area.
+TEST_F(SpecialPrintTest, LongNamesGoOnInTheNextLineInsideThePrintableArea) {
+    const QString first = "Alexandrina-Marguerite Sophiae", last = "Featherstonehaugh-Worthingtons";
+    const QString husband = "Bartholomew-Maximilian Ignatio";
+    folder.addPerson(first, last, {{"BirthMonth", "December"}, {"BirthDate", "3"}, {"BirthYear", "2000"}});
+    addCouple(first, husband, "December", "5", "2000", last, last);
+    const QString birthday = "December 3, 2000 - " + first + " " + last + ", 26 years old";
+    const QString anniversary = "December 5, 2000 - " + first + " and " + husband + ", married 26 years";
+    openPage();
+    QTemporaryDir out;
+    for (const char* place : {"de_DE", "en_US"}) {
+        SCOPED_TRACE(place);
+        std::unique_ptr<platform::QtPrinterBackend> paper;
+        {
+            const LocaleScope paperOfThePlace(place);
+            paper = std::make_unique<platform::QtPrinterBackend>(out.filePath("unused.pdf"));
+        }
+        auto recording = std::make_unique<RecordingOnTheSamePaper>(*paper);
+        printed = recording.get();
+        platform::setPrinterBackend(std::move(recording));
+        dlg::clear();
+        printWith(0, true, true);
+        ASSERT_EQ(dlg::texts(), QStringList{kCompleted});
+
+        const QRectF area(QPointF(0, 0), paper->printableArea(platform::PaperOrientation::Portrait));
+        const QList<PrintedText> texts = printed->texts();
+        for (const PrintedText& t : texts) {
+            const QFontMetricsF fm(t.font.qfont());
+            const QRectF box(t.x, t.y, fm.horizontalAdvance(t.text), fm.height());
+            EXPECT_TRUE(area.contains(box)) << t.text.toStdString() << " ends at " << box.right();
+        }
+        for (const QString& entry : {birthday, anniversary}) {
+            const auto start = std::find_if(texts.begin(), texts.end(),
+                                            [&](const PrintedText& t) { return t.text.contains(" - ") && entry.startsWith(t.text); });
+            ASSERT_NE(start, texts.end()) << entry.toStdString();
+            ASSERT_NE(start + 1, texts.end());
+            const PrintedText& rest = *(start + 1);
+            EXPECT_TRUE(start->text + " " + rest.text == entry || start->text + rest.text == entry)
+                << "the whole entry, broken between words: " << start->text.toStdString() << " | "
+                << rest.text.toStdString();
+            EXPECT_EQ(rest.x, start->x) << "the same indent";
+            EXPECT_NEAR(rest.y, start->y + lineHeight(12), 0.01) << "on the next line";
+        }
+    }
 }
 
 TEST_F(SpecialPrintTest, RealPdfHoldsTheMonth) {

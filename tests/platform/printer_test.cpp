@@ -119,6 +119,68 @@ TEST_F(PrinterTest, LineBreakInTheTextStartsAtTheLeftEdge) {
     EXPECT_EQ(texts[3].text, "Canada");
 }
 
+// Text that would run past the right edge goes on in the next line where it
+// started after its tabs; where not a word fits there, from the line's start;
+// a word wider than the paper is broken; a wrapped line that reaches the
+// bottom goes on on the next page.
+TEST_F(PrinterTest, TooLongTextGoesOnInTheNextLineAtItsIndent) {
+    p.setFontName("arial");
+    p.setFontSize(12);
+    const double line = p.TextHeight();
+    const double right = p.ScaleWidth();
+    const QString words = QString("many words in a row ").repeated(12).trimmed();
+    p.setCurrentX(1100);
+    p.setCurrentY(1000);
+    p.Print("Birthdays:\t\t" + words);
+    const double afterLabel = p.CurrentY();
+    p.setCurrentX(1100);
+    p.PrintInline(QString(150, 'W'));
+    const double endOfWord = p.CurrentX();
+    p.Print();
+    p.setCurrentX(1100);
+    p.setCurrentY(p.ScaleHeight() - line);
+    const QString xs = QString(int((right - 1100) / p.TextWidth("x")) - 1, 'x');
+    p.Print("Notes:\t" + xs + "\t" + words);
+
+    const auto texts = endAndRead();
+    for (const PrintedText& t : texts)
+        EXPECT_LE(t.x + p.TextWidth(t.text), right) << t.text.toStdString();
+    QStringList wordPieces;
+    double indent = -1;
+    for (const PrintedText& t : texts)
+        if (t.page == 1 && t.y < afterLabel && t.text != "Birthdays:") {
+            if (indent < 0) indent = t.x;
+            EXPECT_EQ(t.x, indent) << "every line of the text at its indent";
+            wordPieces << t.text;
+        }
+    EXPECT_GT(indent, 1100 + p.TextWidth("Birthdays:"));
+    EXPECT_GT(wordPieces.size(), 2);
+    EXPECT_EQ(wordPieces.join(" "), words) << "broken at blanks, nothing lost";
+    EXPECT_EQ(afterLabel, 1000 + wordPieces.size() * line);
+
+    QString word;
+    for (const PrintedText& t : texts)
+        if (t.text.startsWith('W')) {
+            EXPECT_EQ(t.x, 1100);
+            word += t.text;
+        }
+    EXPECT_EQ(word, QString(150, 'W'));
+    EXPECT_LE(endOfWord, right);
+
+    const auto first = std::find_if(texts.begin(), texts.end(), [](const PrintedText& t) { return t.text == "Notes:"; });
+    ASSERT_NE(first, texts.end());
+    EXPECT_EQ(first->page, 1);
+    const PrintedText& run = *(first + 1);
+    EXPECT_EQ(run.text, xs);
+    EXPECT_EQ(run.page, 2) << "a line broken at the bottom goes on on the next page";
+    EXPECT_EQ(run.y, platform::kTopMargin);
+    EXPECT_EQ(run.x, 1100) << "no word fits after Notes: it starts the next line";
+    const PrintedText& afterTab = *(first + 2);
+    EXPECT_TRUE(afterTab.text.startsWith("many words in a row")) << afterTab.text.toStdString();
+    EXPECT_EQ(afterTab.x, 1100) << "no room left after the tab: from the line's start";
+    EXPECT_EQ(afterTab.y, platform::kTopMargin + line);
+}
+
 TEST_F(PrinterTest, TabColumnsCountAverageCharacterWidths) {
     p.PrintInline("\t");
     const double firstTabStop = p.CurrentX();
