@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -102,22 +103,9 @@ QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); 
 constexpr double kHeadingPoints = 9.75;
 constexpr double kSmallestHeadingPoints = 7;
 
-// A heading shows whole: one too long for its box in the designed size is
-// drawn smaller, down to a size still easily read, and past that shows its
-// start, not its end.
-void showHeading(QLineEdit* box, const QString& heading) {
-    constexpr int kLineEditMargin = 2;  // Qt's own room on each side of a line edit's text
-    // Small text comes out a few hundredths wider on a desktop of more dots
-    // per inch than it measures here.
-    constexpr double kDesktopSpread = 0.95;
-    const double room = (box->contentsRect().width() - 2 * kLineEditMargin) * kDesktopSpread;
-    QFont font = arial(kHeadingPoints, true);
-    while (font.pointSizeF() > kSmallestHeadingPoints && QFontMetricsF(font).horizontalAdvance(heading) > room)
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-    box->setFont(font);
-    box->setText(heading);
-    box->setCursorPosition(0);
-}
+// Small text comes out a few hundredths wider on a desktop of more dots per
+// inch than it measures here.
+constexpr double kDesktopSpread = 0.95;
 
 int monthNumber(const QVariant& month) { return occasions::monthNames().indexOf(text(month)) + 1; }
 
@@ -417,11 +405,13 @@ void FrmSpecial::buildResults() {
         shape->setBorderColor(kDetailsTint);
         shape->setBackStyle(0);
         moveTwips(shape, 180, half.top + 1860, 5295, 1440);
-        auto* info = make<QLineEdit>(half.info, fraResults);
+        auto* info = make<QLabel>(half.info, fraResults);
+        info->setTextFormat(Qt::PlainText);
+        info->setWordWrap(true);
+        info->setContentsMargins(2, 0, 2, 0);
         info->setText(half.infoText);
-        info->setReadOnly(true);
-        info->setFrame(false);
         info->setFont(arial(kHeadingPoints, true));
+        info->setAutoFillBackground(true);
         tint(info, kDetailsTint);
         moveTwips(info, 240, half.top + 1920, 5175, 285);
         auto* details = make<QTextEdit>(half.details, fraResults);
@@ -925,12 +915,42 @@ void FrmSpecial::printSpecialEvents() {
 
 // ---------------------------------------------------------------- layout and pointer
 
+// A heading shows whole: one too long for its box is drawn smaller, down to
+// a size still easily read, and past that goes on in the lines below, its
+// panel growing down and its details box moving down with it.
+void FrmSpecial::showHeading(QLabel* info, const QString& heading) {
+    info->setText(heading);
+    fitHeading(info);
+}
+
+void FrmSpecial::fitHeading(QLabel* info) {
+    const bool birthday = info == txtBirthInfo;
+    QWidget* details = birthday ? txtBDetails : txtADetails;
+    QWidget* panel = birthday ? static_cast<QWidget*>(shpBirth) : shpAnn;
+    for (QWidget* w : {static_cast<QWidget*>(info), details, panel}) w->setGeometry(modResize::PlaceOf(*this, *w));
+    const QString heading = info->text();
+    const double room = info->contentsRect().width() * kDesktopSpread;
+    QFont font = arial(kHeadingPoints, true);
+    while (font.pointSizeF() > kSmallestHeadingPoints && QFontMetricsF(font).horizontalAdvance(heading) > room)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    info->setFont(font);
+    const QRect wrapped = QFontMetrics(font).boundingRect(QRect(0, 0, int(room), 10000), Qt::TextWordWrap, heading);
+    const QMargins margins = info->contentsMargins();
+    const int grow = wrapped.height() + margins.top() + margins.bottom() - info->height();
+    if (grow <= 0) return;
+    info->resize(info->width(), info->height() + grow);
+    details->move(details->x(), details->y() + grow);
+    panel->resize(panel->width(), panel->height() + grow);
+}
+
 void FrmSpecial::onResize() {
     auto* main = platform::forms::ifLoaded<MdiAlmanor>();
     if (main && main->WindowState() == MdiAlmanor::Minimized) return;
     if (!isLoaded()) return;  // the layout is recorded by the load step
     picPerson->hide();
     modResize::ResizeControls(*this);
+    fitHeading(txtBirthInfo);
+    fitHeading(txtAnnInfo);
     imgPerson->setStretch(false);
     gPhotoWidth = platform::pixelsToTwips(picPerson->width());
     gPhotoHeight = platform::pixelsToTwips(picPerson->height());

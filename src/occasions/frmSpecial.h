@@ -14,7 +14,7 @@
 #include <memory>
 
 class QComboBox;
-class QLineEdit;
+class QLabel;
 class QListWidget;
 class QRadioButton;
 class QTextEdit;
@@ -90,6 +90,8 @@ private:
     void openEditor(int index);
     void printSpecialEvents();
 
+    void showHeading(QLabel* info, const QString& heading);
+    void fitHeading(QLabel* info);
     void onResize();
     void onPageMouseMove();
     void onListMouseMove(QListWidget* list, const char* emptyLine, const char* tip);
@@ -121,8 +123,8 @@ private:
     QListWidget* lstAnn = nullptr;
     platform::Label* lblBirthdays = nullptr;
     platform::Label* lblAnn = nullptr;
-    QLineEdit* txtBirthInfo = nullptr;
-    QLineEdit* txtAnnInfo = nullptr;
+    QLabel* txtBirthInfo = nullptr;
+    QLabel* txtAnnInfo = nullptr;
     QTextEdit* txtBDetails = nullptr;
     QTextEdit* txtADetails = nullptr;
     platform::Shape* shpBirth = nullptr;

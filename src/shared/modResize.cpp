@@ -53,16 +53,28 @@ void InitControlsToResize(platform::Window& frm) {
     }
 }
 
+namespace {
+QRect placeIn(const QSize& size, const QString& record) {
+    const double w = size.width();
+    const double h = size.height();
+    const auto f = parseLayout(record);
+    return QRect(int(std::lround(f[0] * w)), int(std::lround(f[1] * h)), int(std::lround(f[2] * w)),
+                 int(std::lround(f[3] * h)));
+}
+}  // namespace
+
 void ResizeControls(platform::Window& frm) {
-    const double w = frm.widget()->width();
-    const double h = frm.widget()->height();
+    const QSize size = frm.widget()->size();
     for (QObject* c : frm.controls()) {
         auto* wd = qobject_cast<QWidget*>(c);
         if (!wd) continue;
-        const auto f = parseLayout(wd->property("Tag").toString());
-        wd->setGeometry(int(std::lround(f[0] * w)), int(std::lround(f[1] * h)), int(std::lround(f[2] * w)),
-                        int(std::lround(f[3] * h)));
+        wd->setGeometry(placeIn(size, wd->property("Tag").toString()));
     }
+}
+
+QRect PlaceOf(platform::Window& frm, const QWidget& control) {
+    const QVariant record = control.property("Tag");
+    return record.isValid() ? placeIn(frm.widget()->size(), record.toString()) : control.geometry();
 }
 
 }  // namespace modResize

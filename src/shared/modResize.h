@@ -2,8 +2,11 @@
 // Proportional layout: each control's position and size kept as fractions of
 // the window's inner size in its Tag, and re-applied on every resize.
 
+#include <QRect>
 #include <QString>
 #include <array>
+
+class QWidget;
 
 namespace platform {
 class Window;
@@ -24,5 +27,8 @@ QString formatFraction(double value);
 
 void InitControlsToResize(platform::Window& frm);
 void ResizeControls(platform::Window& frm);
+// Where a control's layout record puts it in the window's current size; its
+// present place where it has no record yet.
+QRect PlaceOf(platform::Window& frm, const QWidget& control);
 
 }  // namespace modResize

@@ -8,6 +8,7 @@
 
 #include <QCalendarWidget>
 #include <QFile>
+#include <tuple>
 
 namespace {
 
@@ -589,16 +590,33 @@ TEST_F(OccasionsTest, PrintOptionsStayLitOverTheirPanelsChoices) {
 // The designed size shows every caption whole, those composed for a chosen
 // entry too, and the calendar with every heading and day; the title stays
 // clear of the pictures and the borderless calendar panel shows no caption.
+const QString kLongWife = "Alexandrina-Marguerite Sophiae", kLongWifeLast = "Featherstonehaugh-Worthingtons";
+const QString kLongHusband = "Bartholomew-Maximilian Ignatio", kLongHusbandLast = "Wolfeschlegelstein-Hausenberge";
+
 TEST_F(OccasionsTest, DesignedSizeShowsEveryCaptionAndTheWholeCalendar) {
     const qint64 zoe = addBirthday("Zoë", "December", "28", "1990");
     givePicture(QString("PeoplePics/%1.bmp").arg(zoe));
     addCouple("Zoë", "Bartholomew", "December", "6", "2001", "Lee", "Lee");
     addCouple("Zoë", "Maximilian", "December", "7", "2001", "Ramirez", "Whitaker");
     addCouple("Eva", "Bartholomew", "December", "8", "2001", "Ramirez-Lopez", "Fitzgerald-Whitaker");
+    addCouple(kLongWife, kLongHusband, "December", "9", "2001", kLongWifeLast, kLongHusbandLast);
     openPage();
     option(1);
     const auto expectWhole = [&](const char* when) {
         settle();
+        // Each details panel holds its heading and, below it, its details box,
+        // within the results frame.
+        const QRect results = page().ctl<QWidget>("fraResults")->rect();
+        for (const auto& [shape, info, box] : {std::tuple{"shpBirth", "txtBirthInfo", "txtBDetails"},
+                                              std::tuple{"shpAnn", "txtAnnInfo", "txtADetails"}}) {
+            const QRect panel = page().ctl<QWidget>(shape)->geometry();
+            const QRect top = page().ctl<QWidget>(info)->geometry();
+            const QRect below = page().ctl<QWidget>(box)->geometry();
+            EXPECT_TRUE(results.contains(panel)) << when << ": " << shape;
+            EXPECT_TRUE(panel.contains(top)) << when << ": " << shape;
+            EXPECT_LE(std::abs(panel.bottom() - below.bottom()), 2) << when << ": " << shape;
+            EXPECT_LE(top.bottom(), below.top()) << when << ": " << info;
+        }
         for (int dpi : {96, 120}) EXPECT_EQ(captionProblems(&page(), dpi), QStringList()) << when << " at " << dpi;
         for (const char* box : {"txtBDetails", "txtADetails"}) {
             auto* details = page().ctl<QTextEdit>(box);
@@ -625,9 +643,20 @@ TEST_F(OccasionsTest, DesignedSizeShowsEveryCaptionAndTheWholeCalendar) {
     EXPECT_EQ(details("txtADetails"), "Zoë and Maximilian's anniversary in 2027 is 358 days away.\n"
                                       "Their wedding was in 2001, and they've been married 25 years.");
     expectWhole("a couple with long names in another year");
-    // Names too long for any size: the heading shows its start.
+    // Names too long for one line at any size: the heading goes on in a line
+    // below, and the details make room for it; thirty letters to each name.
     pick("lstAnn", "December 8 - Eva and Bartholomew");
-    EXPECT_EQ(page().ctl<QLineEdit>("txtAnnInfo")->cursorPosition(), 0);
+    EXPECT_EQ(heading("txtAnnInfo"),
+              "Anniversary details for Eva Ramirez-Lopez and Bartholomew Fitzgerald-Whitaker");
+    expectWhole("a couple with names too long for one line");
+    pick("lstAnn", "December 9 - " + kLongWife + " and " + kLongHusband);
+    EXPECT_EQ(heading("txtAnnInfo"), "Anniversary details for " + kLongWife + " " + kLongWifeLast + " and " +
+                                         kLongHusband + " " + kLongHusbandLast);
+    expectWhole("a couple with the longest names");
+    page().resize(page().width() * 3 / 2, page().height() * 3 / 2);
+    expectWhole("the page made larger");
+    pick("lstAnn", "December 6 - Zoë and Bartholomew");
+    expectWhole("a short heading after a long one");
 
     auto* panel = page().ctl<platform::Frame>("fraCalendar");
     EXPECT_EQ(panel->title(), "") << "a frame without a border shows no caption";

@@ -93,7 +93,7 @@ protected:
         userInput::click(l->viewport(), l->visualItemRect(found.first()).center());
     }
     QString details(const char* box) { return page().ctl<QTextEdit>(box)->toPlainText(); }
-    QString heading(const char* box) { return page().ctl<QLineEdit>(box)->text(); }
+    QString heading(const char* box) { return page().ctl<QWidget>(box)->property("text").toString(); }
     bool visible(const QString& name) { return !page().ctl<QWidget>(name)->isHidden(); }
 
     platform::MonthCalendar* calendar() { return page().ctl<platform::MonthCalendar>("calCalendar"); }
