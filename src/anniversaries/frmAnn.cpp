@@ -4,6 +4,7 @@
 #include "person_editor/frmNew.h"
 #include "person_editor/lockableComboBox.h"
 #include "person_editor/personPhotos.h"
+#include "person_editor/photoPanel.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/database.h"
@@ -15,7 +16,6 @@
 #include "shared/globals.h"
 #include "shared/listFiles.h"
 #include "shared/modConvert.h"
-#include "shared/modImages.h"
 #include "shared/modMouseMove.h"
 #include "shared/modResize.h"
 #include "shared/modThemes.h"
@@ -29,7 +29,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QPushButton>
 
 using anniversaries::Side;
 using anniversaries::WeddingDate;
@@ -60,8 +59,6 @@ const char* const kSelectBoth = "Please select both partners";
 const char* const kAlreadyMarried =
     "Both these people are already married. Please delete the original couples and start over";
 const char* const kSelectCouple = "Please select a couple";
-const char* const kNotAPicture = "Sorry, that is not a valid image format";
-
 const char* const kPhotoNotSaved = "The couple is saved, but its photo could not be saved.";
 
 }  // namespace
@@ -190,27 +187,10 @@ void FrmAnn::buildDate() {
 }
 
 void FrmAnn::buildPhoto() {
-    picPerson = make<platform::PictureBox>("picPerson", this);
-    picPerson->setBackColor(platform::kCream);
-    moveTwips(picPerson, 5640, 2820, 2760, 2100);
-    imgPerson = make<platform::Image>("imgPerson", picPerson);
-    moveTwips(imgPerson, 0, 0, 2760, 2100);
-    imgPerson->hide();
-
-    // The drawing surface of a photo being saved; never shown.
-    picFinal = make<platform::PictureBox>("picFinal", this);
-    picFinal->setGeometry(0, 0, 1, 1);
-    picFinal->hide();
-
-    cmdAddPic = make<QPushButton>("cmdAddPic", this);
-    cmdAddPic->setText("Add or change image");
-    moveTwips(cmdAddPic, 5640, 4980, 2760, 345);
-    platform::on(cmdAddPic, &QPushButton::clicked, this, [this] { onAddPicture(); });
-    cmdDeletePic = make<QPushButton>("cmdDeletePic", this);
-    cmdDeletePic->setText("Delete image");
-    moveTwips(cmdDeletePic, 5640, 5370, 2760, 345);
-    platform::on(cmdDeletePic, &QPushButton::clicked, this, [this] { onDeletePicture(); });
-    for (QPushButton* b : {cmdAddPic, cmdDeletePic}) b->setEnabled(false);
+    m_photo = std::make_unique<personEditor::PhotoPanel>(
+        *this, 5640, 2820, 2760, 2100, personEditor::PhotoPanel::Record{[this] {
+            return m_annId ? personPhotos::couplePhotoPath(*m_annId) : QString();
+        }});
 }
 
 void FrmAnn::buildOptions() {
@@ -268,8 +248,7 @@ void FrmAnn::setTips() {
 // ---------------------------------------------------------------- load and unload
 
 void FrmAnn::Load() {
-    gPhotoWidth = platform::pixelsToTwips(picPerson->width());
-    gPhotoHeight = platform::pixelsToTwips(picPerson->height());
+    m_photo->recordFrameSize();
     fillPickers();
     for (const char* page : {"frmSpecial", "frmCharts", "frmNew", "frmAlmanor", "frmReminders"})
         platform::forms::unloadByName(page);
@@ -375,16 +354,14 @@ void FrmAnn::onPartnerChosen(Side s) {
     const qint64 peopleId = c.ids[row];
     c.label->setText(c.list->item(row)->text());
     showDate({});
-    cmdAddPic->setEnabled(true);
-    cmdDeletePic->setEnabled(true);
-    imgPerson->clearPicture();
-    m_photoChange = PhotoChange::None;
+    m_photo->setButtonsEnabled(true);
+    m_photo->clear();
     c.chosen = peopleId;
     showDate(anniversaries::dateCopiesOf(*dbPeople, peopleId));
     m_annId.reset();
     if (!dbPeople->scalar("SELECT EXISTS (SELECT 1 FROM Ann)").toBool()) return;
     selectPartnerOf(s, peopleId);
-    showPhoto();
+    m_photo->showStored();
 }
 
 // The first couple holding the person on this side whose partner is listed:
@@ -399,26 +376,6 @@ void FrmAnn::selectPartnerOf(Side s, qint64 peopleId) {
         m_annId = couple.annId;
         return;
     }
-}
-
-void FrmAnn::showPhoto() {
-    imgPerson->clearPicture();
-    picPerson->hide();
-    LoadImage();
-    imgPerson->setStretch(false);
-    fitPhoto();
-    picPerson->show();
-}
-
-void FrmAnn::fitPhoto() { modImages::FitImage(*this, *imgPerson, 0); }
-
-void FrmAnn::LoadImage() {
-    if (!m_annId) return;
-    const QImage picture = personPhotos::readPicture(personPhotos::couplePhotoPath(*m_annId));
-    if (picture.isNull()) return;
-    imgPerson->setStretch(false);
-    imgPerson->setPicture(QPixmap::fromImage(picture));
-    imgPerson->show();
 }
 
 // ---------------------------------------------------------------- options
@@ -479,27 +436,23 @@ void FrmAnn::updateCouple() {
     RefillCoupleList();
     lblDone1->show();
     tmrTimer->setEnabled(true);
-    cmdAddPic->setEnabled(false);
-    cmdDeletePic->setEnabled(false);
+    m_photo->setButtonsEnabled(false);
 }
 
 // The saved couple keeps the shown photo: written when it was chosen on the
 // page or belongs to another couple, the file removed when none is shown,
 // left alone when it is this couple's own, unchanged.
 void FrmAnn::savePhoto(qint64 annId) {
-    const bool ownPhoto = m_annId == annId && m_photoChange == PhotoChange::None;
+    const bool ownPhoto = m_annId == annId && m_photo->change() == personEditor::PhotoPanel::Change::None;
     m_annId = annId;
-    m_photoChange = PhotoChange::None;
+    m_photo->forgetChange();
     if (ownPhoto) return;
     const QString path = personPhotos::couplePhotoPath(annId);
-    if (!imgPerson->hasPicture()) {
+    if (!m_photo->hasPicture()) {
         QFile::remove(path);
         return;
     }
-    const QImage drawing = personPhotos::keptDrawing(imgPerson->picture(), imgPerson->size());
-    picFinal->resize(drawing.size());
-    picFinal->setPicture(QPixmap::fromImage(drawing));
-    if (!personPhotos::writeBitmap(path, drawing)) msgBox(kPhotoNotSaved);
+    if (!m_photo->keep(path)) msgBox(kPhotoNotSaved);
 }
 
 void FrmAnn::deleteCouple() {
@@ -526,9 +479,8 @@ void FrmAnn::clearEntry() {
     lblPartner1->clear();
     lblPartner2->clear();
     showDate({});
-    imgPerson->clearPicture();
-    m_photoChange = PhotoChange::None;
-    fitPhoto();
+    m_photo->clear();
+    m_photo->fit();
 }
 
 void FrmAnn::cancelEntry() {
@@ -537,8 +489,7 @@ void FrmAnn::cancelEntry() {
     m_husbandId.reset();
     m_annId.reset();
     for (QListWidget* list : {lstPartner1, lstPartner2}) list->clearSelection();
-    cmdAddPic->setEnabled(false);
-    cmdDeletePic->setEnabled(false);
+    m_photo->setButtonsEnabled(false);
 }
 
 void FrmAnn::leaveFor(platform::Window& next) {
@@ -565,43 +516,6 @@ bool FrmAnn::pickerKey(QObject* picker, const QKeyEvent& key) {
     return key.key() != Qt::Key_Backspace;
 }
 
-// ---------------------------------------------------------------- photo buttons
-
-void FrmAnn::onAddPicture() {
-    imgPerson->clearPicture();
-    const auto path = platform::dialogs::openPicture();
-    if (!path) {
-        restorePhoto();
-        return;
-    }
-    const QImage picture = personPhotos::readPicture(*path);
-    if (picture.isNull()) {
-        msgBox(kNotAPicture);
-        restorePhoto();
-        return;
-    }
-    imgPerson->setStretch(false);
-    imgPerson->setPicture(QPixmap::fromImage(picture));
-    fitPhoto();
-    picPerson->show();
-    m_photoChange = PhotoChange::Replaced;
-}
-
-// The current couple's stored photo comes back; a photo chosen since is dropped.
-void FrmAnn::restorePhoto() {
-    LoadImage();
-    m_photoChange = PhotoChange::None;
-    imgPerson->setStretch(false);
-    fitPhoto();
-    picPerson->show();
-}
-
-void FrmAnn::onDeletePicture() {
-    imgPerson->clearPicture();
-    m_photoChange = PhotoChange::Removed;
-    fitPhoto();
-}
-
 // ---------------------------------------------------------------- timer and layout
 
 // Hides "Done" at the second tick after the timer started.
@@ -618,10 +532,5 @@ void FrmAnn::onResize() {
     if (!isLoaded()) return;  // the layout is recorded by the load step
     modResize::ResizeControls(*this);
     for (LockableComboBox* c : {cboAnnMonth, cboAnnDate, cboAnnYear}) c->resize(fraDate->width(), c->height());
-    imgPerson->setStretch(false);
-    picPerson->hide();
-    gPhotoWidth = platform::pixelsToTwips(picPerson->width());
-    gPhotoHeight = platform::pixelsToTwips(picPerson->height());
-    fitPhoto();
-    picPerson->show();
+    m_photo->refit();
 }

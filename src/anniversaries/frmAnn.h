@@ -11,7 +11,6 @@
 #include <optional>
 
 class QListWidget;
-class QPushButton;
 
 namespace anniversaries {
 struct Partner;
@@ -21,13 +20,12 @@ enum class Side;
 
 namespace personEditor {
 class LockableComboBox;
+class PhotoPanel;
 }
 
 namespace platform {
 class Database;
-class Image;
 class Label;
-class PictureBox;
 class Timer;
 }  // namespace platform
 
@@ -45,8 +43,6 @@ public:
 
     // Empties and rebuilds the couples list from Ann, in stored order.
     void RefillCoupleList();
-    // Shows the stored photo of the current couple; nothing when it has none.
-    void LoadImage();
 
     // The couple whose photo the page shows and keeps: set by a partner
     // choice that finds the chosen person's couple, and by a save.
@@ -77,8 +73,6 @@ private:
 
     void onPartnerChosen(anniversaries::Side s);
     void selectPartnerOf(anniversaries::Side s, qint64 peopleId);
-    void showPhoto();
-    void fitPhoto();
     void clearEntry();
 
     void onOption(int index);
@@ -90,9 +84,6 @@ private:
     void leaveFor(platform::Window& next);
 
     bool pickerKey(QObject* picker, const QKeyEvent& key);
-    void onAddPicture();
-    void restorePhoto();
-    void onDeletePicture();
     void onTimer();
     void onResize();
 
@@ -108,10 +99,9 @@ private:
     std::optional<qint64> m_wifeId;     // the chosen wife's PeopleID
     std::optional<qint64> m_husbandId;  // the chosen husband's
     std::optional<qint64> m_annId;
-    // What the user did to the shown photo since the couple was chosen or
-    // saved: only a change reaches the photo file.
-    enum class PhotoChange { None, Replaced, Removed };
-    PhotoChange m_photoChange = PhotoChange::None;
+    // The photo box. What the user did to the photo since the couple was
+    // chosen or saved is its change(): only a change reaches the photo file.
+    std::unique_ptr<personEditor::PhotoPanel> m_photo;
     int m_ticks = 0;
 
     QListWidget* lstPartner1 = nullptr;
@@ -124,11 +114,6 @@ private:
     personEditor::LockableComboBox* cboAnnDate = nullptr;
     personEditor::LockableComboBox* cboAnnYear = nullptr;
     QWidget* fraDate = nullptr;
-    platform::PictureBox* picPerson = nullptr;
-    platform::PictureBox* picFinal = nullptr;
-    platform::Image* imgPerson = nullptr;
-    QPushButton* cmdAddPic = nullptr;
-    QPushButton* cmdDeletePic = nullptr;
     platform::Timer* tmrTimer = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "peopleQuery.h"
 #include "personCouples.h"
 #include "personPhotos.h"
+#include "photoPanel.h"
 #include "personRecord.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
@@ -16,7 +17,6 @@
 #include "shared/listFiles.h"
 #include "shared/modConvert.h"
 #include "shared/modHelp.h"
-#include "shared/modImages.h"
 #include "shared/modMouseMove.h"
 #include "shared/modResize.h"
 #include "shared/modThemes.h"
@@ -46,6 +46,7 @@ using platform::dialogs::Buttons;
 using platform::dialogs::msgBox;
 using shared::isEnter;
 using shared::typesCharacter;
+using PhotoChange = personEditor::PhotoPanel::Change;
 
 namespace {
 
@@ -126,8 +127,6 @@ const CheckedBox kCheckedBoxes[12] = {
 const char* const kBusyExit = "Please finish adding or editing your record before exiting";
 const char* const kBusyAnniversary =
     "Please finish adding or editing your record before editing anniversary information";
-const char* const kNotAPicture = "Sorry, that is not a valid image format";
-const char* const kPictureTooLarge = "Sorry, that picture is too large to be read";
 const char* const kPhotoNotSaved = "The person has been saved, but the photo could not be saved.";
 const char* const kSearchPrompt = "Please enter a last name and first name, in this format: Smith, Jim";
 const char* const kSearchTitle = "Search for a name";
@@ -305,29 +304,20 @@ void FrmNew::buildNotes() {
 }
 
 void FrmNew::buildPhoto() {
-    picPerson = make<platform::PictureBox>("picPerson", this);
-    picPerson->setBackColor(kCream);
-    moveTwips(picPerson, 5760, 240, 2760, 2520);
-    imgPerson = make<platform::Image>("imgPerson", picPerson);
-    moveTwips(imgPerson, 0, 0, 2760, 2520);
-    imgPerson->hide();
-
-    // The drawing surface of a photo being saved; never shown.
-    picFinal = make<platform::PictureBox>("picFinal", this);
-    picFinal->setGeometry(0, 0, 1, 1);
-    picFinal->hide();
-
-    cmdAddPic = make<QPushButton>("cmdAddPic", this);
-    cmdAddPic->setText("Add or change image");
-    moveTwips(cmdAddPic, 5760, 2820, 2760, 345);
-    cmdAddPic->setEnabled(false);
-    platform::on(cmdAddPic, &QPushButton::clicked, this, [this] { onAddPicture(); });
-
-    cmdDeletePic = make<QPushButton>("cmdDeletePic", this);
-    cmdDeletePic->setText("Delete image");
-    moveTwips(cmdDeletePic, 5760, 3210, 2760, 345);
-    cmdDeletePic->setEnabled(false);
-    platform::on(cmdDeletePic, &QPushButton::clicked, this, [this] { onDeletePicture(); });
+    personEditor::PhotoPanel::Record shown{
+        [this] {
+            return m_rsPeople && m_rsPeople->hasCurrent() ? personPhotos::photoPath(m_rsPeople->key()) : QString();
+        },
+        // While adding, the current row is still the person shown before.
+        [this] { return isAdding(); }};
+    m_photo = std::make_unique<personEditor::PhotoPanel>(*this, 5760, 240, 2760, 2520, std::move(shown));
+    m_photo->changed = [this](PhotoChange change) {
+        blnKeepImageFile = true;
+        if (change == PhotoChange::Removed) {
+            blnClearImage = true;
+            FileDelete();
+        }
+    };
 }
 
 void FrmNew::buildGenderAndBirthday() {
@@ -430,7 +420,7 @@ void FrmNew::setTabPositions() {
     for (const char* name : kTabOrder) chain << ctl<QWidget>(name);
     chain << cboSex << cboBirthMonth << cboBirthYear << cboBirthDate << cboStreet;
     for (const char* name : {"cmdPrevious", "cmdFirst", "cmdNext", "cmdLast"}) chain << ctl<QWidget>(name);
-    chain << cmdAddPic << cmdDeletePic;
+    chain << ctl<QWidget>("cmdAddPic") << ctl<QWidget>("cmdDeletePic");
     for (int i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
@@ -443,8 +433,7 @@ void FrmNew::setTips() {
 // ---------------------------------------------------------------- load and unload
 
 void FrmNew::Load() {
-    gPhotoWidth = platform::pixelsToTwips(picPerson->width());
-    gPhotoHeight = platform::pixelsToTwips(picPerson->height());
+    m_photo->recordFrameSize();
     try {
         fillPickLists();
         for (const char* page : {"frmSpecial", "frmCharts", "frmAnn", "frmAlmanor", "frmReminders"})
@@ -582,7 +571,7 @@ void FrmNew::ShowRecord() {
     lblCompleteAnn->clear();
     if (m_rsPeople && currentRowReadable()) showFields(true);
     ShowRecordCounter();
-    showPhoto();
+    m_photo->showStored();
 }
 
 void FrmNew::ShowRecordCounter() {
@@ -591,31 +580,9 @@ void FrmNew::ShowRecordCounter() {
     lblValues->setText(personEditor::recordCounter(position, count));
 }
 
-void FrmNew::showPhoto() {
-    imgPerson->clearPicture();
-    picPerson->hide();
-    LoadImage();
-    imgPerson->hide();
-    fitPhoto();
-    picPerson->show();
-}
-
-void FrmNew::fitPhoto() { modImages::FitImage(*this, *imgPerson, 0); }
-
-void FrmNew::LoadImage() {
-    if (!m_rsPeople || !m_rsPeople->hasCurrent()) return;
-    const QImage picture = personPhotos::readPicture(personPhotos::photoPath(m_rsPeople->key()));
-    if (picture.isNull()) return;
-    // Without stretching the image takes the picture's own size, whose
-    // proportions the fitting keeps.
-    imgPerson->setStretch(false);
-    imgPerson->setPicture(QPixmap::fromImage(picture));
-    imgPerson->show();
-}
-
 void FrmNew::FileDelete() {
     if (blnClearImage) {
-        imgPerson->clearPicture();
+        m_photo->image().clearPicture();
         blnClearImage = false;
     }
     if (blnKeepImageFile || !m_rsPeople || !m_rsPeople->hasCurrent()) return;
@@ -623,13 +590,9 @@ void FrmNew::FileDelete() {
 }
 
 bool FrmNew::SavePersonPhoto() {
-    if (!imgPerson->hasPicture() || !m_rsPeople || !m_rsPeople->hasCurrent()) return false;
-    const QImage drawing = personPhotos::keptDrawing(imgPerson->picture(), imgPerson->size());
-    if (drawing.isNull()) return false;
-    picFinal->resize(drawing.size());
-    picFinal->setPicture(QPixmap::fromImage(drawing));
+    if (!m_photo->hasPicture() || !m_rsPeople || !m_rsPeople->hasCurrent()) return false;
     strPicFile = QStringLiteral("%1.bmp").arg(m_rsPeople->key());
-    return personPhotos::writeBitmap(shared::programFile("PeoplePics/" + strPicFile), drawing);
+    return m_photo->keep(shared::programFile("PeoplePics/" + strPicFile));
 }
 
 // ---------------------------------------------------------------- navigation
@@ -710,11 +673,10 @@ void FrmNew::startAdding() {
     for (int i : {8, 7, 6, 3}) ctl<Label>("lblOptions", i)->setEnabled(false);
     fraAdd->show();
     fraNav->setEnabled(false);
-    cmdAddPic->setEnabled(true);
-    cmdDeletePic->setEnabled(true);
+    m_photo->setButtonsEnabled(true);
     lblValues->setBackColor(kViewTint);
-    imgPerson->clearPicture();
-    fitPhoto();
+    m_photo->clear();
+    m_photo->fit();
     txtFirst->setFocus();
     setBoxesLocked(false);
     clearBoxes();
@@ -723,21 +685,19 @@ void FrmNew::startAdding() {
 
 void FrmNew::startEditing() {
     if (!m_rsPeople || m_rsPeople->RecordCount() == 0) return;
-    m_photoChange = PhotoChange::None;
+    m_photo->forgetChange();
     for (int i : {6, 8, 7, 3}) ctl<Label>("lblOptions", i)->setEnabled(false);
     fraNav->setEnabled(false);
     lblValues->setBackColor(kViewTint);
     fraEdit->show();
-    cmdAddPic->setEnabled(true);
-    cmdDeletePic->setEnabled(true);
+    m_photo->setButtonsEnabled(true);
     setBoxesLocked(false);
 }
 
 // The options, navigation and photo buttons of the viewing state.
 void FrmNew::setViewingLook() {
     for (int i : {6, 7, 8, 3}) ctl<Label>("lblOptions", i)->setEnabled(true);
-    cmdAddPic->setEnabled(false);
-    cmdDeletePic->setEnabled(false);
+    m_photo->setButtonsEnabled(false);
     fraNav->setEnabled(true);
     lblValues->setBackColor(kWhite);
 }
@@ -758,7 +718,7 @@ void FrmNew::cancelEditing() {
     fraEdit->hide();
     setViewingLook();
     blnKeepImageFile = true;
-    showPhoto();
+    m_photo->showStored();
     blnKeepImageFile = false;
 }
 
@@ -801,7 +761,7 @@ void FrmNew::SaveNewPerson() {
     // The new person stays at the end of the browse order until the page is
     // opened again.
     m_rsPeople->MoveLast();
-    const bool photoSaved = !imgPerson->hasPicture() || SavePersonPhoto();
+    const bool photoSaved = !m_photo->hasPicture() || SavePersonPhoto();
     backToViewing(fraAdd);
     ShowRecordCounter();
     if (!photoSaved) msgBox(kPhotoNotSaved);
@@ -858,7 +818,7 @@ void FrmNew::SaveEditedPerson() {
 // an untouched one is left as it is. False when a new photo could not be written.
 bool FrmNew::savePhotoChange() {
     bool saved = true;
-    switch (m_photoChange) {
+    switch (m_photo->change()) {
     case PhotoChange::Replaced:
         saved = SavePersonPhoto();
         break;
@@ -869,7 +829,7 @@ bool FrmNew::savePhotoChange() {
     case PhotoChange::None:
         break;
     }
-    m_photoChange = PhotoChange::None;
+    m_photo->forgetChange();
     blnKeepImageFile = false;
     return saved;
 }
@@ -918,8 +878,8 @@ void FrmNew::deleteConfirmed(qint64 peopleId) {
     QFile::remove(personPhotos::photoPath(peopleId));
     for (const personEditor::Couple& c : couples) QFile::remove(personPhotos::couplePhotoPath(c.annId));
     blnKeepImageFile = false;
-    imgPerson->clearPicture();
-    fitPhoto();
+    m_photo->clear();
+    m_photo->fit();
 
     if (m_rsPeople->RecordCount() == 0) {
         clearBoxes();
@@ -1034,51 +994,6 @@ bool FrmNew::pickerKey(QWidget* picker, QKeyEvent* key) {
     return key->key() != Qt::Key_Backspace;
 }
 
-// ---------------------------------------------------------------- photo buttons
-
-void FrmNew::onAddPicture() {
-    imgPerson->clearPicture();
-    const auto path = platform::dialogs::openPicture();
-    if (!path) {
-        restorePhoto();
-        return;
-    }
-    imgPerson->hide();
-    bool tooLarge = false;
-    const QImage picture = personPhotos::readPicture(*path, &tooLarge);
-    if (picture.isNull()) {
-        msgBox(tooLarge ? kPictureTooLarge : kNotAPicture);
-        restorePhoto();
-        return;
-    }
-    imgPerson->setStretch(false);
-    imgPerson->setPicture(QPixmap::fromImage(picture));
-    fitPhoto();
-    picPerson->show();
-    blnKeepImageFile = true;
-    m_photoChange = PhotoChange::Replaced;
-}
-
-// After a cancelled or failed choice: while adding the photo stays empty (the
-// current row is still the person shown before), else the stored photo returns.
-void FrmNew::restorePhoto() {
-    if (!isAdding()) {
-        LoadImage();
-        m_photoChange = PhotoChange::None;
-    }
-    imgPerson->hide();
-    fitPhoto();
-    picPerson->show();
-}
-
-void FrmNew::onDeletePicture() {
-    m_photoChange = PhotoChange::Removed;
-    blnClearImage = true;
-    blnKeepImageFile = true;
-    FileDelete();
-    fitPhoto();
-}
-
 // ---------------------------------------------------------------- layout
 
 void FrmNew::InitControlsToResize() { modResize::InitControlsToResize(*this); }
@@ -1105,10 +1020,5 @@ void FrmNew::onResize() {
         c->resize(fraBirthday->width(), c->height());
     cboSex->resize(fraGender->width(), cboSex->height());
     cboStreet->resize(fraCombo->width(), cboStreet->height());
-    picPerson->hide();
-    imgPerson->setStretch(false);
-    gPhotoWidth = platform::pixelsToTwips(picPerson->width());
-    gPhotoHeight = platform::pixelsToTwips(picPerson->height());
-    fitPhoto();
-    picPerson->show();
+    m_photo->refit();
 }

@@ -13,19 +13,17 @@
 class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace platform {
 class Database;
 class Frame;
-class Image;
 class Label;
-class PictureBox;
 class Recordset;
 }  // namespace platform
 
 namespace personEditor {
 class LockableComboBox;
+class PhotoPanel;
 struct PersonEntries;
 }
 
@@ -45,8 +43,6 @@ public:
     void ShowRecord();
     bool currentRowReadable();
     void ShowRecordCounter();
-    // Loads the current person's photo file into imgPerson; nothing when there is none.
-    void LoadImage();
     // Empties the photo when blnClearImage is set; deletes the current
     // person's photo file unless blnKeepImageFile is set.
     void FileDelete();
@@ -115,8 +111,6 @@ private:
     personEditor::PersonEntries entries() const;
     void WritePersonFields();
     void showFields(bool withAnniversary);
-    void showPhoto();
-    void fitPhoto();
 
     enum class Move { First, Previous, Next, Last };
     void navigate(Move move);
@@ -140,18 +134,15 @@ private:
     void onQuickFill(int index);
     bool textBoxKey(QWidget* box, QKeyEvent* key);
     bool pickerKey(QWidget* picker, QKeyEvent* key);
-    void onAddPicture();
-    void restorePhoto();
-    void onDeletePicture();
     void onResize();
 
     std::unique_ptr<platform::Database> dbPeople;
     std::unique_ptr<platform::Recordset> m_rsPeople;
     QList<qint64> lngQuickFillIDs;
-    // What the user did to the photo since the edit began: only a change
-    // reaches the photo file when the edit is finished.
-    enum class PhotoChange { None, Replaced, Removed };
-    PhotoChange m_photoChange = PhotoChange::None;
+    // The photo box. What the user did to the photo since the edit began is
+    // its change(): only a change reaches the photo file when the edit is
+    // finished.
+    std::unique_ptr<personEditor::PhotoPanel> m_photo;
 
     QLineEdit* txtFirst = nullptr;
     QLineEdit* txtPhone = nullptr;
@@ -163,17 +154,12 @@ private:
     personEditor::LockableComboBox* cboBirthYear = nullptr;
     platform::Label* lblCompleteAnn = nullptr;
     platform::Label* lblValues = nullptr;
-    platform::PictureBox* picPerson = nullptr;
-    platform::PictureBox* picFinal = nullptr;
-    platform::Image* imgPerson = nullptr;
     platform::Frame* fraAdd = nullptr;
     platform::Frame* fraEdit = nullptr;
     platform::Frame* fraNav = nullptr;
     platform::Frame* fraBirthday = nullptr;
     platform::Frame* fraGender = nullptr;
     platform::Frame* fraCombo = nullptr;
-    QPushButton* cmdAddPic = nullptr;
-    QPushButton* cmdDeletePic = nullptr;
 };
 
 inline FrmNew& frmNew() { return platform::forms::instance<FrmNew>(); }

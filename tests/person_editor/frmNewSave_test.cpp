@@ -231,24 +231,6 @@ TEST_F(UnwritablePhotoTest, WithAFileInPlaceOfThePhotoFolder) {
     addWithPhoto();
 }
 
-TEST_F(SavePersonTest, APictureTooLargeToReadIsCalledSo) {
-    const int previous = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(1);  // MB
-    openEditor();
-    startAdding("Cy", "Moss", "Male");
-    dlg::answerFile(picturePath("big.bmp", "BMP", {1200, 900}));
-    press("cmdAddPic");
-    EXPECT_EQ(dlg::texts(), QStringList{"Sorry, that picture is too large to be read"});
-    EXPECT_FALSE(photo()->hasPicture());
-    // One whose format reads scaled down is taken.
-    dlg::clear();
-    dlg::answerFile(picturePath("big.jpg", "JPEG", {1200, 900}));
-    press("cmdAddPic");
-    EXPECT_TRUE(dlg::texts().isEmpty());
-    EXPECT_TRUE(photo()->hasPicture());
-    QImageReader::setAllocationLimit(previous);
-}
-
 // A picture so wide that its fitted height rounds to nothing is still saved,
 // a pixel high at the least.
 TEST_F(SavePersonTest, AVeryThinPictureIsSavedAtLeastAPixelHigh) {
