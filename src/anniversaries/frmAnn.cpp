@@ -24,7 +24,6 @@
 #include "shared/program.h"
 #include "shared/typedKeys.h"
 #include "shell/frmIntro.h"
-#include "shell/mdiAlmanor.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -527,8 +526,7 @@ void FrmAnn::onTimer() {
 }
 
 void FrmAnn::onResize() {
-    auto* main = platform::forms::ifLoaded<MdiAlmanor>();
-    if (main && main->WindowState() == MdiAlmanor::Minimized) return;
+    if (window()->isMinimized()) return;  // the main window, once the page is shown in it
     if (!isLoaded()) return;  // the layout is recorded by the load step
     modResize::ResizeControls(*this);
     for (LockableComboBox* c : {cboAnnMonth, cboAnnDate, cboAnnYear}) c->resize(fraDate->width(), c->height());

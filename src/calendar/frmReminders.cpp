@@ -15,7 +15,6 @@
 #include "shared/modToolTips.h"
 #include "shared/optionLabel.h"
 #include "shell/frmIntro.h"
-#include "shell/mdiAlmanor.h"
 
 #include <QHash>
 #include <QListWidget>
@@ -53,11 +52,6 @@ const char* const kOptionTips[4] = {"Go forward one month", "Go back one month",
                                     "Print calendar"};
 
 int twips(int pixels) { return pixelsToTwips(pixels); }
-
-bool mainWindowMinimised() {
-    auto* main = platform::forms::ifLoaded<MdiAlmanor>();
-    return main && main->WindowState() == MdiAlmanor::Minimized;
-}
 
 void setListBack(QListWidget* list, unsigned colour) {
     QPalette p = list->palette();
@@ -515,7 +509,7 @@ void FrmReminders::onEventClicked(int cell) {
 // The marker beside the event line under the pointer.
 void FrmReminders::onListMouseMove(int cell, double y) {
     modMouseMove::DayReset(*this);
-    if (!mainWindowMinimised()) picSelect->resize(twipsToPixels(55), twipsToPixels(150));
+    if (!window()->isMinimized()) picSelect->resize(twipsToPixels(55), twipsToPixels(150));
     QListWidget* list = lstReminders[cell];
     const calendar::MarkerPlace place = calendar::markerPlace(list->count(), y);
     if (place.kind == calendar::MarkerPlace::Beside) {
@@ -578,7 +572,7 @@ bool FrmReminders::eventFilter(QObject* watched, QEvent* event) {
 void FrmReminders::ObjectsToResize() { modResize::InitControlsToResize(*this); }
 
 void FrmReminders::ResizeReminders() {
-    if (mainWindowMinimised()) return;
+    if (window()->isMinimized()) return;  // the main window, once the page is shown in it
     txtNotesDisplay->hide();
     modResize::ResizeControls(*this);
     QWidget* saturday = ctl<QWidget>("Label2", 6);

@@ -12,7 +12,6 @@
 #include "shared/optionLabel.h"
 #include "shared/program.h"
 #include "shell/frmIntro.h"
-#include "shell/mdiAlmanor.h"
 
 #include <QRadioButton>
 
@@ -233,8 +232,7 @@ void FrmCharts::onChartType() {
 }
 
 void FrmCharts::onResize() {
-    auto* main = platform::forms::ifLoaded<MdiAlmanor>();
-    if (main && main->WindowState() == MdiAlmanor::Minimized) return;
+    if (window()->isMinimized()) return;  // the main window, once the page is shown in it
     if (!isLoaded()) return;  // the layout is recorded by the load step
     imgTheme->setStretch(false);
     modResize::ResizeControls(*this);

@@ -23,7 +23,6 @@
 #include "shared/optionLabel.h"
 #include "shared/program.h"
 #include "shell/frmIntro.h"
-#include "shell/mdiAlmanor.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -836,8 +835,7 @@ void FrmAlmanor::TitleChange() {
 // ---------------------------------------------------------------- layout and timer
 
 void FrmAlmanor::onResize() {
-    auto* main = platform::forms::ifLoaded<MdiAlmanor>();
-    if (main && main->WindowState() == MdiAlmanor::Minimized) return;
+    if (window()->isMinimized()) return;  // the main window, once the page is shown in it
     if (!isLoaded()) return;  // the layout is recorded by the load step
     picPerson->hide();
     modResize::ResizeControls(*this);

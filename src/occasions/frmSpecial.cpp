@@ -25,7 +25,6 @@
 #include "shared/optionLabel.h"
 #include "shared/program.h"
 #include "shell/frmIntro.h"
-#include "shell/mdiAlmanor.h"
 #include "specialPrint.h"
 
 #include <QComboBox>
@@ -944,8 +943,7 @@ void FrmSpecial::fitHeading(QLabel* info) {
 }
 
 void FrmSpecial::onResize() {
-    auto* main = platform::forms::ifLoaded<MdiAlmanor>();
-    if (main && main->WindowState() == MdiAlmanor::Minimized) return;
+    if (window()->isMinimized()) return;  // the main window, once the page is shown in it
     if (!isLoaded()) return;  // the layout is recorded by the load step
     picPerson->hide();
     modResize::ResizeControls(*this);

@@ -25,7 +25,6 @@
 #include "shared/typedKeys.h"
 #include "shared/program.h"
 #include "shell/frmIntro.h"
-#include "shell/mdiAlmanor.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -1012,8 +1011,7 @@ void FrmNew::ResizeControls() {
 }
 
 void FrmNew::onResize() {
-    auto* main = platform::forms::ifLoaded<MdiAlmanor>();
-    if (main && main->WindowState() == MdiAlmanor::Minimized) return;
+    if (window()->isMinimized()) return;  // the main window, once the page is shown in it
     if (!isLoaded()) return;  // the layout is recorded by the load step
     ResizeControls();
     for (LockableComboBox* c : {cboBirthMonth, cboBirthDate, cboBirthYear})
