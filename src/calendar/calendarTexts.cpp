@@ -28,12 +28,6 @@ QDate MonthGrid::cellDate(int cell) const {
     return QDate(year, month, 1).addDays(dayInCell(cell) - 1);
 }
 
-int MonthGrid::weekRows() const {
-    if (days + firstWeekday >= 37) return 6;
-    if (days + firstWeekday >= 30) return 5;
-    return 4;
-}
-
 MonthGrid MonthGrid::next() const { return month == 12 ? of(year + 1, 1) : of(year, month + 1); }
 MonthGrid MonthGrid::previous() const { return month == 1 ? of(year - 1, 12) : of(year, month - 1); }
 

@@ -25,15 +25,12 @@ struct MonthGrid {
     static MonthGrid of(int year, int month);
     // The cell of the month's last day.
     int lastCell() const { return days + firstWeekday - 2; }
-    int cellOfDay(int day) const { return day + firstWeekday - 2; }
     // The day of the month in a cell; 0 or less before the 1st, more than
     // days after the last.
     int dayInCell(int cell) const { return cell - firstWeekday + 2; }
     // The date a cell stands for: a day of the previous month before the 1st,
     // none after the month's last day.
     QDate cellDate(int cell) const;
-    // 4, 5 or 6.
-    int weekRows() const;
     // The month after and before, across year ends.
     MonthGrid next() const;
     MonthGrid previous() const;

@@ -47,8 +47,7 @@ public:
     void AnnMonth();
 
     const QString& month() const { return strMonth; }
-    // The keys of the list lines of the last month that had entries.
-    const QList<qint64>& birthIds() const { return lngBirthIDs; }
+    // The keys of the anniversary list lines of the last month that had entries.
     const QList<qint64>& annIds() const { return lngAnnIDs; }
 
 protected:

@@ -118,8 +118,7 @@ void Chart::setAxisTitle(int axis, const QString& title) {
 }
 
 void Chart::setPlotBackdrop(int red, int green, int blue) {
-    m_backdrop = QColor(red, green, blue);
-    chart()->setPlotAreaBackgroundBrush(m_backdrop);
+    chart()->setPlotAreaBackgroundBrush(QColor(red, green, blue));
 }
 
 QStringList Chart::pointLabels() const { return m_labels; }

@@ -60,7 +60,6 @@ public:
     void setChartType(int type);
     QString axisTitle(int axis) const;
     void setAxisTitle(int axis, const QString& title);
-    QColor plotBackdrop() const { return m_backdrop; }
     void setPlotBackdrop(int red, int green, int blue);
 
     // What is drawn, point by point in record order.
@@ -91,7 +90,6 @@ private:
     DataControl* m_source = nullptr;
     int m_type = Bar2d;
     QString m_titles[2];
-    QColor m_backdrop = Qt::white;
     QStringList m_labels;
     QList<double> m_values;
 };

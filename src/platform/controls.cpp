@@ -130,6 +130,10 @@ void Label::mouseMoveEvent(QMouseEvent* e) {
 
 // ---------------------------------------------------------------- Shape
 
+namespace {
+constexpr int kShapeBorderWidth = 1;  // pixels
+}
+
 Shape::Shape(QWidget* parent, Kind kind) : QWidget(parent), m_kind(kind) {
     setMouseTracking(true);
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -144,20 +148,12 @@ void Shape::setFill(unsigned c) {
     m_fillColor = c;
     update();
 }
-void Shape::setTransparentFill() {
-    m_filled = false;
-    update();
-}
 void Shape::setBorderStyle(int s) {
     m_borderStyle = s;
     update();
 }
 void Shape::setBorderColor(unsigned c) {
     m_borderColor = c;
-    update();
-}
-void Shape::setBorderWidth(int w) {
-    m_borderWidth = w;
     update();
 }
 void Shape::setBackStyle(int s) {
@@ -177,7 +173,7 @@ void Shape::paintEvent(QPaintEvent*) {
         const double side = std::min(r.width(), r.height());
         r = QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
     }
-    const double inset = m_borderStyle ? m_borderWidth / 2.0 : 0;
+    const double inset = m_borderStyle ? kShapeBorderWidth / 2.0 : 0;
     r.adjust(inset, inset, -inset, -inset);
     if (m_filled)
         p.setBrush(bgr(m_fillColor));
@@ -186,7 +182,7 @@ void Shape::paintEvent(QPaintEvent*) {
     else
         p.setBrush(Qt::NoBrush);
     if (m_borderStyle)
-        p.setPen(QPen(bgr(m_borderColor), m_borderWidth));
+        p.setPen(QPen(bgr(m_borderColor), kShapeBorderWidth));
     else
         p.setPen(Qt::NoPen);
     switch (m_kind) {

@@ -88,13 +88,9 @@ public:
     bool filled() const { return m_filled; }
     unsigned fillColor() const { return m_fillColor; }
     void setFill(unsigned bgrColor);          // solid fill
-    void setTransparentFill();
     int borderStyle() const { return m_borderStyle; }  // 0 none, 1 solid
     void setBorderStyle(int style);
-    unsigned borderColor() const { return m_borderColor; }
     void setBorderColor(unsigned bgrColor);
-    int borderWidth() const { return m_borderWidth; }
-    void setBorderWidth(int pixels);
     int backStyle() const { return m_backStyle; }
     void setBackStyle(int style);            // 1: the background colour fills the shape
     unsigned backColor() const { return m_backColor; }
@@ -113,7 +109,6 @@ private:
     unsigned m_fillColor = 0;
     int m_borderStyle = 1;
     unsigned m_borderColor = 0;
-    int m_borderWidth = 1;
     int m_backStyle = 0;
     unsigned m_backColor = 0xFFFFFF;
 };

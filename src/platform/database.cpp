@@ -1161,14 +1161,6 @@ void Recordset::loadCurrent() const {
     m_loaded = true;
 }
 
-QStringList Recordset::fieldNames() const {
-    if (m_names.isEmpty()) {
-        Statement st(m_db, rowSql(), {QVariant(qint64(-1))});
-        for (int i = 0; i < st.columnCount(); ++i) m_names << st.columnName(i);
-    }
-    return m_names;
-}
-
 void Recordset::Move(int absolutePosition) {
     if (m_editMode != EditMode::None) CancelUpdate();
     m_pos = std::clamp(absolutePosition, -1, int(m_keys.size()));
@@ -1235,10 +1227,6 @@ int Recordset::columnOf(const QString& name) const {
 
 bool Recordset::FindFirst(const std::function<bool(const Recordset&)>& predicate) {
     return findFrom(0, predicate);
-}
-
-bool Recordset::FindNext(const std::function<bool(const Recordset&)>& predicate) {
-    return findFrom(std::max(0, m_pos + 1), predicate);
 }
 
 bool Recordset::findFrom(int first, const std::function<bool(const Recordset&)>& predicate) {

@@ -248,7 +248,6 @@ public:
     // makes it current; NoMatch() tells whether none did (the current row
     // then stays as it was).
     bool FindFirst(const std::function<bool(const Recordset&)>& predicate);
-    bool FindNext(const std::function<bool(const Recordset&)>& predicate);
     bool NoMatch() const { return m_noMatch; }
 
     void AddNew();
@@ -262,8 +261,6 @@ public:
     void Delete();
     bool editing() const { return m_editMode != EditMode::None; }
     Bookmark lastModified() const { return m_lastModified; }
-
-    QStringList fieldNames() const;
 
 private:
     int columnOf(const QString& name) const;

@@ -60,7 +60,6 @@ Answer firstAnswer(Buttons b) {
 
 }  // namespace
 
-void setDefaultTitle(const QString& title) { state().defaultTitle = title; }
 void setDefaultIcon(std::function<QIcon()> icon) { state().defaultIcon = std::move(icon); }
 QString defaultTitle() { return state().defaultTitle; }
 

@@ -20,7 +20,6 @@ enum class Buttons { OK, OKCancel, YesNo, YesNoCancel };
 enum class Answer { OK, Cancel, Yes, No };
 
 // The title a message carries when none is given.
-void setDefaultTitle(const QString& title);
 QString defaultTitle();
 
 // The icon a message box shown while the application has none yet gives the

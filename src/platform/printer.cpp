@@ -251,15 +251,6 @@ void PageRenderer::render(QPainter& painter, int page) {
     painter.restore();
 }
 
-void renderPage(QPainter& painter, const PrintDocument& document, int page) {
-    if (inPageOrder(document.texts) && inPageOrder(document.lines)) {
-        PageRenderer(document).render(painter, page);
-    } else {
-        const PrintDocument sorted = sortedByPage(document);
-        PageRenderer(sorted).render(painter, page);
-    }
-}
-
 // ---------------------------------------------------------------- Qt printer
 
 QtPrinterBackend::QtPrinterBackend() : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {

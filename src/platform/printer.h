@@ -5,9 +5,9 @@
 // the next line, new pages and the end of the document.
 //
 // The printer collects a document of pages; at EndDoc its backend prints it.
-// The real backend draws the pages with renderPage() on a QPrinter (a printer
-// or a PDF file); a preview can draw them on any other paint device with the
-// same call, and tests use a backend that keeps the documents for reading back.
+// The real backend draws the pages with a PageRenderer on a QPrinter (a
+// printer or a PDF file); tests use a backend that keeps the documents for
+// reading back.
 
 #include <QList>
 #include <QSizeF>
@@ -118,9 +118,6 @@ private:
     std::unique_ptr<Fonts> m_fonts;
 };
 
-// One page of a document drawn on its own (a preview's page).
-void renderPage(QPainter& painter, const PrintDocument& document, int page);
-
 // Where a finished document goes.
 class PrinterBackend {
 public:
@@ -213,24 +210,15 @@ public:
     double ScaleHeight();
 
     const PrintFont& font() const { return m_font; }
-    QString FontName() const { return m_font.name; }
     void setFontName(const QString& name) { m_font.name = name; }
-    double FontSize() const { return m_font.size; }
     void setFontSize(double points);
-    bool FontBold() const { return m_font.bold; }
     void setFontBold(bool on) { m_font.bold = on; }
-    bool FontItalic() const { return m_font.italic; }
-    void setFontItalic(bool on) { m_font.italic = on; }
-    bool FontUnderline() const { return m_font.underline; }
     void setFontUnderline(bool on) { m_font.underline = on; }
 
-    int DrawWidth() const { return m_drawWidth; }
     void setDrawWidth(int dots);
-    unsigned ForeColor() const { return m_foreColor; }
     void setForeColor(unsigned bgrColor) { m_foreColor = bgrColor; }
 
     // Applies to the pages started from now on.
-    PaperOrientation Orientation() const { return m_orientation; }
     void setOrientation(PaperOrientation o) { m_orientation = o; }
 
     // The page being printed, from 1.

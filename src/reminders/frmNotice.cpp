@@ -8,7 +8,6 @@
 #include "platform/guard.h"
 #include "platform/sound.h"
 #include "platform/twips.h"
-#include "shared/globals.h"
 #include "shared/modHelp.h"
 #include "shared/modMouseMove.h"
 #include "shared/modThemes.h"

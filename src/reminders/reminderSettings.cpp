@@ -87,11 +87,4 @@ void writeFlag(platform::Database& db, const QString& field, const Flag& value) 
     row->Update();
 }
 
-void writeDayCount(platform::Database& db, const QString& field, const DayCount& value) {
-    auto row = platform::Recordset::table(db, QStringLiteral("Options"));
-    row->Edit();
-    row->setField(field, toVariant(value));
-    row->Update();
-}
-
 }  // namespace reminders

@@ -69,6 +69,5 @@ void writeKind(platform::Database& db, Kind kind, const KindSettings& settings);
 // (a Null flag stays Null otherwise); the mode flags stay as they are.
 void removeDayCount(platform::Database& db, Kind kind, bool always);
 void writeFlag(platform::Database& db, const QString& field, const Flag& value);
-void writeDayCount(platform::Database& db, const QString& field, const DayCount& value);
 
 }  // namespace reminders
