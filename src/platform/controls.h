@@ -25,7 +25,8 @@ int selectedRow(const QListWidget* list);
 
 // Whether a pointer move that reached container lies over its own surface (or
 // a shape drawn on it) rather than over one of its controls: a control that
-// lets a move pass on (a button, a check box, a disabled control) keeps it.
+// lets a move pass on (a button, a check box) keeps it, while a disabled
+// control, which takes no moves, counts as the surface.
 bool movedOverSurface(const QWidget* container, const QMouseEvent* e);
 
 // The designed system font (MS Sans Serif 8.25 pt), drawn in Liberation Sans:

@@ -703,9 +703,10 @@ void Database::open() {
             throw DbError(QStringLiteral("The names of the database file %1 could not be put in order.").arg(m_path));
         db = copy;
     } else {
-        // Each page opens a connection of its own, with an empty page cache:
-        // reading the file through a memory map spares copying every page it
-        // reads (a list of 50,000 names) through the page cache. SQLite still
+        // A new connection starts with an empty page cache: reading the file
+        // through a memory map spares copying every page it reads (a list of
+        // 50,000 names) through the page cache, and the map stays with the
+        // connection when it is given back for the next page. SQLite still
         // writes through the file, never through the map.
         run(db, "PRAGMA mmap_size = 268435456");
     }

@@ -1,7 +1,7 @@
 #pragma once
-// Message boxes, input boxes and file dialogs all go through here. The
-// program shows real Qt dialogs; a test switches on test mode, queues the
-// answers beforehand and reads back what was shown.
+// Message boxes, input boxes, file dialogs and the printer dialog all go
+// through here. The program shows real Qt dialogs; a test switches on test
+// mode, queues the answers beforehand and reads back what was shown.
 
 #include <QIcon>
 #include <QString>

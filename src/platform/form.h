@@ -5,7 +5,7 @@
 // on first use and loads it: its load step runs and it stays hidden until
 // shown. Unloading runs its unload steps, takes it off the list of loaded
 // windows and destroys it with its controls; the next use starts afresh
-// (load step, new connection, variables back to their first values).
+// (load step, variables back to their first values).
 
 #include <QHash>
 #include <QList>

@@ -42,8 +42,9 @@ StartPreparation::StartPreparation() {
     m_fonts.reset(QThread::create([] {
         if (fontConfiguration().valid()) fontConfiguration().wait();
         QFontDatabase::families();
-        // What the font database learns matching the family is kept for
-        // every thread.
+        // Matching the family fills in the font database, which every
+        // thread shares; the font engine made here stays in this thread's
+        // own font cache.
         QFontMetrics(QGuiApplication::font()).horizontalAdvance(QStringLiteral("Print Options"));
     }));
     m_fonts->start();

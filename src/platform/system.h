@@ -1,9 +1,10 @@
 #pragma once
-#include <cstddef>
-// What the program asks of the machine: the screen's width, the per-user
-// lock that keeps a second copy from running.
+// What the program asks of the machine: the screen's width, the fonts and
+// picture readers readied while the program starts, and the per-user lock
+// that keeps a second copy from running.
 
 #include <QString>
+#include <cstddef>
 #include <memory>
 
 class QLockFile;
