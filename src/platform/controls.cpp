@@ -199,8 +199,7 @@ void Shape::paintEvent(QPaintEvent*) {
 }
 
 void Shape::mouseMoveEvent(QMouseEvent* e) {
-    // A shape is part of the window's background: the window sees the movement too.
-    emit mouseMoved();
+    // A shape is part of the window's background: the window sees the movement.
     e->ignore();
 }
 
@@ -236,11 +235,6 @@ void Image::paintEvent(QPaintEvent*) {
 void Image::mouseMoveEvent(QMouseEvent* e) {
     emit mouseMoved();
     e->accept();  // the window behind does not see it as movement over itself
-}
-
-void Image::mouseReleaseEvent(QMouseEvent* e) {
-    QWidget::mouseReleaseEvent(e);
-    if (e->button() == Qt::LeftButton) emit clicked();
 }
 
 // ---------------------------------------------------------------- Frame

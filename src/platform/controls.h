@@ -97,9 +97,6 @@ public:
     unsigned backColor() const { return m_backColor; }
     void setBackColor(unsigned bgrColor);
 
-signals:
-    void mouseMoved();
-
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -127,13 +124,11 @@ public:
     void setStretch(bool on);
 
 signals:
-    void clicked();
     void mouseMoved();
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     QPixmap m_picture;
