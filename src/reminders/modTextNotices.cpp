@@ -97,13 +97,13 @@ void check(bool onRequest) {
     if (onRequest)
         if (auto* shown = platform::forms::ifLoaded<FrmTextNotice>(); shown && shown->isShown())
             platform::forms::unload(shown);
+    platform::Database db(shared::databasePath());
+    // Before the notice window loads: its load step sets its tips by this.
+    gToolTipsOff = isTrue(toFlag(shared::options::read(db, QStringLiteral("ToolTips"))));
     // The check asked for from the menu always has the notice window at hand,
     // shown or not; the start-up check loads it only where it uses it.
     if (onRequest) loadNotice(onRequest);
-
-    platform::Database db(shared::databasePath());
     const ReminderSettings settings = readSettings(db);
-    gToolTipsOff = isTrue(toFlag(shared::options::read(db, QStringLiteral("ToolTips"))));
     const std::array<bool, 3> due = dueKinds(db, settings, platform::clock::today());
     const bool anyDue = due != std::array<bool, 3>{};
     const bool text = isTrue(settings.textMessage);

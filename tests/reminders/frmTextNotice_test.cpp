@@ -538,4 +538,27 @@ TEST_F(NoticeTest, TipsFollowTheStoredSettingAndAFreshWindowStartsFromItsDesign)
     EXPECT_FALSE(fresh.ctl<QWidget>("picSelect")->isVisibleTo(&fresh));
 }
 
+// The check reads the stored tips setting before the notice window loads, so
+// the window follows the setting, not the tips of the check before it.
+TEST_F(NoticeTest, ACheckFromTheMenuGivesTheWindowTheTipsOfTheStoredSetting) {
+    birthdayIn(0, "Ann");
+    ASSERT_TRUE(startProgram());
+    remindAll(0);
+    for (const bool off : {true, false}) {
+        SCOPED_TRACE(off ? "tips off" : "tips on");
+        setOption("ToolTips", off);
+        bool ran = false;
+        whenModal(&ran, [&] {
+            auto* notice = forms::ifLoaded<FrmTextNotice>();
+            ASSERT_NE(notice, nullptr);
+            EXPECT_EQ(option(*notice, 0)->toolTip(), off ? "" : "Close window");
+            EXPECT_EQ(option(*notice, 1)->toolTip(), off ? "" : "Minimize Kinfolio on your taskbar");
+            EXPECT_EQ(noticeList()->toolTip(), off ? "" : "Click for more information");
+            userInput::click(option(*notice, 0));
+        });
+        menu("mnuReminderCheck")->trigger();
+        EXPECT_TRUE(ran);
+    }
+}
+
 }  // namespace
