@@ -514,7 +514,9 @@ void FrmNotice::onStartUpBox() {
 // ---------------------------------------------------------------- closing, previews, help
 
 bool FrmNotice::QueryUnload() {
+    // Closing stops whatever plays: a preview, and a reminder clip alike.
     endPreview();
+    platform::soundChannel().send(QStringLiteral("close mp3"));
     if (m_loadFailed) return true;
     try {
         for (Reminder kind : kKinds) {

@@ -562,8 +562,8 @@ TEST_F(SetupPageTest, ListenPreviewsItsClipAndClosingThePageEndsIt) {
 }
 
 // While a reminder clip of the start-up queue holds the channel, Listen plays
-// nothing: the queue goes on to its next clip.
-TEST_F(SetupPageTest, ListenNeverCutsTheReminderClipsShort) {
+// nothing: the queue goes on to its next clip. Closing the page ends it.
+TEST_F(SetupPageTest, ListenNeverCutsTheReminderClipsShortButClosingThePageEndsThem) {
     kinfolio::stop();
     remindAll(0);
     birthdayIn(0, "Ann");
@@ -585,14 +585,13 @@ TEST_F(SetupPageTest, ListenNeverCutsTheReminderClipsShort) {
         mainTimer->fire();
         EXPECT_EQ(opened(), (QStringList{"hapbirth.wav", "jad0044.wav"}));
         EXPECT_TRUE(sound->isPlaying());
-        clickOption(p, 0);  // closing the page leaves the reminder clip be
+        clickOption(p, 0);
         EXPECT_FALSE(forms::isLoaded("frmNotice"));
-        EXPECT_EQ(sound->openAlias(), "mp3");
-        EXPECT_TRUE(sound->isPlaying());
+        EXPECT_FALSE(sound->isOpen());
     });
-    sound->finish();
-    mainTimer->fire();
+    mainTimer->fire();  // the clip went from outside: the queue stops there
     EXPECT_FALSE(mainTimer->enabled());
+    EXPECT_EQ(opened(), (QStringList{"hapbirth.wav", "jad0044.wav"}));
     // Once the queue has run out, Listen plays again.
     withPage([&](FrmNotice& p) {
         clickOption(p, 2);
