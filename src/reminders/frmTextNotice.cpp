@@ -22,15 +22,34 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QStyledItemDelegate>
 
 using platform::Label;
 using platform::moveTwips;
 
 namespace reminders {
 
+namespace {
+
+// The row the keyboard stands on is framed only once it is chosen: taking the
+// focus puts it on the first row, which must not look chosen.
+class FrameOnlyChosenRows : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!(option->state & QStyle::State_Selected)) option->state &= ~QStyle::State_HasFocus;
+    }
+};
+
+}  // namespace
+
 NoticeList::NoticeList(QWidget* parent) : QListWidget(parent) {
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
+    setItemDelegate(new FrameOnlyChosenRows(this));
 }
 
 void NoticeList::mouseMoveEvent(QMouseEvent* e) {

@@ -439,6 +439,34 @@ TEST_F(NoticeTest, ArrowKeysChooseARowAndShowItsDetails) {
     EXPECT_EQ(rows(details), QStringList{"In  2 days - Ann Doe"});
 }
 
+// A row is drawn as any other until the user chooses it: the window taking
+// the keyboard focus frames no row.
+TEST_F(NoticeTest, NoRowLooksChosenUntilTheUserChoosesOne) {
+    remindAll(3);
+    birthdayIn(2, "Ann");
+    eventIn(1, "Dentist");
+    ASSERT_TRUE(startProgram());
+    auto* list = noticeList();
+    userInput::focus(list);
+    settle();
+    const QColor base = list->palette().color(QPalette::Base);
+    // The pixels of a row's two ends that differ from the list's background
+    // (the row's text begins with a blank and ends well before the list's edge).
+    const auto marked = [&](int row) {
+        const QImage shot = list->viewport()->grab().toImage();
+        const QRect r = list->visualItemRect(list->item(row)).intersected(shot.rect());
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            n += (shot.pixelColor(r.left(), y) != base) + (shot.pixelColor(r.right(), y) != base);
+        return n;
+    };
+    EXPECT_EQ(marked(0), 0);
+    EXPECT_EQ(marked(1), 0);
+    clickRow(list, 0);
+    EXPECT_GT(marked(0), 0);  // the chosen row shows it
+    EXPECT_EQ(marked(1), 0);
+}
+
 // The sentence over the details shows whole for every kind, both modes and
 // every day count, each set by a click on the kind's row.
 TEST_F(NoticeTest, EveryDetailsSentenceShowsWhole) {
