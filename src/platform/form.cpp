@@ -145,13 +145,20 @@ void unloadAll() {
 
 }  // namespace forms
 
+QMargins frameMargins(const QWidget* window) {
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
 // ---------------------------------------------------------------- Window
 
 void Window::Show() {
     forms::detail::ensureLoaded(this);
     QWidget* w = widget();
     auto* form = dynamic_cast<Form*>(this);
-    if (form && form->kind() == Form::Kind::Dialog && !w->isVisible()) form->centreOnMainWindow();
+    if (form && form->kind() == Form::Kind::Dialog && !w->isVisible()) form->placeForShowing();
     if (form && form->kind() == Form::Kind::MdiChild && forms::mdiArea()) {
         if (!m_subWindow) {
             m_subWindow = forms::mdiArea()->addSubWindow(w, Qt::FramelessWindowHint);
@@ -183,7 +190,7 @@ void Window::ShowModal() {
     QWidget* w = widget();
     w->setWindowModality(Qt::ApplicationModal);
     auto* form = dynamic_cast<Form*>(this);
-    if (form && form->kind() == Form::Kind::Dialog && !w->isVisible()) form->centreOnMainWindow();
+    if (form && form->kind() == Form::Kind::Dialog && !w->isVisible()) form->placeForShowing();
     w->show();
     QEventLoop loop;
     m_modalLoop = &loop;

@@ -8,6 +8,7 @@
 // (load step, variables back to their first values).
 
 #include <QHash>
+#include <QMargins>
 #include <QList>
 #include <QMap>
 #include <QPixmap>
@@ -74,6 +75,11 @@ T* ifLoaded() {
 }
 
 }  // namespace forms
+
+// The width of a window's frame on each side: none until the window system
+// has framed it. A window's position and size as the program gives them are
+// those of its frame (move() places the frame's corner).
+QMargins frameMargins(const QWidget* window);
 
 // What every window has: its name, its lifecycle steps and its controls.
 class Window {
@@ -171,6 +177,8 @@ public:
     // Places a dialog in the middle of the main window (of the screen when
     // there is none shown).
     void centreOnMainWindow();
+    // Where a dialog goes as it is shown: in the middle of the main window.
+    virtual void placeForShowing() { centreOnMainWindow(); }
 
 signals:
     void resized();

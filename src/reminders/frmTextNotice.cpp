@@ -74,6 +74,10 @@ void NoticeList::keyPressEvent(QKeyEvent* e) {
     if (now && now->isSelected() && (now != before || !wasChosen)) emit rowChosenByKey(now);
 }
 
+QPoint noticeFramePosition(const QRect& screen, int outerWidth) {
+    return {screen.x() + screen.width() / 2 - outerWidth / 2, screen.y() + screen.height() / 4};
+}
+
 HoverBar hoverBarFor(int rows, int y) {
     if (rows < 1 || rows > 3) return HoverBar::Leave;
     if (y < 200) return HoverBar::Row0;
@@ -208,18 +212,25 @@ void FrmTextNotice::setTips() {
 }
 
 void FrmTextNotice::place() {
+    m_placed = true;
+    moveToPlace();
+}
+
+// The place is the frame's: a window not yet shown is moved by its frame's
+// corner. Its frame's width is known once the window system has framed it.
+void FrmTextNotice::moveToPlace() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect s = screen->geometry();
-    m_placed = QPoint(s.x() + s.width() / 2 - frameGeometry().width() / 2, s.y() + s.height() / 4);
-    move(*m_placed);
+    move(reminders::noticeFramePosition(screen->geometry(), frameGeometry().width()));
 }
 
 // A placed notice keeps its place when shown, rather than the middle of the
 // main window where dialogs open.
-void FrmTextNotice::showEvent(QShowEvent* e) {
-    if (m_placed) move(*m_placed);
-    Form::showEvent(e);
+void FrmTextNotice::placeForShowing() {
+    if (m_placed)
+        moveToPlace();
+    else
+        Form::placeForShowing();
 }
 
 void FrmTextNotice::showOnTop() {

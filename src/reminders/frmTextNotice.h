@@ -8,7 +8,6 @@
 
 #include <QListWidget>
 #include <QPoint>
-#include <optional>
 
 namespace platform {
 class Label;
@@ -32,6 +31,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 };
+
+// Where a notice window of this outer width stands on the screen: the top
+// left corner of its frame, centred across, a quarter of the way down.
+QPoint noticeFramePosition(const QRect& screen, int outerWidth);
 
 // Where the hover bar goes for the mouse at yTwips over a list of `rows` rows.
 enum class HoverBar { Leave, Hide, Row0, Row1, Row2 };
@@ -57,7 +60,7 @@ public:
     void showMessage(const QString& text);
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void placeForShowing() override;
 
 private:
     void buildOption(int index, const QString& caption, int top);
@@ -69,7 +72,9 @@ private:
     QListWidget* lstMoreInfo = nullptr;
     platform::Label* lblExplain = nullptr;
     platform::PictureBox* picSelect = nullptr;
-    std::optional<QPoint> m_placed;
+    void moveToPlace();
+
+    bool m_placed = false;
 };
 
 inline FrmTextNotice& frmTextNotice() { return platform::forms::instance<FrmTextNotice>(); }

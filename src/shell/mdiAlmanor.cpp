@@ -208,10 +208,8 @@ void MdiAlmanor::Load() {
 
     // Centred first: moving a window drops its maximised state, and centring
     // only sets where the window goes when it is restored.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect s = screen->availableGeometry();
-        move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
-    }
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(shell::centredFrame(screen->availableGeometry(), frameGeometry().size()));
     if (windowState.typeId() == QMetaType::Bool)
         setWindowStateVb(windowState.toBool() ? Maximized : Normal);
 
@@ -317,13 +315,36 @@ void MdiAlmanor::resizeEvent(QResizeEvent* e) {
     applyMinimumSize();
 }
 
-// In the normal state the window is never narrower than 11505 twips or
-// lower than 9090 twips.
+// A window restored from minimised may come back at the size it had before
+// any minimum was applied; its size does not change, so no resize says so.
+void MdiAlmanor::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) applyMinimumSize();
+}
+
 void MdiAlmanor::applyMinimumSize() {
     if (WindowState() != Normal) return;
-    if (platform::pixelsToTwips(width()) < 11500) resize(platform::twipsToPixels(11505), height());
-    if (platform::pixelsToTwips(height()) < 9085) resize(width(), platform::twipsToPixels(9090));
+    const QSize client = shell::clientSizeAtLeastMinimum(size(), platform::frameMargins(this));
+    if (client != size()) resize(client);
 }
+
+namespace shell {
+
+QSize clientSizeAtLeastMinimum(QSize client, QMargins frame) {
+    const int across = frame.left() + frame.right();
+    const int down = frame.top() + frame.bottom();
+    if (platform::pixelsToTwips(client.width() + across) < 11500)
+        client.setWidth(platform::twipsToPixels(11505) - across);
+    if (platform::pixelsToTwips(client.height() + down) < 9085)
+        client.setHeight(platform::twipsToPixels(9090) - down);
+    return client;
+}
+
+QPoint centredFrame(const QRect& area, QSize outer) {
+    return {area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2};
+}
+
+}  // namespace shell
 
 // ---------------------------------------------------------------- sound timer
 

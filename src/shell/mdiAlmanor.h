@@ -48,6 +48,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
@@ -78,3 +79,15 @@ private:
 };
 
 MdiAlmanor& mdiAlmanor();
+
+namespace shell {
+
+// The client size that brings a normal main window with this client size and
+// frame to its minimum: an outer width below 11500 twips becomes 11505, an
+// outer height below 9085 twips becomes 9090.
+QSize clientSizeAtLeastMinimum(QSize client, QMargins frame);
+
+// The top left corner of a window's frame that centres its outer size in area.
+QPoint centredFrame(const QRect& area, QSize outer);
+
+}  // namespace shell

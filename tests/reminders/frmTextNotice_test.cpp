@@ -93,6 +93,28 @@ TEST_F(NoticeTest, StartUpNoticeStandsOnTopOfTheMinimisedMainWindowAndPlaysEachC
     EXPECT_TRUE(notice->isShown());
 }
 
+// The notice's frame, title bar included, stands centred across the screen
+// a quarter of the way down.
+TEST_F(NoticeTest, TheNoticeFrameStandsCentredAQuarterDownTheScreen) {
+    EXPECT_EQ(reminders::noticeFramePosition(QRect(0, 0, 1024, 768), 254), QPoint(385, 192));
+    EXPECT_EQ(reminders::noticeFramePosition(QRect(1280, 0, 1920, 1080), 255), QPoint(2113, 270));
+
+    remindAll(0);
+    birthdayIn(0, "Ann");
+    ASSERT_TRUE(startProgram());
+    auto* notice = forms::ifLoaded<FrmTextNotice>();
+    ASSERT_TRUE(notice && notice->isShown());
+    settle();
+    const QRect screen = notice->screen()->geometry();
+    const QRect frame = notice->frameGeometry();
+    EXPECT_LT(frame.top(), notice->geometry().top()) << "a frame above the client area";
+    EXPECT_EQ(frame.top(), screen.height() / 4);
+    // Until the window is first shown its frame's width is not known: its
+    // centre may stand off by half the frame's two sides.
+    const QMargins sides = platform::frameMargins(notice);
+    EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), (sides.left() + sides.right()) / 2 + 1);
+}
+
 // At start-up, each way that shows nothing or only plays.
 TEST_F(NoticeTest, StartUpCasesThatShowNoNotice) {
     const struct {

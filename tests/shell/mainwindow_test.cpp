@@ -12,6 +12,7 @@
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
+#include "userInput.h"
 
 #include <QAction>
 #include <QFile>
@@ -135,16 +136,61 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileThePersonEditorIsBusy) {
     EXPECT_FALSE(kinfolio::running());
 }
 
+// The minimum and the centring hold for the whole window with its frame.
+TEST(MainWindowGeometry, MinimumAndCentringCountTheFrame) {
+    const QMargins frame(4, 24, 4, 4);
+    const struct {
+        QSize client;
+        QMargins frame;
+        QSize result;
+    } cases[] = {
+        {{500, 400}, frame, {759, 578}},    // outer 767 x 606: 11505 x 9090 twips
+        {{500, 400}, {}, {767, 606}},
+        {{758, 700}, frame, {759, 700}},    // outer 766 (11490 twips): too narrow
+        {{759, 578}, frame, {759, 578}},    // outer 767 x 606: at the minimum
+        {{900, 700}, frame, {900, 700}},
+        {{900, 560}, frame, {900, 578}},    // outer 588 (8820 twips): too low
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shell::clientSizeAtLeastMinimum(c.client, c.frame), c.result) << c.client.width() << "x"
+                                                                               << c.client.height();
+    EXPECT_EQ(shell::centredFrame(QRect(0, 20, 1024, 748), QSize(767, 634)), QPoint(128, 77));
+}
+
 TEST_F(MainWindowTest, NormalWindowIsNeverSmallerThanItsMinimum) {
     ASSERT_TRUE(startProgram());
     auto* main = mainWindow();
     main->setWindowStateVb(MdiAlmanor::Normal);
     main->resize(500, 400);
-    EXPECT_EQ(main->width(), 767);   // 11505 twips
-    EXPECT_EQ(main->height(), 606);  // 9090 twips
+    EXPECT_EQ(main->frameGeometry().width(), 767);   // 11505 twips
+    EXPECT_EQ(main->frameGeometry().height(), 606);  // 9090 twips
     main->resize(900, 700);
     EXPECT_EQ(main->width(), 900);
     EXPECT_EQ(main->height(), 700);
+
+    // Restored from minimised, at a size below the minimum.
+    main->setWindowStateVb(MdiAlmanor::Minimized);
+    main->resize(600, 500);
+    main->setWindowStateVb(MdiAlmanor::Normal);
+    EXPECT_EQ(main->frameGeometry().width(), 767);
+    EXPECT_EQ(main->frameGeometry().height(), 606);
+}
+
+// Started minimised under a start-up notice, the window comes back from
+// "View Kinfolio" no smaller than its minimum.
+TEST_F(MainWindowTest, RestoredFromTheStartUpNoticeTheWindowKeepsItsMinimum) {
+    folder.addPerson("Ann", "Doe", {{"BirthMonth", "December"}, {"BirthDate", 14}});
+    folder.open()->exec("UPDATE Options SET BirthAudio = 1, BirthOnce = 0, BirthMany = 1, BirthLength = 0, "
+                        "WindowState = 0, TextMessage = 1, ReminderOnStart = 1");
+    ASSERT_TRUE(startProgram());
+    ASSERT_EQ(mainWindow()->WindowState(), MdiAlmanor::Minimized);
+    auto& notice = frmTextNotice();
+    ASSERT_TRUE(notice.isShown());
+    userInput::click(notice.ctl<platform::Label>("lblOptions", 0));
+    auto* main = mainWindow();
+    ASSERT_EQ(main->WindowState(), MdiAlmanor::Normal);
+    EXPECT_GE(main->frameGeometry().width(), 767);
+    EXPECT_GE(main->frameGeometry().height(), 606);
 }
 
 TEST_F(MainWindowTest, UnhandledErrorInACommandIsReportedAndTheProgramGoesOn) {
