@@ -1,7 +1,8 @@
 // The sound module: the channel that plays through Qt Multimedia. It is a
-// library of its own, loaded the first time the program uses sound, so that
-// a start that plays nothing never loads the sound libraries (Qt Multimedia
-// brings some twenty, and loading them cost every start about 6 ms).
+// Qt plugin of its own, loaded beside the running program once its window
+// shows, or at the first clip, so that the start never waits for the sound
+// libraries (Qt Multimedia brings some twenty, and loading them cost every
+// start about 6 ms).
 
 #include "sound.h"
 #include "soundCommand.h"
@@ -66,6 +67,15 @@ QString MediaSoundChannel::send(const QString& command) {
     return {};
 }
 
+class MediaSoundModule : public QObject, public platform::SoundModule {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID KinfolioSoundModule_iid)
+    Q_INTERFACES(platform::SoundModule)
+
+public:
+    std::unique_ptr<platform::SoundChannel> newChannel() override { return std::make_unique<MediaSoundChannel>(); }
+};
+
 }  // namespace
 
-extern "C" Q_DECL_EXPORT platform::SoundChannel* kinfolioNewMediaSoundChannel() { return new MediaSoundChannel; }
+#include "mediaSound.moc"

@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QLibrary>
+#include <QPluginLoader>
+#include <future>
 
 namespace platform {
 
@@ -13,6 +14,22 @@ const char* const kSoundModule = "libalmanorsound.so";
 std::unique_ptr<SoundChannel>& current() {
     static std::unique_ptr<SoundChannel> channel;
     return channel;
+}
+
+QString& moduleFolder() {
+    static QString folder;
+    return folder;
+}
+
+QString moduleFolderInUse() {
+    return moduleFolder().isEmpty() ? QCoreApplication::applicationDirPath() : moduleFolder();
+}
+
+// The module's loading on its own thread, while it runs or until the first
+// clip takes the channel.
+std::future<void>& backgroundLoading() {
+    static std::future<void> loading;
+    return loading;
 }
 
 // Holds the clip's name only: every clip is stopped at once.
@@ -37,19 +54,34 @@ private:
 }  // namespace
 
 SoundChannel& soundChannel() {
-    if (!current()) current() = mediaSoundChannel(QCoreApplication::applicationDirPath());
+    if (!current()) {
+        if (backgroundLoading().valid()) backgroundLoading().get();
+        current() = mediaSoundChannel(moduleFolderInUse());
+    }
     if (!current()) current() = std::make_unique<SilentSoundChannel>();
     return *current();
 }
 
 void setSoundChannel(std::unique_ptr<SoundChannel> channel) { current() = std::move(channel); }
 
+void setSoundModuleFolder(const QString& folder) { moduleFolder() = folder; }
+
+void loadSoundModuleInBackground() {
+    if (current() || backgroundLoading().valid()) return;
+    // Only the library is loaded here; its objects are made on the thread
+    // that plays, when the first clip asks for the channel.
+    backgroundLoading() = std::async(std::launch::async, [path = soundModulePath(moduleFolderInUse())] {
+        QPluginLoader(path).load();
+    });
+}
+
+QString soundModulePath(const QString& folder) { return folder + QLatin1Char('/') + QLatin1String(kSoundModule); }
+
 std::unique_ptr<SoundChannel> mediaSoundChannel(const QString& folder) {
     // The module stays loaded once loaded: its channels may outlive this call.
-    QLibrary module(folder + QLatin1Char('/') + QLatin1String(kSoundModule));
-    using NewChannel = SoundChannel* (*)();
-    const auto newChannel = reinterpret_cast<NewChannel>(module.resolve("kinfolioNewMediaSoundChannel"));
-    return std::unique_ptr<SoundChannel>(newChannel ? newChannel() : nullptr);
+    QPluginLoader loader(soundModulePath(folder));
+    auto* module = qobject_cast<SoundModule*>(loader.instance());
+    return module ? module->newChannel() : nullptr;
 }
 
 QString RecordingSoundChannel::send(const QString& command) {

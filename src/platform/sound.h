@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtPlugin>
 #include <memory>
 
 namespace platform {
@@ -22,16 +23,35 @@ public:
     virtual QString send(const QString& command) = 0;
 };
 
+// What the sound module offers: channels that play through Qt Multimedia.
+// The module is a Qt plugin, so Qt refuses one built for another version.
+class SoundModule {
+public:
+    virtual ~SoundModule() = default;
+    virtual std::unique_ptr<SoundChannel> newChannel() = 0;
+};
+
 // The program's channel: the one a test set, else the sound module's from
-// the program's own folder, else (without the module) a channel on which
-// every clip counts as played out, as on a machine with no audio device.
+// the module folder, else (without the module) a channel on which every clip
+// counts as played out, as on a machine with no audio device.
 SoundChannel& soundChannel();
 void setSoundChannel(std::unique_ptr<SoundChannel> channel);
+
+// The folder the sound module is loaded from: the program's own folder
+// unless set.
+void setSoundModuleFolder(const QString& folder);
+
+// Loads the sound module and its libraries on a thread of their own, so that
+// the first clip does not keep the window waiting; nothing when a channel is
+// in use already. The first clip waits for the loading to end.
+void loadSoundModuleInBackground();
 
 // The channel that plays through Qt Multimedia, from the sound module in
 // `folder` (the program folder), loaded at this first call. Null when the
 // module cannot be loaded.
 std::unique_ptr<SoundChannel> mediaSoundChannel(const QString& folder);
+// The sound module's file in `folder`.
+QString soundModulePath(const QString& folder);
 
 // Records the commands; a clip whose file exists plays until finish() is called.
 class RecordingSoundChannel : public SoundChannel {
@@ -53,3 +73,6 @@ private:
 };
 
 }  // namespace platform
+
+#define KinfolioSoundModule_iid "local.kinfolio.SoundModule/1.0"
+Q_DECLARE_INTERFACE(platform::SoundModule, KinfolioSoundModule_iid)

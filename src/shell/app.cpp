@@ -9,6 +9,7 @@
 #include "reminders/modTextNotices.h"
 #include "calendar/modCalVariables.h"
 #include "platform/guard.h"
+#include "platform/sound.h"
 #include "platform/system.h"
 #include "shared/globals.h"
 #include "shared/peopleOrder.h"
@@ -98,6 +99,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
     // in the first alone.
     shell::removeLeftoverBackup(db);
     main->show();
+    platform::loadSoundModuleInBackground();
     // Reading the icon and handing its seven sizes to the window system costs
     // some 5 ms; the window manager takes it as well once the window is up.
     QGuiApplication::setWindowIcon(shared::programIcon());

@@ -8,6 +8,9 @@
 #include "programfolder.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QPluginLoader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -47,6 +50,35 @@ TEST(MediaSoundChannel, WithoutTheModuleEveryClipCountsAsPlayedOut) {
     EXPECT_EQ(channel.send("status preview mode"), "");
     channel.send("close mp3");
     EXPECT_EQ(channel.send("status mp3 mode"), "");
+}
+
+// The module is a Qt plugin, which Qt checks before it runs any of its code;
+// a library that is not the sound module is refused and sound stays silent.
+TEST(MediaSoundChannel, OnlyTheSoundModuleIsTaken) {
+    QPluginLoader module(platform::soundModulePath(KINFOLIO_PROGRAM_DIR));
+    EXPECT_EQ(module.metaData().value("IID").toString(), KinfolioSoundModule_iid);
+
+    QTemporaryDir other;
+    const QString qtCore = QLibraryInfo::path(QLibraryInfo::LibrariesPath) + "/libQt6Core.so.6";
+    ASSERT_TRUE(QFile::copy(qtCore, platform::soundModulePath(other.path())));
+    EXPECT_FALSE(platform::mediaSoundChannel(other.path()));
+    QFile junk(platform::soundModulePath(other.path()));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    junk.write("not a library");
+    junk.close();
+    EXPECT_FALSE(platform::mediaSoundChannel(other.path()));
+}
+
+TEST(MediaSoundChannel, TheModuleLoadedInTheBackgroundServesTheFirstClip) {
+    platform::setSoundChannel(nullptr);
+    platform::setSoundModuleFolder(KINFOLIO_PROGRAM_DIR);
+    platform::loadSoundModuleInBackground();
+    platform::SoundChannel& channel = platform::soundChannel();
+    EXPECT_TRUE(QPluginLoader(platform::soundModulePath(KINFOLIO_PROGRAM_DIR)).isLoaded());
+    channel.send("open \"/no/such/folder/clip.wav\" alias mp3");
+    EXPECT_EQ(channel.send("status mp3 mode"), "stopped");
+    platform::setSoundChannel(nullptr);
+    platform::setSoundModuleFolder({});
 }
 
 }  // namespace
