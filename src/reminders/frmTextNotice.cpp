@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTimer>
 #include <QStyledItemDelegate>
 
 using platform::Label;
@@ -237,6 +238,18 @@ void FrmTextNotice::showOnTop() {
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     Show();
     raise();
+}
+
+void FrmTextNotice::whenDrawn(std::function<void()> then) { m_whenDrawn = std::move(then); }
+
+// What waits for the window to be drawn runs once the drawing has reached
+// the screen, from the event loop.
+void FrmTextNotice::paintEvent(QPaintEvent* e) {
+    Form::paintEvent(e);
+    if (!m_whenDrawn) return;
+    QTimer::singleShot(0, this, [this, then = std::exchange(m_whenDrawn, {})] {
+        if (isLoaded() && isShown()) then();
+    });
 }
 
 void FrmTextNotice::showMessage(const QString& text) {

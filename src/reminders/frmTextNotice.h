@@ -8,6 +8,7 @@
 
 #include <QListWidget>
 #include <QPoint>
+#include <functional>
 
 namespace platform {
 class Label;
@@ -58,9 +59,13 @@ public:
     void showOnTop();
     // Shows a message in place of the list ("Reminders are not active...").
     void showMessage(const QString& text);
+    // Runs `then` once the window has been drawn on the screen, unless the
+    // window has gone by then.
+    void whenDrawn(std::function<void()> then);
 
 protected:
     void placeForShowing() override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     void buildOption(int index, const QString& caption, int top);
@@ -75,6 +80,7 @@ private:
     void moveToPlace();
 
     bool m_placed = false;
+    std::function<void()> m_whenDrawn;
 };
 
 inline FrmTextNotice& frmTextNotice() { return platform::forms::instance<FrmTextNotice>(); }

@@ -70,6 +70,12 @@ void rebuildQueue(const std::array<bool, 3>& due) {
         if (const QString clip = clipPath(kind); due[size_t(kind)] && !clip.isEmpty()) soundQueue() << clip;
 }
 
+// The window first: the first clip of a run waits for the sound libraries,
+// and the notice must not wait with it.
+void playOnceDrawn(FrmTextNotice& notice) {
+    notice.whenDrawn([] { PlayNextNotice(); });
+}
+
 void showOnRequest(FrmTextNotice& notice) {
     gNoticeOnRequest = true;
     notice.ctl<platform::Label>("lblOptions", 0)->setText("Close window");
@@ -146,7 +152,7 @@ void check(bool onRequest) {
     notice.place();
     if (onRequest) {
         showOnRequest(notice);
-        if (audio) PlayNextNotice();
+        if (audio) playOnceDrawn(notice);
         notice.ShowModal();
         return;
     }
@@ -157,7 +163,7 @@ void check(bool onRequest) {
     notice.ctl<platform::Label>("lblOptions", 0)->setText("View Kinfolio");
     notice.ctl<platform::Label>("lblOptions", 1)->show();
     notice.ctl<platform::Label>("lblOptions", 2)->show();
-    if (audio) PlayNextNotice();
+    if (audio) playOnceDrawn(notice);
     notice.showOnTop();
 }
 

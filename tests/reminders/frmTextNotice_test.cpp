@@ -48,6 +48,7 @@ TEST_F(NoticeTest, StartUpNoticeStandsOnTopOfTheMinimisedMainWindowAndPlaysEachC
     eventIn(3, "Dentist");
     setOption("WindowState", 1);
     ASSERT_TRUE(startProgram());
+    letTheNoticeDraw();
 
     auto* notice = forms::ifLoaded<FrmTextNotice>();
     ASSERT_NE(notice, nullptr);
@@ -115,6 +116,45 @@ TEST_F(NoticeTest, TheNoticeFrameStandsCentredAQuarterDownTheScreen) {
     EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), (sides.left() + sides.right()) / 2 + 1);
 }
 
+// Records whether the notice window was up when each clip was opened.
+class ChannelWatchingTheNotice : public platform::RecordingSoundChannel {
+public:
+    QString send(const QString& command) override {
+        if (command.startsWith("open")) {
+            auto* notice = forms::ifLoaded<FrmTextNotice>();
+            noticeUpAtOpen << (notice && notice->isShown());
+        }
+        return RecordingSoundChannel::send(command);
+    }
+    QList<bool> noticeUpAtOpen;
+};
+
+// The first clip of a run waits for the sound libraries: the notice window
+// shows first, at start-up and on request, and its clip starts after it.
+TEST_F(NoticeTest, TheNoticeShowsBeforeItsFirstClipStarts) {
+    auto channel = std::make_unique<ChannelWatchingTheNotice>();
+    auto* watching = channel.get();
+    sound = channel.get();
+    platform::setSoundChannel(std::move(channel));
+    remindAll(0);
+    birthdayIn(0, "Ann");
+    ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(frmTextNotice().isShown());
+    letTheNoticeDraw();
+    EXPECT_EQ(opened(), QStringList{"hapbirth.wav"});
+    EXPECT_EQ(watching->noticeUpAtOpen, QList<bool>{true});
+
+    bool ran = false;
+    whenModal(&ran, [&] {
+        letTheNoticeDraw();
+        EXPECT_EQ(opened(), (QStringList{"hapbirth.wav", "hapbirth.wav"}));
+        userInput::click(option(frmTextNotice(), 0));
+    });
+    menu("mnuReminderCheck")->trigger();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(watching->noticeUpAtOpen, (QList<bool>{true, true}));
+}
+
 // At start-up, each way that shows nothing or only plays.
 TEST_F(NoticeTest, StartUpCasesThatShowNoNotice) {
     const struct {
@@ -176,6 +216,7 @@ TEST_F(NoticeTest, OnRequestTheNoticeIsModalWithOneButtonAndItsClips) {
     ASSERT_TRUE(startProgram());
     bool ran = false;
     whenModal(&ran, [this] {
+        letTheNoticeDraw();
         auto* notice = forms::ifLoaded<FrmTextNotice>();
         ASSERT_NE(notice, nullptr);
         EXPECT_EQ(notice->windowModality(), Qt::ApplicationModal);
@@ -289,12 +330,14 @@ TEST_F(NoticeTest, ACheckOnRequestClosesAStartUpNoticeStillUpAndRestartsTheClips
     anniversaryIn(2, "Mia", "Tom");
     ASSERT_TRUE(startProgram());
     ASSERT_TRUE(frmTextNotice().isShown());
+    letTheNoticeDraw();
     sound->finish();
     mainWindow().tmrTimer->fire();  // the second clip plays
     ASSERT_EQ(gSoundIndex, 2);
     const int before = int(sound->commands().size());
     bool ran = false;
     whenModal(&ran, [this] {
+        letTheNoticeDraw();
         auto* notice = forms::ifLoaded<FrmTextNotice>();
         EXPECT_EQ(notice->windowModality(), Qt::ApplicationModal);
         EXPECT_EQ(option(*notice, 0)->text(), "Close window");

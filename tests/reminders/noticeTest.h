@@ -43,6 +43,13 @@ public:
                             {d.toString(Qt::ISODate), QLocale::c().monthName(d.month()), name});
     }
 
+    // The notice window is drawn, and then its first clip starts from the
+    // event loop.
+    static void letTheNoticeDraw() {
+        settle();
+        settle();
+    }
+
     // Runs `inside` once the next modal window is up; true when it ran.
     static void whenModal(bool* ran, std::function<void()> inside) {
         QTimer::singleShot(0, [ran, inside] {
