@@ -6,23 +6,34 @@
 //   book in the same run (floor_ms, ratio; the two are run in turn);
 // - the first opening of each page, from the click or menu command to the
 //   page shown and painted, at 50,000 people, 15,000 couples and 20,000
-//   events.
+//   events;
+// - the reminder check asked for from the menu with text and sound, from the
+//   command to the notice window drawn, the first of a run (the sound module
+//   from the built program folder, as a run of the program has it) and the
+//   two after it (later_ms).
 // And, in this program, the check of the whole file that runs on a thread of
 // its own once the window shows, at 1,000, 10,000 and 50,000 people.
 //
 // Run by hand:  ./bench/bench_kinfolio --benchmark_filter='Fresh|BackgroundCheck'
 
 #include "benchprogram.h"
+#include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/database.h"
-#include "shared/peopleOrder.h"
+#include "platform/dialogs.h"
 #include "platform/form.h"
+#include "platform/sound.h"
+#include "platform/system.h"
+#include "reminders/frmTextNotice.h"
+#include "reminders/reminderSettings.h"
+#include "shared/peopleOrder.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QEventLoop>
 #include <QTimer>
@@ -35,6 +46,7 @@ namespace {
 
 const char* const kFreshStart = "--fresh-start";
 const char* const kFreshOpen = "--fresh-open";
+const char* const kFreshCheck = "--fresh-check";
 constexpr int kEventsOfFirstOpenings = 20000;
 
 qint64 nowNs() {
@@ -139,15 +151,82 @@ void BM_FreshFirstOpening(benchmark::State& state) {
 BENCHMARK(BM_FreshFirstOpening)->DenseRange(0, int(std::size(kPages)) - 1)->UseManualTime()->Iterations(7)->Unit(
     benchmark::kMillisecond);
 
+void BM_FreshReminderCheckWithSound(benchmark::State& state) {
+    const QString folder = programFolder(kPeople);
+    double later = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.setStandardErrorFile(QProcess::nullDevice());
+        child.start(QCoreApplication::applicationFilePath(), {kFreshCheck, folder});
+        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+            state.SkipWithError("the check did not run");
+            break;
+        }
+        const QList<QByteArray> times = child.readAllStandardOutput().trimmed().split(' ');
+        state.SetIterationTime(times.value(0).toLongLong() / 1e9);
+        later += (times.value(1).toLongLong() + times.value(2).toLongLong()) / 2e6;
+    }
+    state.counters["later_ms"] = later / double(state.iterations());
+}
+BENCHMARK(BM_FreshReminderCheckWithSound)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// Every kind due within three days on 22 March, by text and sound, nothing
+// at start-up; `on` false switches reminders off (for the start, and again
+// for the other runs).
+void setUpCheckWithSound(const QString& folder, bool on) {
+    platform::Database db(QDir(folder).filePath("almanor2002.mdb"));
+    for (auto kind : reminders::kKinds)
+        reminders::writeKind(db, kind, on ? reminders::KindSettings{true, false, true, 3}
+                                          : reminders::KindSettings::cleared());
+    db.exec("UPDATE Options SET TextMessage = 1, AudioMessage = 1, ReminderOnStart = 0");
+}
+
+// The notice window asked for from the menu, until it is drawn; then closed.
+qint64 checkUntilDrawn() {
+    qint64 drawn = -1;
+    const qint64 before = nowNs();
+    QTimer::singleShot(0, [&] {
+        QCoreApplication::processEvents();  // the window's drawing
+        drawn = nowNs() - before;
+        if (auto* notice = platform::forms::ifLoaded<FrmTextNotice>()) platform::forms::unload(notice);
+    });
+    mdiAlmanor().menuItem("mnuReminderCheck")->trigger();
+    return drawn;
+}
+
+// --fresh-check FOLDER: prints the times of three checks from the menu.
+int runFreshCheck(const QString& folder) {
+    setUpCheckWithSound(folder, false);  // the start plays nothing
+    platform::dialogs::test::enable();
+    platform::setScreenWidthOverride(1024);
+    platform::setSoundModuleFolder(QStringLiteral(KINFOLIO_PROGRAM_DIR));
+    platform::clock::set(QDateTime(QDate(2026, 3, 22), QTime(9, 0)));
+    kinfolio::start(folder, kinfolio::StartOptions{QDir(folder).filePath("instance.lock")});
+    BenchProgram::settle();
+    setUpCheckWithSound(folder, true);
+    QStringList times;
+    for (int i = 0; i < 3; ++i) {
+        waitForTheUser();
+        times << QString::number(checkUntilDrawn());
+    }
+    kinfolio::stop();
+    setUpCheckWithSound(folder, false);
+    std::printf("%s\n", qPrintable(times.join(' ')));
+    return times.contains("-1") ? 2 : 0;
+}
+
 }  // namespace
 
 bool isFreshProgramRun(int argc, char** argv) {
-    return argc > 1 && (std::strcmp(argv[1], kFreshStart) == 0 || std::strcmp(argv[1], kFreshOpen) == 0);
+    return argc > 1 && (std::strcmp(argv[1], kFreshStart) == 0 || std::strcmp(argv[1], kFreshOpen) == 0 ||
+                        std::strcmp(argv[1], kFreshCheck) == 0);
 }
 
 // --fresh-start FOLDER: prints the clock when the main page is painted.
 // --fresh-open PAGE FOLDER: starts, then prints how long the page took to open.
+// --fresh-check FOLDER: prints the times of three reminder checks.
 int runFreshProgram(int argc, char** argv) {
+    if (std::strcmp(argv[1], kFreshCheck) == 0) return argc < 3 ? 2 : runFreshCheck(QString::fromLocal8Bit(argv[2]));
     const bool opening = std::strcmp(argv[1], kFreshOpen) == 0;
     if (argc < (opening ? 4 : 3)) return 2;
     startProgramOn(QString::fromLocal8Bit(argv[opening ? 3 : 2]));

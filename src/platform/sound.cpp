@@ -64,6 +64,8 @@ SoundChannel& soundChannel() {
 
 void setSoundChannel(std::unique_ptr<SoundChannel> channel) { current() = std::move(channel); }
 
+bool soundChannelInUse() { return current() != nullptr; }
+
 void setSoundModuleFolder(const QString& folder) { moduleFolder() = folder; }
 
 void loadSoundModuleInBackground() {

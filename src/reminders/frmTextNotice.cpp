@@ -205,7 +205,9 @@ void FrmTextNotice::Load() {
     platform::passOver([] { modThemes::ApplyTheme(); });
 }
 
-void FrmTextNotice::Unload() { platform::soundChannel().send(QStringLiteral("close mp3")); }
+void FrmTextNotice::Unload() {
+    if (platform::soundChannelInUse()) platform::soundChannel().send(QStringLiteral("close mp3"));
+}
 
 void FrmTextNotice::setTips() {
     for (int i = 0; i < 3; ++i) ctl<Label>("lblOptions", i)->setToolTip(kTips[i]);

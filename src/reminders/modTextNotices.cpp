@@ -63,7 +63,7 @@ using namespace reminders;
 // an earlier check left playing is closed. Without the notices folder the
 // list stays empty and nothing plays.
 void rebuildQueue(const std::array<bool, 3>& due) {
-    platform::soundChannel().send(QStringLiteral("close mp3"));
+    if (platform::soundChannelInUse()) platform::soundChannel().send(QStringLiteral("close mp3"));
     soundQueue().clear();
     gSoundIndex = 0;
     for (Kind kind : kKinds)

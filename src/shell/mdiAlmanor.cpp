@@ -262,7 +262,7 @@ void MdiAlmanor::saveSetting(const QString& field, const QVariant& value) {
 void MdiAlmanor::Unload() {
     tmrTimer->setEnabled(false);
     modHelp::CloseHelp();
-    platform::soundChannel().send("close mp3");
+    if (platform::soundChannelInUse()) platform::soundChannel().send("close mp3");
     // A copy that never came up (refused at start) leaves the stored state alone.
     if (m_everShown) {
         const int state = WindowState();
@@ -360,7 +360,7 @@ void MdiAlmanor::onSoundTimer() {
     }
     strMciMode = reply.left(4);
     if (strMciMode != "stop") return;
-    platform::soundChannel().send("close mp3");
+    if (platform::soundChannelInUse()) platform::soundChannel().send("close mp3");
     tmrTimer->setEnabled(false);
     hideNotes();
     modTextNotices::PlayNextNotice();
