@@ -260,7 +260,7 @@ void FrmAnn::Load() {
         LoadPartnerLists();
     } catch (const platform::DbError&) {
         // The page opens with what could be read, so the user can go back.
-        platform::showUnhandledError();
+        platform::showFailure();
     }
     const qint64 wife = gSpouse1ID;
     const qint64 husband = gSpouse2ID;
@@ -428,7 +428,7 @@ void FrmAnn::updateCouple() {
         msgBox(kAlreadyMarried);
         return;
     } catch (const platform::DbError&) {
-        msgBox(platform::kGeneralError);
+        platform::showFailure();
         return;
     }
     savePhoto(annId);
@@ -465,7 +465,7 @@ void FrmAnn::deleteCouple() {
     try {
         if (anniversaries::deleteCouple(*dbPeople, annId)) QFile::remove(personPhotos::couplePhotoPath(annId));
     } catch (const platform::DbError&) {
-        msgBox(platform::kGeneralError);
+        platform::showFailure();
         return;
     }
     if (m_annId == annId) m_annId.reset();

@@ -447,7 +447,7 @@ void FrmNew::Load() {
     } catch (...) {
         // The page still opens, on what could be read, so the user can go back.
         gCurrentPeopleID = 0;
-        platform::showUnhandledError();
+        platform::showFailure();
     }
     passOver([this] { InitControlsToResize(); });
     passOver([this] { setBoxesLocked(true); });
@@ -754,7 +754,7 @@ void FrmNew::SaveNewPerson() {
         transaction.commit();
     } catch (const platform::DbError&) {
         forgetFailedInsert(count, shown);
-        msgBox(platform::kGeneralError);
+        platform::showFailure();
         return;
     }
     // The new person stays at the end of the browse order until the page is
@@ -805,7 +805,7 @@ void FrmNew::SaveEditedPerson() {
         transaction.commit();
     } catch (const platform::DbError&) {
         dropUnsavedRow();
-        msgBox(platform::kGeneralError);
+        platform::showFailure();
         return;
     }
     const bool photoSaved = savePhotoChange();
@@ -869,7 +869,7 @@ void FrmNew::deleteConfirmed(qint64 peopleId) {
         personEditor::deletePersonWithCouples(*dbPeople, peopleId, couples);
         transaction.commit();
     } catch (const platform::DbError&) {
-        msgBox(platform::kGeneralError);
+        platform::showFailure();
         return;
     }
     passOver([this] { m_rsPeople->Delete(); });  // the row is gone already; this takes it out of the browse set

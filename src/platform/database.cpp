@@ -1,6 +1,5 @@
 #include "database.h"
 
-#include <QCollator>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -36,6 +36,11 @@ struct OpenedOn {
 };
 
 static OpenedOn openedOn(const QString& path);
+
+static bool& readOnlyConnections() {
+    static bool readOnly = false;
+    return readOnly;
+}
 
 namespace {
 
@@ -109,28 +114,61 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v) {
     }
 }
 
-// Texts compare as the user's locale orders them, without regard to case for
-// any letter. It takes the place of SQLite's own NOCASE (which folds A to Z
-// only) on every connection, so each column declared NOCASE and each ORDER BY
-// or comparison that names it follows the locale, in files old and new.
-int compareNames(void* collator, int size1, const void* text1, int size2, const void* text2) {
-    if (size1 == size2 && std::memcmp(text1, text2, size_t(size1)) == 0) return 0;
-    const QString a = textOf(text1, size1);
-    const QString b = textOf(text2, size2);
-    return static_cast<const QCollator*>(collator)->compare(a, b);
+// The collation locale, taken as the C library takes it: the first of
+// LC_ALL, LC_COLLATE and LANG that is set. Without one (or with the C
+// locale) the common order of the Latin script, as English has it, rather
+// than the order of the code points.
+QLocale nameLocale() {
+    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        const QByteArray name = qgetenv(variable);
+        if (name.isEmpty()) continue;
+        const QLocale locale(QString::fromLatin1(name));
+        return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
+    }
+    return QLocale(QLocale::English);
 }
 
-// The user's locale; without one (the C locale) the common order of the
-// Latin script, as English has it, rather than the order of the code points.
-QLocale nameLocale() {
-    const QLocale user;
-    return user.language() == QLocale::C ? QLocale(QLocale::English) : user;
+// ICU's collator for a locale, compared at the secondary strength: accents
+// count, case does not, for every letter. Opened once per locale and shared
+// by the connections of every thread; comparing does not change it.
+std::shared_ptr<const UCollator> openCollator(const QByteArray& localeName) {
+    static std::mutex guard;
+    static QHash<QByteArray, std::shared_ptr<const UCollator>> collators;
+    const std::lock_guard<std::mutex> lock(guard);
+    auto it = collators.find(localeName);
+    if (it != collators.end()) return it.value();
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open(localeName.constData(), &status);
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        collator = ucol_open("", &status);  // the root order
+    }
+    ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+    ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    return collators.insert(localeName, std::shared_ptr<const UCollator>(collator, [](const UCollator* c) {
+                               ucol_close(const_cast<UCollator*>(c));
+                           })).value();
+}
+
+QByteArray icuLocaleName(const QLocale& locale) { return locale.bcp47Name().toLatin1().replace('-', '_'); }
+
+// Texts compare as the collation locale orders them, without regard to case
+// for any letter, on the UTF-8 that SQLite hands over. It takes the place of
+// SQLite's own NOCASE (which folds A to Z only) on every connection, so each
+// column declared NOCASE and each ORDER BY or comparison that names it follows
+// the locale, in files old and new.
+int compareNames(void* collator, int size1, const void* text1, int size2, const void* text2) {
+    if (size1 == size2 && std::memcmp(text1, text2, size_t(size1)) == 0) return 0;
+    UErrorCode status = U_ZERO_ERROR;
+    return ucol_strcollUTF8(static_cast<const UCollator*>(collator), static_cast<const char*>(text1), size1,
+                            static_cast<const char*>(text2), size2, &status);
 }
 
 void useNameOrder(sqlite3* db) {
-    auto* collator = new QCollator(nameCollator());
-    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, collator, compareNames,
-                                [](void* c) { delete static_cast<QCollator*>(c); });
+    // The collator outlives every connection: the table of collators keeps it.
+    const std::shared_ptr<const UCollator> collator = openCollator(icuLocaleName(nameLocale()));
+    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, const_cast<UCollator*>(collator.get()), compareNames,
+                                nullptr);
 }
 
 // The order the name indexes of a file were built in: the locale and the
@@ -142,25 +180,23 @@ struct NameOrder {
     bool operator==(const NameOrder&) const = default;
 };
 
-QString collatorVersion(const QByteArray& localeName) {
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* collator = ucol_open(localeName.constData(), &status);
-    if (U_FAILURE(status)) return {};
+QString collatorVersion(const UCollator& collator) {
     UVersionInfo version;
-    ucol_getVersion(collator, version);
-    ucol_close(collator);
+    ucol_getVersion(&collator, version);
     char text[U_MAX_VERSION_STRING_LENGTH] = {};
     u_versionToString(version, text);
     return QString::fromLatin1(text);
 }
 
-// The name of the locale as the collator is opened on it.
+// The name of the locale and the version of the collator that compares names.
 NameOrder currentNameOrder() {
-    const QString locale = nameLocale().bcp47Name();
+    const QLocale locale = nameLocale();
+    static std::mutex guard;
     static QHash<QString, QString> versions;
-    auto it = versions.find(locale);
-    if (it == versions.end()) it = versions.insert(locale, collatorVersion(locale.toLatin1().replace('-', '_')));
-    return {locale, it.value()};
+    const std::lock_guard<std::mutex> lock(guard);
+    auto it = versions.find(locale.bcp47Name());
+    if (it == versions.end()) it = versions.insert(locale.bcp47Name(), collatorVersion(*openCollator(icuLocaleName(locale))));
+    return {locale.bcp47Name(), it.value()};
 }
 
 bool run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -226,10 +262,11 @@ bool rebuildNameIndexes(sqlite3* db, const NameOrder& order) {
 
 // The name indexes are rebuilt only when the order they were built in is not
 // the order names sort in now, so an unchanged start writes nothing. False
-// when they are in another order and the file cannot be written.
+// when they are in another order and the connection cannot write the file.
 bool keepNameOrder(sqlite3* db) {
     const NameOrder wanted = currentNameOrder();
-    return recordedNameOrder(db) == wanted || rebuildNameIndexes(db, wanted);
+    if (recordedNameOrder(db) == wanted) return true;
+    return sqlite3_db_readonly(db, "main") == 0 && rebuildNameIndexes(db, wanted);
 }
 
 sqlite3* openConnection(const QByteArray& name, int flags) {
@@ -245,26 +282,45 @@ sqlite3* openConnection(const QByteArray& name, int flags) {
     return db;
 }
 
+// The file as it stands: a copy made of it is made again once it changes.
+QString fileVersion(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return QStringLiteral("%1:%2:%3.%4:%5")
+        .arg(st.st_dev)
+        .arg(st.st_ino)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec)
+        .arg(st.st_size);
+}
+
 // A file whose name indexes are in another order and that cannot be written
 // is read from a copy in memory whose indexes are rebuilt, made once per file
 // and order in a run and shared by every connection to the file. The copy
-// takes no changes, as the file would not.
+// takes no changes, as the file would not. It is written fresh (VACUUM INTO),
+// so a header that marks the file read-only does not mark the copy.
 sqlite3* openSortedCopy(const QString& path, sqlite3* file) {
     struct SortedCopy {
         QByteArray name;
         sqlite3* keeper;  // the connection that keeps the copy alive
     };
     static QHash<QString, SortedCopy> copies;
+    static int made = 0;
     constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
     const NameOrder order = currentNameOrder();
-    const QString key = path + QLatin1Char('|') + order.locale + QLatin1Char('|') + order.version;
+    const QString key = path + QLatin1Char('|') + order.locale + QLatin1Char('|') + order.version +
+                        QLatin1Char('|') + fileVersion(path);
     auto it = copies.find(key);
     if (it == copies.end()) {
-        const QByteArray name = "file:/kinfolio-sorted-" + QByteArray::number(copies.size()) + "?vfs=memdb";
+        const QByteArray name = "file:/kinfolio-sorted-" + QByteArray::number(++made) + "?vfs=memdb";
         sqlite3* keeper = openConnection(name, kFlags);
-        sqlite3_backup* copy = keeper ? sqlite3_backup_init(keeper, "main", file, "main") : nullptr;
-        const bool copied = copy && sqlite3_backup_step(copy, -1) == SQLITE_DONE;
-        sqlite3_backup_finish(copy);
+        sqlite3_stmt* copy = nullptr;
+        bool copied = keeper && sqlite3_prepare_v2(file, "VACUUM INTO ?", -1, &copy, nullptr) == SQLITE_OK;
+        if (copied) {
+            sqlite3_bind_text(copy, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+            copied = sqlite3_step(copy) == SQLITE_DONE;
+        }
+        sqlite3_finalize(copy);
         if (!copied || !rebuildNameIndexes(keeper, order)) {
             sqlite3_close(keeper);
             return nullptr;
@@ -439,14 +495,15 @@ int rank(int type) {
     }
 }
 
-int compareValues(const TermValue& a, const TermValue& b, QCollator* names) {
+int compareValues(const TermValue& a, const TermValue& b, const UCollator* names) {
     if (rank(a.type) != rank(b.type)) return rank(a.type) < rank(b.type) ? -1 : 1;
     switch (rank(a.type)) {
     case 0: return 0;
     case 1: return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
     case 2:
         if (names)
-            return compareNames(names, int(a.bytes.size()), a.bytes.constData(), int(b.bytes.size()),
+            return compareNames(const_cast<UCollator*>(names), int(a.bytes.size()), a.bytes.constData(),
+                                int(b.bytes.size()),
                                 b.bytes.constData());
         [[fallthrough]];
     default: {
@@ -465,7 +522,7 @@ std::optional<bool> indexInOrder(sqlite3* db, const QString& index) {
     const QString table = schemaEntry(db, "tbl_name", index);
     const QStringList terms = indexedTerms(schemaEntry(db, "sql", index));
     if (table.isEmpty() || terms.isEmpty()) return std::nullopt;
-    std::vector<std::unique_ptr<QCollator>> collations;  // none: stored order
+    std::vector<std::shared_ptr<const UCollator>> collations;  // none: stored order
     {
         sqlite3_stmt* st = nullptr;
         const QByteArray sql = "SELECT coll, desc FROM pragma_index_xinfo(" + ("'" + index.toUtf8().replace('\'', "''") + "'") +
@@ -476,7 +533,7 @@ std::optional<bool> indexInOrder(sqlite3* db, const QString& index) {
             plain = sqlite3_column_int(st, 1) == 0 && (coll.compare("NOCASE", Qt::CaseInsensitive) == 0 ||
                                                        coll.compare("BINARY", Qt::CaseInsensitive) == 0);
             collations.push_back(coll.compare("NOCASE", Qt::CaseInsensitive) == 0
-                                     ? std::make_unique<QCollator>(nameCollator())
+                                     ? openCollator(icuLocaleName(nameLocale()))
                                      : nullptr);
         }
         sqlite3_finalize(st);
@@ -660,7 +717,7 @@ static OpenedOn openedOn(const QString& path) {
         on.device = st.st_dev;
         on.inode = st.st_ino;
     }
-    on.writable = ::access(file.constData(), W_OK) == 0;
+    on.writable = !readOnlyConnections() && ::access(file.constData(), W_OK) == 0;
     return on;
 }
 
@@ -682,7 +739,7 @@ void Database::open() {
         throw DbError(QStringLiteral("The database file %1 could not be found.").arg(m_path));
     const OpenedOn on = openedOn(m_path);
     if (takeIdle(on)) return;
-    sqlite3* db = openConnection(m_path.toUtf8(), SQLITE_OPEN_READWRITE);
+    sqlite3* db = openConnection(m_path.toUtf8(), on.writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     // A file that is not a database only shows itself on the first read.
     if (!db || !run(db, "SELECT count(*) FROM sqlite_master")) {
         sqlite3_close(db);
@@ -696,7 +753,8 @@ void Database::open() {
                          (stopped == NotWritten::Written ? keepNameOrder(db)
                                                          : recordedNameOrder(db) == currentNameOrder());
     if (!inOrder) {
-        stopWriting(m_path, NotWritten::CannotWrite);
+        // A copy of the program refused as a second one is told nothing.
+        if (!readOnlyConnections()) stopWriting(m_path, NotWritten::CannotWrite);
         sqlite3* copy = openSortedCopy(m_path, db);
         sqlite3_close(db);
         if (!copy)
@@ -743,13 +801,30 @@ void Database::release() {
     close();
 }
 
+void Database::setReadOnly(bool readOnly) { readOnlyConnections() = readOnly; }
+
+// SQLite opens a file read-only when it cannot write it (or its header says
+// so); a folder that takes no journal, or a connection that takes no
+// changes, shows only when a change begins: one is begun (the stored schema
+// version written back as it is) and undone.
 bool Database::canWrite() {
-    const QByteArray file = QFile::encodeName(m_path);
-    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
-    // A change writes its journal beside the file.
-    return sqlite3_db_readonly(handle(), "main") == 0 && notWritten(m_path) == NotWritten::Written &&
-           ::access(file.constData(), W_OK) == 0 &&
-           ::access(folder.constData(), W_OK) == 0;
+    sqlite3* db = handle();
+    if (sqlite3_db_readonly(db, "main") != 0 || notWritten(m_path) != NotWritten::Written) return false;
+    const QByteArray unchanged =
+        "PRAGMA user_version = " + QByteArray::number(scalar(QStringLiteral("PRAGMA user_version")).toLongLong());
+    // A transaction rolled back writes nothing; a savepoint inside one
+    // already begun leaves it as it was.
+    const bool outer = sqlite3_get_autocommit(db) != 0;
+    if (!run(db, outer ? "BEGIN" : "SAVEPOINT probe")) return true;
+    const int rc = sqlite3_exec(db, unchanged.constData(), nullptr, nullptr, nullptr);
+    if (outer) {
+        run(db, "ROLLBACK");
+    } else {
+        run(db, "ROLLBACK TO probe");
+        run(db, "RELEASE probe");
+    }
+    // Busy or failing otherwise, the file is not known to refuse changes.
+    return (rc & 0xff) != SQLITE_READONLY;
 }
 
 void Database::close() {
@@ -899,11 +974,14 @@ ReadTransaction::~ReadTransaction() {
     }
 }
 
-QCollator nameCollator() {
-    QCollator collator(nameLocale());
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator;
+NameCollator::NameCollator() : m_collator(openCollator(icuLocaleName(nameLocale()))) {}
+
+int NameCollator::compare(const QString& a, const QString& b) const {
+    return ucol_strcoll(m_collator.get(), reinterpret_cast<const UChar*>(a.utf16()), int(a.size()),
+                        reinterpret_cast<const UChar*>(b.utf16()), int(b.size()));
 }
+
+NameCollator nameCollator() { return NameCollator(); }
 
 bool createDatabase(const QString& path, const QString& schemaSql, QString* error) {
     sqlite3* db = nullptr;
@@ -1073,6 +1151,12 @@ bool Statement::step() {
         // on what could not be read.
         stopWriting(m_db.path(), NotWritten::Damaged);
         throw DamagedFileError(message);
+    }
+    // Refused by SQLite (the file read-only, its folder taking no journal) or
+    // by the program (query_only on a file it writes nothing more to).
+    if ((detail & 0xff) == SQLITE_READONLY) {
+        const NotWritten why = notWritten(m_db.path());
+        throw ReadOnlyError(message, m_db.path(), why == NotWritten::Damaged ? why : NotWritten::CannotWrite);
     }
     throw DbError(message);
 }
@@ -1283,7 +1367,7 @@ void Recordset::Update() {
         m_keys.push_back(m_lastModified);
     } else {
         const qint64 k = m_keys[size_t(m_pos)];
-        if (!m_bufferOrder.isEmpty()) {
+        if (!m_bufferOrder.isEmpty() && changesRow(k, values)) {
             QStringList sets;
             for (const QString& n : m_bufferOrder) sets << n + " = ?";
             values << k;
@@ -1298,6 +1382,19 @@ void Recordset::Update() {
     m_bufferOrder.clear();
     m_loaded = false;
     if (m_pos < 0 && !m_keys.empty()) m_pos = 0;
+}
+
+// Whether the values assigned since Edit differ from the row's stored ones,
+// as SQLite would store them (a Yes written over 1 changes nothing). An edit
+// that changes nothing writes nothing: a file that cannot be written takes it.
+bool Recordset::changesRow(qint64 key, const QVariantList& values) const {
+    QStringList same;
+    for (const QString& n : m_bufferOrder) same << n + " IS ? COLLATE BINARY";
+    QVariantList params = values;
+    params << key;
+    const QVariant unchanged = m_db.scalar(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(same.join(" AND "), m_def.table, m_def.keyColumn), params);
+    return unchanged.toLongLong() != 1;
 }
 
 void Recordset::CancelUpdate() {

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QCollator>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -19,6 +18,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct UCollator;
 
 namespace platform {
 
@@ -46,6 +46,22 @@ public:
 // Why the program writes nothing to a file (see stopWriting).
 enum class NotWritten { Written, CannotWrite, Damaged };
 
+// A change refused because the program writes nothing to the database file:
+// SQLite opened it read-only, its folder takes no journal, it was found
+// damaged, or this copy of the program is not the one running. The reason
+// says which the user is told.
+class ReadOnlyError : public DbError {
+public:
+    ReadOnlyError(const QString& message, const QString& path, NotWritten reason)
+        : DbError(message), m_path(path), m_reason(reason) {}
+    const QString& path() const { return m_path; }
+    NotWritten reason() const { return m_reason; }
+
+private:
+    QString m_path;
+    NotWritten m_reason;
+};
+
 // One connection to the database file. Every open Database of the program is
 // known, so compaction can close them all and have them reopen afterwards.
 class Database {
@@ -58,9 +74,13 @@ public:
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return m_path; }
-    // Whether changes can be saved to the file (the file and its folder can
-    // be written, and nothing stopped the program writing to it).
+    // Whether changes can be saved to the file, as SQLite finds it (a change
+    // begun and undone at once is not refused), and nothing stopped the
+    // program writing to it.
     bool canWrite();
+    // While set, every connection opened opens the file read-only, so this
+    // copy of the program writes nothing to it.
+    static void setReadOnly(bool readOnly);
 
     void exec(const QString& sql, const QVariantList& params = {});
     QVariant scalar(const QString& sql, const QVariantList& params = {});
@@ -192,9 +212,21 @@ bool createDatabase(const QString& path, const QString& schemaSql, QString* erro
 // Checks that a file is an SQLite database that can be read, every page of it.
 bool isReadableDatabase(const QString& path, QString* error = nullptr);
 
-// The order the database gives names: the user's locale, without regard to
-// case for any letter.
-QCollator nameCollator();
+// The order the database gives names: ICU's collator for the collation
+// locale (the one the C library takes: LC_ALL, then LC_COLLATE, then LANG),
+// without regard to case for any letter. The same collator orders the names
+// in SQL and in the program.
+class NameCollator {
+public:
+    NameCollator();
+    int compare(const QString& a, const QString& b) const;
+    bool operator()(const QString& a, const QString& b) const { return compare(a, b) < 0; }
+
+private:
+    std::shared_ptr<const UCollator> m_collator;
+};
+
+NameCollator nameCollator();
 
 // A recordset over one table: the rows of that table (optionally filtered),
 // with chosen columns (which may be computed expressions) and an order.
@@ -264,6 +296,7 @@ public:
 
 private:
     int columnOf(const QString& name) const;
+    bool changesRow(qint64 key, const QVariantList& values) const;
     enum class EditMode { None, Add, Edit };
     void loadCurrent() const;
     bool findFrom(int first, const std::function<bool(const Recordset&)>& predicate);

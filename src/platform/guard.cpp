@@ -1,14 +1,31 @@
 #include "guard.h"
 
+#include "database.h"
 #include "dialogs.h"
+
+#include <exception>
 
 namespace platform {
 
-void showUnhandledError() {
+QString failureMessage() {
+    if (!std::current_exception()) return QString::fromLatin1(kGeneralError);
     try {
-        dialogs::msgBox(QString::fromLatin1(kGeneralError));
+        throw;
+    } catch (const ReadOnlyError& e) {
+        if (e.reason() == NotWritten::Damaged)
+            return QStringLiteral("The database file %1 is damaged. Your change was not saved.").arg(e.path());
+        return QStringLiteral("The database file %1 cannot be written. Your change was not saved.").arg(e.path());
+    } catch (...) {
+        return QString::fromLatin1(kGeneralError);
+    }
+}
+
+void showFailure() {
+    try {
+        dialogs::msgBox(failureMessage());
     } catch (...) {
     }
 }
+
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 // Event handlers run through guarded(): an error that the handler itself
-// does not deal with shows the program's general failure message and the
-// program keeps running.
+// does not deal with shows its message (the general one, or that the
+// database file cannot be written) and the program keeps running.
 
 #include <QObject>
 #include <functional>
@@ -11,14 +11,20 @@ namespace platform {
 
 inline constexpr const char* kGeneralError = "There has been an error. Please try again.";
 
-void showUnhandledError();
+// The message for the failure being handled (called inside a catch): a
+// change refused because the program writes nothing to the database file
+// says why (it cannot be written, or it is damaged) and names the file; any
+// other failure has the general message.
+QString failureMessage();
+// Shows that message.
+void showFailure();
 
 template <class F>
 void guarded(F&& f) {
     try {
         std::forward<F>(f)();
     } catch (...) {
-        showUnhandledError();
+        showFailure();
     }
 }
 

@@ -186,7 +186,7 @@ QString explanation(Kind kind, Due due, int dayCount) {
 }
 
 void sortDetailRows(QStringList& rows) {
-    const QCollator order = platform::nameCollator();
+    const platform::NameCollator order;
     std::stable_sort(rows.begin(), rows.end(), [&](const QString& a, const QString& b) { return order.compare(a, b) < 0; });
 }
 

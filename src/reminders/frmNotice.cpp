@@ -286,7 +286,7 @@ void FrmNotice::Load() {
         loadSettings();
     } catch (...) {
         m_loadFailed = true;
-        platform::dialogs::msgBox(platform::kGeneralError);
+        platform::showFailure();
         return;
     }
     platform::passOver([this] { modToolTips::ApplyTipsOnLoad(*this); });
@@ -344,7 +344,7 @@ void FrmNotice::act(const std::function<void(platform::Database&)>& change) {
         platform::Database db(shared::databasePath());
         change(db);
     } catch (...) {
-        platform::dialogs::msgBox(platform::kGeneralError);
+        platform::showFailure();
         platform::passOver([this] { redrawCaptions(); });
     }
 }
@@ -541,7 +541,7 @@ bool FrmNotice::QueryUnload() {
         }
     } catch (...) {
         // The settings cannot be read: the page closes all the same.
-        platform::dialogs::msgBox(platform::kGeneralError);
+        platform::showFailure();
     }
     return true;
 }

@@ -59,6 +59,10 @@ bool start(const QString& programFolder, const StartOptions& options) {
     gSoundIndex = 0;
     modTextNotices::soundQueue().clear();
     MdiAlmanor::setLockPath(options.lockPath);
+    // Only the copy that runs writes: a second copy reads what it needs to
+    // refuse (the main window's load refuses it) through connections that
+    // cannot write, its names put in order in memory.
+    platform::Database::setReadOnly(!MdiAlmanor::claimInstance());
     // Every window carries the program's icon, and desktops group them under it.
     QGuiApplication::setDesktopFileName(QStringLiteral("Kinfolio"));
     // The menus stay in the main window, as on every desktop: asking the
@@ -77,6 +81,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
     const QString why = platform::unusableDatabase(db, QString::fromUtf8(shell::kDeliveredSchema));
     if (!why.isEmpty()) {
         platform::dialogs::msgBox(QStringLiteral("The database file %1 %2. Kinfolio will close.").arg(db, why));
+        MdiAlmanor::releaseInstance();
         return false;
     }
     bool canWrite = true;
@@ -118,6 +123,7 @@ bool running() { return platform::forms::isLoaded(MdiAlmanor::FormName); }
 void stop() {
     platform::abandonBackgroundChecks();
     platform::forms::unloadAll();
+    MdiAlmanor::releaseInstance();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The unload steps write as the run did: only then is it over.
     platform::forgetNotWritten();

@@ -49,6 +49,11 @@ QString& lockPath() {
     return path;
 }
 
+std::unique_ptr<platform::InstanceLock>& instanceLock() {
+    static std::unique_ptr<platform::InstanceLock> lock;
+    return lock;
+}
+
 // The editor-busy guard: true (after saying so) while the person editor
 // is adding or editing.
 bool editorBusy() {
@@ -71,6 +76,16 @@ void unloadPages(const QStringList& names) {
 MdiAlmanor& mdiAlmanor() { return forms::instance<MdiAlmanor>(); }
 
 void MdiAlmanor::setLockPath(const QString& path) { lockPath() = path; }
+
+bool MdiAlmanor::claimInstance() {
+    if (instanceLock()) return true;
+    auto lock = std::make_unique<platform::InstanceLock>();
+    if (!lock->acquire(lockPath().isEmpty() ? platform::InstanceLock::defaultPath() : lockPath())) return false;
+    instanceLock() = std::move(lock);
+    return true;
+}
+
+void MdiAlmanor::releaseInstance() { instanceLock().reset(); }
 
 MdiAlmanor::MdiAlmanor() : Window(FormName) {
     setObjectName(FormName);
@@ -194,9 +209,7 @@ void MdiAlmanor::Load() {
         return;
     }
 
-    m_lock = std::make_unique<platform::InstanceLock>();
-    if (!m_lock->acquire(lockPath().isEmpty() ? platform::InstanceLock::defaultPath() : lockPath())) {
-        m_lock.reset();
+    if (!instanceLock()) {
         msgBox("Sorry, but Kinfolio is already running. You can't open it a second time.");
         forms::unload(this);
         return;
@@ -213,13 +226,9 @@ void MdiAlmanor::Load() {
     if (windowState.typeId() == QMetaType::Bool)
         setWindowStateVb(windowState.toBool() ? Maximized : Normal);
 
-    // A Null theme is no theme: no item carries the check mark.
-    if (!theme.isNull())
-        if (QAction* item = menuItem(QStringLiteral("mnuTheme(%1)").arg(theme.toInt()))) item->setChecked(true);
-
+    checkTheme(theme);
     gToolTipsOff = toolTips.toBool();
-    menuItem("mnuToolTips(0)")->setChecked(gToolTipsOff);
-    menuItem("mnuToolTips(1)")->setChecked(!gToolTipsOff);
+    checkToolTips(gToolTipsOff);
 
     forms::onLoadedChanged([self = QPointer<MdiAlmanor>(this)] {
         if (self) self->refreshDatabaseItems();
@@ -247,32 +256,46 @@ bool MdiAlmanor::QueryUnload() {
     return true;
 }
 
-// A setting that cannot be written is reported as any failed write is; on a
-// file that cannot be written (said at start) it is kept for the run only.
-void MdiAlmanor::saveSetting(const QString& field, const QVariant& value) {
+bool MdiAlmanor::saveSetting(const QString& field, const QVariant& value) {
     try {
         reopenConnection();
-        if (!dbMain->canWrite()) return;
         shared::options::write(*dbMain, field, value);
+        return true;
     } catch (const platform::DbError&) {
-        msgBox(platform::kGeneralError);
+        platform::showFailure();
+        return false;
     }
+}
+
+// The check mark on the item of the stored theme; a Null theme is no theme,
+// and no item carries it.
+void MdiAlmanor::checkTheme(const QVariant& theme) {
+    for (int i = 0; i < 6; ++i)
+        menuItem(QStringLiteral("mnuTheme(%1)").arg(i))->setChecked(!theme.isNull() && theme.toInt() == i);
+}
+
+void MdiAlmanor::checkToolTips(bool off) {
+    menuItem("mnuToolTips(0)")->setChecked(off);
+    menuItem("mnuToolTips(1)")->setChecked(!off);
 }
 
 void MdiAlmanor::Unload() {
     tmrTimer->setEnabled(false);
     modHelp::CloseHelp();
     if (platform::soundChannelInUse()) platform::soundChannel().send("close mp3");
-    // A copy that never came up (refused at start) leaves the stored state alone.
+    // A copy that never came up (refused at start) leaves the stored state
+    // alone; a file that cannot be written (said at start) keeps it unsaid.
     if (m_everShown) {
         const int state = WindowState();
-        if (state != Minimized) saveSetting("WindowState", state == Maximized);
+        bool writable = false;
+        passOver([&] { writable = dbMain->canWrite(); });
+        if (state != Minimized && writable) saveSetting("WindowState", state == Maximized);
     }
     const auto others = forms::loaded();
     for (platform::Window* w : others)
         if (w != this) passOver([w] { forms::unload(w); });  // one page's failure keeps no other open
     dbMain.reset();
-    m_lock.reset();
+    releaseInstance();
     emit programEnded();
 }
 
@@ -416,20 +439,26 @@ void MdiAlmanor::onAnn() {
     frmAnn().Show();
 }
 
+// A choice that cannot be saved changes nothing: the check marks stay with
+// the stored setting (the menu has already moved the one clicked).
 void MdiAlmanor::onTheme(int index) {
+    if (!saveSetting("Theme", index)) {
+        passOver([this] { checkTheme(shared::options::read(*dbMain, "Theme")); });
+        return;
+    }
     gCalendarThemed = false;
-    reopenConnection();
-    shared::options::write(*dbMain, "Theme", index);
-    for (int i = 0; i < 6; ++i) menuItem(QStringLiteral("mnuTheme(%1)").arg(i))->setChecked(i == index);
+    checkTheme(index);
     modThemes::ApplyTheme();
 }
 
 void MdiAlmanor::onToolTips(int index) {
     const bool off = index == 0;
-    menuItem("mnuToolTips(0)")->setChecked(off);
-    menuItem("mnuToolTips(1)")->setChecked(!off);
+    if (!saveSetting("ToolTips", off)) {
+        checkToolTips(gToolTipsOff);
+        return;
+    }
+    checkToolTips(off);
     gToolTipsOff = off;
-    saveSetting("ToolTips", gToolTipsOff);
     static const QStringList offList = {"frmSpecial", "frmAnn",    "frmNew",    "frmCharts",
                                         "frmReminders", "frmAlmanor", "frmIntro",  "frmCalEdit",
                                         "frmNotice",  "frmTextNotice", "frmPrintCal"};

@@ -42,6 +42,11 @@ public:
 
     // Where the previous-instance lock lives (tests point it elsewhere).
     static void setLockPath(const QString& path);
+    // Takes the previous-instance lock before anything reads the database:
+    // false when another copy holds it. The load step refuses to run without
+    // it; the window's unload, or releaseInstance(), gives it back.
+    static bool claimInstance();
+    static void releaseInstance();
 
 signals:
     void programEnded();
@@ -56,7 +61,10 @@ private:
     void buildMenus();
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, int index = -1);
     void reopenConnection();
-    void saveSetting(const QString& field, const QVariant& value);
+    // False (after saying why) when the setting could not be written.
+    bool saveSetting(const QString& field, const QVariant& value);
+    void checkTheme(const QVariant& theme);
+    void checkToolTips(bool off);
     void refreshDatabaseItems();
     void applyMinimumSize();
     void onSoundTimer();
@@ -72,7 +80,6 @@ private:
 
     QMdiArea* m_area = nullptr;
     std::unique_ptr<platform::Database> dbMain;
-    std::unique_ptr<platform::InstanceLock> m_lock;
     platform::dialogs::FileDialog dlgBackup;
     QString strMciMode;
     bool m_everShown = false;

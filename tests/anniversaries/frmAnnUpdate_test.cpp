@@ -247,7 +247,9 @@ TEST_F(AnnTest, UpdateOnAReadOnlyDatabaseFileWritesNothing) {
     click("lstPartner2", "Jones, John");
     setDate("June", "1", "1990");
     option(0);
-    EXPECT_EQ(dlg::texts(), QStringList{"There has been an error. Please try again."});
+    EXPECT_EQ(dlg::texts(), QStringList{QStringLiteral("The database file %1 cannot be written. Your change was not "
+                                                       "saved.")
+                                            .arg(folder.database())});
     EXPECT_FALSE(doneShown());
     EXPECT_EQ(items("lstDelete"), QStringList());
     option(1);

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QTemporaryDir>
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
@@ -76,5 +77,42 @@ TEST_F(ProgramTest, ADatabaseThatCannotBeUsedEndsTheStartSayingWhy) {
         if (left.open(QIODevice::ReadOnly)) {
             EXPECT_EQ(left.readAll(), c.contents);
         }
+    }
+}
+
+namespace {
+
+QByteArray contentsOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// A database file that cannot be written starts all the same, whichever way
+// SQLite finds it so, also one the program has never run on (its names never
+// put in order, its lists never indexed): the start says so once, naming the
+// file, and writes nothing to it.
+TEST_F(ProgramTest, ADatabaseThatCannotBeWrittenStartsAndSaysSoOnce) {
+    // The file as the build delivers it.
+    QFile::remove(folder.database());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KINFOLIO_PROGRAM_DIR "/almanor2002.mdb"), folder.database()));
+    QFile::setPermissions(folder.database(), QFile::ReadOwner | QFile::WriteOwner);
+    const QTemporaryDir lockFolder;  // beside the program folder, which may not take it
+    lockPath = lockFolder.filePath("instance.lock");
+    for (Unwritable how : kEveryUnwritable) {
+        SCOPED_TRACE(describe(how));
+        const UnwritableDatabase unwritable(folder.database(), how);
+        if (!unwritable.applied()) continue;  // a folder's permissions do not hold for root
+        const QByteArray before = contentsOf(folder.database());
+        platform::dialogs::test::clear();
+        EXPECT_TRUE(startProgram());
+        EXPECT_TRUE(kinfolio::running());
+        kinfolio::stop();
+        EXPECT_EQ(platform::dialogs::test::texts(),
+                  QStringList{QStringLiteral("The database file %1 cannot be written. Kinfolio shows your records, "
+                                             "but changes cannot be saved.")
+                                  .arg(folder.database())});
+        EXPECT_EQ(contentsOf(folder.database()), before);
     }
 }

@@ -89,22 +89,58 @@ TEST_F(ThemesMenuTest, NoStoredThemeChecksNoItem) {
     EXPECT_EQ(checkedThemes(), QList<int>{3});
 }
 
-// Settings that cannot be written are reported as any failed write is.
+// Settings that cannot be written are reported as any failed write is, and
+// the check marks stay with the stored settings.
 TEST_F(ThemesMenuTest, SettingsThatCannotBeWrittenAreReported) {
+    setOption("WindowState", QVariant());  // so that closing has a state to write
     folder.open()->exec("CREATE TRIGGER refuse BEFORE UPDATE ON Options BEGIN SELECT RAISE(ABORT, 'no'); END");
     ASSERT_TRUE(startProgram());
     const QStringList error{"There has been an error. Please try again."};
     platform::dialogs::test::clear();
     menu("mnuToolTips(0)")->trigger();
     EXPECT_EQ(platform::dialogs::test::texts(), error);
+    EXPECT_TRUE(menu("mnuToolTips(1)")->isChecked());
+    EXPECT_FALSE(menu("mnuToolTips(0)")->isChecked());
     platform::dialogs::test::clear();
     chooseTheme(3);
     EXPECT_EQ(platform::dialogs::test::texts(), error);
+    EXPECT_EQ(checkedThemes(), QList<int>{0});
     platform::dialogs::test::clear();
     kinfolio::stop();  // the window state is written on the way out
     EXPECT_EQ(platform::dialogs::test::texts(), error);
     EXPECT_EQ(option("ToolTips").toBool(), false);
     EXPECT_EQ(option("Theme").toInt(), 0);
+}
+
+// On a file that cannot be written a choice of theme or tips says once that
+// it was not saved and changes nothing: the check marks stay with the stored
+// setting and the pages keep their look. Closing writes nothing and says
+// nothing more.
+TEST_F(ThemesMenuTest, ChoicesOnAFileThatCannotBeWrittenSaySoOnceAndChangeNothing) {
+    setOption("Theme", 5);
+    setOption("WindowState", QVariant());
+    const UnwritableDatabase unwritable(folder.database(), Unwritable::Header);
+    ASSERT_TRUE(unwritable.applied());
+    ASSERT_TRUE(startProgram());
+    const QStringList notSaved{
+        QStringLiteral("The database file %1 cannot be written. Your change was not saved.").arg(folder.database())};
+    platform::dialogs::test::clear();
+    chooseTheme(2);
+    EXPECT_EQ(platform::dialogs::test::texts(), notSaved);
+    EXPECT_EQ(checkedThemes(), QList<int>{5});
+    EXPECT_EQ(background("frmIntro"), kCream);
+
+    platform::dialogs::test::clear();
+    menu("mnuToolTips(0)")->trigger();
+    EXPECT_EQ(platform::dialogs::test::texts(), notSaved);
+    EXPECT_TRUE(menu("mnuToolTips(1)")->isChecked());
+    EXPECT_FALSE(menu("mnuToolTips(0)")->isChecked());
+    EXPECT_FALSE(gToolTipsOff);
+
+    platform::dialogs::test::clear();
+    kinfolio::stop();
+    EXPECT_TRUE(platform::dialogs::test::texts().isEmpty());
+    EXPECT_FALSE(option("WindowState").isValid());
 }
 
 TEST_F(ThemesMenuTest, PagesOpenInTheThemeAndFollowALaterChoice) {

@@ -16,10 +16,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QtEndian>
 #include <QTest>
+#include <sqlite3.h>
 
 TempProgramFolder::TempProgramFolder() {
     QFile schema(KINFOLIO_SCHEMA);
@@ -48,6 +50,85 @@ ReadOnlyFile::~ReadOnlyFile() {
 }
 
 bool ReadOnlyFile::applied() const { return !QFile(m_path).open(QIODevice::ReadWrite); }
+
+const char* describe(Unwritable how) {
+    switch (how) {
+    case Unwritable::File:
+        return "the file cannot be opened for writing";
+    case Unwritable::Header:
+        return "the file's header marks it read-only";
+    case Unwritable::Folder:
+        return "the folder takes no journal";
+    }
+    return "";
+}
+
+namespace {
+
+// Byte 18 of the header is the version of the file format a writer needs:
+// SQLite reads a file whose writers need more than 2 but does not write it.
+// The change counter is stepped, as any writer of the file steps it, and the
+// program's connections are closed, so that none goes on from what it read
+// before.
+void setWriteVersion(const QString& path, char version) {
+    platform::Database::closeAll();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(18)) return;
+    file.write(&version, 1);
+    file.seek(24);
+    const quint32 counter = qFromBigEndian<quint32>(file.read(4).constData()) + 1;
+    char bytes[4];
+    qToBigEndian(counter, bytes);
+    file.seek(24);
+    file.write(bytes, 4);
+    file.seek(92);
+    file.write(bytes, 4);
+}
+
+void setFolderWritable(const QString& path, bool writable) {
+    QFile::Permissions p = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
+    if (writable) p |= QFile::WriteOwner;
+    QFile::setPermissions(QFileInfo(path).absolutePath(), p);
+}
+
+}  // namespace
+
+UnwritableDatabase::UnwritableDatabase(const QString& path, Unwritable how) : m_path(path), m_how(how) {
+    switch (how) {
+    case Unwritable::File:
+        m_file = std::make_unique<ReadOnlyFile>(path);
+        break;
+    case Unwritable::Header:
+        setWriteVersion(path, 3);
+        break;
+    case Unwritable::Folder:
+        setFolderWritable(path, false);
+        break;
+    }
+}
+
+UnwritableDatabase::~UnwritableDatabase() {
+    switch (m_how) {
+    case Unwritable::File:
+        m_file.reset();
+        break;
+    case Unwritable::Header:
+        setWriteVersion(m_path, 1);
+        break;
+    case Unwritable::Folder:
+        setFolderWritable(m_path, true);
+        break;
+    }
+}
+
+// SQLite itself is asked: a change begun on the file is refused.
+bool UnwritableDatabase::applied() const {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE; CREATE TABLE Probe (x); ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return (rc & 0xff) == SQLITE_READONLY || (rc & 0xff) == SQLITE_CANTOPEN;
+}
 
 quint32 TempProgramFolder::databaseWrites() const {
     QFile file(database());

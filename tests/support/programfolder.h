@@ -49,14 +49,27 @@ private:
     void (*m_signal)(int) = nullptr;
 };
 
-// While it lives, the program's default locale is the one named.
+// While it lives, the program's default locale is the one named, and so is
+// the collation locale (through LC_ALL, as the C library takes it).
 class LocaleScope {
 public:
-    explicit LocaleScope(const char* name) : m_previous(QLocale()) { QLocale::setDefault(QLocale(name)); }
-    ~LocaleScope() { QLocale::setDefault(m_previous); }
+    explicit LocaleScope(const char* name)
+        : m_previous(QLocale()), m_hadAll(qEnvironmentVariableIsSet("LC_ALL")), m_previousAll(qgetenv("LC_ALL")) {
+        QLocale::setDefault(QLocale(name));
+        qputenv("LC_ALL", name);
+    }
+    ~LocaleScope() {
+        QLocale::setDefault(m_previous);
+        if (m_hadAll)
+            qputenv("LC_ALL", m_previousAll);
+        else
+            qunsetenv("LC_ALL");
+    }
 
 private:
     QLocale m_previous;
+    bool m_hadAll;
+    QByteArray m_previousAll;
 };
 
 // While it lives, the file cannot be written. Root writes through missing
@@ -73,6 +86,30 @@ public:
 private:
     QString m_path;
     bool m_immutable = false;
+};
+
+// Ways a database file cannot be written, each as SQLite meets it: the file
+// cannot be opened for writing (as ReadOnlyFile makes it), its header marks
+// it read-only (for any user, root too), or its folder takes no journal (by
+// its permissions, which root writes through).
+enum class Unwritable { File, Header, Folder };
+const char* describe(Unwritable how);
+inline constexpr Unwritable kEveryUnwritable[] = {Unwritable::File, Unwritable::Header, Unwritable::Folder};
+
+// While it lives, SQLite cannot write the database file in the way asked;
+// applied() is false where that way cannot be made here.
+class UnwritableDatabase {
+public:
+    UnwritableDatabase(const QString& path, Unwritable how);
+    ~UnwritableDatabase();
+    UnwritableDatabase(const UnwritableDatabase&) = delete;
+    UnwritableDatabase& operator=(const UnwritableDatabase&) = delete;
+    bool applied() const;
+
+private:
+    QString m_path;
+    Unwritable m_how;
+    std::unique_ptr<ReadOnlyFile> m_file;
 };
 
 class TempProgramFolder {
