@@ -195,7 +195,8 @@ NameOrder currentNameOrder() {
     static QHash<QString, QString> versions;
     const std::lock_guard<std::mutex> lock(guard);
     auto it = versions.find(locale.bcp47Name());
-    if (it == versions.end()) it = versions.insert(locale.bcp47Name(), collatorVersion(*openCollator(icuLocaleName(locale))));
+    if (it == versions.end())
+        it = versions.insert(locale.bcp47Name(), collatorVersion(*openCollator(icuLocaleName(locale))));
     return {locale.bcp47Name(), it.value()};
 }
 
@@ -805,8 +806,8 @@ void Database::setReadOnly(bool readOnly) { readOnlyConnections() = readOnly; }
 
 // SQLite opens a file read-only when it cannot write it (or its header says
 // so); a folder that takes no journal, or a connection that takes no
-// changes, shows only when a change begins: one is begun (the stored schema
-// version written back as it is) and undone.
+// changes, shows only when a change begins: one is begun (the user version
+// written back as it is stored) and undone.
 bool Database::canWrite() {
     sqlite3* db = handle();
     if (sqlite3_db_readonly(db, "main") != 0 || notWritten(m_path) != NotWritten::Written) return false;

@@ -133,6 +133,29 @@ TEST_F(LocaleOrderTest, NameIndexesAreRebuiltOnlyWhenTheLocaleChanges) {
     expectListsIn(kSwedishOrder);
 }
 
+// The names sort in the collation locale as the C library takes it: LC_ALL,
+// then LC_COLLATE, then LANG, a variable set empty counting as not set.
+TEST_F(LocaleOrderTest, TheCollationLocaleIsTakenAsTheCLibraryTakesIt) {
+    struct Case {
+        const char* all;
+        const char* collate;
+        const char* lang;
+        const LocaleOrder& order;
+    };
+    const Case cases[] = {
+        {nullptr, "sv_SE.UTF-8", "en_US.UTF-8", kSwedishOrder},
+        {"en_US.UTF-8", "sv_SE.UTF-8", "sv_SE.UTF-8", kEnglishOrder},
+        {"", "", "sv_SE.UTF-8", kSwedishOrder},
+        {nullptr, "en_US.UTF-8", "sv_SE.UTF-8", kEnglishOrder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("LC_ALL=%1 LC_COLLATE=%2 LANG=%3").arg(c.all, c.collate, c.lang).toStdString());
+        const EnvironmentScope environment({{"LC_ALL", c.all}, {"LC_COLLATE", c.collate}, {"LANG", c.lang}});
+        expectListsIn(c.order);
+        kinfolio::stop();
+    }
+}
+
 // A file that cannot be written, its names indexed in another locale's
 // order, still lists them as the user's locale sorts them.
 TEST_F(LocaleOrderTest, AFileThatCannotBeWrittenListsNamesInTheLocalesOrder) {

@@ -34,6 +34,50 @@ protected:
     }
 };
 
+// On a database file that cannot be written, however SQLite finds it so,
+// each add, edit and delete says once that the change was not saved, naming
+// the file, and the file is left as it was.
+TEST_F(SavePersonTest, ChangesToAFileThatCannotBeWrittenSaySoOnceEach) {
+    addPerson("Ann", "Lee");
+    const auto contents = [this] {
+        QFile file(folder.database());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QTemporaryDir lockFolder;  // the program folder may take no lock
+    lockPath = lockFolder.filePath("instance.lock");
+    const QStringList notSaved{
+        QStringLiteral("The database file %1 cannot be written. Your change was not saved.").arg(folder.database())};
+    for (Unwritable how : kEveryUnwritable) {
+        SCOPED_TRACE(describe(how));
+        const UnwritableDatabase unwritable(folder.database(), how);
+        if (!unwritable.applied()) continue;  // a folder's permissions do not hold for root
+        const QByteArray before = contents();
+        FrmNew& editor = openEditor();
+        dlg::clear();
+        startAdding("Cy", "Lee", "Male");
+        option(0);
+        EXPECT_EQ(dlg::texts(), notSaved);
+        EXPECT_TRUE(editor.isAdding());
+        option(1);  // the add given up
+
+        dlg::clear();
+        option(7);
+        type("txtCity", "Leeds");
+        option(5);
+        EXPECT_EQ(dlg::texts(), notSaved);
+        EXPECT_TRUE(editor.isEditing());
+        option(4);  // the edit given up
+
+        dlg::clear();
+        dlg::answer(platform::dialogs::Answer::Yes);
+        option(8);
+        EXPECT_EQ(dlg::texts().mid(1), notSaved);
+        EXPECT_EQ(counter(), " 1 of 1 people");
+        kinfolio::stop();
+        EXPECT_TRUE(contents() == before);
+    }
+}
+
 // ---------------------------------------------------------------- the checks on the page
 
 TEST_F(SavePersonTest, RefusedFinishKeepsTheStateAndEveryEntry) {

@@ -615,4 +615,26 @@ TEST_F(SetupPageTest, AWriteThatFailsSaysSoAndTheCaptionsShowWhatIsStored) {
     });
 }
 
+// On a database file that cannot be written the page opens without a word
+// (its load writes back only what it has not changed) and a change made
+// there says once that it was not saved.
+TEST_F(SetupPageTest, OnAFileThatCannotBeWrittenThePageOpensQuietlyAndAChangeSaysItWasNotSaved) {
+    setKind(Kind::Birthday, {true, true, false, 2});
+    setKind(Kind::Anniversary, {true, false, true, 5});
+    for (const char* flag : {"TextMessage", "AudioMessage", "ReminderOnStart"}) setOption(flag, true);
+    const UnwritableDatabase unwritable(folder.database(), Unwritable::Header);
+    ASSERT_TRUE(unwritable.applied());
+    dlg::clear();
+    withPage([this](FrmNotice& p) {
+        EXPECT_TRUE(dlg::texts().isEmpty());
+        EXPECT_TRUE(methodBox(p, 0)->isChecked());
+        EXPECT_TRUE(mode(p, Kind::Anniversary, 1)->isChecked());
+        tick(mode(p, Kind::Birthday, 1));
+        EXPECT_EQ(dlg::texts(), QStringList{QStringLiteral("The database file %1 cannot be written. Your change was "
+                                                           "not saved.")
+                                                .arg(folder.database())});
+        EXPECT_EQ(status(p, Kind::Birthday)->text(), "Reminder 2 days before a birthday.");
+    });
+}
+
 }  // namespace

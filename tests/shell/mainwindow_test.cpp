@@ -60,6 +60,30 @@ TEST_F(MainWindowTest, SecondCopyIsRefusedAndLeavesTheStoredStateAlone) {
     EXPECT_TRUE(startProgram());
 }
 
+// A copy refused as a second one writes nothing to the file, even started in
+// another language than the running copy's: the names stay indexed in the
+// running copy's order.
+TEST_F(MainWindowTest, ASecondCopyInAnotherLanguageWritesNothing) {
+    for (const char* last : {"Östberg", "Oakes", "Zola"}) folder.addPerson("Ann", last);
+    {
+        LocaleScope english("en_US");
+        ASSERT_TRUE(startProgram());
+        kinfolio::stop();
+    }
+    const auto contents = [this] {
+        QFile file(folder.database());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    QLockFile other(lockPath);
+    ASSERT_TRUE(other.tryLock(0));
+    LocaleScope swedish("sv_SE");
+    dlg::clear();
+    EXPECT_FALSE(startProgram());
+    EXPECT_EQ(dlg::texts(), QStringList{kSecondCopy});
+    EXPECT_TRUE(contents() == before);
+}
+
 TEST_F(MainWindowTest, MissingDatabaseIsNamedAndTheProgramEnds) {
     QFile::remove(folder.database());
     EXPECT_FALSE(startProgram());

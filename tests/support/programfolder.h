@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <sys/resource.h>
 
 namespace platform {
@@ -49,27 +51,49 @@ private:
     void (*m_signal)(int) = nullptr;
 };
 
+// While it lives, each variable named has the value given, or is unset where
+// the value is null.
+class EnvironmentScope {
+public:
+    explicit EnvironmentScope(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [name, value] : values) {
+            m_previous.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+            if (value)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        }
+    }
+    ~EnvironmentScope() {
+        for (const Previous& p : m_previous) {
+            if (p.set)
+                qputenv(p.name, p.value);
+            else
+                qunsetenv(p.name);
+        }
+    }
+
+private:
+    struct Previous {
+        const char* name;
+        bool set;
+        QByteArray value;
+    };
+    std::vector<Previous> m_previous;
+};
+
 // While it lives, the program's default locale is the one named, and so is
 // the collation locale (through LC_ALL, as the C library takes it).
 class LocaleScope {
 public:
-    explicit LocaleScope(const char* name)
-        : m_previous(QLocale()), m_hadAll(qEnvironmentVariableIsSet("LC_ALL")), m_previousAll(qgetenv("LC_ALL")) {
+    explicit LocaleScope(const char* name) : m_previous(QLocale()), m_collation({{"LC_ALL", name}}) {
         QLocale::setDefault(QLocale(name));
-        qputenv("LC_ALL", name);
     }
-    ~LocaleScope() {
-        QLocale::setDefault(m_previous);
-        if (m_hadAll)
-            qputenv("LC_ALL", m_previousAll);
-        else
-            qunsetenv("LC_ALL");
-    }
+    ~LocaleScope() { QLocale::setDefault(m_previous); }
 
 private:
     QLocale m_previous;
-    bool m_hadAll;
-    QByteArray m_previousAll;
+    EnvironmentScope m_collation;
 };
 
 // While it lives, the file cannot be written. Root writes through missing
