@@ -176,7 +176,7 @@ void FrmAnn::buildDate() {
     auto* caption = makeLabel("Label4", " Anniversary date", this, 5640, 1200, 2760);
     caption->setFontSpec("Arial", 9.75, true);
     auto* date = make<Frame>("fraDate", this);
-    date->setFlat(true);
+    date->setBorderStyle(0);  // it only holds the pickers and gives them their width
     date->setBackColor(platform::kCream);
     moveTwips(date, 5640, 1500, 2760, 1110);
     fraDate = date;

@@ -140,7 +140,7 @@ void FrmCharts::buildHeading() {
 Frame* FrmCharts::makeBox(const char* name, const char* panel, int left, int top, int width, int height,
                           const char* tip) {
     auto* frame = make<Frame>(name, this);
-    frame->setFlat(true);
+    frame->setBorderStyle(0);
     frame->setBackColor(platform::kWhite);
     frame->setToolTip(tip);
     moveTwips(frame, left, top, width, height);

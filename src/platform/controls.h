@@ -136,7 +136,9 @@ private:
 };
 
 // A frame: a caption and the controls inside it. A frame without a border
-// shows neither line nor caption; it keeps its caption all the same.
+// shows neither line nor caption; it keeps its caption all the same. Border
+// style 0 is the one way to ask for that: Fusion draws a flat group box's
+// frame all the same, so setFlat is not offered.
 class Frame : public QGroupBox {
     Q_OBJECT
 public:
@@ -147,6 +149,7 @@ public:
     void setBorderStyle(int style);
     QString caption() const { return m_borderStyle ? title() : m_caption; }
     void setCaption(const QString& caption);
+    void setFlat(bool) = delete;
 
 signals:
     void mouseMoved();

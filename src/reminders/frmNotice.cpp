@@ -130,10 +130,8 @@ void FrmNotice::buildOption(int index, const QString& caption, QWidget* parent, 
 
 void FrmNotice::buildMethodFrame() {
     auto* frame = make<platform::Frame>("fraTextAudio", this);
-    frame->setTitle(QString());
-    frame->setFlat(true);
-    frame->setStyleSheet("QGroupBox { border: none; }");
-    frame->setProperty("caption", "How would you like to be notified?");
+    frame->setBorderStyle(0);
+    frame->setCaption("How would you like to be notified?");
     moveTwips(frame, 1320, 720, 8910, 1740);
     auto* outline = make<platform::Shape>("Shape1", frame);
     moveTwips(outline, 0, 0, 8910, 1740);
@@ -179,10 +177,8 @@ void FrmNotice::buildKindFrame(Reminder kind, int top) {
     const KindLayout& l = kLayout[int(kind)];
     KindControls& k = controlsOf(kind);
     k.frame = make<platform::Frame>(l.frame, this);
-    k.frame->setTitle(QString());
-    k.frame->setFlat(true);
-    k.frame->setStyleSheet("QGroupBox { border: none; }");
-    k.frame->setProperty("caption", l.caption);
+    k.frame->setBorderStyle(0);
+    k.frame->setCaption(l.caption);
     moveTwips(k.frame, 240, top, 9990, 1680);
     platform::on(k.frame, &platform::Frame::mouseMoved, this, [this] { modMouseMove::OptionsReset(*this); });
     QWidget* f = k.frame;

@@ -215,6 +215,50 @@ TEST_F(AppearanceTest, TabPassesOverReadOnlyBoxes) {
     EXPECT_TRUE(visited.contains("lstNames")) << visited.join(" ").toStdString();
 }
 
+// Frames that only hold controls draw nothing of their own but their
+// background, at the designed size and larger: no line or box shows under
+// or around what they hold.
+TEST_F(AppearanceTest, FramesWithoutABorderDrawOnlyTheirBackground) {
+    struct Case {
+        const char* page;
+        std::function<platform::Form*()> open;
+        QStringList frames;
+    };
+    const Case cases[] = {
+        {"frmNew", [] { frmNew().Show(); return &frmNew(); }, {"fraGender", "fraBirthday", "fraCombo"}},
+        {"frmAnn", [] { frmAnn().Show(); return &frmAnn(); }, {"fraDate"}},
+        {"frmCharts", [] { frmCharts().Show(); return &frmCharts(); }, {"fraCity", "fraChoices"}},
+        {"frmNotice", [] { frmNotice().Show(); return &frmNotice(); },
+         {"fraTextAudio", "fraBirth", "fraAnn", "fraCal"}},
+    };
+    ASSERT_TRUE(startProgram());
+    for (const Case& c : cases) {
+        platform::Form* page = c.open();
+        settle();
+        for (const char* when : {"at the designed size", "enlarged"}) {
+            if (QLatin1String(when) == QLatin1String("enlarged")) {
+                page->resize(page->size() * 1.6);
+                settle();
+            }
+            for (const QString& name : c.frames) {
+                SCOPED_TRACE(std::string(c.page) + " " + name.toStdString() + " " + when);
+                auto* frame = page->findChild<platform::Frame*>(name);
+                ASSERT_NE(frame, nullptr);
+                EXPECT_EQ(frame->borderStyle(), 0);
+                // The frame alone, without the controls it holds.
+                QImage drawn(frame->size(), QImage::Format_RGB32);
+                drawn.fill(Qt::magenta);
+                frame->render(&drawn, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+                const QRgb back = frame->palette().color(frame->backgroundRole()).rgb();
+                int marked = 0;
+                for (int y = 0; y < drawn.height(); ++y)
+                    for (int x = 0; x < drawn.width(); ++x) marked += drawn.pixel(x, y) != back;
+                EXPECT_EQ(marked, 0) << "of " << drawn.width() << " x " << drawn.height() << " px";
+            }
+        }
+    }
+}
+
 TEST_F(AppearanceTest, HelpOpensOverTheMainWindowWithTheProgramsIcon) {
     ASSERT_TRUE(startProgram());
     menu("mnuContents")->trigger();
