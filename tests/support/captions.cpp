@@ -168,9 +168,9 @@ std::optional<Need> needOf(const QWidget* w, const Ruler& ruler) {
 
 // A month calendar's cells: every row within the calendar, and every weekday
 // heading and day number, in the font its cell is drawn in (an emphasised
-// day's own), within its cell and the room the item drawing keeps on each
-// side of the text; a cell is drawn centred, so only the ink must fit its
-// height.
+// day's own), within its cell less its grid line and the room the item
+// drawing keeps on each side of the text; a cell drawn whole is centred, so
+// then only the ink must fit its height, else the whole line must.
 QStringList calendarCellProblems(const QCalendarWidget* calendar, const Ruler& ruler) {
     QStringList problems;
     // A calendar lays its cells out when it is first shown.
@@ -184,6 +184,11 @@ QStringList calendarCellProblems(const QCalendarWidget* calendar, const Ruler& r
         problems << QStringLiteral("%1: rows need %2 px, have %3").arg(nameOf(calendar)).arg(rowsHeight).arg(
                         view->viewport()->height());
     const int sides = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    // A shown grid takes the last pixel column and row of every cell.
+    const int grid = calendar->isGridVisible() ? 1 : 0;
+    // A cell whose line is taller than the cell is drawn as dots unless the
+    // view draws its text whole.
+    const bool wholeLines = view->textElideMode() == Qt::ElideNone;
     for (int row = 0; row < model->rowCount(); ++row)
         for (int column = 0; column < model->columnCount(); ++column) {
             const QModelIndex cell = model->index(row, column);
@@ -191,8 +196,9 @@ QStringList calendarCellProblems(const QCalendarWidget* calendar, const Ruler& r
             if (text.isEmpty()) continue;
             const QVariant own = cell.data(Qt::FontRole);
             const QFont font = own.canConvert<QFont>() ? own.value<QFont>() : view->font();
-            const Need n{text, ruler.width(font, text), ruler.inkHeight(font, text),
-                         double(view->columnWidth(column) - sides), double(view->rowHeight(row))};
+            const double height = wholeLines ? ruler.inkHeight(font, text) : ruler.height(font, text);
+            const Need n{text, ruler.width(font, text), height,
+                         double(view->columnWidth(column) - grid - sides), double(view->rowHeight(row) - grid)};
             if (n.width > n.roomWidth + 0.5 || n.height > n.roomHeight + 0.5)
                 problems << QStringLiteral("%1 cell (%2, %3): ").arg(nameOf(calendar)).arg(row).arg(column) +
                                 describe(calendar, n).section(QLatin1String(": "), 1);
