@@ -13,7 +13,7 @@ QVariant stored(const QString& part) { return part.isEmpty() ? QVariant() : QVar
 
 // Gender is kept without regard to case; a partner's must be written exactly so.
 const char* const kPartnersQuery =
-    "SELECT PeopleID, %1, Gender = 'Female' COLLATE BINARY FROM People "
+    "SELECT PeopleID, %1, CASE WHEN Gender = 'Female' COLLATE BINARY THEN 1 ELSE 2 END FROM People "
     "WHERE Gender = 'Female' COLLATE BINARY OR Gender = 'Male' COLLATE BINARY ORDER BY %2";
 
 QVariantList namesOf(platform::Database& db, qint64 peopleId) {
@@ -61,23 +61,15 @@ void clearStaleDateCopies(platform::Database& db) {
 
 }  // namespace
 
-PartnerLists partnerLists(platform::Database& db) {
-    PartnerLists lists;
-    platform::Statement st(
+platform::ListRows partnerLists(platform::Database& db) {
+    static_assert(kWife == 1 && kHusband == 2, "the kinds the query gives");
+    return platform::readListRows(
         db, QString::fromLatin1(kPartnersQuery).arg(personEditor::fullNameExpression(), personEditor::nameOrder()));
-    while (st.step()) {
-        Partner p{st.value(0).toLongLong(), st.value(1).toString()};
-        (st.value(2).toBool() ? lists.wives : lists.husbands).append(p);
-    }
-    return lists;
 }
 
-QList<CoupleEntry> coupleEntries(platform::Database& db) {
-    QList<CoupleEntry> out;
-    platform::Statement st(db, "SELECT AnnID, ifnull(Spouse1First, '') || ' and ' || ifnull(Spouse2First, '') "
-                               "FROM Ann ORDER BY AnnID");
-    while (st.step()) out.append({st.value(0).toLongLong(), st.value(1).toString()});
-    return out;
+platform::ListRows coupleEntries(platform::Database& db) {
+    return platform::readListRows(db, "SELECT AnnID, ifnull(Spouse1First, '') || ' and ' || ifnull(Spouse2First, '') "
+                                      "FROM Ann ORDER BY AnnID");
 }
 
 WeddingDate dateCopiesOf(platform::Database& db, qint64 peopleId) {

@@ -3,6 +3,8 @@
 // rows: the lists the anniversary editor shows, and its writes, each of which
 // keeps the copies in step with the couple rows.
 
+#include "platform/listRows.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -14,27 +16,16 @@ class Database;
 
 namespace anniversaries {
 
-struct Partner {
-    qint64 peopleId = 0;
-    QString fullName;  // "Smith, Anna"
-};
+// The women (Gender exactly "Female", of kind kWife) and the men (exactly
+// "Male", of kind kHusband) together in the address book's name order, each
+// as "Smith, Anna" with the person's key.
+inline constexpr int kWife = 1;
+inline constexpr int kHusband = 2;
+platform::ListRows partnerLists(platform::Database& db);
 
-// The women (Gender exactly "Female") and the men (exactly "Male"), each in
-// the address book's name order.
-struct PartnerLists {
-    QList<Partner> wives;
-    QList<Partner> husbands;
-};
-PartnerLists partnerLists(platform::Database& db);
-
-// A couple as the couples list shows it: "Mary and John", a Null first name
-// read as empty.
-struct CoupleEntry {
-    qint64 annId = 0;
-    QString text;
-};
-// Every couple in stored order.
-QList<CoupleEntry> coupleEntries(platform::Database& db);
+// Every couple in stored order, each as the couples list shows it ("Mary and
+// John", a Null first name read as empty) with its AnnID.
+platform::ListRows coupleEntries(platform::Database& db);
 
 // A wedding date as the three pickers hold it; an empty text is a part not given.
 struct WeddingDate {

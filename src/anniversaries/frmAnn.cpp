@@ -10,6 +10,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
+#include "platform/lists.h"
 #include "platform/twips.h"
 #include "shared/cursorFiles.h"
 #include "shared/dateChecks.h"
@@ -27,7 +28,6 @@
 
 #include <QFile>
 #include <QKeyEvent>
-#include <QListWidget>
 
 using anniversaries::Side;
 using anniversaries::WeddingDate;
@@ -36,7 +36,6 @@ using platform::Frame;
 using platform::Label;
 using platform::moveTwips;
 using platform::passOver;
-using platform::selectedRow;
 using platform::dialogs::msgBox;
 
 namespace {
@@ -62,19 +61,17 @@ const char* const kPhotoNotSaved = "The couple is saved, but its photo could not
 
 }  // namespace
 
-// The list, label, IDs and chosen person of one side of the couple.
+// The list, label and chosen person of one side of the couple.
 struct FrmAnn::SideControls {
-    QListWidget* list;
-    Label* label;
-    QList<qint64>& ids;
+    platform::ListBox* list;
+    platform::WrappingLabel* label;
     std::optional<qint64>& chosen;
-    QListWidget* otherList;
-    QHash<qint64, int>& otherRows;
+    platform::ListBox* otherList;
 };
 
 FrmAnn::SideControls FrmAnn::side(Side s) {
-    if (s == Side::Wife) return {lstPartner1, lblPartner1, intWifeIDs, m_wifeId, lstPartner2, m_husbandRows};
-    return {lstPartner2, lblPartner2, intHusbandIDs, m_husbandId, lstPartner1, m_wifeRows};
+    if (s == Side::Wife) return {lstPartner1, lblPartner1, m_wifeId, lstPartner2};
+    return {lstPartner2, lblPartner2, m_husbandId, lstPartner1};
 }
 
 // ---------------------------------------------------------------- the page
@@ -118,12 +115,22 @@ Label* FrmAnn::makeLabel(const QString& name, const QString& caption, QWidget* p
     return l;
 }
 
-QListWidget* FrmAnn::makeList(const QString& name, QWidget* parent, int left, int top, int width, int height) {
-    auto* list = make<QListWidget>(name, parent);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setUniformItemSizes(true);  // one line each: thousands of names lay out at once
+platform::ListBox* FrmAnn::makeList(const QString& name, QWidget* parent, int left, int top, int width,
+                                    int height) {
+    auto* list = make<platform::ListBox>(name, parent);
     moveTwips(list, left, top, width, height);
     return list;
+}
+
+// A chosen partner's name, shown whole: a long one takes a second line.
+platform::WrappingLabel* FrmAnn::makeChosenLabel(const QString& name, int top) {
+    auto* chosen = make<platform::WrappingLabel>(name, this);
+    chosen->setFontSpec("MS Sans Serif", 8.25);
+    chosen->setBackStyle(1);
+    chosen->setBackColor(platform::kWhite);
+    moveTwips(chosen, 1800, top, 3600, 255);
+    chosen->setDesignedHeight(chosen->height());
+    return chosen;
 }
 
 LockableComboBox* FrmAnn::makePicker(const QString& name, int top) {
@@ -158,18 +165,17 @@ void FrmAnn::buildPartners() {
     makeLabel("Label3", " Men", partners, 2580, 240, 2340);
     lstPartner1 = makeList("lstPartner1", partners, 120, 540, 2340, 2580);
     lstPartner2 = makeList("lstPartner2", partners, 2580, 540, 2340, 2580);
-    platform::on(lstPartner1, &QListWidget::itemSelectionChanged, this, [this] { onPartnerChosen(Side::Wife); });
-    platform::on(lstPartner2, &QListWidget::itemSelectionChanged, this, [this] { onPartnerChosen(Side::Husband); });
+    m_partners = new platform::RowsModel(this);
+    lstPartner1->setModel(new platform::RowsOfKind(*m_partners, anniversaries::kWife, lstPartner1));
+    lstPartner2->setModel(new platform::RowsOfKind(*m_partners, anniversaries::kHusband, lstPartner2));
+    platform::on(lstPartner1, &platform::ListBox::selectedRowChanged, this, [this] { onPartnerChosen(Side::Wife); });
+    platform::on(lstPartner2, &platform::ListBox::selectedRowChanged, this,
+                 [this] { onPartnerChosen(Side::Husband); });
 
     makeLabel("Label9", "Selected wife:", this, 360, 4560, 1440);
     makeLabel("Label5", "Selected husband:", this, 360, 4980, 1440);
-    lblPartner1 = makeLabel("lblPartner1", QString(), this, 1800, 4560, 3600);
-    lblPartner2 = makeLabel("lblPartner2", QString(), this, 1800, 4980, 3600);
-    for (Label* chosen : {lblPartner1, lblPartner2}) {
-        chosen->setTextFormat(Qt::PlainText);
-        chosen->setBackStyle(1);
-        chosen->setBackColor(platform::kWhite);
-    }
+    lblPartner1 = makeChosenLabel("lblPartner1", 4560);
+    lblPartner2 = makeChosenLabel("lblPartner2", 4980);
 }
 
 void FrmAnn::buildDate() {
@@ -236,7 +242,7 @@ void FrmAnn::buildInstructions() {
 }
 
 void FrmAnn::setTips() {
-    for (QListWidget* list : {lstPartner1, lstPartner2}) list->setToolTip("Select a name");
+    for (platform::ListBox* list : {lstPartner1, lstPartner2}) list->setToolTip("Select a name");
     cboAnnMonth->setToolTip("Select a month");
     cboAnnDate->setToolTip("Select a day");
     cboAnnYear->setToolTip("Select a year");
@@ -255,7 +261,7 @@ void FrmAnn::Load() {
     passOver([this] { modToolTips::ApplyTipsOnLoad(*this); });
     passOver([] { modThemes::ApplyTheme(); });
     const QCursor hand = shared::readCursorFile(shared::programFile("hand.cur"), Qt::PointingHandCursor);
-    for (QListWidget* list : {lstPartner1, lstPartner2, lstDelete}) list->viewport()->setCursor(hand);
+    for (platform::ListBox* list : {lstPartner1, lstPartner2, lstDelete}) list->viewport()->setCursor(hand);
     try {
         LoadPartnerLists();
     } catch (const platform::DbError&) {
@@ -283,43 +289,22 @@ void FrmAnn::fillPickers() {
 
 void FrmAnn::LoadPartnerLists() {
     dbPeople = std::make_unique<platform::Database>(shared::databasePath());
-    const anniversaries::PartnerLists people = anniversaries::partnerLists(*dbPeople);
-    auto fill = [](QListWidget* list, const QList<anniversaries::Partner>& partners, QList<qint64>& ids,
-                   QHash<qint64, int>& rows) {
-        QStringList names;
-        names.reserve(partners.size());
-        for (const anniversaries::Partner& p : partners) {
-            rows.insert(p.peopleId, int(ids.size()));
-            ids << p.peopleId;
-            names << p.fullName;
-        }
-        list->addItems(names);
-    };
-    fill(lstPartner1, people.wives, intWifeIDs, m_wifeRows);
-    fill(lstPartner2, people.husbands, intHusbandIDs, m_husbandRows);
+    m_partners->setRows(anniversaries::partnerLists(*dbPeople));
     RefillCoupleList();
 }
 
 void FrmAnn::RefillCoupleList() {
-    lstDelete->clear();
-    intCoupleIDs.clear();
-    if (!dbPeople) return;
-    QStringList texts;
-    for (const anniversaries::CoupleEntry& c : anniversaries::coupleEntries(*dbPeople)) {
-        intCoupleIDs << c.annId;
-        texts << c.text;
-    }
-    lstDelete->addItems(texts);
+    lstDelete->rows()->setRows(dbPeople ? anniversaries::coupleEntries(*dbPeople) : platform::ListRows());
 }
 
 // Selects the handed-over person, which runs the choice as a user's would.
 void FrmAnn::preselect(Side s, qint64 peopleId) {
     if (peopleId == 0) return;
     SideControls c = side(s);
-    const int row = int(c.ids.indexOf(peopleId));
+    const int row = c.list->rowOfKey(peopleId);
     if (row < 0) return;
-    c.list->setCurrentRow(row);
-    c.label->setText(c.list->item(row)->text());
+    c.list->setListIndex(row);
+    c.label->showText(c.list->List(row));
 }
 
 // The statistics are rebuilt from the couples as this page leaves them; one
@@ -348,10 +333,10 @@ void FrmAnn::showDate(const WeddingDate& date) {
 // brings the partner (when listed) and the couple's photo along.
 void FrmAnn::onPartnerChosen(Side s) {
     SideControls c = side(s);
-    const int row = selectedRow(c.list);
-    if (row < 0 || row >= c.ids.size() || !dbPeople) return;
-    const qint64 peopleId = c.ids[row];
-    c.label->setText(c.list->item(row)->text());
+    const int row = c.list->ListIndex();
+    if (row < 0 || !dbPeople) return;
+    const qint64 peopleId = c.list->ItemData(row);
+    c.label->showText(c.list->List(row));
     showDate({});
     m_photo->setButtonsEnabled(true);
     m_photo->clear();
@@ -369,9 +354,9 @@ void FrmAnn::selectPartnerOf(Side s, qint64 peopleId) {
     SideControls c = side(s);
     for (const anniversaries::CoupleRow& couple : anniversaries::couplesHolding(*dbPeople, s, peopleId)) {
         const QVariant partner = s == Side::Wife ? couple.husband : couple.wife;
-        const auto found = c.otherRows.constFind(partner.toLongLong());
-        if (partner.isNull() || found == c.otherRows.constEnd()) continue;
-        c.otherList->setCurrentRow(found.value());
+        const int found = partner.isNull() ? -1 : c.otherList->rowOfKey(partner.toLongLong());
+        if (found < 0) continue;
+        c.otherList->setListIndex(found);
         m_annId = couple.annId;
         return;
     }
@@ -402,11 +387,11 @@ void FrmAnn::onOption(int index) {
 }
 
 bool FrmAnn::CheckCoupleDate() {
-    if (lstPartner1->count() == 0 && lstPartner2->count() == 0) {
+    if (lstPartner1->ListCount() == 0 && lstPartner2->ListCount() == 0) {
         msgBox(kNoNames);
         return false;
     }
-    if (selectedRow(lstPartner1) < 0 || selectedRow(lstPartner2) < 0 || !m_wifeId || !m_husbandId) {
+    if (lstPartner1->ListIndex() < 0 || lstPartner2->ListIndex() < 0 || !m_wifeId || !m_husbandId) {
         msgBox(kSelectBoth);
         return false;
     }
@@ -455,13 +440,13 @@ void FrmAnn::savePhoto(qint64 annId) {
 }
 
 void FrmAnn::deleteCouple() {
-    if (lstDelete->count() == 0) return;
-    const int row = selectedRow(lstDelete);
-    if (row < 0 || row >= intCoupleIDs.size()) {
+    if (lstDelete->ListCount() == 0) return;
+    const int row = lstDelete->ListIndex();
+    if (row < 0) {
         msgBox(kSelectCouple);
         return;
     }
-    const qint64 annId = intCoupleIDs[row];
+    const qint64 annId = lstDelete->ItemData(row);
     try {
         if (anniversaries::deleteCouple(*dbPeople, annId)) QFile::remove(personPhotos::couplePhotoPath(annId));
     } catch (const platform::DbError&) {
@@ -475,8 +460,8 @@ void FrmAnn::deleteCouple() {
 
 // Empties the labels, the pickers and the photo.
 void FrmAnn::clearEntry() {
-    lblPartner1->clear();
-    lblPartner2->clear();
+    lblPartner1->showText(QString());
+    lblPartner2->showText(QString());
     showDate({});
     m_photo->clear();
     m_photo->fit();
@@ -487,7 +472,7 @@ void FrmAnn::cancelEntry() {
     m_wifeId.reset();
     m_husbandId.reset();
     m_annId.reset();
-    for (QListWidget* list : {lstPartner1, lstPartner2}) list->clearSelection();
+    for (platform::ListBox* list : {lstPartner1, lstPartner2}) list->clearSelection();
     m_photo->setButtonsEnabled(false);
 }
 
@@ -529,6 +514,7 @@ void FrmAnn::onResize() {
     if (window()->isMinimized()) return;  // the main window, once the page is shown in it
     if (!isLoaded()) return;  // the layout is recorded by the load step
     modResize::ResizeControls(*this);
+    for (platform::WrappingLabel* chosen : {lblPartner1, lblPartner2}) chosen->setDesignedHeight(chosen->height());
     for (LockableComboBox* c : {cboAnnMonth, cboAnnDate, cboAnnYear}) c->resize(fraDate->width(), c->height());
     m_photo->refit();
 }

@@ -5,15 +5,12 @@
 
 #include "platform/form.h"
 
-#include <QHash>
 #include <QList>
 #include <memory>
 #include <optional>
 
-class QListWidget;
 
 namespace anniversaries {
-struct Partner;
 struct WeddingDate;
 enum class Side;
 }  // namespace anniversaries
@@ -26,6 +23,9 @@ class PhotoPanel;
 namespace platform {
 class Database;
 class Label;
+class ListBox;
+class RowsModel;
+class WrappingLabel;
 class Timer;
 }  // namespace platform
 
@@ -64,7 +64,8 @@ private:
     void buildInstructions();
     platform::Label* makeLabel(const QString& name, const QString& caption, QWidget* parent, int left, int top,
                                int width, int index = -1);
-    QListWidget* makeList(const QString& name, QWidget* parent, int left, int top, int width, int height);
+    platform::ListBox* makeList(const QString& name, QWidget* parent, int left, int top, int width, int height);
+    platform::WrappingLabel* makeChosenLabel(const QString& name, int top);
     personEditor::LockableComboBox* makePicker(const QString& name, int top);
 
     void fillPickers();
@@ -91,11 +92,8 @@ private:
     void showDate(const anniversaries::WeddingDate& date);
 
     std::unique_ptr<platform::Database> dbPeople;
-    QList<qint64> intWifeIDs;
-    QList<qint64> intHusbandIDs;
-    QHash<qint64, int> m_wifeRows;     // PeopleID -> entry of lstPartner1
-    QHash<qint64, int> m_husbandRows;  // PeopleID -> entry of lstPartner2
-    QList<qint64> intCoupleIDs;
+    // The women and the men, read together; each partner list shows one kind.
+    platform::RowsModel* m_partners = nullptr;
     std::optional<qint64> m_wifeId;     // the chosen wife's PeopleID
     std::optional<qint64> m_husbandId;  // the chosen husband's
     std::optional<qint64> m_annId;
@@ -104,11 +102,11 @@ private:
     std::unique_ptr<personEditor::PhotoPanel> m_photo;
     int m_ticks = 0;
 
-    QListWidget* lstPartner1 = nullptr;
-    QListWidget* lstPartner2 = nullptr;
-    QListWidget* lstDelete = nullptr;
-    platform::Label* lblPartner1 = nullptr;
-    platform::Label* lblPartner2 = nullptr;
+    platform::ListBox* lstPartner1 = nullptr;
+    platform::ListBox* lstPartner2 = nullptr;
+    platform::ListBox* lstDelete = nullptr;
+    platform::WrappingLabel* lblPartner1 = nullptr;
+    platform::WrappingLabel* lblPartner2 = nullptr;
     platform::Label* lblDone1 = nullptr;
     personEditor::LockableComboBox* cboAnnMonth = nullptr;
     personEditor::LockableComboBox* cboAnnDate = nullptr;

@@ -60,12 +60,9 @@ platform::RecordsetDef peopleQuery(NameOrder order) {
     return def;
 }
 
-QList<NameEntry> nameEntries(platform::Database& db, NameOrder order) {
-    QList<NameEntry> out;
-    platform::Statement st(
+platform::ListRows nameEntries(platform::Database& db, NameOrder order) {
+    return platform::readListRows(
         db, QStringLiteral("SELECT PeopleID, %1 FROM People ORDER BY %2").arg(fullNameColumn(order), nameOrder(order)));
-    while (st.step()) out.append({st.value(0).toLongLong(), st.value(1).toString()});
-    return out;
 }
 
 // ---------------------------------------------------------------- result panes

@@ -4,6 +4,7 @@
 // and lines, the clipboard text and the printed item lines.
 
 #include "platform/database.h"
+#include "platform/listRows.h"
 
 #include <QDate>
 #include <QList>
@@ -30,12 +31,9 @@ enum class NameOrder { FirstName, LastName };
 // separator, without regard to case; a missing name counts as empty text.
 platform::RecordsetDef peopleQuery(NameOrder order);
 
-struct NameEntry {
-    qint64 peopleId = 0;
-    QString fullName;
-};
-// The list entries in the same order, read in one pass.
-QList<NameEntry> nameEntries(platform::Database& db, NameOrder order);
+// The list's rows in the same order, each person's key with the name, read
+// in one pass.
+platform::ListRows nameEntries(platform::Database& db, NameOrder order);
 
 // ---------------------------------------------------------------- result panes
 

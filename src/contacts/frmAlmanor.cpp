@@ -8,6 +8,7 @@
 #include "person_editor/personPhotos.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
+#include "platform/lists.h"
 #include "platform/database.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -29,7 +30,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPainter>
 #include <QRadioButton>
 #include <QTextEdit>
@@ -275,22 +275,19 @@ void FrmAlmanor::buildNameList() {
     lblName->setForeColor(0x808000);
     moveTwips(lblName, 2400, 3800, 3015, 375);
 
-    lstNames = make<QListWidget>("lstNames", this);
+    lstNames = make<platform::ListBox>("lstNames", this);
     lstNames->setFont(arial(9.75));
     lstNames->setCursor(Qt::PointingHandCursor);
     lstNames->setToolTip("Click on a name");
-    lstNames->setUniformItemSizes(true);
     moveTwips(lstNames, 240, 4080, 5055, 1740);
     watchMouse(lstNames->viewport());
     // A click on the entry that is already chosen chooses it again (after a
     // print of everyone no person is selected, though the entry still is).
-    platform::on(lstNames, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!lstNames->selectedItems().isEmpty()) onNameClicked(lstNames->row(lstNames->selectedItems().first()));
+    platform::on(lstNames, &platform::ListBox::selectedRowChanged, this, [this] {
+        if (lstNames->ListIndex() >= 0) onNameClicked(lstNames->ListIndex());
     });
-    connect(lstNames, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const int row = lstNames->row(item);
-        if (row >= 0 && row < lngPeopleIDs.size() && lngPeopleIDs[row] != gCurrentPeopleID)
-            platform::guarded([&] { onNameClicked(row); });
+    connect(lstNames, &platform::ListBox::rowClicked, this, [this](int row) {
+        if (lstNames->ItemData(row) != gCurrentPeopleID) platform::guarded([&] { onNameClicked(row); });
     });
 
     txtEmpty = make<QLineEdit>("txtEmpty", this);
@@ -582,50 +579,39 @@ void FrmAlmanor::Unload() {
 
 // ---------------------------------------------------------------- the name list
 
-void FrmAlmanor::openPeople(contacts::NameOrder order) {
+// The people are read once, in the list's order: the list shows their names
+// and the recordset walks their keys.
+platform::ListRows FrmAlmanor::openPeople(contacts::NameOrder order) {
     m_rsPeople.reset();
     dbPeople = std::make_unique<platform::Database>(shared::databasePath());
-    m_rsPeople = platform::Recordset::query(*dbPeople, contacts::peopleQuery(order));
+    platform::ListRows people = contacts::nameEntries(*dbPeople, order);
+    m_rsPeople = platform::Recordset::overKeys(*dbPeople, contacts::peopleQuery(order), platform::keysOf(people));
+    return people;
 }
 
-// Fills the list and lngPeopleIDs in step from the recordset's order.
-void FrmAlmanor::fillList() {
-    const auto order = m_lastOrder == 2 ? contacts::NameOrder::LastName : contacts::NameOrder::FirstName;
-    const QList<contacts::NameEntry> entries = contacts::nameEntries(*dbPeople, order);
-    QStringList names;
-    names.reserve(entries.size());
-    lngPeopleIDs.clear();
-    lngPeopleIDs.reserve(entries.size());
-    for (const contacts::NameEntry& e : entries) {
-        names << e.fullName;
-        lngPeopleIDs << e.peopleId;
-    }
+void FrmAlmanor::fillList(platform::ListRows people) {
     const QSignalBlocker quiet(lstNames);  // filling the list selects nobody
-    lstNames->clear();
-    lstNames->addItems(names);
+    lstNames->rows()->setRows(std::move(people));
     m_rsPeople->MoveFirst();
 }
 
 void FrmAlmanor::DAOPeople() {
-    openPeople(contacts::NameOrder::FirstName);
+    platform::ListRows people = openPeople(contacts::NameOrder::FirstName);
     if (m_rsPeople->RecordCount() == 0) {
         txtEmpty->show();
         return;
     }
-    fillList();
+    fillList(std::move(people));
 }
 
 void FrmAlmanor::onNameOrder(int index) {
     if (m_lastOrder == index + 1) return;
     m_lastOrder = index + 1;
-    openPeople(index == 0 ? contacts::NameOrder::FirstName : contacts::NameOrder::LastName);
+    platform::ListRows people =
+        openPeople(index == 0 ? contacts::NameOrder::FirstName : contacts::NameOrder::LastName);
     if (m_rsPeople->RecordCount() == 0) return;
-    {
-        const QSignalBlocker quiet(lstNames);
-        lstNames->clear();
-    }
     lblName->clear();
-    fillList();
+    fillList(std::move(people));
     gCurrentPeopleID = 0;
     clearResults();
     imgPerson->clearPicture();
@@ -652,9 +638,9 @@ void FrmAlmanor::clearResults() {
 void FrmAlmanor::onNameClicked(int row) {
     picPerson->resize(platform::twipsToPixels(gPhotoWidth), platform::twipsToPixels(gPhotoHeight));
     lblExplain->hide();
-    if (!m_rsPeople || m_rsPeople->RecordCount() == 0 || row < 0 || row >= lngPeopleIDs.size()) return;
+    if (!m_rsPeople || m_rsPeople->RecordCount() == 0 || row < 0 || row >= lstNames->ListCount()) return;
     try {
-        m_rsPeople->setBookmark(lngPeopleIDs[row]);
+        m_rsPeople->setBookmark(lstNames->ItemData(row));
     } catch (const platform::DbError&) {
         return;  // no longer there
     }
@@ -1028,8 +1014,8 @@ void FrmAlmanor::Clip() {
     }
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    const auto chosen = lstNames->selectedItems();
-    const QString entry = chosen.isEmpty() ? QString() : chosen.first()->text();
+    const int chosen = lstNames->ListIndex();
+    const QString entry = chosen < 0 ? QString() : lstNames->List(chosen);
     clipboard->setText(contacts::clipboardText(entry, tickedPaneTexts()));
     lblDone->show();
     tmrTimer->setEnabled(true);

@@ -13,7 +13,6 @@
 #include <memory>
 
 class QLineEdit;
-class QListWidget;
 class QRadioButton;
 class QTextEdit;
 
@@ -23,6 +22,7 @@ class Database;
 class Frame;
 class Image;
 class Label;
+class ListBox;
 class PictureBox;
 class Recordset;
 class Shape;
@@ -56,7 +56,6 @@ public:
     // Prints the block of the person on the current row.
     void PrintStuff();
 
-    const QList<qint64>& peopleIds() const { return lngPeopleIDs; }
     platform::Timer* tmrTimer = nullptr;
 
 protected:
@@ -80,8 +79,8 @@ private:
     void watchMouse(QWidget* w);
 
     // The list and the selection.
-    void openPeople(contacts::NameOrder order);
-    void fillList();
+    platform::ListRows openPeople(contacts::NameOrder order);
+    void fillList(platform::ListRows people);
     void onNameOrder(int index);
     void clearResults();
     void onNameClicked(int row);
@@ -141,7 +140,6 @@ private:
     std::unique_ptr<platform::Database> dbPeople;
     // All of People in the list's order; its current row is the selected person.
     std::unique_ptr<platform::Recordset> m_rsPeople;
-    QList<qint64> lngPeopleIDs;
     int m_lastOrder = 0;   // 0 none chosen yet, 1 first name, 2 last name
     int m_ticks = 0;
 
@@ -150,7 +148,7 @@ private:
     contacts::Field varCity;
     contacts::Field varCountry;
 
-    QListWidget* lstNames = nullptr;
+    platform::ListBox* lstNames = nullptr;
     QLineEdit* txtEmpty = nullptr;
     platform::Label* lblName = nullptr;
     platform::Label* lblDone = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
+#include "platform/lists.h"
 #include "platform/twips.h"
 #include "shared/globals.h"
 #include "shared/listFiles.h"
@@ -29,6 +30,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
@@ -401,6 +403,11 @@ void FrmNew::buildQuickFill() {
     fraCombo->setBorderStyle(0);
     fraCombo->setBackColor(kQuickFillBack);
     cboStreet = makeCombo("cboStreet", fraCombo, 0, 0, 1920);
+    m_quickFill = new platform::RowsModel(this);
+    cboStreet->setModel(m_quickFill);
+    // Its size is the page's: the names are never measured for it.
+    cboStreet->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (auto* names = qobject_cast<QListView*>(cboStreet->view())) names->setUniformItemSizes(true);
     cboStreet->installEventFilter(this);
     platform::on(cboStreet, &QComboBox::activated, this, [this] { onQuickFill(cboStreet->currentIndex()); });
     auto* help = makeOption(10, kOptions[10].caption, quickFill, 120, 1080, 1920);
@@ -437,12 +444,12 @@ void FrmNew::Load() {
         fillPickLists();
         for (const char* page : {"frmSpecial", "frmCharts", "frmAnn", "frmAlmanor", "frmReminders"})
             platform::forms::unloadByName(page);
-        openPeople();
+        platform::ListRows people = openPeople();
         if (m_rsPeople->RecordCount() != 0) {
             m_rsPeople->MoveFirst();
             ShowRecord();
         }
-        RefillQuickFill();
+        showQuickFill(std::move(people));
         showRememberedPerson();
     } catch (...) {
         // The page still opens, on what could be read, so the user can go back.
@@ -467,23 +474,19 @@ void FrmNew::fillPickLists() {
     for (LockableComboBox* c : {cboBirthMonth, cboSex, cboBirthDate, cboBirthYear}) c->setText(QString());
 }
 
-void FrmNew::openPeople() {
+// The people are read once, in the browse order: the quick-fill list shows
+// their names and the browse set walks their keys.
+platform::ListRows FrmNew::openPeople() {
     dbPeople = std::make_unique<platform::Database>(shared::databasePath());
-    m_rsPeople = platform::Recordset::query(*dbPeople, personEditor::browseSet());
+    platform::ListRows people = personEditor::quickFillEntries(*dbPeople);
+    m_rsPeople = platform::Recordset::overKeys(*dbPeople, personEditor::browseSet(), platform::keysOf(people));
+    return people;
 }
 
-void FrmNew::RefillQuickFill() {
-    const auto entries = personEditor::quickFillEntries(*dbPeople);
-    QStringList names;
-    lngQuickFillIDs.clear();
-    lngQuickFillIDs.reserve(entries.size());
-    names.reserve(entries.size());
-    for (const auto& e : entries) {
-        names << e.fullName;
-        lngQuickFillIDs << e.peopleId;
-    }
-    cboStreet->clear();
-    cboStreet->addItems(names);
+void FrmNew::RefillQuickFill() { showQuickFill(personEditor::quickFillEntries(*dbPeople)); }
+
+void FrmNew::showQuickFill(platform::ListRows people) {
+    m_quickFill->setRows(std::move(people));
     cboStreet->setText(QString());
 }
 
@@ -917,10 +920,10 @@ void FrmNew::editAnniversary() {
 
 void FrmNew::onQuickFill(int index) {
     if (cboStreet->locked()) return;
-    if (index < 0 || index >= lngQuickFillIDs.size()) return;
+    if (index < 0 || index >= m_quickFill->rowCount()) return;
     try {
         platform::Database db(shared::databasePath());
-        const auto values = personEditor::quickFillValues(db, lngQuickFillIDs[index]);
+        const auto values = personEditor::quickFillValues(db, m_quickFill->row(index).key);
         if (!values) return;
         for (int i = 0; i < values->size(); ++i)
             setBoxText(ctl<QWidget>(personEditor::kQuickFillFields[i].box), values->at(i));

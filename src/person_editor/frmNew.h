@@ -5,6 +5,7 @@
 // editing, searching and deleting people.
 
 #include "platform/form.h"
+#include "platform/listRows.h"
 
 #include <QList>
 #include <memory>
@@ -19,6 +20,7 @@ class Database;
 class Frame;
 class Label;
 class Recordset;
+class RowsModel;
 }  // namespace platform
 
 namespace personEditor {
@@ -100,7 +102,8 @@ private:
                                int width, int height);
 
     void fillPickLists();
-    void openPeople();
+    platform::ListRows openPeople();
+    void showQuickFill(platform::ListRows people);
     void showRememberedPerson();
     void setTabPositions();
 
@@ -138,7 +141,7 @@ private:
 
     std::unique_ptr<platform::Database> dbPeople;
     std::unique_ptr<platform::Recordset> m_rsPeople;
-    QList<qint64> lngQuickFillIDs;
+    platform::RowsModel* m_quickFill = nullptr;  // every person, as the quick-fill list shows them
     // The photo box. What the user did to the photo since the edit began is
     // its change(): only a change reaches the photo file when the edit is
     // finished.

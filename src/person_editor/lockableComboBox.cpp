@@ -9,6 +9,16 @@ LockableComboBox::LockableComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
+    watchRows();
+}
+
+void LockableComboBox::setModel(QAbstractItemModel* model) {
+    QComboBox::setModel(model);
+    m_rows.reset();
+    watchRows();
+}
+
+void LockableComboBox::watchRows() {
     const auto forget = [this] { m_rows.reset(); };
     QAbstractItemModel* items = model();
     connect(items, &QAbstractItemModel::rowsInserted, this, forget);

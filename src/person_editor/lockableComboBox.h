@@ -20,6 +20,7 @@ public:
     // unless the text is one. An empty text chooses no entry.
     void setText(const QString& text);
     void showPopup() override;
+    void setModel(QAbstractItemModel* model) override;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -27,6 +28,7 @@ protected:
 
 private:
     int rowOf(const QString& text);
+    void watchRows();
 
     bool m_locked = false;
     std::optional<QHash<QString, int>> m_rows;  // each text's first row, made when first needed

@@ -36,12 +36,9 @@ platform::RecordsetDef browseSet() {
 QString nameOrder() { return QString::fromLatin1(kNameOrder); }
 QString fullNameExpression() { return QString::fromLatin1(kFullName); }
 
-QList<QuickFillEntry> quickFillEntries(platform::Database& db) {
-    QList<QuickFillEntry> out;
-    const QString sql = QStringLiteral("SELECT PeopleID, %1 FROM People ORDER BY %2").arg(kFullName, kNameOrder);
-    platform::Statement st(db, sql);
-    while (st.step()) out.append({st.value(0).toLongLong(), st.value(1).toString()});
-    return out;
+platform::ListRows quickFillEntries(platform::Database& db) {
+    return platform::readListRows(db,
+                                  QStringLiteral("SELECT PeopleID, %1 FROM People ORDER BY %2").arg(kFullName, kNameOrder));
 }
 
 std::optional<QStringList> quickFillValues(platform::Database& db, qint64 peopleId) {

@@ -3,6 +3,7 @@
 // order, the quick-fill entries in the same order, and the record counter.
 
 #include "platform/database.h"
+#include "platform/listRows.h"
 
 #include <QList>
 #include <QSet>
@@ -22,12 +23,8 @@ platform::RecordsetDef browseSet();
 QString nameOrder();
 QString fullNameExpression();
 
-struct QuickFillEntry {
-    qint64 peopleId = 0;
-    QString fullName;
-};
-// The FullName and PeopleID of every person, in the browse set's order.
-QList<QuickFillEntry> quickFillEntries(platform::Database& db);
+// The PeopleID and FullName of every person, in the browse set's order.
+platform::ListRows quickFillEntries(platform::Database& db);
 
 // The address fields that the quick-fill copies, in the order they are copied.
 struct QuickFillField {

@@ -12,6 +12,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <cmath>
 
 namespace platform {
 
@@ -126,6 +128,56 @@ void Label::mouseReleaseEvent(QMouseEvent* e) {
 void Label::mouseMoveEvent(QMouseEvent* e) {
     emit mouseMoved();
     e->accept();  // the window behind does not see it as movement over itself
+}
+
+// ---------------------------------------------------------------- WrappingLabel
+
+namespace {
+// The text laid out in lines of the given width; returns the height it takes.
+qreal layOut(QTextLayout& layout, int width) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+}  // namespace
+
+WrappingLabel::WrappingLabel(QWidget* parent) : Label(parent) {}
+
+void WrappingLabel::setDesignedHeight(int pixels) {
+    m_designedHeight = pixels;
+    fitHeight();
+}
+
+void WrappingLabel::showText(const QString& text) {
+    setText(text);
+    fitHeight();
+}
+
+int WrappingLabel::wrappedHeight() const {
+    QTextLayout layout(text(), font());
+    return int(std::ceil(layOut(layout, width())));
+}
+
+void WrappingLabel::fitHeight() {
+    if (m_designedHeight == 0) m_designedHeight = height();
+    resize(width(), std::max(m_designedHeight, wrappedHeight()));
+}
+
+void WrappingLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    QTextLayout layout(text(), font());
+    const qreal used = layOut(layout, width());
+    layout.draw(&painter, QPointF(0, std::max(0.0, (height() - used) / 2)));
 }
 
 // ---------------------------------------------------------------- Shape

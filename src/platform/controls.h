@@ -77,6 +77,28 @@ private:
     bool m_pressed = false;
 };
 
+// A caption that shows a long text whole: it wraps at a blank where it can,
+// anywhere in a word where it must, and grows downwards from its designed
+// height as far as the text needs.
+class WrappingLabel : public Label {
+    Q_OBJECT
+public:
+    explicit WrappingLabel(QWidget* parent = nullptr);
+    // Shows the text and fits the height to it.
+    void showText(const QString& text);
+    // Takes the designed height again, or more when the text needs it.
+    void fitHeight();
+    // The designed height, which a shorter text keeps.
+    void setDesignedHeight(int pixels);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int wrappedHeight() const;
+    int m_designedHeight = 0;
+};
+
 // A rectangle or circle, filled or not, with or without a border line.
 class Shape : public QWidget {
     Q_OBJECT

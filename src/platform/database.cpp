@@ -1208,6 +1208,15 @@ std::unique_ptr<Recordset> Recordset::query(Database& db, RecordsetDef def) {
     return std::make_unique<Recordset>(db, std::move(def));
 }
 
+Recordset::Recordset(Database& db, RecordsetDef def, std::vector<qint64> keys)
+    : m_db(db), m_def(std::move(def)), m_keys(std::move(keys)) {
+    m_pos = m_keys.empty() ? -1 : 0;
+}
+
+std::unique_ptr<Recordset> Recordset::overKeys(Database& db, RecordsetDef def, std::vector<qint64> keys) {
+    return std::unique_ptr<Recordset>(new Recordset(db, std::move(def), std::move(keys)));
+}
+
 void Recordset::requery() {
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_def.keyColumn, m_def.table);
     if (!m_def.where.isEmpty()) sql += " WHERE " + m_def.where;

@@ -248,6 +248,9 @@ public:
     // The whole table in its stored order (a table-type recordset).
     static std::unique_ptr<Recordset> table(Database& db, const QString& table);
     static std::unique_ptr<Recordset> query(Database& db, RecordsetDef def);
+    // A query's recordset over the keys it finds, read beforehand in its
+    // order (with the rows a list shows), so they are not read twice.
+    static std::unique_ptr<Recordset> overKeys(Database& db, RecordsetDef def, std::vector<qint64> keys);
 
     // Re-reads the keys from the database (the set is opened again).
     void requery();
@@ -295,6 +298,7 @@ public:
     Bookmark lastModified() const { return m_lastModified; }
 
 private:
+    Recordset(Database& db, RecordsetDef def, std::vector<qint64> keys);
     int columnOf(const QString& name) const;
     bool changesRow(qint64 key, const QVariantList& values) const;
     enum class EditMode { None, Add, Edit };

@@ -10,16 +10,8 @@
 #include <QLockFile>
 #include <QScreen>
 #include <QStandardPaths>
-#include <algorithm>
 #include <fontconfig/fontconfig.h>
 #include <future>
-#include <cstdint>
-#include <cstdlib>
-#include <malloc.h>
-#include <sys/mman.h>
-#include <thread>
-#include <utility>
-#include <vector>
 #include <unistd.h>
 
 namespace platform {
@@ -35,12 +27,16 @@ void startReadingFontConfiguration() {
     if (!fontConfiguration().valid()) fontConfiguration() = std::async(std::launch::async, [] { FcInit(); });
 }
 
+void awaitFontConfiguration() {
+    if (fontConfiguration().valid()) fontConfiguration().wait();
+}
+
 StartPreparation::StartPreparation() {
     static bool prepared = false;
     if (prepared) return;
     prepared = true;
+    awaitFontConfiguration();
     m_fonts.reset(QThread::create([] {
-        if (fontConfiguration().valid()) fontConfiguration().wait();
         QFontDatabase::families();
         // Matching the family fills in the font database, which every
         // thread shares; the font engine made here stays in this thread's
@@ -76,42 +72,6 @@ int screenWidthPixels() {
 }
 
 void setScreenWidthOverride(int pixels) { widthOverride() = pixels; }
-
-void keepFreedMemoryForReuse() {
-    // Blocks up to the largest size the C library allows come from the heap,
-    // not from a mapping of their own, and up to 64 MB freed at the heap's
-    // top stay with the program.
-    constexpr int kLargestFromHeap = 32 * 1024 * 1024;
-    constexpr int kKeptAtTop = 64 * 1024 * 1024;
-    mallopt(M_MMAP_THRESHOLD, kLargestFromHeap);
-    mallopt(M_TRIM_THRESHOLD, kKeptAtTop);
-}
-
-void prepareMemory(std::size_t bytes) {
-    constexpr std::size_t kLargePage = 2 * 1024 * 1024;
-    constexpr std::size_t kBlock = 30 * 1024 * 1024;  // under the largest block taken from the heap
-    constexpr std::size_t kMost = 60 * 1024 * 1024;   // under what the heap keeps at its top
-    bytes = std::min(bytes, kMost);
-    if (bytes < kLargePage) return;
-    // Taken here, so the memory is the main thread's heap, where the pages
-    // allocate; filled in and given back by a thread of its own.
-    std::vector<std::pair<char*, std::size_t>> blocks;
-    for (std::size_t taken = 0; taken < bytes; taken += kBlock) {
-        const std::size_t size = std::min(kBlock, bytes - taken);
-        if (auto* block = static_cast<char*>(std::malloc(size))) blocks.emplace_back(block, size);
-    }
-    std::thread([blocks] {
-        for (const auto& [block, size] : blocks) {
-            // In large pages where the system allows them: one fault in
-            // place of 512.
-            const auto first = (reinterpret_cast<std::uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
-            const auto last = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(kLargePage - 1);
-            if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-            for (std::size_t at = 0; at < size; at += 4096) static_cast<volatile char*>(block)[at] = 0;
-        }
-        for (const auto& block : blocks) std::free(block.first);
-    }).detach();
-}
 
 InstanceLock::InstanceLock() = default;
 InstanceLock::~InstanceLock() { release(); }

@@ -16,23 +16,14 @@ namespace platform {
 int screenWidthPixels();
 void setScreenWidthOverride(int pixels);  // 0: the real screen
 
-// Has the C library keep memory the program frees for its next use instead
-// of handing it back to the system at once. Printing draws thousands of
-// pages, each with buffers of a few hundred kilobytes; handed back and taken
-// again, every page has that memory faulted in anew.
-void keepFreedMemoryForReuse();
-
-// Readies this much of the heap for the allocations to come, in the
-// background: the first time a program touches memory, the system fills in
-// each page of it (on a virtual machine some 20 microseconds a page), so the
-// first list of 50,000 names a run reads cost three times what later ones do.
-// Afterwards the memory is free for reuse and kept (see above).
-void prepareMemory(std::size_t bytes);
-
 // Starts reading the desktop's font configuration on a thread of its own
 // (some 7 ms of parsing its files). Call it first in main(): making the
 // application object takes longer, and needs no fonts.
 void startReadingFontConfiguration();
+// Waits until the font configuration is read, when its reading was started:
+// nothing may look up a font before, on any thread, or the configuration
+// would be read twice at once.
+void awaitFontConfiguration();
 
 // Readies, on threads of their own while the start opens the database, what
 // the main window needs before it can show:

@@ -17,7 +17,6 @@
 #include "shell/deliveredSchema.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QSet>
@@ -69,8 +68,10 @@ bool start(const QString& programFolder, const StartOptions& options) {
     // session bus for a global menu bar cost the start some 8 ms before the
     // window could appear.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    // Every font lookup, on this thread or the preparation's, comes after
+    // the font configuration is read.
+    platform::awaitFontConfiguration();
     platform::useSystemFontEverywhere();
-    platform::keepFreedMemoryForReuse();
     const platform::StartPreparation prepared;
     platform::dialogs::setDefaultIcon(shared::programIcon);
 
@@ -108,8 +109,6 @@ bool start(const QString& programFolder, const StartOptions& options) {
     // Reading the icon and handing its seven sizes to the window system costs
     // some 5 ms; the window manager takes it as well once the window is up.
     QGuiApplication::setWindowIcon(shared::programIcon());
-    // The pages read the address book into memory: about twice the file.
-    platform::prepareMemory(std::size_t(QFileInfo(db).size()) * 2);
     if (!canWrite) tellNotWritten(db, platform::NotWritten::CannotWrite);
     frmIntro().Show();
     // Reading every page waits until the window is up; no change is written

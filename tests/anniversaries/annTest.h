@@ -21,7 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QTest>
 
@@ -69,23 +69,29 @@ protected:
     }
     FrmAnn& page() { return *forms::ifLoaded<FrmAnn>(); }
 
-    QListWidget* list(const QString& name) { return page().ctl<QListWidget>(name); }
+    QAbstractItemView* list(const QString& name) { return page().ctl<QAbstractItemView>(name); }
     QStringList items(const QString& name) {
         QStringList out;
-        for (int i = 0; i < list(name)->count(); ++i) out << list(name)->item(i)->text();
+        const QAbstractItemModel* rows = list(name)->model();
+        for (int i = 0; i < rows->rowCount(); ++i) out << rows->index(i, 0).data().toString();
         return out;
     }
     QString chosen(const QString& name) {
-        const auto selected = list(name)->selectedItems();
-        return selected.isEmpty() ? QString() : selected.first()->text();
+        const auto selected = list(name)->selectionModel()->selectedIndexes();
+        return selected.isEmpty() ? QString() : selected.first().data().toString();
+    }
+    // Makes the row current without selecting it, as the keyboard's focus does.
+    void makeCurrent(const QString& name, int row) {
+        list(name)->selectionModel()->setCurrentIndex(list(name)->model()->index(row, 0),
+                                                      QItemSelectionModel::NoUpdate);
     }
     // A click on a list entry, as the user makes it.
     void click(const QString& listName, const QString& entry) {
         auto* l = list(listName);
-        const auto found = l->findItems(entry, Qt::MatchExactly);
+        const auto found = l->model()->match(l->model()->index(0, 0), Qt::DisplayRole, entry, 1, Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty()) << entry.toStdString();
-        l->scrollToItem(found.first());
-        userInput::click(l->viewport(), l->visualItemRect(found.first()).center());
+        l->scrollTo(found.first());
+        userInput::click(l->viewport(), l->visualRect(found.first()).center());
     }
     QString text(const QString& name) {
         QObject* c = page().control(name);

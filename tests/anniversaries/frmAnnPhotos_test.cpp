@@ -134,7 +134,7 @@ TEST_F(AnnPhotoTest, RepairedCoupleTakesThePhotoOnShow) {
     openPage();
     click("lstPartner2", "Cole, Carl");
     click("lstPartner1", "Jones, Mary");  // brings John and the photo
-    list("lstPartner2")->setCurrentRow(items("lstPartner2").indexOf("Cole, Carl"));
+    list("lstPartner2")->setCurrentIndex(list("lstPartner2")->model()->index(items("lstPartner2").indexOf("Cole, Carl"), 0));
     EXPECT_FALSE(photo()->hasPicture());  // Carl is in no couple
     option(0);
     EXPECT_EQ(couples()[0][0].toLongLong(), jones);

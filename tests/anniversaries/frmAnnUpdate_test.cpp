@@ -276,8 +276,8 @@ TEST_F(AnnTest, DeleteRemovesTheCoupleItsCopiesAndItsPhoto) {
     givePhoto(ames, Qt::blue);
     openPage();
     // A list that takes the focus makes its first entry current, which is no choice.
-    list("lstDelete")->setCurrentRow(0, QItemSelectionModel::NoUpdate);
-    list("lstPartner1")->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    makeCurrent("lstDelete", 0);
+    makeCurrent("lstPartner1", 0);
     EXPECT_EQ(text("lblPartner1"), "");
     option(2);
     EXPECT_EQ(dlg::texts(), QStringList{"Please select a couple"});

@@ -20,7 +20,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,18 +58,22 @@ protected:
     }
     FrmAlmanor& page() { return *platform::forms::ifLoaded<FrmAlmanor>(); }
 
-    QListWidget* list() { return page().ctl<QListWidget>("lstNames"); }
+    QAbstractItemView* list() { return page().ctl<QAbstractItemView>("lstNames"); }
     QStringList entries() {
         QStringList out;
-        for (int i = 0; i < list()->count(); ++i) out << list()->item(i)->text();
+        const QAbstractItemModel* rows = list()->model();
+        for (int i = 0; i < rows->rowCount(); ++i) out << rows->index(i, 0).data().toString();
         return out;
     }
+    // The key behind a list entry.
+    qint64 keyAt(int row) { return list()->model()->index(row, 0).data(Qt::UserRole).toLongLong(); }
     // Clicks the list entry that reads text.
     void pick(const QString& text) {
-        const auto found = list()->findItems(text, Qt::MatchExactly);
+        const auto found = list()->model()->match(list()->model()->index(0, 0), Qt::DisplayRole, text, -1,
+                                                  Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << text.toStdString();
-        list()->scrollToItem(found.first());
-        userInput::click(list()->viewport(), list()->visualItemRect(found.first()).center());
+        list()->scrollTo(found.first());
+        userInput::click(list()->viewport(), list()->visualRect(found.first()).center());
     }
     void arrangeBy(int index) { clickLabel(page().ctl<platform::Label>("lblNames", index)); }
     void option(int index) { clickLabel(page().ctl<platform::Label>("lblOptions", index)); }

@@ -37,7 +37,6 @@ protected:
 TEST_F(NameOrderTest, ListsByTheJoinedNamesWithoutRegardToCase) {
     openPage();
     EXPECT_EQ(entries(), QStringList({"Anna Bell", "Ann Smith", "ann smith", "bob ", "Bob adams"}));
-    EXPECT_EQ(page().peopleIds().size(), 5);
     EXPECT_TRUE(pane("lblName").isEmpty());
 
     arrangeBy(1);
@@ -45,7 +44,7 @@ TEST_F(NameOrderTest, ListsByTheJoinedNamesWithoutRegardToCase) {
     pick(", bob");
     EXPECT_EQ(pane("lblName"), "bob ");
     EXPECT_NE(gCurrentPeopleID, 0);
-    EXPECT_EQ(page().peopleIds()[2], gCurrentPeopleID);
+    EXPECT_EQ(keyAt(2), gCurrentPeopleID);
 
     // The same order again changes nothing; the other one reads the list afresh.
     arrangeBy(1);
@@ -420,7 +419,7 @@ TEST_F(ContactsTest, BackToMainForgetsTheSelection) {
     EXPECT_TRUE(menu("mnuBackup")->isEnabled());
     EXPECT_FALSE(gContactsPageLoaded);
     openPage();
-    EXPECT_TRUE(list()->selectedItems().isEmpty());
+    EXPECT_TRUE(list()->selectionModel()->selectedIndexes().isEmpty());
     EXPECT_TRUE(pane("lblName").isEmpty());
 }
 

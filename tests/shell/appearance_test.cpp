@@ -29,7 +29,7 @@
 #include <QApplication>
 #include <QImageReader>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QMessageBox>
 #include <QTest>
 #include <QTextEdit>
@@ -195,8 +195,8 @@ TEST_F(AppearanceTest, TabPassesOverReadOnlyBoxes) {
     folder.addPerson("Ann", "Smith", {{"Phone", "555-1000"}, {"Notes", "Likes tea"}});
     ASSERT_TRUE(startProgram());
     frmAlmanor().Show();
-    auto* names = frmAlmanor().ctl<QListWidget>("lstNames");
-    names->setCurrentRow(0);
+    auto* names = frmAlmanor().ctl<QAbstractItemView>("lstNames");
+    names->setCurrentIndex(names->model()->index(0, 0));
     clickLabel(frmAlmanor().ctl<Label>("lblAll", 0));
     settle();
     int readOnlyShown = 0;

@@ -1,0 +1,228 @@
+#include "lists.h"
+
+#include "database.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QItemSelectionModel>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+namespace platform {
+
+// ---------------------------------------------------------------- models
+
+std::vector<qint64> keysOf(const ListRows& rows) {
+    std::vector<qint64> keys;
+    keys.reserve(rows.size());
+    for (const ListRow& r : rows) keys.push_back(r.key);
+    return keys;
+}
+
+ListRows readListRows(Database& db, const QString& sql, const QVariantList& params) {
+    ListRows rows;
+    Statement st(db, sql, params);
+    const bool withKind = st.columnCount() > 2;
+    while (st.step())
+        rows.push_back({st.value(0).toLongLong(), QString::fromUtf8(st.storedText(1)),
+                         withKind ? st.value(2).toInt() : 0});
+    return rows;
+}
+
+int KeyedRowsModel::rowOfKey(qint64 key) const {
+    if (!m_rowOfKey) {
+        m_rowOfKey.emplace();
+        const int count = rowCount();
+        m_rowOfKey->reserve(count);
+        // From the last row up, so the first row of a key is the one kept.
+        for (int r = count - 1; r >= 0; --r) m_rowOfKey->insert(row(r).key, r);
+    }
+    return m_rowOfKey->value(key, -1);
+}
+
+QVariant KeyedRowsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    // An editable combo box reads its entries' texts as the edit role.
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return row(index.row()).text;
+    if (role == KeyRole) return row(index.row()).key;
+    return {};
+}
+
+int RowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+void RowsModel::setRows(ListRows rows) {
+    beginResetModel();
+    m_rows = std::move(rows);
+    forgetKeys();
+    endResetModel();
+}
+
+RowsOfKind::RowsOfKind(const RowsModel& all, int kind, QObject* parent)
+    : KeyedRowsModel(parent), m_all(all), m_kind(kind) {
+    connect(&all, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&all, &QAbstractItemModel::modelReset, this, [this] {
+        pick();
+        endResetModel();
+    });
+    pick();
+}
+
+void RowsOfKind::pick() {
+    m_rows.clear();
+    forgetKeys();
+    const ListRows& all = m_all.rows();
+    for (std::size_t r = 0; r < all.size(); ++r)
+        if (all[r].kind == m_kind) m_rows.push_back(int(r));
+}
+
+int RowsOfKind::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+// ---------------------------------------------------------------- measuring
+
+namespace {
+
+// Character advances of one font, each measured once.
+class Advances {
+public:
+    explicit Advances(const QFont& font) : m_metrics(font), m_latin(0x800, -1) {}
+    // The sum of the characters' advances; -1 when the text holds a
+    // character made of two code units, which only a whole measure gets right.
+    int of(const QString& text) {
+        int sum = 0;
+        for (QChar c : text) {
+            if (c.isSurrogate()) return -1;
+            sum += advance(c);
+        }
+        return sum;
+    }
+    int exact(const QString& text) const { return m_metrics.horizontalAdvance(text); }
+
+private:
+    int advance(QChar c) {
+        const char16_t u = c.unicode();
+        if (u < m_latin.size()) {
+            int& known = m_latin[u];
+            if (known < 0) known = m_metrics.horizontalAdvance(c);
+            return known;
+        }
+        auto found = m_other.find(u);
+        if (found == m_other.end()) found = m_other.insert(u, m_metrics.horizontalAdvance(c));
+        return *found;
+    }
+
+    QFontMetrics m_metrics;
+    std::vector<int> m_latin;
+    QHash<char16_t, int> m_other;
+};
+
+// The rows the list is laid out by: as wide as the widest text needs.
+class WidestRowDelegate : public QStyledItemDelegate {
+public:
+    WidestRowDelegate(ListBox* list) : QStyledItemDelegate(list), m_list(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize hint = QStyledItemDelegate::sizeHint(option, index);
+        const int textWidth = option.fontMetrics.horizontalAdvance(index.data().toString());
+        hint.setWidth(std::max(hint.width(), hint.width() - textWidth + m_list->widestText()));
+        return hint;
+    }
+
+private:
+    ListBox* m_list;
+};
+
+}  // namespace
+
+int widestTextWidth(const QFont& font, const KeyedRowsModel& rows) {
+    Advances advances(font);
+    // Kerning makes a text a little narrower or wider than its characters
+    // added up: the texts whose sums come near the widest are measured whole.
+    struct Estimate {
+        int width;
+        int row;
+    };
+    std::vector<Estimate> near;
+    int widest = 0;
+    const int count = rows.rowCount();
+    for (int r = 0; r < count; ++r) {
+        const QString& text = rows.row(r).text;
+        const int sum = advances.of(text);
+        if (sum < 0) {
+            widest = std::max(widest, advances.exact(text));
+            continue;
+        }
+        if (sum * 10 >= widest * 9) near.push_back({sum, r});
+        widest = std::max(widest, sum);
+    }
+    constexpr std::size_t kMeasuredWhole = 32;
+    std::sort(near.begin(), near.end(), [](const Estimate& a, const Estimate& b) { return a.width > b.width; });
+    if (near.size() > kMeasuredWhole) near.resize(kMeasuredWhole);
+    for (const Estimate& e : near) widest = std::max(widest, advances.exact(rows.row(e.row).text));
+    return widest;
+}
+
+// ---------------------------------------------------------------- ListBox
+
+ListBox::ListBox(QWidget* parent) : QListView(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);  // one line each: thousands of rows lay out at once
+    setTextElideMode(Qt::ElideNone);
+    setItemDelegate(new WidestRowDelegate(this));
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) emit rowClicked(index.row());
+    });
+    setModel(new RowsModel(this));
+}
+
+void ListBox::setModel(QAbstractItemModel* model) {
+    QItemSelectionModel* before = selectionModel();
+    m_rows = qobject_cast<KeyedRowsModel*>(model);
+    measureRows();
+    QListView::setModel(model);
+    if (before && before != selectionModel()) before->deleteLater();
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { emit selectedRowChanged(ListIndex()); });
+}
+
+void ListBox::reset() {
+    measureRows();
+    QListView::reset();
+}
+
+void ListBox::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange) {
+        measureRows();
+        scheduleDelayedItemsLayout();
+    }
+    QListView::changeEvent(e);
+}
+
+void ListBox::measureRows() { m_widest = m_rows ? widestTextWidth(font(), *m_rows) : 0; }
+
+int ListBox::ListCount() const { return model() ? model()->rowCount() : 0; }
+
+int ListBox::ListIndex() const {
+    if (!selectionModel()) return -1;
+    const QModelIndexList chosen = selectionModel()->selectedIndexes();
+    return chosen.isEmpty() ? -1 : chosen.first().row();
+}
+
+void ListBox::setListIndex(int row) {
+    if (row < 0 || row >= ListCount()) {
+        clearSelection();
+        return;
+    }
+    const QModelIndex index = model()->index(row, 0);
+    setCurrentIndex(index);
+    scrollTo(index);
+}
+
+QString ListBox::List(int row) const { return model()->index(row, 0).data().toString(); }
+
+qint64 ListBox::ItemData(int row) const { return model()->index(row, 0).data(KeyedRowsModel::KeyRole).toLongLong(); }
+
+int ListBox::rowOfKey(qint64 key) const { return m_rows ? m_rows->rowOfKey(key) : -1; }
+
+}  // namespace platform
