@@ -90,8 +90,7 @@ protected:
         auto* l = list(listName);
         const auto found = l->model()->match(l->model()->index(0, 0), Qt::DisplayRole, entry, 1, Qt::MatchExactly);
         ASSERT_FALSE(found.isEmpty()) << entry.toStdString();
-        l->scrollTo(found.first());
-        userInput::click(l->viewport(), l->visualRect(found.first()).center());
+        userInput::clickRow(l, found.first());
     }
     QString text(const QString& name) {
         QObject* c = page().control(name);

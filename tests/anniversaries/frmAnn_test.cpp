@@ -6,6 +6,7 @@
 #include "shared/cursorFiles.h"
 #include "shell/frmIntro.h"
 
+#include <QScrollBar>
 #include <functional>
 
 namespace {
@@ -56,6 +57,49 @@ TEST_F(AnnTest, OpensWithTheWomenTheMenAndTheCouplesInTheirOrders) {
     EXPECT_EQ(entries("cboAnnYear").last(), "2050");
     EXPECT_EQ(editor.ctl<QWidget>("lstPartner1")->toolTip(), "Select a name");
     EXPECT_EQ(editor.ctl<QWidget>("lblOptions(3)")->toolTip(), "Click to cancel addition of anniversary");
+}
+
+// A name of thirty letters and another of thirty is shown whole: in either
+// list, which scrolls sideways as far as it needs, and beside "Selected wife:"
+// and "Selected husband:", which take a second line.
+TEST_F(AnnTest, LongNamesShowWholeInBothListsAndBesideTheChoices) {
+    const QString longLast = "Montgomery-Worthingtonshire-Ab";
+    const QString longFirst = "Maximiliana-Wilhelmina-Theresa";
+    ASSERT_EQ(longLast.size(), 30);
+    ASSERT_EQ(longFirst.size(), 30);
+    const QString longName = longLast + ", " + longFirst;
+    for (const char* gender : {"Female", "Male"}) {
+        person("Sue", "Ames", gender);
+        person(longFirst, longLast, gender);
+        person("Zoe", "Young", gender);
+    }
+    FrmAnn& editor = openPage();
+    for (const char* name : {"lstPartner1", "lstPartner2"}) {
+        auto* l = list(name);
+        const QModelIndex row = l->model()->index(1, 0);
+        ASSERT_EQ(row.data().toString(), longName);
+        EXPECT_GE(l->visualRect(row).width(), l->fontMetrics().horizontalAdvance(longName)) << name;
+        EXPECT_EQ(l->textElideMode(), Qt::ElideNone) << name;
+        EXPECT_GT(l->horizontalScrollBar()->maximum(), 0) << name;
+    }
+    click("lstPartner1", longName);
+    click("lstPartner2", longName);
+    for (const char* name : {"lblPartner1", "lblPartner2"}) {
+        auto* label = editor.ctl<QLabel>(name);
+        EXPECT_EQ(label->text(), longName);
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWrapAnywhere,
+                                                               longName);
+        EXPECT_GE(label->height(), needed.height()) << name;
+    }
+    // The chosen names stay whole when the page is made larger.
+    editor.resize(editor.width() + 150, editor.height() + 100);
+    settle();
+    for (const char* name : {"lblPartner1", "lblPartner2"}) {
+        auto* label = editor.ctl<QLabel>(name);
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWrapAnywhere,
+                                                               longName);
+        EXPECT_GE(label->height(), needed.height()) << name;
+    }
 }
 
 TEST_F(AnnTest, OpeningUnloadsTheOtherPages) {

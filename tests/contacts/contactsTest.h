@@ -72,8 +72,7 @@ protected:
         const auto found = list()->model()->match(list()->model()->index(0, 0), Qt::DisplayRole, text, -1,
                                                   Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << text.toStdString();
-        list()->scrollTo(found.first());
-        userInput::click(list()->viewport(), list()->visualRect(found.first()).center());
+        userInput::clickRow(list(), found.first());
     }
     void arrangeBy(int index) { clickLabel(page().ctl<platform::Label>("lblNames", index)); }
     void option(int index) { clickLabel(page().ctl<platform::Label>("lblOptions", index)); }

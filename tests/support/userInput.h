@@ -131,6 +131,16 @@ inline QWidget* clickWith(Qt::MouseButton button, QWidget* control, QPoint local
     return hit;
 }
 
+// The point of a list's row that a user clicks: the middle of the part of
+// the row in sight (a row wider than the list reaches past its edge).
+inline QPoint rowPoint(QAbstractItemView* list, const QModelIndex& index) {
+    list->scrollTo(index);
+    return list->visualRect(index).intersected(list->viewport()->rect()).center();
+}
+
+// Clicks a row of a list, scrolled into view first.
+inline void clickRow(QAbstractItemView* list, const QModelIndex& index) { click(list->viewport(), rowPoint(list, index)); }
+
 // Picks row of combo's drop-down list as a user does with the mouse: a click
 // on the arrow drops the list, the pointer moves to the row (scrolled into
 // view) and clicks it.
@@ -139,8 +149,7 @@ inline void choose(QComboBox* combo, int row) {
     QAbstractItemView* list = combo->view();
     ASSERT_TRUE(list->isVisible()) << "the list did not drop down";
     const QModelIndex index = list->model()->index(row, combo->modelColumn(), combo->rootModelIndex());
-    list->scrollTo(index);
-    const QPoint at = list->visualRect(index).center();
+    const QPoint at = rowPoint(list, index);
     moveOver(list->viewport(), at);  // the pointer travels from the arrow to the row
     click(list->viewport(), at);
 }
