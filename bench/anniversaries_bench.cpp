@@ -13,7 +13,8 @@
 #include "shell/mdiAlmanor.h"
 
 #include <QAction>
-#include <QListWidget>
+#include <QAbstractItemView>
+#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -31,27 +32,33 @@ void closeEditor() {
 
 void BM_OpenAnniversaryEditor(benchmark::State& state) {
     const int people = int(state.range(0));
-    program(people);
+    BenchProgram& running = program(people);
+    BesideTheFloor floor(state);
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         FrmAnn& editor = openEditor();
+        const double seconds = clock.nsecsElapsed() / 1e9;
         state.PauseTiming();
-        if (editor.ctl<QListWidget>("lstDelete")->count() != couplesAmong(people))
+        if (editor.ctl<QAbstractItemView>("lstDelete")->model()->rowCount() != couplesAmong(people))
             state.SkipWithError("wrong number of couples");
         closeEditor();
         state.ResumeTiming();
+        floor.opened(seconds, running.folder());
     }
 }
-BENCHMARK(BM_OpenAnniversaryEditor)->Apply(atEachSize)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenAnniversaryEditor)->Apply(atEachSize)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Alternates between two married women near the end of the list.
 void BM_ChooseMarriedWife(benchmark::State& state) {
     program();
     FrmAnn& editor = openEditor();
-    auto* wives = editor.ctl<QListWidget>("lstPartner1");
-    int row = wives->count() - 1;
+    auto* wives = editor.ctl<QAbstractItemView>("lstPartner1");
+    const int count = wives->model()->rowCount();
+    int row = count - 1;
     for (auto _ : state) {
-        row = row == wives->count() - 1 ? wives->count() - 2 : wives->count() - 1;
-        wives->setCurrentRow(row);
+        row = row == count - 1 ? count - 2 : count - 1;
+        wives->setCurrentIndex(wives->model()->index(row, 0));
         BenchProgram::settle();
     }
     closeEditor();
@@ -63,7 +70,8 @@ BENCHMARK(BM_ChooseMarriedWife)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_UpdateCouple(benchmark::State& state) {
     program();
     FrmAnn& editor = openEditor();
-    editor.ctl<QListWidget>("lstPartner2")->setCurrentRow(0);
+    auto* husbands = editor.ctl<QAbstractItemView>("lstPartner2");
+    husbands->setCurrentIndex(husbands->model()->index(0, 0));
     auto* update = editor.ctl<platform::Label>("lblOptions", 0);
     for (auto _ : state) {
         emit update->clicked();

@@ -9,6 +9,10 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QStringListModel>
+#include <sqlite3.h>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -144,6 +148,57 @@ void startProgramOn(const QString& folder) {
     platform::setSoundChannel(std::make_unique<platform::RecordingSoundChannel>());
     platform::setScreenWidthOverride(1024);
     kinfolio::start(folder, kinfolio::StartOptions{QDir(folder).filePath("instance.lock")});
+}
+
+double namesFloorSeconds(const QString& folder) {
+    QElapsedTimer clock;
+    clock.start();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QDir(folder).filePath("almanor2002.mdb").toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray sql = QStringLiteral("SELECT ifnull(FirstName,'') || ' ' || ifnull(LastName,'') FROM People ORDER BY %1")
+                               .arg(shared::kFirstNameOrder)
+                               .toUtf8();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    QStringList names;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    {
+        QStringListModel model(names);
+        QListView view;
+        view.setUniformItemSizes(true);
+        view.setModel(&model);
+        view.resize(337, 116);  // the contacts page's list
+        view.show();
+        BenchProgram::settle();
+    }
+    BenchProgram::settle();
+    return clock.nsecsElapsed() / 1e9;
+}
+
+void BesideTheFloor::opened(double seconds, const QString& folder) {
+    m_state.SetIterationTime(seconds);
+    m_state.PauseTiming();
+    m_own += seconds;
+    m_floor += namesFloorSeconds(folder);
+    ++m_rounds;
+    m_state.ResumeTiming();
+}
+
+BesideTheFloor::~BesideTheFloor() {
+    if (m_rounds == 0) return;
+    m_state.counters["floor_ms"] = m_floor * 1000 / m_rounds;
+    m_state.counters["ratio"] = m_own / m_floor;
+}
+
+double residentMegabytes() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return -1;
 }
 
 void BenchProgram::settle() {

@@ -10,6 +10,7 @@
 #include <memory>
 
 namespace benchmark {
+class State;
 namespace internal {
 class Benchmark;
 }
@@ -49,6 +50,30 @@ QString programFolder(int people, int events = kEvents);
 // Starts the program on a folder with the dialogs answered, sounds recorded
 // and the instance lock inside the folder.
 void startProgramOn(const QString& folder);
+
+// The floor of a page that lists everyone, in seconds: every person's names
+// read on a fresh connection to the folder's database, in name order, and
+// shown in a list view over a plain model, painted.
+double namesFloorSeconds(const QString& folder);
+
+// A page's openings beside the floor above, taken in turn in the same run:
+// each opening is the iteration's time, and the floor is measured after it.
+// Reports floor_ms and ratio (the openings' time over the floor's).
+class BesideTheFloor {
+public:
+    explicit BesideTheFloor(benchmark::State& state) : m_state(state) {}
+    ~BesideTheFloor();
+    void opened(double seconds, const QString& folder);
+
+private:
+    benchmark::State& m_state;
+    double m_own = 0;
+    double m_floor = 0;
+    int m_rounds = 0;
+};
+
+// The program's resident memory, in megabytes.
+double residentMegabytes();
 
 // The benchmark program run as a fresh program by a benchmark that measures
 // a first start or a first opening (bench/startup_bench.cpp).

@@ -16,7 +16,7 @@
 #include "shell/frmIntro.h"
 
 #include <QElapsedTimer>
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPainter>
@@ -40,16 +40,22 @@ void backToMain() {
 
 void BM_OpenContactsPage(benchmark::State& state) {
     const int people = int(state.range(0));
-    program(people);
+    BenchProgram& running = program(people);
+    BesideTheFloor floor(state);
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         FrmAlmanor& page = openPage();
+        const double seconds = clock.nsecsElapsed() / 1e9;
         state.PauseTiming();
-        if (page.ctl<QListWidget>("lstNames")->count() != people) state.SkipWithError("wrong number of people");
+        if (page.ctl<QAbstractItemView>("lstNames")->model()->rowCount() != people)
+            state.SkipWithError("wrong number of people");
         backToMain();
         state.ResumeTiming();
+        floor.opened(seconds, running.folder());
     }
 }
-BENCHMARK(BM_OpenContactsPage)->Apply(atEachSize)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenContactsPage)->Apply(atEachSize)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Each iteration is one effective click: last-name order, then first-name
 // order, and so on.
@@ -71,10 +77,10 @@ void BM_ChooseNameNearTheEnd(benchmark::State& state) {
     program(people);
     FrmAlmanor& page = openPage();
     emit page.ctl<platform::Label>("lblAll", 0)->clicked();  // every pane on show
-    auto* list = page.ctl<QListWidget>("lstNames");
+    auto* list = page.ctl<QAbstractItemView>("lstNames");
     int row = people - 1;
     for (auto _ : state) {
-        list->setCurrentRow(row);
+        list->setCurrentIndex(list->model()->index(row, 0));
         BenchProgram::settle();
         row = row == people - 1 ? people - 2 : people - 1;
     }

@@ -11,6 +11,7 @@
 #include "shell/mdiAlmanor.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <benchmark/benchmark.h>
 
@@ -24,17 +25,22 @@ FrmNew& openEditor() {
 
 void BM_OpenPersonEditor(benchmark::State& state) {
     const int people = int(state.range(0));
-    program(people);
+    BenchProgram& running = program(people);
+    BesideTheFloor floor(state);
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         FrmNew& editor = openEditor();
+        const double seconds = clock.nsecsElapsed() / 1e9;
         state.PauseTiming();
         if (editor.rsPeople()->RecordCount() != people) state.SkipWithError("wrong number of people");
         platform::forms::unloadByName(FrmNew::FormName);  // rebuilds the statistics: not part of opening
         BenchProgram::settle();
         state.ResumeTiming();
+        floor.opened(seconds, running.folder());
     }
 }
-BENCHMARK(BM_OpenPersonEditor)->Apply(atEachSize)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenPersonEditor)->Apply(atEachSize)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Moves through the people from the given position for the given count, back to the start when done.
 void moveNext(benchmark::State& state, int startAt, int count) {

@@ -41,12 +41,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
 const char* const kFreshStart = "--fresh-start";
 const char* const kFreshOpen = "--fresh-open";
 const char* const kFreshCheck = "--fresh-check";
+const char* const kFreshFloor = "--fresh-floor";
+const char* const kFreshMemory = "--fresh-memory";
 constexpr int kEventsOfFirstOpenings = 20000;
 
 qint64 nowNs() {
@@ -135,18 +139,26 @@ void BM_BackgroundCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_BackgroundCheck)->Apply(atEachSize)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// Each first opening beside the floor of a fresh program that reads and
+// shows every name half a second after its window, in turn.
 void BM_FreshFirstOpening(benchmark::State& state) {
     const Page& page = kPages[state.range(0)];
     state.SetLabel(page.name);
     const QString folder = programFolder(50000, kEventsOfFirstOpenings);
+    double own = 0, floor = 0;
     for (auto _ : state) {
         const qint64 ns = runFresh({kFreshOpen, page.name, folder});
-        if (ns < 0) {
+        const qint64 floorNs = runFresh({kFreshFloor, folder});
+        if (ns < 0 || floorNs < 0) {
             state.SkipWithError("the page did not open");
             break;
         }
         state.SetIterationTime(ns / 1e9);
+        own += ns;
+        floor += floorNs;
     }
+    state.counters["floor_ms"] = floor / 1e6 / double(state.iterations());
+    state.counters["ratio"] = own / floor;
 }
 BENCHMARK(BM_FreshFirstOpening)->DenseRange(0, int(std::size(kPages)) - 1)->UseManualTime()->Iterations(7)->Unit(
     benchmark::kMillisecond);
@@ -215,18 +227,89 @@ int runFreshCheck(const QString& folder) {
     return times.contains("-1") ? 2 : 0;
 }
 
+// Resident memory of a fresh program in megabytes (the least of the rounds):
+// idle one second after its window shows, on an empty book and on 50,000
+// people; and after opening the contacts page, the person editor and the
+// anniversary editor once each, on 1,000 and on 50,000 people.
+void BM_FreshMemory(benchmark::State& state) {
+    const struct {
+        const char* counter;
+        const char* what;
+        int people;
+    } runs[] = {{"idle_empty_MB", "idle", 0},
+                {"idle_50000_MB", "idle", 50000},
+                {"pages_1000_MB", "pages", 1000},
+                {"pages_50000_MB", "pages", 50000}};
+    std::map<std::string, double> least;
+    for (auto _ : state) {
+        for (const auto& run : runs) {
+            const qint64 kb = runFresh({kFreshMemory, run.what, programFolder(run.people, run.people ? kEvents : 0)});
+            if (kb < 0) {
+                state.SkipWithError("the program did not run");
+                return;
+            }
+            const double mb = kb / 1024.0;
+            auto [at, added] = least.try_emplace(run.counter, mb);
+            if (!added) at->second = std::min(at->second, mb);
+        }
+    }
+    for (const auto& [name, mb] : least) state.counters[name] = mb;
+    state.counters["idle_growth_MB"] = least["idle_50000_MB"] - least["idle_empty_MB"];
+    state.counters["pages_growth_MB"] = least["pages_50000_MB"] - least["pages_1000_MB"];
+}
+BENCHMARK(BM_FreshMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 bool isFreshProgramRun(int argc, char** argv) {
-    return argc > 1 && (std::strcmp(argv[1], kFreshStart) == 0 || std::strcmp(argv[1], kFreshOpen) == 0 ||
-                        std::strcmp(argv[1], kFreshCheck) == 0);
+    if (argc < 2) return false;
+    for (const char* mode : {kFreshStart, kFreshOpen, kFreshCheck, kFreshFloor, kFreshMemory})
+        if (std::strcmp(argv[1], mode) == 0) return true;
+    return false;
 }
+
+namespace {
+
+// --fresh-floor FOLDER: starts, then prints how long the floor took.
+// --fresh-memory idle|pages FOLDER: starts, then prints the resident memory in
+// kilobytes one second after the window, or after the three pages that list
+// everyone opened once each.
+int runFreshFloorOrMemory(int argc, char** argv) {
+    const bool memory = std::strcmp(argv[1], kFreshMemory) == 0;
+    if (argc < (memory ? 4 : 3)) return 2;
+    const QString folder = QString::fromLocal8Bit(argv[memory ? 3 : 2]);
+    startProgramOn(folder);
+    BenchProgram::settle();
+    waitForTheUser();
+    qint64 result = -1;
+    if (!memory) {
+        result = qint64(namesFloorSeconds(folder) * 1e9);
+    } else if (std::strcmp(argv[2], "idle") == 0) {
+        waitForTheUser();
+        result = qint64(residentMegabytes() * 1024);
+    } else {
+        for (const char* name : {"contacts", "person_editor", "anniversary_editor"})
+            for (const Page& page : kPages)
+                if (std::strcmp(page.name, name) == 0) {
+                    page.open();
+                    BenchProgram::settle();
+                }
+        result = qint64(residentMegabytes() * 1024);
+    }
+    kinfolio::stop();
+    std::printf("%lld\n", static_cast<long long>(result));
+    return 0;
+}
+
+}  // namespace
 
 // --fresh-start FOLDER: prints the clock when the main page is painted.
 // --fresh-open PAGE FOLDER: starts, then prints how long the page took to open.
 // --fresh-check FOLDER: prints the times of three reminder checks.
 int runFreshProgram(int argc, char** argv) {
     if (std::strcmp(argv[1], kFreshCheck) == 0) return argc < 3 ? 2 : runFreshCheck(QString::fromLocal8Bit(argv[2]));
+    if (std::strcmp(argv[1], kFreshFloor) == 0 || std::strcmp(argv[1], kFreshMemory) == 0)
+        return runFreshFloorOrMemory(argc, argv);
     const bool opening = std::strcmp(argv[1], kFreshOpen) == 0;
     if (argc < (opening ? 4 : 3)) return 2;
     startProgramOn(QString::fromLocal8Bit(argv[opening ? 3 : 2]));
