@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QAbstractItemView>
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -35,16 +34,15 @@ void BM_OpenAnniversaryEditor(benchmark::State& state) {
     BenchProgram& running = program(people);
     BesideTheFloor floor(state);
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
+        floor.opening();
         FrmAnn& editor = openEditor();
-        const double seconds = clock.nsecsElapsed() / 1e9;
+        floor.opened();
         state.PauseTiming();
         if (editor.ctl<QAbstractItemView>("lstDelete")->model()->rowCount() != couplesAmong(people))
             state.SkipWithError("wrong number of couples");
         closeEditor();
+        floor.measureFloor(running.folder());
         state.ResumeTiming();
-        floor.opened(seconds, running.folder());
     }
 }
 BENCHMARK(BM_OpenAnniversaryEditor)->Apply(atEachSize)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

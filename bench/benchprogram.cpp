@@ -18,6 +18,8 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <ctime>
 #include <map>
 
 namespace {
@@ -178,19 +180,41 @@ double namesFloorSeconds(const QString& folder) {
     return clock.nsecsElapsed() / 1e9;
 }
 
-void BesideTheFloor::opened(double seconds, const QString& folder) {
-    m_state.SetIterationTime(seconds);
-    m_state.PauseTiming();
-    m_own += seconds;
-    m_floor += namesFloorSeconds(folder);
-    ++m_rounds;
-    m_state.ResumeTiming();
+namespace {
+double secondsOf(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+}  // namespace
+
+void BesideTheFloor::opening() {
+    m_wallStart = secondsOf(CLOCK_MONOTONIC);
+    m_cpuStart = secondsOf(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+void BesideTheFloor::opened() {
+    const double wall = secondsOf(CLOCK_MONOTONIC) - m_wallStart;
+    m_ownCpu.push_back(secondsOf(CLOCK_PROCESS_CPUTIME_ID) - m_cpuStart);
+    m_own.push_back(wall);
+    m_state.SetIterationTime(wall);
+}
+
+void BesideTheFloor::measureFloor(const QString& folder) {
+    const double cpuBefore = secondsOf(CLOCK_PROCESS_CPUTIME_ID);
+    m_floor.push_back(namesFloorSeconds(folder));
+    m_floorCpu.push_back(secondsOf(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore);
 }
 
 BesideTheFloor::~BesideTheFloor() {
-    if (m_rounds == 0) return;
-    m_state.counters["floor_ms"] = m_floor * 1000 / m_rounds;
-    m_state.counters["ratio"] = m_own / m_floor;
+    if (m_own.empty()) return;
+    m_state.counters["floor_ms"] = median(m_floor) * 1000;
+    m_state.counters["ratio"] = median(m_own) / median(m_floor);
+    m_state.counters["cpu_ratio"] = median(m_ownCpu) / median(m_floorCpu);
 }
 
 double residentMegabytes() {

@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 namespace benchmark {
 class State;
@@ -58,18 +59,24 @@ double namesFloorSeconds(const QString& folder);
 
 // A page's openings beside the floor above, taken in turn in the same run:
 // each opening is the iteration's time, and the floor is measured after it.
-// Reports floor_ms and ratio (the openings' time over the floor's).
+// Reports the floor's median time (floor_ms) and the ratio of the medians,
+// of the time that passed (ratio) and of the processor time the program
+// used (cpu_ratio), which a machine busy with other work changes less.
 class BesideTheFloor {
 public:
     explicit BesideTheFloor(benchmark::State& state) : m_state(state) {}
     ~BesideTheFloor();
-    void opened(double seconds, const QString& folder);
+    // Starts the clocks of an opening.
+    void opening();
+    // Ends them: the time that passed is the iteration's.
+    void opened();
+    // Measures the floor on the folder, once the page is closed again.
+    void measureFloor(const QString& folder);
 
 private:
     benchmark::State& m_state;
-    double m_own = 0;
-    double m_floor = 0;
-    int m_rounds = 0;
+    double m_wallStart = 0, m_cpuStart = 0;
+    std::vector<double> m_own, m_floor, m_ownCpu, m_floorCpu;
 };
 
 // The program's resident memory, in megabytes.

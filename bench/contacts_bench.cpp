@@ -43,16 +43,15 @@ void BM_OpenContactsPage(benchmark::State& state) {
     BenchProgram& running = program(people);
     BesideTheFloor floor(state);
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
+        floor.opening();
         FrmAlmanor& page = openPage();
-        const double seconds = clock.nsecsElapsed() / 1e9;
+        floor.opened();
         state.PauseTiming();
         if (page.ctl<QAbstractItemView>("lstNames")->model()->rowCount() != people)
             state.SkipWithError("wrong number of people");
         backToMain();
+        floor.measureFloor(running.folder());
         state.ResumeTiming();
-        floor.opened(seconds, running.folder());
     }
 }
 BENCHMARK(BM_OpenContactsPage)->Apply(atEachSize)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -11,7 +11,6 @@
 #include "shell/mdiAlmanor.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <benchmark/benchmark.h>
 
@@ -28,16 +27,15 @@ void BM_OpenPersonEditor(benchmark::State& state) {
     BenchProgram& running = program(people);
     BesideTheFloor floor(state);
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
+        floor.opening();
         FrmNew& editor = openEditor();
-        const double seconds = clock.nsecsElapsed() / 1e9;
+        floor.opened();
         state.PauseTiming();
         if (editor.rsPeople()->RecordCount() != people) state.SkipWithError("wrong number of people");
         platform::forms::unloadByName(FrmNew::FormName);  // rebuilds the statistics: not part of opening
         BenchProgram::settle();
+        floor.measureFloor(running.folder());
         state.ResumeTiming();
-        floor.opened(seconds, running.folder());
     }
 }
 BENCHMARK(BM_OpenPersonEditor)->Apply(atEachSize)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

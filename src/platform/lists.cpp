@@ -137,28 +137,28 @@ private:
 int widestTextWidth(const QFont& font, const KeyedRowsModel& rows) {
     Advances advances(font);
     // Kerning makes a text a little narrower or wider than its characters
-    // added up: the texts whose sums come near the widest are measured whole.
+    // added up: the texts whose sums are the widest are measured whole.
     struct Estimate {
         int width;
         int row;
     };
-    std::vector<Estimate> near;
-    int widest = 0;
+    std::vector<Estimate> sums;
     const int count = rows.rowCount();
+    sums.reserve(std::size_t(count));
+    int widest = 0;
     for (int r = 0; r < count; ++r) {
         const QString& text = rows.row(r).text;
         const int sum = advances.of(text);
-        if (sum < 0) {
+        if (sum < 0)
             widest = std::max(widest, advances.exact(text));
-            continue;
-        }
-        if (sum * 10 >= widest * 9) near.push_back({sum, r});
-        widest = std::max(widest, sum);
+        else
+            sums.push_back({sum, r});
     }
-    constexpr std::size_t kMeasuredWhole = 32;
-    std::sort(near.begin(), near.end(), [](const Estimate& a, const Estimate& b) { return a.width > b.width; });
-    if (near.size() > kMeasuredWhole) near.resize(kMeasuredWhole);
-    for (const Estimate& e : near) widest = std::max(widest, advances.exact(rows.row(e.row).text));
+    const auto byWidth = [](const Estimate& a, const Estimate& b) { return a.width > b.width; };
+    const std::size_t measured = std::min<std::size_t>(8, sums.size());
+    std::nth_element(sums.begin(), sums.begin() + std::ptrdiff_t(measured), sums.end(), byWidth);
+    for (std::size_t i = 0; i < measured; ++i)
+        widest = std::max({widest, sums[i].width, advances.exact(rows.row(sums[i].row).text)});
     return widest;
 }
 
