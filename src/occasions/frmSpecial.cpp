@@ -6,6 +6,7 @@
 #include "person_editor/personPhotos.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
+#include "platform/lists.h"
 #include "platform/database.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -523,17 +524,13 @@ void FrmSpecial::ThisMonth() {
         shpBirth->setBackStyle(0);
         return;
     }
-    lngBirthIDs.clear();
-    strBirthLines.clear();
-    lngBirthIDs.reserve(rows.size());
-    strBirthLines.reserve(rows.size());
-    for (const occasions::BirthRow& row : rows) {
-        lngBirthIDs << row.peopleId;
-        strBirthLines << occasions::birthdayLine(strMonth, row.birthDate, row.firstName, row.lastName);
-    }
+    platform::ListRows entries;
+    entries.reserve(rows.size());
+    for (const occasions::BirthRow& row : rows)
+        entries.push_back({row.peopleId, occasions::birthdayLine(strMonth, row.birthDate, row.firstName, row.lastName)});
     {
         const QSignalBlocker quiet(lstBirthdays);
-        lstBirthdays->addItems(strBirthLines);
+        platform::addKeyedItems(lstBirthdays, entries);
     }
     m_birthEntries = true;
     shpBirth->setBackStyle(1);
@@ -560,16 +557,14 @@ void FrmSpecial::AnnMonth() {
         shpAnn->setBackStyle(0);
         return;
     }
-    lngAnnIDs.clear();
-    QStringList lines;
-    lines.reserve(rows.size());
-    for (const occasions::AnnRow& row : rows) {
-        lngAnnIDs << row.annId;
-        lines << occasions::anniversaryLine(row.annMonth, row.annDate, row.spouse1First, row.spouse2First);
-    }
+    platform::ListRows entries;
+    entries.reserve(rows.size());
+    for (const occasions::AnnRow& row : rows)
+        entries.push_back(
+            {row.annId, occasions::anniversaryLine(row.annMonth, row.annDate, row.spouse1First, row.spouse2First)});
     {
         const QSignalBlocker quiet(lstAnn);
-        lstAnn->addItems(lines);
+        platform::addKeyedItems(lstAnn, entries);
     }
     m_annEntries = true;
     txtADetails->show();
@@ -705,8 +700,8 @@ void FrmSpecial::showPhoto(const QString& path) {
 
 void FrmSpecial::lstBirthdays_Click() {
     const int row = platform::selectedRow(lstBirthdays);
-    if (!m_birthEntries || row < 0 || row >= lngBirthIDs.size()) return;
-    const std::optional<occasions::BirthRow> found = occasions::person(*db, lngBirthIDs[row]);
+    if (!m_birthEntries || row < 0) return;
+    const std::optional<occasions::BirthRow> found = occasions::person(*db, platform::itemKey(lstBirthdays, row));
     if (!found || text(found->birthMonth) != strMonth) return;
     const occasions::BirthRow& p = *found;
     picPerson->resize(platform::twipsToPixels(gPhotoWidth), platform::twipsToPixels(gPhotoHeight));
@@ -745,8 +740,8 @@ void FrmSpecial::lstBirthdays_Click() {
 
 void FrmSpecial::lstAnn_Click() {
     const int row = platform::selectedRow(lstAnn);
-    if (!m_annEntries || row < 0 || row >= lngAnnIDs.size()) return;
-    const std::optional<occasions::AnnRow> found = occasions::couple(*db, lngAnnIDs[row]);
+    if (!m_annEntries || row < 0) return;
+    const std::optional<occasions::AnnRow> found = occasions::couple(*db, platform::itemKey(lstAnn, row));
     if (!found || text(found->annMonth) != strMonth) return;
     const occasions::AnnRow& c = *found;
     picPerson->resize(platform::twipsToPixels(gPhotoWidth), platform::twipsToPixels(gPhotoHeight));

@@ -47,8 +47,6 @@ public:
     void AnnMonth();
 
     const QString& month() const { return strMonth; }
-    // The keys of the anniversary list lines of the last month that had entries.
-    const QList<qint64>& annIds() const { return lngAnnIDs; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,9 +98,6 @@ private:
     QString strMonth;
     QString strLastBirthMonth;
     QString strLastAnnMonth;
-    QList<qint64> lngBirthIDs;
-    QStringList strBirthLines;
-    QList<qint64> lngAnnIDs;
     bool m_birthEntries = false;  // the list shows entries, not its no-entries line
     bool m_annEntries = false;
     QString strMonthDay;

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QItemSelectionModel>
+#include <QListWidget>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -78,6 +79,18 @@ void RowsOfKind::pick() {
 }
 
 int RowsOfKind::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+void addKeyedItems(QListWidget* list, const ListRows& rows) {
+    for (const ListRow& r : rows) {
+        auto* item = new QListWidgetItem(r.text, list);
+        item->setData(KeyedRowsModel::KeyRole, r.key);
+    }
+}
+
+qint64 itemKey(const QListWidget* list, int row) {
+    const QListWidgetItem* item = list->item(row);
+    return item ? item->data(KeyedRowsModel::KeyRole).toLongLong() : 0;
+}
 
 // ---------------------------------------------------------------- measuring
 

@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+class QListWidget;
+
 namespace platform {
 
 // What a list's rows give a view: the text as the display role, the key as
@@ -109,6 +111,13 @@ private:
     KeyedRowsModel* m_rows = nullptr;
     int m_widest = 0;
 };
+
+// A short list whose every entry stands for a record (a month's birthdays,
+// say): each entry keeps its record's key as its ItemData, so no list of
+// keys is kept beside the list.
+void addKeyedItems(QListWidget* list, const ListRows& rows);
+// The key kept with an entry; 0 for an entry without one.
+qint64 itemKey(const QListWidget* list, int row);
 
 // The pixel width of the widest of many texts, measured cheaply: each text
 // by the advances of its characters, then the few widest exactly.

@@ -4,7 +4,6 @@
 // that keeps a second copy from running.
 
 #include <QString>
-#include <cstddef>
 #include <memory>
 
 class QLockFile;

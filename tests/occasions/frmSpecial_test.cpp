@@ -392,7 +392,7 @@ TEST_F(OccasionsTest, PhotosPresentAbsentAndUnreadable) {
     }
     pick("lstAnn", "December 6 - Ann and Tom");
     EXPECT_TRUE(visible("picPerson"));
-    EXPECT_EQ(page().annIds(), QList<qint64>{couple});
+    EXPECT_EQ(list("lstAnn")->item(0)->data(Qt::UserRole).toLongLong(), couple);
     EXPECT_EQ(heading("txtAnnInfo"), "Anniversary details for Ann and Tom Lee...");
     // A change of month takes the photo away.
     monthLabel(0);
