@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <ctime>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -217,11 +218,11 @@ BesideTheFloor::~BesideTheFloor() {
     m_state.counters["cpu_ratio"] = median(m_ownCpu) / median(m_floorCpu);
 }
 
-double residentMegabytes() {
+double residentMegabytes(const char* field) {
     QFile status("/proc/self/status");
     if (!status.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(field)) return line.mid(qsizetype(strlen(field))).trimmed().split(' ').first().toDouble() / 1024;
     return -1;
 }
 

@@ -79,8 +79,9 @@ private:
     std::vector<double> m_own, m_floor, m_ownCpu, m_floorCpu;
 };
 
-// The program's resident memory, in megabytes.
-double residentMegabytes();
+// The program's resident memory, in megabytes: all of it ("VmRSS:"), or
+// what it allocated ("RssAnon:"), without the files it maps.
+double residentMegabytes(const char* field = "VmRSS:");
 
 // The benchmark program run as a fresh program by a benchmark that measures
 // a first start or a first opening (bench/startup_bench.cpp).

@@ -23,6 +23,7 @@
 #include <QPdfWriter>
 #include <QRadioButton>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 namespace {
 
@@ -186,6 +187,46 @@ void BM_PrintEveryoneToPdf(benchmark::State& state) {
     platform::dialogs::test::clear();
     backToMain();
 }
+// Printing with the C library's own handling of freed memory, then with it
+// keeping blocks up to 32 MB on the heap and up to 64 MB freed at its top (as
+// the program's main() sets it), in the same run. The library's own
+// thresholds move as it goes and cannot be set back: its print is measured
+// first, after one print that readies the fonts. The time is the kept
+// memory's.
+void BM_PrintKeepingFreedMemory(benchmark::State& state) {
+    program(int(state.range(0)));
+    FrmAlmanor& page = openPage();
+    emit page.ctl<platform::Label>("lblAll", 0)->clicked();
+    emit page.ctl<platform::Label>("lblOptions", 1)->clicked();
+    page.ctl<QRadioButton>("optPrint", 1)->click();
+    auto* print = page.ctl<platform::Label>("lblOptions", 10);
+    QTemporaryDir dir;
+    const auto printOnce = [&] {
+        platform::setPrinterBackend(std::make_unique<platform::QtPrinterBackend>(dir.filePath("program.pdf")));
+        platform::dialogs::test::clear();
+        QElapsedTimer timer;
+        timer.start();
+        emit print->clicked();
+        return timer.nsecsElapsed() / 1e9;
+    };
+    printOnce();
+    const double given = printOnce();
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    double kept = 0;
+    for (auto _ : state) {
+        const double seconds = printOnce();
+        kept += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["own_handling_ms"] = given * 1000;
+    state.counters["ratio"] = kept / double(state.iterations()) / given;
+    platform::setPrinterBackend(std::make_unique<platform::RecordingPrinterBackend>());
+    platform::dialogs::test::clear();
+    backToMain();
+}
+BENCHMARK(BM_PrintKeepingFreedMemory)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 BENCHMARK(BM_PrintEveryoneToPdf)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_PrintEveryoneToPdf)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PrintEveryoneToPdf)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

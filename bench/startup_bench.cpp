@@ -230,32 +230,40 @@ int runFreshCheck(const QString& folder) {
 // Resident memory of a fresh program in megabytes (the least of the rounds):
 // idle one second after its window shows, on an empty book and on 50,000
 // people; and after opening the contacts page, the person editor and the
-// anniversary editor once each, on 1,000 and on 50,000 people.
+// anniversary editor once each, on 1,000 and on 50,000 people. Each figure
+// is taken whole (VmRSS) and without the files the program maps (RssAnon:
+// the database is read through a memory map).
 void BM_FreshMemory(benchmark::State& state) {
     const struct {
         const char* counter;
         const char* what;
         int people;
-    } runs[] = {{"idle_empty_MB", "idle", 0},
-                {"idle_50000_MB", "idle", 50000},
-                {"pages_1000_MB", "pages", 1000},
-                {"pages_50000_MB", "pages", 50000}};
+    } runs[] = {{"idle_empty", "idle", 0},
+                {"idle_50000", "idle", 50000},
+                {"pages_1000", "pages", 1000},
+                {"pages_50000", "pages", 50000}};
     std::map<std::string, double> least;
     for (auto _ : state) {
-        for (const auto& run : runs) {
-            const qint64 kb = runFresh({kFreshMemory, run.what, programFolder(run.people, run.people ? kEvents : 0)});
-            if (kb < 0) {
-                state.SkipWithError("the program did not run");
-                return;
+        for (const auto& run : runs)
+            for (const char* field : {"VmRSS:", "RssAnon:"}) {
+                const qint64 kb = runFresh({kFreshMemory, run.what,
+                                            programFolder(run.people, run.people ? kEvents : 0), field});
+                if (kb < 0) {
+                    state.SkipWithError("the program did not run");
+                    return;
+                }
+                const std::string name = std::string(run.counter) + (field[0] == 'V' ? "_MB" : "_anon_MB");
+                const double mb = kb / 1024.0;
+                auto [at, added] = least.try_emplace(name, mb);
+                if (!added) at->second = std::min(at->second, mb);
             }
-            const double mb = kb / 1024.0;
-            auto [at, added] = least.try_emplace(run.counter, mb);
-            if (!added) at->second = std::min(at->second, mb);
-        }
     }
     for (const auto& [name, mb] : least) state.counters[name] = mb;
-    state.counters["idle_growth_MB"] = least["idle_50000_MB"] - least["idle_empty_MB"];
-    state.counters["pages_growth_MB"] = least["pages_50000_MB"] - least["pages_1000_MB"];
+    for (const char* suffix : {"_MB", "_anon_MB"}) {
+        const std::string s(suffix);
+        state.counters["idle_growth" + s] = least["idle_50000" + s] - least["idle_empty" + s];
+        state.counters["pages_growth" + s] = least["pages_50000" + s] - least["pages_1000" + s];
+    }
 }
 BENCHMARK(BM_FreshMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -271,12 +279,12 @@ bool isFreshProgramRun(int argc, char** argv) {
 namespace {
 
 // --fresh-floor FOLDER: starts, then prints how long the floor took.
-// --fresh-memory idle|pages FOLDER: starts, then prints the resident memory in
-// kilobytes one second after the window, or after the three pages that list
-// everyone opened once each.
+// --fresh-memory idle|pages FOLDER FIELD: starts, then prints the resident
+// memory (the /proc status field) in kilobytes one second after the window,
+// or after the three pages that list everyone opened once each.
 int runFreshFloorOrMemory(int argc, char** argv) {
     const bool memory = std::strcmp(argv[1], kFreshMemory) == 0;
-    if (argc < (memory ? 4 : 3)) return 2;
+    if (argc < (memory ? 5 : 3)) return 2;
     const QString folder = QString::fromLocal8Bit(argv[memory ? 3 : 2]);
     startProgramOn(folder);
     BenchProgram::settle();
@@ -286,7 +294,7 @@ int runFreshFloorOrMemory(int argc, char** argv) {
         result = qint64(namesFloorSeconds(folder) * 1e9);
     } else if (std::strcmp(argv[2], "idle") == 0) {
         waitForTheUser();
-        result = qint64(residentMegabytes() * 1024);
+        result = qint64(residentMegabytes(argv[4]) * 1024);
     } else {
         for (const char* name : {"contacts", "person_editor", "anniversary_editor"})
             for (const Page& page : kPages)
@@ -294,7 +302,7 @@ int runFreshFloorOrMemory(int argc, char** argv) {
                     page.open();
                     BenchProgram::settle();
                 }
-        result = qint64(residentMegabytes() * 1024);
+        result = qint64(residentMegabytes(argv[4]) * 1024);
     }
     kinfolio::stop();
     std::printf("%lld\n", static_cast<long long>(result));
