@@ -1192,6 +1192,8 @@ QByteArrayView Statement::storedText(int i) const {
     return QByteArrayView(text, sqlite3_column_bytes(m_stmt, i));
 }
 
+qint64 Statement::integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
+
 // ---------------------------------------------------------------- Recordset
 
 Recordset::Recordset(Database& db, RecordsetDef def) : m_db(db), m_def(std::move(def)) { requery(); }

@@ -25,8 +25,7 @@ ListRows readListRows(Database& db, const QString& sql, const QVariantList& para
     Statement st(db, sql, params);
     const bool withKind = st.columnCount() > 2;
     while (st.step())
-        rows.push_back({st.value(0).toLongLong(), QString::fromUtf8(st.storedText(1)),
-                         withKind ? st.value(2).toInt() : 0});
+        rows.push_back({st.integer(0), QString::fromUtf8(st.storedText(1)), withKind ? int(st.integer(2)) : 0});
     return rows;
 }
 
