@@ -19,7 +19,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <sqlite3.h>
@@ -209,13 +209,13 @@ TEST_F(DamagedPeoplePageTest, TheContactsPageSaysItCannotShowAPersonWhoCannotBeR
     clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 0));
     auto& contacts = *forms::ifLoaded<FrmAlmanor>();
     clickLabel(contacts.ctl<platform::Label>("lblAll", 0));  // every item ticked
-    auto* names = contacts.ctl<QListWidget>("lstNames");
+    auto* names = contacts.ctl<QAbstractItemView>("lstNames");
     const QString firstName = QStringLiteral("P%1").arg(unreadablePerson() - 1, 3, 10, QChar('0'));
-    const auto found = names->findItems(firstName, Qt::MatchContains);
+    const auto found =
+        names->model()->match(names->model()->index(0, 0), Qt::DisplayRole, firstName, -1, Qt::MatchContains);
     ASSERT_EQ(found.size(), 1);
-    names->scrollToItem(found.first());
     dlg::clear();
-    userInput::click(names->viewport(), names->visualItemRect(found.first()).center());
+    userInput::clickRow(names, found.first());
     settle();
     EXPECT_TRUE(dlg::texts().contains("Unexpected error... please try again")) << dlg::texts().join("|").toStdString();
     EXPECT_EQ(dlg::texts().count(damagedMessage(folder.database())), 1);
