@@ -3,7 +3,7 @@
 
 #include "personEditorTest.h"
 
-#include <QListWidget>
+#include <QAbstractItemView>
 
 namespace {
 
@@ -20,9 +20,9 @@ void PrintTo(const Editor& editor, std::ostream* os) { *os << editor.page; }
 void startEditing(platform::Form& page) { userInput::click(page.ctl<platform::Label>("lblOptions", 7)); }
 
 void chooseWife(platform::Form& page) {
-    auto* wives = page.ctl<QListWidget>("lstPartner1");
-    ASSERT_EQ(wives->count(), 1);
-    userInput::click(wives->viewport(), wives->visualItemRect(wives->item(0)).center());
+    auto* wives = page.ctl<QAbstractItemView>("lstPartner1");
+    ASSERT_EQ(wives->model()->rowCount(), 1);
+    userInput::clickRow(wives, wives->model()->index(0, 0));
 }
 
 const Editor kEditors[] = {
