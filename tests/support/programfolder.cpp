@@ -94,29 +94,24 @@ void setFolderWritable(const QString& path, bool writable) {
 }  // namespace
 
 UnwritableDatabase::UnwritableDatabase(const QString& path, Unwritable how) : m_path(path), m_how(how) {
-    switch (how) {
-    case Unwritable::File:
-        m_file = std::make_unique<ReadOnlyFile>(path);
-        break;
-    case Unwritable::Header:
-        setWriteVersion(path, 3);
-        break;
-    case Unwritable::Folder:
-        setFolderWritable(path, false);
-        break;
-    }
+    make(true);
 }
 
-UnwritableDatabase::~UnwritableDatabase() {
+UnwritableDatabase::~UnwritableDatabase() { make(false); }
+
+void UnwritableDatabase::make(bool unwritable) {
     switch (m_how) {
     case Unwritable::File:
-        m_file.reset();
+        if (unwritable)
+            m_file = std::make_unique<ReadOnlyFile>(m_path);
+        else
+            m_file.reset();
         break;
     case Unwritable::Header:
-        setWriteVersion(m_path, 1);
+        setWriteVersion(m_path, unwritable ? 3 : 1);
         break;
     case Unwritable::Folder:
-        setFolderWritable(m_path, true);
+        setFolderWritable(m_path, !unwritable);
         break;
     }
 }

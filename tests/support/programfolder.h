@@ -131,6 +131,8 @@ public:
     bool applied() const;
 
 private:
+    void make(bool unwritable);
+
     QString m_path;
     Unwritable m_how;
     std::unique_ptr<ReadOnlyFile> m_file;
