@@ -187,11 +187,12 @@ double secondsOf(clockid_t clock) {
     clock_gettime(clock, &t);
     return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
+}  // namespace
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
-}  // namespace
 
 void BesideTheFloor::opening() {
     m_wallStart = secondsOf(CLOCK_MONOTONIC);
@@ -211,11 +212,19 @@ void BesideTheFloor::measureFloor(const QString& folder) {
     m_floorCpu.push_back(secondsOf(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore);
 }
 
+// The machine runs faster or slower for a second or so at a time: an opening
+// is set against the floor measured right after it, and the middle of those
+// ratios reported.
 BesideTheFloor::~BesideTheFloor() {
     if (m_own.empty()) return;
+    const auto ratios = [](const std::vector<double>& own, const std::vector<double>& floor) {
+        std::vector<double> each;
+        for (std::size_t i = 0; i < std::min(own.size(), floor.size()); ++i) each.push_back(own[i] / floor[i]);
+        return median(each);
+    };
     m_state.counters["floor_ms"] = median(m_floor) * 1000;
-    m_state.counters["ratio"] = median(m_own) / median(m_floor);
-    m_state.counters["cpu_ratio"] = median(m_ownCpu) / median(m_floorCpu);
+    m_state.counters["ratio"] = ratios(m_own, m_floor);
+    m_state.counters["cpu_ratio"] = ratios(m_ownCpu, m_floorCpu);
 }
 
 double residentMegabytes(const char* field) {

@@ -59,9 +59,10 @@ double namesFloorSeconds(const QString& folder);
 
 // A page's openings beside the floor above, taken in turn in the same run:
 // each opening is the iteration's time, and the floor is measured after it.
-// Reports the floor's median time (floor_ms) and the ratio of the medians,
-// of the time that passed (ratio) and of the processor time the program
-// used (cpu_ratio), which a machine busy with other work changes less.
+// Reports the floor's median time (floor_ms) and the median of each
+// opening's ratio to the floor measured after it, of the time that passed
+// (ratio) and of the processor time the program used (cpu_ratio), which a
+// machine busy with other work changes less.
 class BesideTheFloor {
 public:
     explicit BesideTheFloor(benchmark::State& state) : m_state(state) {}
@@ -78,6 +79,9 @@ private:
     double m_wallStart = 0, m_cpuStart = 0;
     std::vector<double> m_own, m_floor, m_ownCpu, m_floorCpu;
 };
+
+// The middle of the values (0 for none).
+double median(std::vector<double> values);
 
 // The program's resident memory, in megabytes: all of it ("VmRSS:"), or
 // what it allocated ("RssAnon:"), without the files it maps.

@@ -140,12 +140,13 @@ void BM_BackgroundCheck(benchmark::State& state) {
 BENCHMARK(BM_BackgroundCheck)->Apply(atEachSize)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Each first opening beside the floor of a fresh program that reads and
-// shows every name half a second after its window, in turn.
+// shows every name half a second after its window, in turn: the ratio is the
+// middle of each opening's ratio to the floor measured after it.
 void BM_FreshFirstOpening(benchmark::State& state) {
     const Page& page = kPages[state.range(0)];
     state.SetLabel(page.name);
     const QString folder = programFolder(50000, kEventsOfFirstOpenings);
-    double own = 0, floor = 0;
+    std::vector<double> floors, ratios;
     for (auto _ : state) {
         const qint64 ns = runFresh({kFreshOpen, page.name, folder});
         const qint64 floorNs = runFresh({kFreshFloor, folder});
@@ -154,11 +155,11 @@ void BM_FreshFirstOpening(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(ns / 1e9);
-        own += ns;
-        floor += floorNs;
+        floors.push_back(floorNs / 1e6);
+        ratios.push_back(double(ns) / double(floorNs));
     }
-    state.counters["floor_ms"] = floor / 1e6 / double(state.iterations());
-    state.counters["ratio"] = own / floor;
+    state.counters["floor_ms"] = median(floors);
+    state.counters["ratio"] = median(ratios);
 }
 BENCHMARK(BM_FreshFirstOpening)->DenseRange(0, int(std::size(kPages)) - 1)->UseManualTime()->Iterations(7)->Unit(
     benchmark::kMillisecond);

@@ -11,10 +11,6 @@ namespace {
 // A part of a date is stored as its text, or Null when it was not given.
 QVariant stored(const QString& part) { return part.isEmpty() ? QVariant() : QVariant(part); }
 
-// Gender is kept without regard to case; a partner's must be written exactly so.
-const char* const kPartnersQuery =
-    "SELECT PeopleID, %1, CASE WHEN Gender = 'Female' COLLATE BINARY THEN 1 ELSE 2 END FROM People "
-    "WHERE Gender = 'Female' COLLATE BINARY OR Gender = 'Male' COLLATE BINARY ORDER BY %2";
 
 QVariantList namesOf(platform::Database& db, qint64 peopleId) {
     const auto rows = db.rows("SELECT FirstName, LastName FROM People WHERE PeopleID = ?", {peopleId});
@@ -63,13 +59,14 @@ void clearStaleDateCopies(platform::Database& db) {
 
 platform::ListRows partnerLists(platform::Database& db) {
     static_assert(kWife == 1 && kHusband == 2, "the kinds the query gives");
-    return platform::readListRows(
-        db, QString::fromLatin1(kPartnersQuery).arg(personEditor::fullNameExpression(), personEditor::nameOrder()));
+    // Gender is kept without regard to case; a partner's must be written exactly so.
+    return personEditor::peopleInNameOrder(db, "Gender = 'Female' COLLATE BINARY OR Gender = 'Male' COLLATE BINARY",
+                                           "CASE WHEN Gender = 'Female' COLLATE BINARY THEN 1 ELSE 2 END");
 }
 
 platform::ListRows coupleEntries(platform::Database& db) {
-    return platform::readListRows(db, "SELECT AnnID, ifnull(Spouse1First, '') || ' and ' || ifnull(Spouse2First, '') "
-                                      "FROM Ann ORDER BY AnnID");
+    return platform::readListRows(db, "SELECT AnnID, Spouse1First, Spouse2First FROM Ann ORDER BY AnnID",
+                                  QLatin1StringView(" and "));
 }
 
 WeddingDate dateCopiesOf(platform::Database& db, qint64 peopleId) {

@@ -61,8 +61,11 @@ platform::RecordsetDef peopleQuery(NameOrder order) {
 }
 
 platform::ListRows nameEntries(platform::Database& db, NameOrder order) {
-    return platform::readListRows(
-        db, QStringLiteral("SELECT PeopleID, %1 FROM People ORDER BY %2").arg(fullNameColumn(order), nameOrder(order)));
+    const bool firstName = order == NameOrder::FirstName;
+    return platform::readListRows(db,
+                                  QStringLiteral("SELECT PeopleID, %1 FROM People ORDER BY %2")
+                                      .arg(firstName ? "FirstName, LastName" : "LastName, FirstName", nameOrder(order)),
+                                  firstName ? QLatin1StringView(" ") : QLatin1StringView(", "));
 }
 
 // ---------------------------------------------------------------- result panes

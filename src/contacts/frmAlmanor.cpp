@@ -585,7 +585,7 @@ platform::ListRows FrmAlmanor::openPeople(contacts::NameOrder order) {
     m_rsPeople.reset();
     dbPeople = std::make_unique<platform::Database>(shared::databasePath());
     platform::ListRows people = contacts::nameEntries(*dbPeople, order);
-    m_rsPeople = platform::Recordset::overKeys(*dbPeople, contacts::peopleQuery(order), platform::keysOf(people));
+    m_rsPeople = platform::Recordset::overKeys(*dbPeople, contacts::peopleQuery(order), people.keys());
     return people;
 }
 

@@ -525,9 +525,8 @@ void FrmSpecial::ThisMonth() {
         return;
     }
     platform::ListRows entries;
-    entries.reserve(rows.size());
     for (const occasions::BirthRow& row : rows)
-        entries.push_back({row.peopleId, occasions::birthdayLine(strMonth, row.birthDate, row.firstName, row.lastName)});
+        entries.append(row.peopleId, occasions::birthdayLine(strMonth, row.birthDate, row.firstName, row.lastName));
     {
         const QSignalBlocker quiet(lstBirthdays);
         platform::addKeyedItems(lstBirthdays, entries);
@@ -558,10 +557,8 @@ void FrmSpecial::AnnMonth() {
         return;
     }
     platform::ListRows entries;
-    entries.reserve(rows.size());
     for (const occasions::AnnRow& row : rows)
-        entries.push_back(
-            {row.annId, occasions::anniversaryLine(row.annMonth, row.annDate, row.spouse1First, row.spouse2First)});
+        entries.append(row.annId, occasions::anniversaryLine(row.annMonth, row.annDate, row.spouse1First, row.spouse2First));
     {
         const QSignalBlocker quiet(lstAnn);
         platform::addKeyedItems(lstAnn, entries);

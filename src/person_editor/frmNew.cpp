@@ -479,7 +479,7 @@ void FrmNew::fillPickLists() {
 platform::ListRows FrmNew::openPeople() {
     dbPeople = std::make_unique<platform::Database>(shared::databasePath());
     platform::ListRows people = personEditor::quickFillEntries(*dbPeople);
-    m_rsPeople = platform::Recordset::overKeys(*dbPeople, personEditor::browseSet(), platform::keysOf(people));
+    m_rsPeople = platform::Recordset::overKeys(*dbPeople, personEditor::browseSet(), people.keys());
     return people;
 }
 
@@ -923,7 +923,7 @@ void FrmNew::onQuickFill(int index) {
     if (index < 0 || index >= m_quickFill->rowCount()) return;
     try {
         platform::Database db(shared::databasePath());
-        const auto values = personEditor::quickFillValues(db, m_quickFill->row(index).key);
+        const auto values = personEditor::quickFillValues(db, m_quickFill->key(index));
         if (!values) return;
         for (int i = 0; i < values->size(); ++i)
             setBoxText(ctl<QWidget>(personEditor::kQuickFillFields[i].box), values->at(i));

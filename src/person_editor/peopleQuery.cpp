@@ -33,13 +33,17 @@ platform::RecordsetDef browseSet() {
     return def;
 }
 
-QString nameOrder() { return QString::fromLatin1(kNameOrder); }
-QString fullNameExpression() { return QString::fromLatin1(kFullName); }
-
-platform::ListRows quickFillEntries(platform::Database& db) {
-    return platform::readListRows(db,
-                                  QStringLiteral("SELECT PeopleID, %1 FROM People ORDER BY %2").arg(kFullName, kNameOrder));
+platform::ListRows peopleInNameOrder(platform::Database& db, const QString& where, const QString& kind) {
+    // FullName, with its parts joined as the list reads them.
+    QString sql = QStringLiteral("SELECT PeopleID, LastName, FirstName");
+    if (!kind.isEmpty()) sql += ", " + kind;
+    sql += " FROM People";
+    if (!where.isEmpty()) sql += " WHERE " + where;
+    sql += QStringLiteral(" ORDER BY ") + kNameOrder;
+    return platform::readListRows(db, sql, QLatin1StringView(", "));
 }
+
+platform::ListRows quickFillEntries(platform::Database& db) { return peopleInNameOrder(db); }
 
 std::optional<QStringList> quickFillValues(platform::Database& db, qint64 peopleId) {
     QStringList columns;

@@ -18,10 +18,11 @@ namespace personEditor {
 // the computed columns FullName ("Smith, Anna") and CompleteAnn (anniversary
 // month, day and year joined by blanks, a missing part read as empty).
 platform::RecordsetDef browseSet();
-// The browse set's order and its FullName expression, for the other lists of
-// people that follow it.
-QString nameOrder();
-QString fullNameExpression();
+// The people the condition selects (everyone for none), in the browse set's
+// order: each row's key is the PeopleID, its text the FullName and its kind
+// the value of the kind expression (0 for none). Other lists of people
+// follow the browse set through it.
+platform::ListRows peopleInNameOrder(platform::Database& db, const QString& where = {}, const QString& kind = {});
 
 // The PeopleID and FullName of every person, in the browse set's order.
 platform::ListRows quickFillEntries(platform::Database& db);

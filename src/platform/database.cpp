@@ -202,6 +202,8 @@ NameOrder currentNameOrder() {
 
 bool run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+const char* const kMapTheFile = "PRAGMA mmap_size = 268435456";
+
 // Nothing when the file holds no record (made before it was kept, or by
 // another program).
 std::optional<NameOrder> recordedNameOrder(sqlite3* db) {
@@ -600,7 +602,7 @@ bool nameIndexesAgree(sqlite3* db) {
 FileCheck checkFile(const QString& path, const NameOrder& order, bool mayRebuild) {
     sqlite3* db = openConnection(QFile::encodeName(path), SQLITE_OPEN_READWRITE);
     if (!db) return FileCheck::Damaged;
-    run(db, "PRAGMA mmap_size = 268435456");  // as the pages read it: half the time
+    run(db, kMapTheFile);  // as the pages read it: half the time
     FileCheck found = FileCheck::Whole;
     if (firstRow(db, "PRAGMA quick_check") != QLatin1String("ok"))
         found = FileCheck::Damaged;
@@ -767,7 +769,7 @@ void Database::open() {
         // 50,000 names) through the page cache, and the map stays with the
         // connection when it is given back for the next page. SQLite still
         // writes through the file, never through the map.
-        run(db, "PRAGMA mmap_size = 268435456");
+        run(db, kMapTheFile);
     }
     if (notWritten(m_path) != NotWritten::Written) refuseChanges(db);
     m_db = db;
@@ -974,6 +976,12 @@ ReadTransaction::~ReadTransaction() {
     } catch (...) {
     }
 }
+
+// SQLite drops a map only while no page of it is in use, so not inside a
+// transaction, which holds the file's first page.
+UnmappedRead::UnmappedRead(Database& db) : m_db(db) { run(db.handle(), "PRAGMA mmap_size = 0"); }
+
+UnmappedRead::~UnmappedRead() { run(m_db.handle(), kMapTheFile); }
 
 NameCollator::NameCollator() : m_collator(openCollator(icuLocaleName(nameLocale()))) {}
 

@@ -156,6 +156,22 @@ private:
     bool m_begun = false;
 };
 
+// A read over a whole table (a statistic counting every person) made through
+// SQLite's own small page cache instead of the memory map the connection
+// reads by: every page a scan passes over would otherwise stay resident with
+// the map, and the map with the connection, given back for the next page.
+// Begun before the transaction the read is made in.
+class UnmappedRead {
+public:
+    explicit UnmappedRead(Database& db);
+    ~UnmappedRead();
+    UnmappedRead(const UnmappedRead&) = delete;
+    UnmappedRead& operator=(const UnmappedRead&) = delete;
+
+private:
+    Database& m_db;
+};
+
 // A prepared statement with its values bound. Steps through the result rows.
 class Statement {
 public:

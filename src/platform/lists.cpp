@@ -13,38 +13,53 @@ namespace platform {
 
 // ---------------------------------------------------------------- models
 
-std::vector<qint64> keysOf(const ListRows& rows) {
-    std::vector<qint64> keys;
-    keys.reserve(rows.size());
-    for (const ListRow& r : rows) keys.push_back(r.key);
-    return keys;
+QByteArrayView ListRows::utf8(std::size_t row) const {
+    const qsizetype begin = row == 0 ? 0 : m_ends[row - 1];
+    return QByteArrayView(m_texts).sliced(begin, m_ends[row] - begin);
 }
 
-ListRows readListRows(Database& db, const QString& sql, const QVariantList& params) {
+void ListRows::append(qint64 key, const QString& text, int kind) {
+    m_texts.append(text.toUtf8());
+    endRow(key, kind);
+}
+
+void ListRows::append(qint64 key, QByteArrayView first, QLatin1StringView separator, QByteArrayView second,
+                      int kind) {
+    m_texts.append(first).append(separator.data(), separator.size()).append(second);
+    endRow(key, kind);
+}
+
+void ListRows::endRow(qint64 key, int kind) {
+    m_keys.push_back(key);
+    m_kinds.push_back(kind);
+    m_ends.push_back(m_texts.size());
+}
+
+ListRows readListRows(Database& db, const QString& sql, QLatin1StringView separator, const QVariantList& params) {
     ListRows rows;
     Statement st(db, sql, params);
-    const bool withKind = st.columnCount() > 2;
+    const bool withKind = st.columnCount() > 3;
     while (st.step())
-        rows.push_back({st.integer(0), QString::fromUtf8(st.storedText(1)), withKind ? int(st.integer(2)) : 0});
+        rows.append(st.integer(0), st.storedText(1), separator, st.storedText(2), withKind ? int(st.integer(3)) : 0);
     return rows;
 }
 
-int KeyedRowsModel::rowOfKey(qint64 key) const {
+int KeyedRowsModel::rowOfKey(qint64 wanted) const {
     if (!m_rowOfKey) {
         m_rowOfKey.emplace();
         const int count = rowCount();
         m_rowOfKey->reserve(count);
         // From the last row up, so the first row of a key is the one kept.
-        for (int r = count - 1; r >= 0; --r) m_rowOfKey->insert(row(r).key, r);
+        for (int r = count - 1; r >= 0; --r) m_rowOfKey->insert(key(r), r);
     }
-    return m_rowOfKey->value(key, -1);
+    return m_rowOfKey->value(wanted, -1);
 }
 
 QVariant KeyedRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     // An editable combo box reads its entries' texts as the edit role.
-    if (role == Qt::DisplayRole || role == Qt::EditRole) return row(index.row()).text;
-    if (role == KeyRole) return row(index.row()).key;
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return text(index.row());
+    if (role == KeyRole) return key(index.row());
     return {};
 }
 
@@ -74,15 +89,15 @@ void RowsOfKind::pick() {
     forgetKeys();
     const ListRows& all = m_all.rows();
     for (std::size_t r = 0; r < all.size(); ++r)
-        if (all[r].kind == m_kind) m_rows.push_back(int(r));
+        if (all.kind(r) == m_kind) m_rows.push_back(int(r));
 }
 
 int RowsOfKind::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
 void addKeyedItems(QListWidget* list, const ListRows& rows) {
-    for (const ListRow& r : rows) {
-        auto* item = new QListWidgetItem(r.text, list);
-        item->setData(KeyedRowsModel::KeyRole, r.key);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        auto* item = new QListWidgetItem(rows.text(r), list);
+        item->setData(KeyedRowsModel::KeyRole, rows.key(r));
     }
 }
 
@@ -101,6 +116,14 @@ public:
     explicit Advances(const QFont& font) : m_metrics(font), m_latin(0x800, -1) {}
     // The sum of the characters' advances; -1 when the text holds a
     // character made of two code units, which only a whole measure gets right.
+    int of(QByteArrayView utf8) {
+        int sum = 0;
+        for (char byte : utf8) {
+            if (byte & 0x80) return of(QString::fromUtf8(utf8));
+            sum += advance(QLatin1Char(byte));
+        }
+        return sum;
+    }
     int of(const QString& text) {
         int sum = 0;
         for (QChar c : text) {
@@ -159,10 +182,9 @@ int widestTextWidth(const QFont& font, const KeyedRowsModel& rows) {
     sums.reserve(std::size_t(count));
     int widest = 0;
     for (int r = 0; r < count; ++r) {
-        const QString& text = rows.row(r).text;
-        const int sum = advances.of(text);
+        const int sum = advances.of(rows.utf8(r));
         if (sum < 0)
-            widest = std::max(widest, advances.exact(text));
+            widest = std::max(widest, advances.exact(rows.text(r)));
         else
             sums.push_back({sum, r});
     }
@@ -170,7 +192,7 @@ int widestTextWidth(const QFont& font, const KeyedRowsModel& rows) {
     const std::size_t measured = std::min<std::size_t>(8, sums.size());
     std::nth_element(sums.begin(), sums.begin() + std::ptrdiff_t(measured), sums.end(), byWidth);
     for (std::size_t i = 0; i < measured; ++i)
-        widest = std::max({widest, sums[i].width, advances.exact(rows.row(sums[i].row).text)});
+        widest = std::max({widest, sums[i].width, advances.exact(rows.text(sums[i].row))});
     return widest;
 }
 

@@ -25,12 +25,17 @@ public:
     using QAbstractListModel::QAbstractListModel;
     static constexpr int KeyRole = Qt::UserRole;
 
-    virtual const ListRow& row(int r) const = 0;
+    qint64 key(int r) const { return source().key(sourceRow(r)); }
+    QString text(int r) const { return source().text(sourceRow(r)); }
+    QByteArrayView utf8(int r) const { return source().utf8(sourceRow(r)); }
     // The row whose key this is, -1 for none.
     int rowOfKey(qint64 key) const;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 protected:
+    // The rows shown are rows of these.
+    virtual const ListRows& source() const = 0;
+    virtual std::size_t sourceRow(int r) const = 0;
     void forgetKeys() { m_rowOfKey.reset(); }
 
 private:
@@ -43,10 +48,13 @@ class RowsModel : public KeyedRowsModel {
 public:
     using KeyedRowsModel::KeyedRowsModel;
     int rowCount(const QModelIndex& parent = {}) const override;
-    const ListRow& row(int r) const override { return m_rows[std::size_t(r)]; }
     const ListRows& rows() const { return m_rows; }
     void setRows(ListRows rows);
     void clear() { setRows({}); }
+
+protected:
+    const ListRows& source() const override { return m_rows; }
+    std::size_t sourceRow(int r) const override { return std::size_t(r); }
 
 private:
     ListRows m_rows;
@@ -59,7 +67,10 @@ class RowsOfKind : public KeyedRowsModel {
 public:
     RowsOfKind(const RowsModel& all, int kind, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
-    const ListRow& row(int r) const override { return m_all.row(m_rows[std::size_t(r)]); }
+
+protected:
+    const ListRows& source() const override { return m_all.rows(); }
+    std::size_t sourceRow(int r) const override { return std::size_t(m_rows[std::size_t(r)]); }
 
 private:
     void pick();

@@ -45,6 +45,7 @@ std::optional<int> wholeYear(const QVariant& value) {
 void rebuild(const QString& table, const QString& keyColumn, const QString& sourceTable,
              const QString& sourceColumn, const std::function<QString(const QVariant&)>& keyOf) {
     platform::Database db(shared::databasePath());
+    const platform::UnmappedRead wholeTable(db);
     platform::Transaction transaction(db);
 
     QList<QPair<QVariant, int>> groups;

@@ -38,7 +38,7 @@ TEST_F(BrowseSetTest, OrdersByLastNameRunIntoFirstNameWithoutRegardToCase) {
     EXPECT_EQ(fullNames(*rs), (QStringList{"Smit, ", "SMITH, Anna", "smithe, bob", "Smith, Zoe"}));
     const auto entries = personEditor::quickFillEntries(*db);
     QStringList names;
-    for (const auto& e : entries) names << e.text;
+    for (std::size_t r = 0; r < entries.size(); ++r) names << entries.text(r);
     EXPECT_EQ(names, fullNames(*rs));
 }
 
