@@ -60,8 +60,7 @@ void clearStaleDateCopies(platform::Database& db) {
 platform::ListRows partnerLists(platform::Database& db) {
     static_assert(kWife == 1 && kHusband == 2, "the kinds the query gives");
     // Gender is kept without regard to case; a partner's must be written exactly so.
-    return personEditor::peopleInNameOrder(db, "Gender = 'Female' COLLATE BINARY OR Gender = 'Male' COLLATE BINARY",
-                                           "CASE WHEN Gender = 'Female' COLLATE BINARY THEN 1 ELSE 2 END");
+    return personEditor::peopleInNameOrder(db, {"Female", "Male"});
 }
 
 platform::ListRows coupleEntries(platform::Database& db) {

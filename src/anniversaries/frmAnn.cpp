@@ -253,13 +253,13 @@ void FrmAnn::setTips() {
 // ---------------------------------------------------------------- load and unload
 
 void FrmAnn::Load() {
+    modThemes::ReadPictureAhead(name());
     m_photo->recordFrameSize();
     fillPickers();
     for (const char* page : {"frmSpecial", "frmCharts", "frmNew", "frmAlmanor", "frmReminders"})
         platform::forms::unloadByName(page);
     modResize::InitControlsToResize(*this);
     passOver([this] { modToolTips::ApplyTipsOnLoad(*this); });
-    passOver([] { modThemes::ApplyTheme(); });
     const QCursor hand = shared::readCursorFile(shared::programFile("hand.cur"), Qt::PointingHandCursor);
     for (platform::ListBox* list : {lstPartner1, lstPartner2, lstDelete}) list->viewport()->setCursor(hand);
     try {
@@ -268,6 +268,8 @@ void FrmAnn::Load() {
         // The page opens with what could be read, so the user can go back.
         platform::showFailure();
     }
+    // After the lists, which take as long to read as the page's picture.
+    passOver([] { modThemes::ApplyTheme(); });
     const qint64 wife = gSpouse1ID;
     const qint64 husband = gSpouse2ID;
     passOver([&] { preselect(Side::Wife, wife); });

@@ -439,6 +439,7 @@ void FrmNew::setTips() {
 // ---------------------------------------------------------------- load and unload
 
 void FrmNew::Load() {
+    modThemes::ReadPictureAhead(name());
     m_photo->recordFrameSize();
     try {
         fillPickLists();

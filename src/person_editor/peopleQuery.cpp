@@ -33,14 +33,11 @@ platform::RecordsetDef browseSet() {
     return def;
 }
 
-platform::ListRows peopleInNameOrder(platform::Database& db, const QString& where, const QString& kind) {
+platform::ListRows peopleInNameOrder(platform::Database& db, std::initializer_list<QByteArrayView> genders) {
     // FullName, with its parts joined as the list reads them.
-    QString sql = QStringLiteral("SELECT PeopleID, LastName, FirstName");
-    if (!kind.isEmpty()) sql += ", " + kind;
-    sql += " FROM People";
-    if (!where.isEmpty()) sql += " WHERE " + where;
-    sql += QStringLiteral(" ORDER BY ") + kNameOrder;
-    return platform::readListRows(db, sql, QLatin1StringView(", "));
+    const QString sql = QStringLiteral("SELECT PeopleID, LastName, FirstName%1 FROM People ORDER BY %2")
+                            .arg(genders.size() != 0 ? ", Gender" : "", kNameOrder);
+    return platform::readListRows(db, sql, QLatin1StringView(", "), genders);
 }
 
 platform::ListRows quickFillEntries(platform::Database& db) { return peopleInNameOrder(db); }

@@ -18,11 +18,11 @@ namespace personEditor {
 // the computed columns FullName ("Smith, Anna") and CompleteAnn (anniversary
 // month, day and year joined by blanks, a missing part read as empty).
 platform::RecordsetDef browseSet();
-// The people the condition selects (everyone for none), in the browse set's
-// order: each row's key is the PeopleID, its text the FullName and its kind
-// the value of the kind expression (0 for none). Other lists of people
-// follow the browse set through it.
-platform::ListRows peopleInNameOrder(platform::Database& db, const QString& where = {}, const QString& kind = {});
+// Every person in the browse set's order: each row's key is the PeopleID and
+// its text the FullName. With genders, only the people whose Gender is one of
+// them, written exactly so, each of the kind of its place among them (1 for
+// the first). Other lists of people follow the browse set through it.
+platform::ListRows peopleInNameOrder(platform::Database& db, std::initializer_list<QByteArrayView> genders = {});
 
 // The PeopleID and FullName of every person, in the browse set's order.
 platform::ListRows quickFillEntries(platform::Database& db);

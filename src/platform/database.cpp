@@ -1200,6 +1200,11 @@ QByteArrayView Statement::storedText(int i) const {
     return QByteArrayView(text, sqlite3_column_bytes(m_stmt, i));
 }
 
+QByteArrayView Statement::text(int i) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return QByteArrayView(text, sqlite3_column_bytes(m_stmt, i));
+}
+
 qint64 Statement::integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
 
 // ---------------------------------------------------------------- Recordset

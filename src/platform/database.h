@@ -184,6 +184,9 @@ public:
     // The stored bytes of a column that holds text, valid until the next
     // step; a null view for a value of any other type.
     QByteArrayView storedText(int i) const;
+    // A column's value as text (a number written out, Null as empty), valid
+    // until the next step.
+    QByteArrayView text(int i) const;
     // The value of a column as a whole number (0 for Null), for a loop over
     // many rows.
     qint64 integer(int i) const;

@@ -6,6 +6,8 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <QVariantList>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -37,15 +39,18 @@ private:
     void endRow(qint64 key, int kind);
     std::vector<qint64> m_keys;
     std::vector<int> m_kinds;
-    std::vector<qsizetype> m_ends;  // where each row's text ends in m_texts
-    QByteArray m_texts;
+    std::vector<std::size_t> m_ends;  // where each row's text ends in m_texts
+    std::string m_texts;
 };
 
-// The rows of a query that gives each row's key, the two parts of its text
-// and, when it has a fourth column, its kind, in the query's order. A row's
-// text is its parts joined by the separator, a missing part counting as
-// empty. The parts are joined here rather than in the query, where SQLite
-// would allocate a string for every row.
-ListRows readListRows(Database& db, const QString& sql, QLatin1StringView separator, const QVariantList& params = {});
+// The rows of a query that gives each row's key and the two parts of its
+// text, in the query's order. A row's text is its parts joined by the
+// separator, a missing part counting as empty. With kinds, the query gives a
+// fourth column whose text, matched byte for byte, is the row's kind: its
+// place among the kinds, from 1; a row of none of them is left out. Parts and
+// kinds are dealt with here rather than in the query, where SQLite would
+// allocate a string or compare texts for every row.
+ListRows readListRows(Database& db, const QString& sql, QLatin1StringView separator,
+                      std::initializer_list<QByteArrayView> kinds = {});
 
 }  // namespace platform

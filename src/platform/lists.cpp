@@ -8,24 +8,28 @@
 #include <QListWidget>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <array>
 
 namespace platform {
 
 // ---------------------------------------------------------------- models
 
 QByteArrayView ListRows::utf8(std::size_t row) const {
-    const qsizetype begin = row == 0 ? 0 : m_ends[row - 1];
-    return QByteArrayView(m_texts).sliced(begin, m_ends[row] - begin);
+    const std::size_t begin = row == 0 ? 0 : m_ends[row - 1];
+    return QByteArrayView(m_texts.data() + begin, qsizetype(m_ends[row] - begin));
 }
 
 void ListRows::append(qint64 key, const QString& text, int kind) {
-    m_texts.append(text.toUtf8());
+    const QByteArray utf8 = text.toUtf8();
+    m_texts.append(utf8.data(), std::size_t(utf8.size()));
     endRow(key, kind);
 }
 
 void ListRows::append(qint64 key, QByteArrayView first, QLatin1StringView separator, QByteArrayView second,
                       int kind) {
-    m_texts.append(first).append(separator.data(), separator.size()).append(second);
+    m_texts.append(first.data(), std::size_t(first.size()))
+        .append(separator.data(), std::size_t(separator.size()))
+        .append(second.data(), std::size_t(second.size()));
     endRow(key, kind);
 }
 
@@ -35,12 +39,29 @@ void ListRows::endRow(qint64 key, int kind) {
     m_ends.push_back(m_texts.size());
 }
 
-ListRows readListRows(Database& db, const QString& sql, QLatin1StringView separator, const QVariantList& params) {
+namespace {
+
+// The place of the text among the kinds, from 1; 0 for none.
+int kindOf(QByteArrayView text, std::initializer_list<QByteArrayView> kinds) {
+    int place = 1;
+    for (QByteArrayView kind : kinds) {
+        if (text == kind) return place;
+        ++place;
+    }
+    return 0;
+}
+
+}  // namespace
+
+ListRows readListRows(Database& db, const QString& sql, QLatin1StringView separator,
+                      std::initializer_list<QByteArrayView> kinds) {
     ListRows rows;
-    Statement st(db, sql, params);
-    const bool withKind = st.columnCount() > 3;
-    while (st.step())
-        rows.append(st.integer(0), st.storedText(1), separator, st.storedText(2), withKind ? int(st.integer(3)) : 0);
+    Statement st(db, sql);
+    while (st.step()) {
+        int kind = 0;
+        if (kinds.size() != 0 && (kind = kindOf(st.text(3), kinds)) == 0) continue;
+        rows.append(st.integer(0), st.text(1), separator, st.text(2), kind);
+    }
     return rows;
 }
 
@@ -113,14 +134,16 @@ namespace {
 // Character advances of one font, each measured once.
 class Advances {
 public:
-    explicit Advances(const QFont& font) : m_metrics(font), m_latin(0x800, -1) {}
+    explicit Advances(const QFont& font) : m_metrics(font), m_latin(0x800, -1) {
+        for (char16_t c = 0; c < m_ascii.size(); ++c) m_ascii[c] = advance(QChar(c));
+    }
     // The sum of the characters' advances; -1 when the text holds a
     // character made of two code units, which only a whole measure gets right.
     int of(QByteArrayView utf8) {
         int sum = 0;
         for (char byte : utf8) {
             if (byte & 0x80) return of(QString::fromUtf8(utf8));
-            sum += advance(QLatin1Char(byte));
+            sum += m_ascii[std::size_t(byte)];
         }
         return sum;
     }
@@ -148,6 +171,7 @@ private:
     }
 
     QFontMetrics m_metrics;
+    std::array<int, 0x80> m_ascii;  // the texts of long lists are mostly of these
     std::vector<int> m_latin;
     QHash<char16_t, int> m_other;
 };

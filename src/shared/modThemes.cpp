@@ -7,11 +7,18 @@
 #include "platform/twips.h"
 #include "program.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QImage>
 #include <QMdiArea>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <array>
+#include <future>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <system_error>
 
 namespace modThemes {
 
@@ -58,6 +65,55 @@ Handles& handles() {
 // A theme picture that is missing or unreadable ends the routine.
 struct UnreadablePicture {};
 
+// The theme the routine last applied (-1 for none yet).
+int& lastTheme() {
+    static int theme = -1;
+    return theme;
+}
+
+QString picturePath(const QString& page, int theme) {
+    const QString file = pictureFile(page, theme);
+    return file.isEmpty() ? QString() : shared::programFile(QStringLiteral("themes/") + file);
+}
+
+struct PictureReadAhead {
+    QString path;
+    std::future<QImage> image;
+};
+
+// At most one picture read ahead, kept until the page's styling takes it or
+// the routine ends (waiting for its thread, so none outlives the routine).
+std::optional<PictureReadAhead>& readAhead() {
+    static std::optional<PictureReadAhead> ahead;
+    return ahead;
+}
+
+// A picture file as it is now: one changed or put back is decoded again.
+QString cacheKey(const QString& path) {
+    const QFileInfo file(path);
+    return QStringLiteral("%1 %2 %3").arg(path).arg(file.lastModified().toMSecsSinceEpoch()).arg(file.size());
+}
+
+bool decodedAlready(const QString& path) {
+    QPixmap decoded;
+    return QPixmapCache::find(cacheKey(path), &decoded);
+}
+
+// Each picture is decoded once, by the thread that read it ahead or here.
+QPixmap themePicture(const QString& path) {
+    QPixmap picture;
+    if (QPixmapCache::find(cacheKey(path), &picture)) return picture;
+    auto& ahead = readAhead();
+    if (ahead && ahead->path == path) {
+        picture = QPixmap::fromImage(ahead->image.get());
+        ahead.reset();
+    } else {
+        picture = QPixmap(path);
+    }
+    if (!picture.isNull()) QPixmapCache::insert(cacheKey(path), picture);
+    return picture;
+}
+
 // One page being styled in one theme.
 class PageStyle {
 public:
@@ -71,7 +127,7 @@ public:
 
     // The page's picture in this theme, read from the program folder.
     QPixmap picture() const {
-        const QPixmap p(shared::programFile(QStringLiteral("themes/") + pictureFile(m_page.name(), m_theme)));
+        const QPixmap p = themePicture(picturePath(m_page.name(), m_theme));
         if (p.isNull()) throw UnreadablePicture{};
         return p;
     }
@@ -275,6 +331,17 @@ int themeOf(const QVariant& value) {
 
 }  // namespace
 
+void ReadPictureAhead(const QString& page) {
+    const QString path = picturePath(page, lastTheme());
+    if (path.isEmpty() || decodedAlready(path)) return;
+    readAhead().reset();
+    try {
+        readAhead().emplace(PictureReadAhead{path, std::async(std::launch::async, [path] { return QImage(path); })});
+    } catch (const std::system_error&) {
+        // No thread to spare: the styling reads the picture itself.
+    }
+}
+
 QStringList picturePages() {
     QStringList pages;
     for (const PagePictures& p : kPictures) pages << QString::fromLatin1(p.page);
@@ -293,8 +360,12 @@ void ApplyTheme() {
     h.options.reset();
     h.database = std::make_unique<platform::Database>(shared::databasePath());
     h.options = platform::Recordset::table(*h.database, QStringLiteral("Options"));
+    struct EndReadingAhead {
+        ~EndReadingAhead() { readAhead().reset(); }
+    } endReadingAhead;
     try {
         const int theme = themeOf(h.options->field(QStringLiteral("Theme")));
+        lastTheme() = theme;
         if (theme < 0) return;
         for (platform::Window* w : platform::forms::loaded()) styleWindow(*w, theme);
     } catch (...) {

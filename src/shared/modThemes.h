@@ -14,6 +14,12 @@ enum Theme { Sports = 0, Garden, Music, Nature, WhiteBackground, BeigeBackground
 // caller; any later failure ends the routine quietly.
 void ApplyTheme();
 
+// Starts reading the page's picture in the theme last applied, on a thread of
+// its own, for the page's next styling to take: a page calls it as it starts
+// loading, and its picture (a whole page of it takes longer to decode than
+// the page's names to read) is read meanwhile.
+void ReadPictureAhead(const QString& page);
+
 // The pages that show a theme picture, and the file of each page in each of
 // the four picture themes ("guitarw.png"); empty for any other page or theme.
 QStringList picturePages();

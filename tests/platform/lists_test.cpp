@@ -26,11 +26,12 @@ TEST(ListRows, JoinTheirTwoPartsAndKeepEveryCharacter) {
     for (const auto& name : kNames)
         db->exec("INSERT INTO People (FirstName, LastName, Gender) VALUES (?, ?, 'Female')", {name[0], name[1]});
     db->exec("INSERT INTO People (FirstName, LastName, Gender) VALUES ('Bo', NULL, 'Male')");
+    // Left out: a kind written otherwise, and none.
+    db->exec("INSERT INTO People (FirstName, LastName, Gender) VALUES ('Cy', 'Doe', 'male'), ('Di', 'Roe', NULL)");
 
     const platform::ListRows rows = platform::readListRows(
-        *db,
-        "SELECT PeopleID, LastName, FirstName, CASE Gender WHEN 'Male' THEN 2 ELSE 1 END FROM People ORDER BY PeopleID",
-        QLatin1StringView(", "));
+        *db, "SELECT PeopleID, LastName, FirstName, Gender FROM People ORDER BY PeopleID", QLatin1StringView(", "),
+        {"Female", "Male"});
 
     QStringList expected;
     for (const auto& name : kNames) expected << QString::fromUtf8(name[1]) + ", " + QString::fromUtf8(name[0]);

@@ -72,6 +72,35 @@ TEST_F(ThemesMenuTest, ChoiceIsStoredCheckedAndRestylesTheMainWindowAndPage) {
     EXPECT_EQ(frmIntro().ctl<Shape>("shpLabels")->borderStyle(), 0) << "no theme switches the outline on again";
 }
 
+// Each editor wears its own picture of the theme chosen, also when it was
+// read while the page read its names, and a picture file changed between
+// openings is read again.
+TEST_F(ThemesMenuTest, TheEditorsWearThePictureOfTheThemeChosen) {
+    ASSERT_TRUE(startProgram());
+    const auto wears = [this](const char* page, const QString& file) {
+        auto* form = dynamic_cast<platform::Form*>(forms::loadedByName(page));
+        const QImage expected(folder.file("themes/" + file));
+        return form && !form->picture().isNull() && !expected.isNull() &&
+               form->picture().toImage().convertToFormat(QImage::Format_RGB32) ==
+                   expected.convertToFormat(QImage::Format_RGB32);
+    };
+    chooseTheme(2);
+    menu("mnuPersonal")->trigger();
+    EXPECT_TRUE(wears("frmNew", "pianow2.png"));
+    chooseTheme(1);
+    EXPECT_TRUE(wears("frmNew", "mariw.png"));
+    menu("mnuAnn")->trigger();
+    EXPECT_TRUE(wears("frmAnn", "canw2.png"));
+    forms::unloadByName("frmAnn");
+
+    // Another drawing in place of the anniversary editor's Garden picture.
+    const QString garden = folder.file("themes/canw2.png");
+    ASSERT_TRUE(QFile::remove(garden));
+    ASSERT_TRUE(QFile::copy(folder.file("themes/shellw3.png"), garden));
+    menu("mnuAnn")->trigger();
+    EXPECT_TRUE(wears("frmAnn", "shellw3.png"));
+}
+
 TEST_F(ThemesMenuTest, StoredThemeIsWornFromStartUp) {
     setOption("Theme", 1);
     ASSERT_TRUE(startProgram());
