@@ -137,13 +137,17 @@ QString BenchProgram::folder() const { return programFolder(m_people); }
 void BenchProgram::runOn(int people) {
     if (people == m_people) return;
     const QString dir = programFolder(people);
-    if (m_people) {
-        kinfolio::stop();
-        settle();
-    }
+    stop();
     m_people = people;
     startProgramOn(dir);
     settle();
+}
+
+void BenchProgram::stop() {
+    if (!m_people) return;
+    kinfolio::stop();
+    settle();
+    m_people = 0;
 }
 
 void startProgramOn(const QString& folder) {
@@ -240,11 +244,19 @@ void BenchProgram::settle() {
     QCoreApplication::processEvents();
 }
 
-BenchProgram& program(int people) {
+namespace {
+BenchProgram& theProgram() {
     static BenchProgram p;
-    p.runOn(people);
     return p;
 }
+}  // namespace
+
+BenchProgram& program(int people) {
+    theProgram().runOn(people);
+    return theProgram();
+}
+
+void stopProgram() { theProgram().stop(); }
 
 void atEachSize(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(10000)->Arg(50000); }
 
@@ -257,7 +269,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
-    kinfolio::stop();
+    stopProgram();
     benchmark::Shutdown();
     return 0;
 }

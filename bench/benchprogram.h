@@ -35,7 +35,9 @@ public:
 
 private:
     friend BenchProgram& program(int people);
+    friend void stopProgram();
     void runOn(int people);
+    void stop();
     int m_people = 0;
 };
 
@@ -43,6 +45,10 @@ private:
 // the program and starts it again on a folder of that many. The folders are
 // made once per run.
 BenchProgram& program(int people = kPeople);
+
+// Stops the running program, if any: a fresh program started on its folder
+// would otherwise be a second copy.
+void stopProgram();
 
 // A program folder of this many people and events (made once per run), not
 // started.

@@ -84,6 +84,7 @@ void waitForTheUser() {
 // Runs this program as a fresh program with the arguments; its last line of
 // output is a time in nanoseconds.
 qint64 runFresh(const QStringList& arguments, qint64* startedAt = nullptr) {
+    stopProgram();
     QProcess child;
     child.setStandardErrorFile(QProcess::nullDevice());
     if (startedAt) *startedAt = nowNs();
@@ -166,6 +167,7 @@ BENCHMARK(BM_FreshFirstOpening)->DenseRange(0, int(std::size(kPages)) - 1)->UseM
 
 void BM_FreshReminderCheckWithSound(benchmark::State& state) {
     const QString folder = programFolder(kPeople);
+    stopProgram();
     double later = 0;
     for (auto _ : state) {
         QProcess child;

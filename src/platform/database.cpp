@@ -32,6 +32,7 @@ struct OpenedOn {
     dev_t device = 0;
     ino_t inode = 0;
     bool writable = false;
+    bool mapped = true;
     bool operator==(const OpenedOn&) const = default;
 };
 
@@ -726,7 +727,13 @@ static OpenedOn openedOn(const QString& path) {
 
 // ---------------------------------------------------------------- Database
 
-Database::Database(const QString& path) : m_path(path) {
+OpenedOn Database::openedOnNow() const {
+    OpenedOn on = openedOn(m_path);
+    on.mapped = m_readBy == ReadBy::Map;
+    return on;
+}
+
+Database::Database(const QString& path, ReadBy readBy) : m_path(path), m_readBy(readBy) {
     open();
     openDatabases().insert(this);
 }
@@ -740,7 +747,7 @@ void Database::open() {
     if (m_db) return;
     if (!QFileInfo(m_path).isFile())
         throw DbError(QStringLiteral("The database file %1 could not be found.").arg(m_path));
-    const OpenedOn on = openedOn(m_path);
+    const OpenedOn on = openedOnNow();
     if (takeIdle(on)) return;
     sqlite3* db = openConnection(m_path.toUtf8(), on.writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     // A file that is not a database only shows itself on the first read.
@@ -769,7 +776,7 @@ void Database::open() {
         // 50,000 names) through the page cache, and the map stays with the
         // connection when it is given back for the next page. SQLite still
         // writes through the file, never through the map.
-        run(db, kMapTheFile);
+        if (on.mapped) run(db, kMapTheFile);
     }
     if (notWritten(m_path) != NotWritten::Written) refuseChanges(db);
     m_db = db;
@@ -791,7 +798,7 @@ bool Database::takeIdle(const OpenedOn& on) {
 // for the next Database on the file; the oldest waiting goes when too many do.
 void Database::release() {
     constexpr std::size_t kMostIdle = 4;
-    if (m_db && m_on && sqlite3_get_autocommit(m_db) && *m_on == openedOn(m_path)) {
+    if (m_db && m_on && sqlite3_get_autocommit(m_db) && *m_on == openedOnNow()) {
         auto& idle = idleConnections();
         if (idle.size() >= kMostIdle) {
             closeConnection(idle.front().db, idle.front().prepared);
@@ -976,12 +983,6 @@ ReadTransaction::~ReadTransaction() {
     } catch (...) {
     }
 }
-
-// SQLite drops a map only while no page of it is in use, so not inside a
-// transaction, which holds the file's first page.
-UnmappedRead::UnmappedRead(Database& db) : m_db(db) { run(db.handle(), "PRAGMA mmap_size = 0"); }
-
-UnmappedRead::~UnmappedRead() { run(m_db.handle(), kMapTheFile); }
 
 NameCollator::NameCollator() : m_collator(openCollator(icuLocaleName(nameLocale()))) {}
 

@@ -62,13 +62,20 @@ private:
     NotWritten m_reason;
 };
 
+// How a connection reads the file: through a memory map, which spares copying
+// every page a list of everyone reads, or through SQLite's own small page
+// cache, for a scan over a whole table (a statistic counting every person)
+// whose pages would otherwise stay resident with the map, and the map with
+// the connection kept for the next page, for the rest of the run.
+enum class ReadBy { Map, PageCache };
+
 // One connection to the database file. Every open Database of the program is
 // known, so compaction can close them all and have them reopen afterwards.
 class Database {
 public:
     // Opens an existing file; throws DbError naming the file when it is missing
     // or is not a database.
-    explicit Database(const QString& path);
+    explicit Database(const QString& path, ReadBy readBy = ReadBy::Map);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -120,7 +127,10 @@ private:
     bool takeIdle(const OpenedOn& on);
     void release();
 
+    OpenedOn openedOnNow() const;
+
     QString m_path;
+    ReadBy m_readBy;
     sqlite3* m_db = nullptr;
     int m_depth = 0;  // transaction levels begun here: the transaction and its savepoints
     QHash<QByteArray, sqlite3_stmt*> m_prepared;
@@ -154,22 +164,6 @@ public:
 private:
     Database& m_db;
     bool m_begun = false;
-};
-
-// A read over a whole table (a statistic counting every person) made through
-// SQLite's own small page cache instead of the memory map the connection
-// reads by: every page a scan passes over would otherwise stay resident with
-// the map, and the map with the connection, given back for the next page.
-// Begun before the transaction the read is made in.
-class UnmappedRead {
-public:
-    explicit UnmappedRead(Database& db);
-    ~UnmappedRead();
-    UnmappedRead(const UnmappedRead&) = delete;
-    UnmappedRead& operator=(const UnmappedRead&) = delete;
-
-private:
-    Database& m_db;
 };
 
 // A prepared statement with its values bound. Steps through the result rows.

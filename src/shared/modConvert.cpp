@@ -44,8 +44,7 @@ std::optional<int> wholeYear(const QVariant& value) {
 // apart (letter case and type kept), and each group's key is taken once.
 void rebuild(const QString& table, const QString& keyColumn, const QString& sourceTable,
              const QString& sourceColumn, const std::function<QString(const QVariant&)>& keyOf) {
-    platform::Database db(shared::databasePath());
-    const platform::UnmappedRead wholeTable(db);
+    platform::Database db(shared::databasePath(), platform::ReadBy::PageCache);
     platform::Transaction transaction(db);
 
     QList<QPair<QVariant, int>> groups;
