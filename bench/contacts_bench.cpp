@@ -13,6 +13,7 @@
 #include "platform/form.h"
 #include "platform/printer.h"
 #include "platform/twips.h"
+#include "shell/app.h"
 #include "shell/frmIntro.h"
 
 #include <QElapsedTimer>
@@ -23,7 +24,6 @@
 #include <QPdfWriter>
 #include <QRadioButton>
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 namespace {
 
@@ -211,8 +211,7 @@ void BM_PrintKeepingFreedMemory(benchmark::State& state) {
     };
     printOnce();
     const double given = printOnce();
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    kinfolio::keepFreedMemoryForReuse();
     double kept = 0;
     for (auto _ : state) {
         const double seconds = printOnce();

@@ -105,7 +105,7 @@ QPixmap themePicture(const QString& path) {
     if (QPixmapCache::find(cacheKey(path), &picture)) return picture;
     auto& ahead = readAhead();
     if (ahead && ahead->path == path) {
-        picture = QPixmap::fromImage(ahead->image.get());
+        picture = QPixmap::fromImage(ahead->image.get());  // in the pixmap's own format already
         ahead.reset();
     } else {
         picture = QPixmap(path);
@@ -336,7 +336,9 @@ void ReadPictureAhead(const QString& page) {
     if (path.isEmpty() || decodedAlready(path)) return;
     readAhead().reset();
     try {
-        readAhead().emplace(PictureReadAhead{path, std::async(std::launch::async, [path] { return QImage(path); })});
+        readAhead().emplace(PictureReadAhead{path, std::async(std::launch::async, [path] {
+                                                 return QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                                             })});
     } catch (const std::system_error&) {
         // No thread to spare: the styling reads the picture itself.
     }
