@@ -804,6 +804,8 @@ void Database::release() {
             closeConnection(idle.front().db, idle.front().prepared);
             idle.erase(idle.begin());
         }
+        // What a scan through the page cache left there is read once.
+        if (!m_on->mapped) sqlite3_db_release_memory(m_db);
         idle.push_back({*m_on, m_db, std::move(m_prepared)});
         m_prepared.clear();
         m_db = nullptr;

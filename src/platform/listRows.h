@@ -6,8 +6,10 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <QVariantList>
+#include <cstdint>
 #include <initializer_list>
-#include <string>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -16,31 +18,50 @@ class Database;
 
 // The rows of a list, in order: each row's key of its record, the text shown
 // and a kind that a part of the list is chosen by (a person's gender, say).
-// The texts are kept as UTF-8, one after another in a single buffer, and
-// made into strings only when a row is shown or asked for: tens of thousands
-// of rows then cost a few allocations, not one or two each.
+// The texts are kept as UTF-8, one after another in blocks of 64 KB, and made
+// into strings only when a row is shown or asked for: tens of thousands of
+// rows then cost a few allocations, not one or two each, and nothing is
+// copied again as the list grows.
 class ListRows {
 public:
-    std::size_t size() const { return m_keys.size(); }
-    bool empty() const { return m_keys.empty(); }
+    ListRows() = default;
+    ListRows(ListRows&& other) noexcept { *this = std::move(other); }
+    ListRows& operator=(ListRows&& other) noexcept;
+    ListRows(const ListRows&) = delete;  // the rows point into the blocks
+    ListRows& operator=(const ListRows&) = delete;
 
-    qint64 key(std::size_t row) const { return m_keys[row]; }
-    int kind(std::size_t row) const { return m_kinds[row]; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+    qint64 key(std::size_t row) const { return at(row).key; }
+    int kind(std::size_t row) const { return at(row).kind; }
     QString text(std::size_t row) const { return QString::fromUtf8(utf8(row)); }
-    QByteArrayView utf8(std::size_t row) const;
+    QByteArrayView utf8(std::size_t row) const { return QByteArrayView(at(row).text, at(row).length); }
     // Every row's key, in order.
-    const std::vector<qint64>& keys() const { return m_keys; }
+    std::vector<qint64> keys() const;
 
     void append(qint64 key, const QString& text, int kind = 0);
     // A row whose text is two parts joined by the separator.
     void append(qint64 key, QByteArrayView first, QLatin1StringView separator, QByteArrayView second, int kind = 0);
 
 private:
-    void endRow(qint64 key, int kind);
-    std::vector<qint64> m_keys;
-    std::vector<int> m_kinds;
-    std::vector<std::size_t> m_ends;  // where each row's text ends in m_texts
-    std::string m_texts;
+    struct Row {
+        qint64 key;
+        const char* text;
+        std::uint32_t length;
+        int kind;
+    };
+    static constexpr std::size_t kRowsPerBlock = 4096;
+    const Row& at(std::size_t row) const { return m_rows[row / kRowsPerBlock][row % kRowsPerBlock]; }
+    void push(const Row& row);
+    // Room for a text of this length, in the last block or a new one.
+    char* roomFor(qsizetype length);
+    // Blocks of rows and of texts: the list grows without moving what it holds.
+    std::vector<std::unique_ptr<Row[]>> m_rows;
+    std::size_t m_size = 0;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_free = nullptr;  // the unused end of the last block
+    qsizetype m_left = 0;
 };
 
 // The rows of a query that gives each row's key and the two parts of its

@@ -9,34 +9,68 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace platform {
 
 // ---------------------------------------------------------------- models
 
-QByteArrayView ListRows::utf8(std::size_t row) const {
-    const std::size_t begin = row == 0 ? 0 : m_ends[row - 1];
-    return QByteArrayView(m_texts.data() + begin, qsizetype(m_ends[row] - begin));
+ListRows& ListRows::operator=(ListRows&& other) noexcept {
+    m_rows = std::move(other.m_rows);
+    m_size = std::exchange(other.m_size, 0);
+    m_blocks = std::move(other.m_blocks);
+    m_free = std::exchange(other.m_free, nullptr);
+    m_left = std::exchange(other.m_left, 0);
+    other.m_rows.clear();
+    other.m_blocks.clear();
+    return *this;
+}
+
+std::vector<qint64> ListRows::keys() const {
+    std::vector<qint64> keys;
+    keys.reserve(m_size);
+    for (std::size_t r = 0; r < m_size; ++r) keys.push_back(at(r).key);
+    return keys;
+}
+
+void ListRows::push(const Row& row) {
+    if (m_size % kRowsPerBlock == 0) m_rows.push_back(std::make_unique_for_overwrite<Row[]>(kRowsPerBlock));
+    m_rows.back()[m_size % kRowsPerBlock] = row;
+    ++m_size;
+}
+
+char* ListRows::roomFor(qsizetype length) {
+    constexpr qsizetype kBlock = 64 * 1024;
+    if (length > m_left) {
+        const qsizetype size = std::max(kBlock, length);
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(std::size_t(size)));
+        m_free = m_blocks.back().get();
+        m_left = size;
+    }
+    char* room = m_free;
+    m_free += length;
+    m_left -= length;
+    return room;
 }
 
 void ListRows::append(qint64 key, const QString& text, int kind) {
     const QByteArray utf8 = text.toUtf8();
-    m_texts.append(utf8.data(), std::size_t(utf8.size()));
-    endRow(key, kind);
+    char* room = roomFor(utf8.size());
+    std::memcpy(room, utf8.data(), std::size_t(utf8.size()));
+    push({key, room, std::uint32_t(utf8.size()), kind});
 }
 
 void ListRows::append(qint64 key, QByteArrayView first, QLatin1StringView separator, QByteArrayView second,
                       int kind) {
-    m_texts.append(first.data(), std::size_t(first.size()))
-        .append(separator.data(), std::size_t(separator.size()))
-        .append(second.data(), std::size_t(second.size()));
-    endRow(key, kind);
-}
-
-void ListRows::endRow(qint64 key, int kind) {
-    m_keys.push_back(key);
-    m_kinds.push_back(kind);
-    m_ends.push_back(m_texts.size());
+    const qsizetype length = first.size() + separator.size() + second.size();
+    char* room = roomFor(length);
+    char* at = room;
+    for (QByteArrayView part : {first, QByteArrayView(separator.data(), separator.size()), second}) {
+        if (part.isEmpty()) continue;
+        std::memcpy(at, part.data(), std::size_t(part.size()));
+        at += part.size();
+    }
+    push({key, room, std::uint32_t(length), kind});
 }
 
 namespace {
@@ -205,22 +239,27 @@ int widestTextWidth(const QFont& font, const KeyedRowsModel& rows) {
         int width;
         int row;
     };
-    std::vector<Estimate> sums;
+    std::array<Estimate, 8> widestSums{};  // the widest so far, in no order
+    std::size_t kept = 0;
+    std::size_t narrowest = 0;  // of those kept, once all eight are
+    const auto byWidth = [](const Estimate& a, const Estimate& b) { return a.width < b.width; };
     const int count = rows.rowCount();
-    sums.reserve(std::size_t(count));
     int widest = 0;
     for (int r = 0; r < count; ++r) {
         const int sum = advances.of(rows.utf8(r));
-        if (sum < 0)
+        if (sum < 0) {
             widest = std::max(widest, advances.exact(rows.text(r)));
-        else
-            sums.push_back({sum, r});
+        } else if (kept < widestSums.size()) {
+            widestSums[kept++] = {sum, r};
+            if (kept == widestSums.size())
+                narrowest = std::size_t(std::min_element(widestSums.begin(), widestSums.end(), byWidth) - widestSums.begin());
+        } else if (sum > widestSums[narrowest].width) {
+            widestSums[narrowest] = {sum, r};
+            narrowest = std::size_t(std::min_element(widestSums.begin(), widestSums.end(), byWidth) - widestSums.begin());
+        }
     }
-    const auto byWidth = [](const Estimate& a, const Estimate& b) { return a.width > b.width; };
-    const std::size_t measured = std::min<std::size_t>(8, sums.size());
-    std::nth_element(sums.begin(), sums.begin() + std::ptrdiff_t(measured), sums.end(), byWidth);
-    for (std::size_t i = 0; i < measured; ++i)
-        widest = std::max({widest, sums[i].width, advances.exact(rows.text(sums[i].row))});
+    for (std::size_t i = 0; i < kept; ++i)
+        widest = std::max({widest, widestSums[i].width, advances.exact(rows.text(widestSums[i].row))});
     return widest;
 }
 

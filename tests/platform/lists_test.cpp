@@ -64,6 +64,20 @@ TEST(ListRows, TheWidestTextIsMeasuredAsTheFontDrawsIt) {
     widest = 0;
     for (const QString& text : texts) widest = std::max(widest, metrics.horizontalAdvance(text));
     EXPECT_EQ(platform::widestTextWidth(font, model), widest);
+
+    // Many rows, the widest of them anywhere among them.
+    QStringList many;
+    for (int i = 0; i < 60; ++i) many << QString(1 + (i * 37) % 60, QLatin1Char(i % 2 ? 'W' : 'i'));
+    platform::ListRows manyRows;
+    for (const QString& text : many) manyRows.append(qint64(manyRows.size()) + 1, text);
+    model.setRows(std::move(manyRows));
+    widest = 0;
+    for (const QString& text : many) widest = std::max(widest, metrics.horizontalAdvance(text));
+    // Each row fits; the advances added up may run a pixel or so per ten
+    // characters beyond the text drawn, which only widens the scroll.
+    const int measured = platform::widestTextWidth(font, model);
+    EXPECT_GE(measured, widest);
+    EXPECT_LE(measured, widest + widest / 50);
 }
 
 }  // namespace
