@@ -143,6 +143,9 @@ void RowsOfKind::pick() {
     m_rows.clear();
     forgetKeys();
     const ListRows& all = m_all.rows();
+    std::size_t ofKind = 0;
+    for (std::size_t r = 0; r < all.size(); ++r) ofKind += all.kind(r) == m_kind;
+    m_rows.reserve(ofKind);
     for (std::size_t r = 0; r < all.size(); ++r)
         if (all.kind(r) == m_kind) m_rows.push_back(int(r));
 }
