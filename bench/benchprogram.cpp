@@ -6,6 +6,7 @@
 #include "platform/system.h"
 #include "shared/peopleOrder.h"
 #include "shell/app.h"
+#include "shell/freedMemory.h"
 
 #include <QApplication>
 #include <QDate>

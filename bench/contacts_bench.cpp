@@ -13,7 +13,7 @@
 #include "platform/form.h"
 #include "platform/printer.h"
 #include "platform/twips.h"
-#include "shell/app.h"
+#include "shell/freedMemory.h"
 #include "shell/frmIntro.h"
 
 #include <QElapsedTimer>
@@ -192,7 +192,8 @@ void BM_PrintEveryoneToPdf(benchmark::State& state) {
 // the program's main() sets it), in the same run. The library's own
 // thresholds move as it goes and cannot be set back: its print is measured
 // first, after one print that readies the fonts. The time is the kept
-// memory's.
+// memory's; the counters give the memory the program holds after each way's
+// prints, without the files it maps (own_anon_MB, kept_anon_MB).
 void BM_PrintKeepingFreedMemory(benchmark::State& state) {
     program(int(state.range(0)));
     FrmAlmanor& page = openPage();
@@ -211,6 +212,7 @@ void BM_PrintKeepingFreedMemory(benchmark::State& state) {
     };
     printOnce();
     const double given = printOnce();
+    const double givenBack = residentMegabytes("RssAnon:");
     kinfolio::keepFreedMemoryForReuse();
     double kept = 0;
     for (auto _ : state) {
@@ -220,6 +222,8 @@ void BM_PrintKeepingFreedMemory(benchmark::State& state) {
     }
     state.counters["own_handling_ms"] = given * 1000;
     state.counters["ratio"] = kept / double(state.iterations()) / given;
+    state.counters["own_anon_MB"] = givenBack;
+    state.counters["kept_anon_MB"] = residentMegabytes("RssAnon:");
     platform::setPrinterBackend(std::make_unique<platform::RecordingPrinterBackend>());
     platform::dialogs::test::clear();
     backToMain();

@@ -1,4 +1,5 @@
 #include "shell/app.h"
+#include "shell/freedMemory.h"
 #include "shell/mdiAlmanor.h"
 #include "platform/system.h"
 

@@ -20,14 +20,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QSet>
-#include <malloc.h>
 
 namespace kinfolio {
-
-void keepFreedMemoryForReuse() {
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-}
 
 namespace {
 

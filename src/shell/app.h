@@ -5,13 +5,6 @@
 
 namespace kinfolio {
 
-// Printing draws thousands of pages, each with buffers of a few hundred
-// kilobytes: the C library is told to keep what they free for the next page,
-// on its heap, instead of handing it back to the system to be faulted in
-// anew (printing 10,000 people took about 2.5 times as long without). It
-// holds for the whole process, so main() sets it, before anything else.
-void keepFreedMemoryForReuse();
-
 struct StartOptions {
     QString lockPath;  // the previous-instance lock; empty: the per-user default
 };
