@@ -14,5 +14,9 @@ int main(int argc, char* argv[]) {
     if (!kinfolio::start(QCoreApplication::applicationDirPath())) return 0;
     QObject::connect(&mdiAlmanor(), &MdiAlmanor::programEnded, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    return app.exec();
+    const int code = app.exec();
+    // The user's close unloaded the windows; what runs on threads ends here,
+    // while the application still exists.
+    kinfolio::stop();
+    return code;
 }

@@ -165,9 +165,12 @@ int compareNames(void* collator, int size1, const void* text1, int size2, const 
                             static_cast<const char*>(text2), size2, &status);
 }
 
+// The collator that compares names in the user's locale.
+std::shared_ptr<const UCollator> nameOrderCollator() { return openCollator(icuLocaleName(nameLocale())); }
+
 void useNameOrder(sqlite3* db) {
     // The collator outlives every connection: the table of collators keeps it.
-    const std::shared_ptr<const UCollator> collator = openCollator(icuLocaleName(nameLocale()));
+    const std::shared_ptr<const UCollator> collator = nameOrderCollator();
     sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, const_cast<UCollator*>(collator.get()), compareNames,
                                 nullptr);
 }
@@ -190,18 +193,15 @@ QString collatorVersion(const UCollator& collator) {
 }
 
 // The name of the locale and the version of the collator that compares names.
-NameOrder currentNameOrder() {
-    const QLocale locale = nameLocale();
-    static std::mutex guard;
-    static QHash<QString, QString> versions;
-    const std::lock_guard<std::mutex> lock(guard);
-    auto it = versions.find(locale.bcp47Name());
-    if (it == versions.end())
-        it = versions.insert(locale.bcp47Name(), collatorVersion(*openCollator(icuLocaleName(locale))));
-    return {locale.bcp47Name(), it.value()};
-}
+NameOrder currentNameOrder() { return {nameLocale().bcp47Name(), collatorVersion(*nameOrderCollator())}; }
 
 bool run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+QByteArray quoted(const QString& name) { return '"' + name.toUtf8().replace('"', "\"\"") + '"'; }
+
+void refuseChanges(sqlite3* db) {
+    if (db) run(db, "PRAGMA query_only = 1");
+}
 
 const char* const kMapTheFile = "PRAGMA mmap_size = 268435456";
 
@@ -245,7 +245,7 @@ bool rebuildNameIndexes(sqlite3* db, const NameOrder& order) {
     sqlite3_busy_timeout(db, kRebuildLockWaitMs);
     bool ok = run(db, "BEGIN IMMEDIATE");
     for (const QString& index : ok ? nameIndexes(db) : QStringList()) {
-        const QByteArray sql = "REINDEX \"" + index.toUtf8().replace('"', "\"\"") + '"';
+        const QByteArray sql = "REINDEX " + quoted(index);
         ok = ok && run(db, sql.constData());
     }
     // A record of another shape (another program's) is replaced.
@@ -307,14 +307,22 @@ sqlite3* openSortedCopy(const QString& path, sqlite3* file) {
     struct SortedCopy {
         QByteArray name;
         sqlite3* keeper;  // the connection that keeps the copy alive
+        QString fileVersion;  // of the file it was copied from
     };
     static QHash<QString, SortedCopy> copies;
     static int made = 0;
     constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
     const NameOrder order = currentNameOrder();
-    const QString key = path + QLatin1Char('|') + order.locale + QLatin1Char('|') + order.version +
-                        QLatin1Char('|') + fileVersion(path);
+    const QString key = path + QLatin1Char('|') + order.locale + QLatin1Char('|') + order.version;
+    const QString version = fileVersion(path);
     auto it = copies.find(key);
+    // A copy of the file as another program left it earlier goes once no
+    // connection reads it any more.
+    if (it != copies.end() && it->fileVersion != version) {
+        sqlite3_close_v2(it->keeper);
+        copies.erase(it);
+        it = copies.end();
+    }
     if (it == copies.end()) {
         const QByteArray name = "file:/kinfolio-sorted-" + QByteArray::number(++made) + "?vfs=memdb";
         sqlite3* keeper = openConnection(name, kFlags);
@@ -329,10 +337,10 @@ sqlite3* openSortedCopy(const QString& path, sqlite3* file) {
             sqlite3_close(keeper);
             return nullptr;
         }
-        it = copies.insert(key, {name, keeper});
+        it = copies.insert(key, {name, keeper, version});
     }
     sqlite3* db = openConnection(it->name, kFlags);
-    if (db) run(db, "PRAGMA query_only = 1");
+    refuseChanges(db);
     return db;
 }
 
@@ -378,9 +386,6 @@ NotWrittenFiles& notWrittenFiles() {
     return files;
 }
 
-void refuseChanges(sqlite3* db) {
-    if (db) run(db, "PRAGMA query_only = 1");
-}
 
 void tell(const QString& path, NotWritten reason) {
     QCoreApplication* app = QCoreApplication::instance();
@@ -419,6 +424,7 @@ void actOn(const QString& path, FileCheck found) {
 // on what they found.
 void awaitChecks(const QString& path, bool act = true) {
     auto& checks = backgroundChecks();
+    if (checks.empty()) return;  // the usual case, at every write
     const QString key = path.isEmpty() ? QString() : fileKey(path);
     for (auto it = checks.begin(); it != checks.end();) {
         if (!key.isEmpty() && fileKey((*it)->path) != key) {
@@ -452,8 +458,6 @@ QString schemaEntry(sqlite3* db, const char* field, const QString& name) {
     return firstRow(db, QByteArray("SELECT ") + field + " FROM sqlite_schema WHERE name = '" +
                             name.toUtf8().replace('\'', "''") + "'");
 }
-
-QByteArray quoted(const QString& name) { return '"' + name.toUtf8().replace('"', "\"\"") + '"'; }
 
 // The terms an index is made of, as its statement lists them (expressions
 // included); nothing for an index made otherwise (a partial one among them).
@@ -529,15 +533,15 @@ std::optional<bool> indexInOrder(sqlite3* db, const QString& index) {
     std::vector<std::shared_ptr<const UCollator>> collations;  // none: stored order
     {
         sqlite3_stmt* st = nullptr;
-        const QByteArray sql = "SELECT coll, desc FROM pragma_index_xinfo(" + ("'" + index.toUtf8().replace('\'', "''") + "'") +
-                               ") WHERE key = 1 ORDER BY seqno";
-        bool plain = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK;
+        bool plain = sqlite3_prepare_v2(db, "SELECT coll, desc FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno",
+                                        -1, &st, nullptr) == SQLITE_OK;
+        if (plain) bindText(st, 1, index);
         while (plain && sqlite3_step(st) == SQLITE_ROW) {
             const QByteArray coll(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
             plain = sqlite3_column_int(st, 1) == 0 && (coll.compare("NOCASE", Qt::CaseInsensitive) == 0 ||
                                                        coll.compare("BINARY", Qt::CaseInsensitive) == 0);
             collations.push_back(coll.compare("NOCASE", Qt::CaseInsensitive) == 0
-                                     ? openCollator(icuLocaleName(nameLocale()))
+                                     ? nameOrderCollator()
                                      : nullptr);
         }
         sqlite3_finalize(st);
@@ -986,14 +990,13 @@ ReadTransaction::~ReadTransaction() {
     }
 }
 
-NameCollator::NameCollator() : m_collator(openCollator(icuLocaleName(nameLocale()))) {}
+NameCollator::NameCollator() : m_collator(nameOrderCollator()) {}
 
 int NameCollator::compare(const QString& a, const QString& b) const {
     return ucol_strcoll(m_collator.get(), reinterpret_cast<const UChar*>(a.utf16()), int(a.size()),
                         reinterpret_cast<const UChar*>(b.utf16()), int(b.size()));
 }
 
-NameCollator nameCollator() { return NameCollator(); }
 
 bool createDatabase(const QString& path, const QString& schemaSql, QString* error) {
     sqlite3* db = nullptr;
@@ -1198,9 +1201,7 @@ QVariant Statement::value(int i) const {
 }
 
 QByteArrayView Statement::storedText(int i) const {
-    if (sqlite3_column_type(m_stmt, i) != SQLITE_TEXT) return {};
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
-    return QByteArrayView(text, sqlite3_column_bytes(m_stmt, i));
+    return sqlite3_column_type(m_stmt, i) == SQLITE_TEXT ? text(i) : QByteArrayView();
 }
 
 QByteArrayView Statement::text(int i) const {

@@ -242,8 +242,6 @@ private:
     std::shared_ptr<const UCollator> m_collator;
 };
 
-NameCollator nameCollator();
-
 // A recordset over one table: the rows of that table (optionally filtered),
 // with chosen columns (which may be computed expressions) and an order.
 // It keeps the keys it found when it was opened, in their order, and reads

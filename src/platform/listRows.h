@@ -31,7 +31,6 @@ public:
     ListRows& operator=(const ListRows&) = delete;
 
     std::size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
 
     qint64 key(std::size_t row) const { return at(row).key; }
     int kind(std::size_t row) const { return at(row).kind; }

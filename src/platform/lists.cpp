@@ -171,20 +171,14 @@ namespace {
 // Character advances of one font, each measured once.
 class Advances {
 public:
-    explicit Advances(const QFont& font) : m_metrics(font), m_latin(0x800, -1) {
-        // Only the printable ones: a control character sends the font
-        // looking through its fallbacks, and names hardly hold one.
-        m_ascii.fill(-1);
-        for (char16_t c = 0x20; c < 0x7F; ++c) m_ascii[c] = advance(QChar(c));
-    }
+    explicit Advances(const QFont& font) : m_metrics(font), m_latin(0x800, -1) {}
     // The sum of the characters' advances; -1 when the text holds a
     // character made of two code units, which only a whole measure gets right.
     int of(QByteArrayView utf8) {
         int sum = 0;
         for (char byte : utf8) {
             if (byte & 0x80) return of(QString::fromUtf8(utf8));
-            const int known = m_ascii[std::size_t(byte)];
-            sum += known >= 0 ? known : advance(QLatin1Char(byte));
+            sum += advance(QLatin1Char(byte));
         }
         return sum;
     }
@@ -212,7 +206,6 @@ private:
     }
 
     QFontMetrics m_metrics;
-    std::array<int, 0x80> m_ascii;  // the texts of long lists are mostly of these; -1 where not measured
     std::vector<int> m_latin;
     QHash<char16_t, int> m_other;
 };

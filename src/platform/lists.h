@@ -50,7 +50,6 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     const ListRows& rows() const { return m_rows; }
     void setRows(ListRows rows);
-    void clear() { setRows({}); }
 
 protected:
     const ListRows& source() const override { return m_rows; }
@@ -90,7 +89,6 @@ public:
     explicit ListBox(QWidget* parent = nullptr);
 
     void setModel(QAbstractItemModel* model) override;
-    KeyedRowsModel* keyedRows() const { return m_rows; }
     // The box's own rows; nullptr once it shows another model.
     RowsModel* rows() const { return qobject_cast<RowsModel*>(m_rows); }
 

@@ -77,6 +77,10 @@ void loadSoundModuleInBackground() {
     });
 }
 
+void finishLoadingSoundModule() {
+    if (backgroundLoading().valid()) backgroundLoading().wait();
+}
+
 QString soundModulePath(const QString& folder) { return folder + QLatin1Char('/') + QLatin1String(kSoundModule); }
 
 std::unique_ptr<SoundChannel> mediaSoundChannel(const QString& folder) {

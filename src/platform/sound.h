@@ -48,10 +48,12 @@ void setSoundModuleFolder(const QString& folder);
 // the first clip does not keep the window waiting; nothing when a channel is
 // in use already. The first clip waits for the loading to end.
 void loadSoundModuleInBackground();
+// Waits for that loading, if it runs, so that no thread outlives the program.
+void finishLoadingSoundModule();
 
 // The channel that plays through Qt Multimedia, from the sound module in
-// `folder` (the program folder), loaded at this first call. Null when the
-// module cannot be loaded.
+// `folder` (the module folder in use), loaded here unless its loading in the
+// background did so already. Null when the module cannot be loaded.
 std::unique_ptr<SoundChannel> mediaSoundChannel(const QString& folder);
 // The sound module's file in `folder`.
 QString soundModulePath(const QString& folder);

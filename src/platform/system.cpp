@@ -35,7 +35,6 @@ StartPreparation::StartPreparation() {
     static bool prepared = false;
     if (prepared) return;
     prepared = true;
-    awaitFontConfiguration();
     m_fonts.reset(QThread::create([] {
         QFontDatabase::families();
         // Matching the family fills in the font database, which every

@@ -26,13 +26,14 @@ void awaitFontConfiguration();
 
 // Readies, on threads of their own while the start opens the database, what
 // the main window needs before it can show:
-// - the list of installed fonts (after the font configuration above) and the
-//   application font's file, which the first text laid out needs; set the
+// - the list of installed fonts and the application font's file, which the
+//   first text laid out needs; set the
 //   application font first;
 // - Qt's image format plugins, all of which Qt loads at the first picture it
 //   reads (the menu bar's own button icon is one): some 5 ms.
 // Both are shared and guarded, so the caller goes on meanwhile and waits
-// only for what it needs. Waited for when the object goes. Once a run:
+// only for what it needs. Made once the font configuration is read
+// (awaitFontConfiguration); waited for when the object goes. Once a run:
 // afterwards it does nothing.
 class StartPreparation {
 public:

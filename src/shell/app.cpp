@@ -121,6 +121,7 @@ bool running() { return platform::forms::isLoaded(MdiAlmanor::FormName); }
 
 void stop() {
     platform::abandonBackgroundChecks();
+    platform::finishLoadingSoundModule();
     platform::forms::unloadAll();
     MdiAlmanor::releaseInstance();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -17,7 +17,9 @@ bool start(const QString& programFolder, const StartOptions& options = {});
 // True while the main window is loaded.
 bool running();
 
-// Ends the program at once: every window is unloaded without its close request.
+// Ends the program at once: every window is unloaded without its close
+// request, and the work on threads (the check of the file, the sound
+// module's loading) is ended or waited for.
 void stop();
 
 }  // namespace kinfolio
