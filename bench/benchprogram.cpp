@@ -263,11 +263,10 @@ void atEachSize(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(10000)->A
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    // A fresh program starts as the program does.
-    if (isFreshProgramRun(argc, argv)) {
-        platform::startReadingFontConfiguration();
-        kinfolio::keepFreedMemoryForReuse();
-    }
+    // The program's rounds run as the program does, and a fresh program
+    // starts as it does.
+    if (isFreshProgramRun(argc, argv)) platform::startReadingFontConfiguration();
+    if (!isOwnMemoryHandlingRun(argc, argv)) kinfolio::keepFreedMemoryForReuse();
     QApplication app(argc, argv);
     if (isFreshProgramRun(argc, argv)) return runFreshProgram(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -97,6 +97,11 @@ double residentMegabytes(const char* field = "VmRSS:");
 // a first start or a first opening (bench/startup_bench.cpp).
 bool isFreshProgramRun(int argc, char** argv);
 int runFreshProgram(int argc, char** argv);
+// A fresh program that prints everyone (bench/contacts_bench.cpp).
+int runFreshPrint(int argc, char** argv);
+// Whether this run is a fresh program that leaves freed memory to the C
+// library's own handling; every other run keeps it, as the program does.
+bool isOwnMemoryHandlingRun(int argc, char** argv);
 
 // Registers a benchmark's people counts: 1,000, 10,000 and 50,000.
 void atEachSize(benchmark::internal::Benchmark* b);

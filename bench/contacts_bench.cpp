@@ -13,7 +13,7 @@
 #include "platform/form.h"
 #include "platform/printer.h"
 #include "platform/twips.h"
-#include "shell/freedMemory.h"
+#include "shell/app.h"
 #include "shell/frmIntro.h"
 
 #include <QElapsedTimer>
@@ -24,6 +24,7 @@
 #include <QPdfWriter>
 #include <QRadioButton>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 namespace {
 
@@ -187,51 +188,40 @@ void BM_PrintEveryoneToPdf(benchmark::State& state) {
     platform::dialogs::test::clear();
     backToMain();
 }
-// Printing with the C library's own handling of freed memory, then with it
-// keeping blocks up to 32 MB on the heap and up to 64 MB freed at its top (as
-// the program's main() sets it), in the same run. The library's own
-// thresholds move as it goes and cannot be set back: its print is measured
-// first, after one print that readies the fonts. The time is the kept
-// memory's; the counters give the memory the program holds after each way's
-// prints, without the files it maps (own_anon_MB, kept_anon_MB).
-void BM_PrintKeepingFreedMemory(benchmark::State& state) {
-    program(int(state.range(0)));
-    FrmAlmanor& page = openPage();
-    emit page.ctl<platform::Label>("lblAll", 0)->clicked();
-    emit page.ctl<platform::Label>("lblOptions", 1)->clicked();
-    page.ctl<QRadioButton>("optPrint", 1)->click();
-    auto* print = page.ctl<platform::Label>("lblOptions", 10);
-    QTemporaryDir dir;
-    const auto printOnce = [&] {
-        platform::setPrinterBackend(std::make_unique<platform::QtPrinterBackend>(dir.filePath("program.pdf")));
-        platform::dialogs::test::clear();
-        QElapsedTimer timer;
-        timer.start();
-        emit print->clicked();
-        return timer.nsecsElapsed() / 1e9;
-    };
-    printOnce();
-    const double given = printOnce();
-    const double givenBack = residentMegabytes("RssAnon:");
-    kinfolio::keepFreedMemoryForReuse();
-    double kept = 0;
-    for (auto _ : state) {
-        const double seconds = printOnce();
-        kept += seconds;
-        state.SetIterationTime(seconds);
-    }
-    state.counters["own_handling_ms"] = given * 1000;
-    state.counters["ratio"] = kept / double(state.iterations()) / given;
-    state.counters["own_anon_MB"] = givenBack;
-    state.counters["kept_anon_MB"] = residentMegabytes("RssAnon:");
-    platform::setPrinterBackend(std::make_unique<platform::RecordingPrinterBackend>());
-    platform::dialogs::test::clear();
-    backToMain();
-}
-BENCHMARK(BM_PrintKeepingFreedMemory)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(BM_PrintEveryoneToPdf)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_PrintEveryoneToPdf)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PrintEveryoneToPdf)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+// --fresh-print own|kept FOLDER: a fresh program prints everyone with every
+// item ticked into a PDF file twice, then prints the second print's time in
+// nanoseconds and the memory it holds without the files it maps, in
+// kilobytes. main() has kept freed memory or not, as the first argument says.
+int runFreshPrint(int argc, char** argv) {
+    if (argc < 4) return 2;
+    startProgramOn(QString::fromLocal8Bit(argv[3]));
+    BenchProgram::settle();
+    FrmAlmanor& page = openPage();
+    emit page.ctl<platform::Label>("lblAll", 0)->clicked();
+    emit page.ctl<platform::Label>("lblOptions", 1)->clicked();
+    page.ctl<QRadioButton>("optPrint", 1)->click();
+    auto* print = page.ctl<platform::Label>("lblOptions", 10);
+    QTemporaryDir dir;
+    qint64 ns = 0;
+    for (int round = 0; round < 2; ++round) {
+        platform::setPrinterBackend(std::make_unique<platform::QtPrinterBackend>(dir.filePath("program.pdf")));
+        platform::dialogs::test::clear();
+        QElapsedTimer timer;
+        timer.start();
+        emit print->clicked();
+        ns = timer.nsecsElapsed();
+    }
+    const bool printed = platform::dialogs::test::texts().value(0) == "Printing completed";
+    const double anonMb = residentMegabytes("RssAnon:");
+    kinfolio::stop();
+    if (!printed) return 2;
+    std::printf("%lld %lld\n", static_cast<long long>(ns), static_cast<long long>(anonMb * 1024));
+    return 0;
+}
