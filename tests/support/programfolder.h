@@ -149,6 +149,8 @@ public:
     // The database file's change counter, which SQLite steps at every change
     // it writes to the file.
     quint32 databaseWrites() const;
+    // The whole database file, or nothing where it cannot be read.
+    QByteArray databaseBytes() const;
     // Adds a person with the given columns (Gender "Female" unless given;
     // the names may be Null) and returns the new PeopleID.
     qint64 addPerson(const QVariant& first, const QVariant& last, QVariantMap more = {}) const;
