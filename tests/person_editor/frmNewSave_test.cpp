@@ -41,8 +41,7 @@ TEST_F(SavePersonTest, ChangesToAFileThatCannotBeWrittenSaySoOnceEach) {
     addPerson("Ann", "Lee");
     const QTemporaryDir lockFolder;  // the program folder may take no lock
     lockPath = lockFolder.filePath("instance.lock");
-    const QStringList notSaved{
-        QStringLiteral("The database file %1 cannot be written. Your change was not saved.").arg(folder.database())};
+    const QStringList notSaved{notSavedMessage(folder.database())};
     for (Unwritable how : kEveryUnwritable) {
         SCOPED_TRACE(describe(how));
         const UnwritableDatabase unwritable(folder.database(), how);

@@ -43,12 +43,6 @@ QString damagedMessage(const QString& path) {
         .arg(path);
 }
 
-QString cannotBeWritten(const QString& path) {
-    return QStringLiteral("The database file %1 cannot be written. Kinfolio shows your records, but changes cannot "
-                          "be saved.")
-        .arg(path);
-}
-
 class DamagedDatabaseTest : public ProgramTest {
 protected:
     // The file as the program leaves it after a start: its name indexes made.
@@ -277,7 +271,8 @@ TEST_F(DamagedDatabaseTest, ARebuildThatCannotBeWrittenIsSaidOnceAndNothingIsWri
         addAndEditAPerson();
         platform::finishBackgroundChecks();
         settle();
-        EXPECT_EQ(dlg::texts().count(cannotBeWritten(folder.database())), 1) << dlg::texts().join("|").toStdString();
+        EXPECT_EQ(dlg::texts().count(cannotBeWrittenMessage(folder.database())), 1)
+            << dlg::texts().join("|").toStdString();
         kinfolio::stop();
         if (other) sqlite3_close(other);
         EXPECT_EQ(folder.databaseBytes(), before);

@@ -95,10 +95,7 @@ TEST_F(ProgramTest, ADatabaseThatCannotBeWrittenStartsAndSaysSoOnce) {
         EXPECT_TRUE(startProgram());
         EXPECT_TRUE(kinfolio::running());
         kinfolio::stop();
-        EXPECT_EQ(platform::dialogs::test::texts(),
-                  QStringList{QStringLiteral("The database file %1 cannot be written. Kinfolio shows your records, "
-                                             "but changes cannot be saved.")
-                                  .arg(folder.database())});
+        EXPECT_EQ(platform::dialogs::test::texts(), QStringList{cannotBeWrittenMessage(folder.database())});
         EXPECT_EQ(folder.databaseBytes(), before);
     }
 }

@@ -138,6 +138,18 @@ private:
     std::unique_ptr<ReadOnlyFile> m_file;
 };
 
+// What the program says when a change cannot be written to the database file.
+inline QString notSavedMessage(const QString& path) {
+    return QStringLiteral("The database file %1 cannot be written. Your change was not saved.").arg(path);
+}
+
+// What the program says at its start on a database file it cannot write.
+inline QString cannotBeWrittenMessage(const QString& path) {
+    return QStringLiteral("The database file %1 cannot be written. Kinfolio shows your records, but changes cannot "
+                          "be saved.")
+        .arg(path);
+}
+
 class TempProgramFolder {
 public:
     TempProgramFolder();
