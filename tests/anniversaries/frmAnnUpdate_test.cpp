@@ -247,9 +247,7 @@ TEST_F(AnnTest, UpdateOnAReadOnlyDatabaseFileWritesNothing) {
     click("lstPartner2", "Jones, John");
     setDate("June", "1", "1990");
     option(0);
-    EXPECT_EQ(dlg::texts(), QStringList{QStringLiteral("The database file %1 cannot be written. Your change was not "
-                                                       "saved.")
-                                            .arg(folder.database())});
+    EXPECT_EQ(dlg::texts(), QStringList{notSavedMessage(folder.database())});
     EXPECT_FALSE(doneShown());
     EXPECT_EQ(items("lstDelete"), QStringList());
     option(1);

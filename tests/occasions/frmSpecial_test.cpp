@@ -142,9 +142,7 @@ TEST_F(OccasionsTest, ListsTheMonthsCouplesFromAFileThatCannotBeWritten) {
     pick("lstAnn", "December 20 - Ann and Tom");
     EXPECT_EQ(heading("txtAnnInfo"), "Anniversary details for Ann and Tom Lee...");
     kinfolio::stop();
-    EXPECT_EQ(dlg::texts(), QStringList{QStringLiteral("The database file %1 cannot be written. Kinfolio shows your "
-                                                       "records, but changes cannot be saved.")
-                                            .arg(folder.database())});
+    EXPECT_EQ(dlg::texts(), QStringList{cannotBeWrittenMessage(folder.database())});
 }
 
 TEST_F(OccasionsTest, MonthLabelsCalendarAndScrollingMoveTheLists) {

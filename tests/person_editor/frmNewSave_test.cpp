@@ -39,19 +39,14 @@ protected:
 // the file, and the file is left as it was.
 TEST_F(SavePersonTest, ChangesToAFileThatCannotBeWrittenSaySoOnceEach) {
     addPerson("Ann", "Lee");
-    const auto contents = [this] {
-        QFile file(folder.database());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
     const QTemporaryDir lockFolder;  // the program folder may take no lock
     lockPath = lockFolder.filePath("instance.lock");
-    const QStringList notSaved{
-        QStringLiteral("The database file %1 cannot be written. Your change was not saved.").arg(folder.database())};
+    const QStringList notSaved{notSavedMessage(folder.database())};
     for (Unwritable how : kEveryUnwritable) {
         SCOPED_TRACE(describe(how));
         const UnwritableDatabase unwritable(folder.database(), how);
         if (!unwritable.applied()) continue;  // a folder's permissions do not hold for root
-        const QByteArray before = contents();
+        const QByteArray before = folder.databaseBytes();
         FrmNew& editor = openEditor();
         dlg::clear();
         startAdding("Cy", "Lee", "Male");
@@ -74,7 +69,7 @@ TEST_F(SavePersonTest, ChangesToAFileThatCannotBeWrittenSaySoOnceEach) {
         EXPECT_EQ(dlg::texts().mid(1), notSaved);
         EXPECT_EQ(counter(), " 1 of 1 people");
         kinfolio::stop();
-        EXPECT_TRUE(contents() == before);
+        EXPECT_TRUE(folder.databaseBytes() == before);
     }
 }
 

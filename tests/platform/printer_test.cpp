@@ -169,6 +169,7 @@ TEST_F(PrinterTest, TooLongTextGoesOnInTheNextLineAtItsIndent) {
 
     const auto first = std::find_if(texts.begin(), texts.end(), [](const PrintedText& t) { return t.text == "Notes:"; });
     ASSERT_NE(first, texts.end());
+    ASSERT_GE(texts.end() - first, 3) << "Notes:, the run after it and the words after the tab";
     EXPECT_EQ(first->page, 1);
     const PrintedText& run = *(first + 1);
     EXPECT_EQ(run.text, xs);

@@ -630,9 +630,7 @@ TEST_F(SetupPageTest, OnAFileThatCannotBeWrittenThePageOpensQuietlyAndAChangeSay
         EXPECT_TRUE(methodBox(p, 0)->isChecked());
         EXPECT_TRUE(mode(p, Kind::Anniversary, 1)->isChecked());
         tick(mode(p, Kind::Birthday, 1));
-        EXPECT_EQ(dlg::texts(), QStringList{QStringLiteral("The database file %1 cannot be written. Your change was "
-                                                           "not saved.")
-                                                .arg(folder.database())});
+        EXPECT_EQ(dlg::texts(), QStringList{notSavedMessage(folder.database())});
         EXPECT_EQ(status(p, Kind::Birthday)->text(), "Reminder 2 days before a birthday.");
     });
 }

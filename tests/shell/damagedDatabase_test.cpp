@@ -29,11 +29,6 @@ namespace forms = platform::forms;
 
 namespace {
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -45,12 +40,6 @@ QString damagedMessage(const QString& path) {
     return QStringLiteral("The database file %1 is damaged. Kinfolio shows what can be read, but no change will be "
                           "saved to it. Please restore your backup of the database, or copy the file before you "
                           "compact the database.")
-        .arg(path);
-}
-
-QString cannotBeWritten(const QString& path) {
-    return QStringLiteral("The database file %1 cannot be written. Kinfolio shows your records, but changes cannot "
-                          "be saved.")
         .arg(path);
 }
 
@@ -115,12 +104,12 @@ protected:
     // The user is told once that the file is damaged, and the program ends
     // without having written a byte of it.
     void userAddsAndEditsOnTheDamagedFile() {
-        const QByteArray damaged = fileBytes(folder.database());
+        const QByteArray damaged = folder.databaseBytes();
         ASSERT_TRUE(startProgram());
         addAndEditAPerson();
         EXPECT_EQ(dlg::texts().count(damagedMessage(folder.database())), 1) << dlg::texts().join("|").toStdString();
         kinfolio::stop();
-        EXPECT_EQ(fileBytes(folder.database()), damaged);
+        EXPECT_EQ(folder.databaseBytes(), damaged);
     }
 };
 
@@ -133,7 +122,7 @@ TEST_F(DamagedDatabaseTest, AFreePageListNamingLivePagesIsFoundAndNothingIsWritt
     for (int i = 0; i < 60; ++i) folder.addPerson(QStringLiteral("P%1").arg(i), "Gone", {{"Notes", notes}});
     folder.open()->exec("DELETE FROM People WHERE LastName = 'Gone'");
     letGoOfTheFile();
-    const QByteArray firstPage = fileBytes(folder.database()).left(pageSize());
+    const QByteArray firstPage = folder.databaseBytes().left(pageSize());
     {
         auto db = folder.open();
         platform::Transaction t(*db);
@@ -266,7 +255,7 @@ TEST_F(DamagedDatabaseTest, ARebuildThatCannotBeWrittenIsSaidOnceAndNothingIsWri
         SCOPED_TRACE(c.what);
         folder.open()->exec("UPDATE NameOrder SET Locale = 'xx'");
         letGoOfTheFile();
-        const QByteArray before = fileBytes(folder.database());
+        const QByteArray before = folder.databaseBytes();
         sqlite3* other = nullptr;
         if (c.locked) {
             ASSERT_EQ(sqlite3_open(folder.database().toUtf8().constData(), &other), SQLITE_OK);
@@ -282,10 +271,11 @@ TEST_F(DamagedDatabaseTest, ARebuildThatCannotBeWrittenIsSaidOnceAndNothingIsWri
         addAndEditAPerson();
         platform::finishBackgroundChecks();
         settle();
-        EXPECT_EQ(dlg::texts().count(cannotBeWritten(folder.database())), 1) << dlg::texts().join("|").toStdString();
+        EXPECT_EQ(dlg::texts().count(cannotBeWrittenMessage(folder.database())), 1)
+            << dlg::texts().join("|").toStdString();
         kinfolio::stop();
         if (other) sqlite3_close(other);
-        EXPECT_EQ(fileBytes(folder.database()), before);
+        EXPECT_EQ(folder.databaseBytes(), before);
         letGoOfTheFile();
     }
 }

@@ -104,12 +104,12 @@ TEST_F(MaintenanceTest, CompactionAsksWithTheSizeShrinksTheFileAndReportsTheNewS
 }
 
 TEST_F(MaintenanceTest, AnsweringNoLeavesTheFilesAsTheyWere) {
-    const QByteArray before = contents(folder.database());
+    const QByteArray before = folder.databaseBytes();
     test::answer(Answer::No);
     compact();
 
     EXPECT_EQ(test::texts(), QStringList{question(before.size() / 1000)});
-    EXPECT_EQ(contents(folder.database()), before);
+    EXPECT_EQ(folder.databaseBytes(), before);
     EXPECT_FALSE(QFileInfo::exists(temporary()));
 }
 
@@ -127,12 +127,12 @@ TEST_F(MaintenanceTest, AFailedCompactionSaysSoAndKeepsTheDatabase) {
     // A temporary name that cannot be cleared away: a folder with a file in it.
     ASSERT_TRUE(QDir(folder.path()).mkpath("Almanor1.mdb"));
     writeFile(temporary() + "/keep", "x");
-    const QByteArray before = contents(folder.database());
+    const QByteArray before = folder.databaseBytes();
     test::answer(Answer::Yes);
     compact();
 
     EXPECT_EQ(test::texts(), (QStringList{question(before.size() / 1000), kCompactFailed}));
-    EXPECT_EQ(contents(folder.database()), before);
+    EXPECT_EQ(folder.databaseBytes(), before);
     EXPECT_TRUE(QFileInfo::exists(temporary() + "/keep"));
 }
 
@@ -153,7 +153,7 @@ TEST_F(MaintenanceTest, CompactionGivesWayToAChangeHalfDone) {
 // The command opens the file before it asks: a file that is gone or is not a
 // database is not offered for compaction.
 TEST_F(MaintenanceTest, ADatabaseThatCannotBeOpenedIsRefusedBeforeTheQuestion) {
-    const QByteArray database = contents(folder.database());
+    const QByteArray database = folder.databaseBytes();
     for (const QByteArray& replacement : {QByteArray(), QByteArray("this is not a database")}) {
         SCOPED_TRACE(replacement.isNull() ? "missing" : "not a database");
         test::clear();
@@ -161,7 +161,7 @@ TEST_F(MaintenanceTest, ADatabaseThatCannotBeOpenedIsRefusedBeforeTheQuestion) {
         if (!replacement.isNull()) writeFile(folder.database(), replacement);
         compact();
         EXPECT_EQ(test::texts(), QStringList{kCompactFailed});
-        EXPECT_EQ(contents(folder.database()), replacement);
+        EXPECT_EQ(folder.databaseBytes(), replacement);
         EXPECT_FALSE(QFileInfo::exists(temporary()));
     }
     QFile::remove(folder.database());
@@ -222,13 +222,13 @@ TEST_F(MaintenanceTest, CancellingTheBackupDialogDoesNothingAndSaysNothing) {
 
 TEST_F(MaintenanceTest, BackingUpOntoTheDatabaseItselfIsRefusedAndChangesNothing) {
     platform::Database held(folder.database());
-    const QByteArray database = contents(folder.database());
+    const QByteArray database = folder.databaseBytes();
     const QStringList before = entries(folder.path());
     test::answerFile(folder.database());
     backUp();
     EXPECT_EQ(test::texts(),
               QStringList{"A backup cannot replace the database it copies. Please choose another file."});
-    EXPECT_EQ(contents(folder.database()), database);
+    EXPECT_EQ(folder.databaseBytes(), database);
     EXPECT_EQ(entries(folder.path()), before);
     held.exec("UPDATE People SET FirstName = 'Lee' WHERE PeopleID = 1");
     EXPECT_EQ(folder.open()->scalar("SELECT FirstName FROM People WHERE PeopleID = 1").toString(), "Lee");
@@ -291,7 +291,7 @@ TEST_F(MaintenanceTest, ABackupThatCannotBeWrittenSaysSoAndLeavesNothingBehind) 
     const QStringList targets = {elsewhere.filePath("folder"), elsewhere.filePath("missing/copy.mdb"),
                                  elsewhere.filePath("blocker/copy.mdb")};
 
-    const QByteArray database = contents(folder.database());
+    const QByteArray database = folder.databaseBytes();
     for (const QString& target : targets) {
         SCOPED_TRACE(target.toStdString());
         test::clear();
@@ -301,7 +301,7 @@ TEST_F(MaintenanceTest, ABackupThatCannotBeWrittenSaysSoAndLeavesNothingBehind) 
         EXPECT_EQ(entries(elsewhere.path()), (QStringList{"blocker", "folder"}));
         EXPECT_EQ(entries(elsewhere.filePath("folder")), QStringList{"inside"});
         EXPECT_EQ(contents(elsewhere.filePath("blocker")), "a file");
-        EXPECT_EQ(contents(folder.database()), database);
+        EXPECT_EQ(folder.databaseBytes(), database);
     }
 }
 

@@ -70,18 +70,14 @@ TEST_F(MainWindowTest, ASecondCopyInAnotherLanguageWritesNothing) {
         ASSERT_TRUE(startProgram());
         kinfolio::stop();
     }
-    const auto contents = [this] {
-        QFile file(folder.database());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const QByteArray before = contents();
+    const QByteArray before = folder.databaseBytes();
     QLockFile other(lockPath);
     ASSERT_TRUE(other.tryLock(0));
     LocaleScope swedish("sv_SE");
     dlg::clear();
     EXPECT_FALSE(startProgram());
     EXPECT_EQ(dlg::texts(), QStringList{kSecondCopy});
-    EXPECT_TRUE(contents() == before);
+    EXPECT_TRUE(folder.databaseBytes() == before);
 }
 
 TEST_F(MainWindowTest, MissingDatabaseIsNamedAndTheProgramEnds) {
@@ -105,8 +101,7 @@ TEST_F(MainWindowTest, DatabaseThatCannotBeOpenedIsNamedAndLeftAsItWas) {
     EXPECT_TRUE(dlg::texts()[0].contains(folder.database()));
     EXPECT_FALSE(kinfolio::running());
     EXPECT_TRUE(forms::loaded().isEmpty());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), junk);
+    EXPECT_EQ(folder.databaseBytes(), junk);
 }
 
 TEST_F(MainWindowTest, ScreenOf640PixelsWarnsAndGoesOn) {

@@ -37,10 +37,8 @@ TEST_F(ProgramTest, ADatabaseThatCannotBeUsedEndsTheStartSayingWhy) {
         variant.remove();
         return bytes;
     };
-    QFile whole(folder.database());
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    const QByteArray bytes = whole.readAll();
-    whole.close();
+    const QByteArray bytes = folder.databaseBytes();
+    ASSERT_FALSE(bytes.isEmpty());
     QByteArray damagedSchema = bytes;
     damagedSchema[100] = '\x7f';  // the kind of the page that lists the tables
     struct Case {
@@ -72,22 +70,10 @@ TEST_F(ProgramTest, ADatabaseThatCannotBeUsedEndsTheStartSayingWhy) {
         EXPECT_EQ(platform::dialogs::test::texts(),
                   QStringList{QStringLiteral("The database file %1 %2. Kinfolio will close.")
                                   .arg(folder.database(), QString::fromLatin1(c.why))});
-        QFile left(folder.database());
-        EXPECT_EQ(left.exists(), !c.contents.isNull());
-        if (left.open(QIODevice::ReadOnly)) {
-            EXPECT_EQ(left.readAll(), c.contents);
-        }
+        EXPECT_EQ(QFile::exists(folder.database()), !c.contents.isNull());
+        EXPECT_EQ(folder.databaseBytes(), c.contents);
     }
 }
-
-namespace {
-
-QByteArray contentsOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-}  // namespace
 
 // A database file that cannot be written starts all the same, whichever way
 // SQLite finds it so, also one the program has never run on (its names never
@@ -104,15 +90,12 @@ TEST_F(ProgramTest, ADatabaseThatCannotBeWrittenStartsAndSaysSoOnce) {
         SCOPED_TRACE(describe(how));
         const UnwritableDatabase unwritable(folder.database(), how);
         if (!unwritable.applied()) continue;  // a folder's permissions do not hold for root
-        const QByteArray before = contentsOf(folder.database());
+        const QByteArray before = folder.databaseBytes();
         platform::dialogs::test::clear();
         EXPECT_TRUE(startProgram());
         EXPECT_TRUE(kinfolio::running());
         kinfolio::stop();
-        EXPECT_EQ(platform::dialogs::test::texts(),
-                  QStringList{QStringLiteral("The database file %1 cannot be written. Kinfolio shows your records, "
-                                             "but changes cannot be saved.")
-                                  .arg(folder.database())});
-        EXPECT_EQ(contentsOf(folder.database()), before);
+        EXPECT_EQ(platform::dialogs::test::texts(), QStringList{cannotBeWrittenMessage(folder.database())});
+        EXPECT_EQ(folder.databaseBytes(), before);
     }
 }

@@ -151,8 +151,7 @@ TEST_F(ThemesMenuTest, ChoicesOnAFileThatCannotBeWrittenSaySoOnceAndChangeNothin
     const UnwritableDatabase unwritable(folder.database(), Unwritable::Header);
     ASSERT_TRUE(unwritable.applied());
     ASSERT_TRUE(startProgram());
-    const QStringList notSaved{
-        QStringLiteral("The database file %1 cannot be written. Your change was not saved.").arg(folder.database())};
+    const QStringList notSaved{notSavedMessage(folder.database())};
     platform::dialogs::test::clear();
     chooseTheme(2);
     EXPECT_EQ(platform::dialogs::test::texts(), notSaved);

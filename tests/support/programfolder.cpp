@@ -132,6 +132,11 @@ quint32 TempProgramFolder::databaseWrites() const {
     return counter.size() == 4 ? qFromBigEndian<quint32>(counter.constData()) : 0;
 }
 
+QByteArray TempProgramFolder::databaseBytes() const {
+    QFile file(database());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void TempProgramFolder::copyBuiltFolder(const QString& name) {
     const QDir built(QStringLiteral(KINFOLIO_PROGRAM_DIR "/") + name);
     QDir(path()).mkpath(name);

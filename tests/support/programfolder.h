@@ -138,6 +138,18 @@ private:
     std::unique_ptr<ReadOnlyFile> m_file;
 };
 
+// What the program says when a change cannot be written to the database file.
+inline QString notSavedMessage(const QString& path) {
+    return QStringLiteral("The database file %1 cannot be written. Your change was not saved.").arg(path);
+}
+
+// What the program says at its start on a database file it cannot write.
+inline QString cannotBeWrittenMessage(const QString& path) {
+    return QStringLiteral("The database file %1 cannot be written. Kinfolio shows your records, but changes cannot "
+                          "be saved.")
+        .arg(path);
+}
+
 class TempProgramFolder {
 public:
     TempProgramFolder();
@@ -149,6 +161,8 @@ public:
     // The database file's change counter, which SQLite steps at every change
     // it writes to the file.
     quint32 databaseWrites() const;
+    // The whole database file, or nothing where it cannot be read.
+    QByteArray databaseBytes() const;
     // Adds a person with the given columns (Gender "Female" unless given;
     // the names may be Null) and returns the new PeopleID.
     qint64 addPerson(const QVariant& first, const QVariant& last, QVariantMap more = {}) const;
