@@ -513,8 +513,6 @@ void FrmAnn::onTimer() {
 }
 
 void FrmAnn::onResize() {
-    if (window()->isMinimized()) return;  // the main window, once the page is shown in it
-    if (!isLoaded()) return;  // the layout is recorded by the load step
     modResize::ResizeControls(*this);
     for (platform::WrappingLabel* chosen : {lblPartner1, lblPartner2}) chosen->setDesignedHeight(chosen->height());
     for (LockableComboBox* c : {cboAnnMonth, cboAnnDate, cboAnnYear}) c->resize(fraDate->width(), c->height());

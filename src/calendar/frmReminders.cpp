@@ -75,9 +75,7 @@ FrmReminders::FrmReminders() : Form(FormName, Kind::MdiChild, kPageWidth, kPageH
     buildLists();
     installEventFilter(this);
 
-    platform::on(this, &Form::resized, this, [this] {
-        if (isLoaded()) ResizeReminders();
-    });
+    platform::on(this, &Form::resized, this, [this] { ResizeReminders(); });
     platform::on(this, &Form::mouseMoved, this, [this] {
         modMouseMove::OptionsReset(*this);
         modMouseMove::OptionsColorReset(*this);
@@ -572,7 +570,6 @@ bool FrmReminders::eventFilter(QObject* watched, QEvent* event) {
 void FrmReminders::ObjectsToResize() { modResize::InitControlsToResize(*this); }
 
 void FrmReminders::ResizeReminders() {
-    if (window()->isMinimized()) return;  // the main window, once the page is shown in it
     txtNotesDisplay->hide();
     modResize::ResizeControls(*this);
     QWidget* saturday = ctl<QWidget>("Label2", 6);

@@ -232,8 +232,6 @@ void FrmCharts::onChartType() {
 }
 
 void FrmCharts::onResize() {
-    if (window()->isMinimized()) return;  // the main window, once the page is shown in it
-    if (!isLoaded()) return;  // the layout is recorded by the load step
     imgTheme->setStretch(false);
     modResize::ResizeControls(*this);
     imgTheme->setStretch(true);

@@ -821,8 +821,6 @@ void FrmAlmanor::TitleChange() {
 // ---------------------------------------------------------------- layout and timer
 
 void FrmAlmanor::onResize() {
-    if (window()->isMinimized()) return;  // the main window, once the page is shown in it
-    if (!isLoaded()) return;  // the layout is recorded by the load step
     picPerson->hide();
     modResize::ResizeControls(*this);
     txtHidden->resize(platform::twipsToPixels(kNotesBoxWidth), txtHidden->height());

@@ -935,8 +935,6 @@ void FrmSpecial::fitHeading(QLabel* info) {
 }
 
 void FrmSpecial::onResize() {
-    if (window()->isMinimized()) return;  // the main window, once the page is shown in it
-    if (!isLoaded()) return;  // the layout is recorded by the load step
     picPerson->hide();
     modResize::ResizeControls(*this);
     fitHeading(txtBirthInfo);

@@ -1015,8 +1015,6 @@ void FrmNew::ResizeControls() {
 }
 
 void FrmNew::onResize() {
-    if (window()->isMinimized()) return;  // the main window, once the page is shown in it
-    if (!isLoaded()) return;  // the layout is recorded by the load step
     ResizeControls();
     for (LockableComboBox* c : {cboBirthMonth, cboBirthDate, cboBirthYear})
         c->resize(fraBirthday->width(), c->height());

@@ -312,7 +312,10 @@ void Form::paintEvent(QPaintEvent* e) {
 
 void Form::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    emit resized();
+    // A page lays its controls out again once its load step has recorded
+    // their layout, and not while its window is minimised (its area then
+    // shrinks to nothing).
+    if (isLoaded() && !window()->isMinimized()) emit resized();
 }
 
 void Form::mouseMoveEvent(QMouseEvent* e) {

@@ -181,6 +181,8 @@ public:
     virtual void placeForShowing() { centreOnMainWindow(); }
 
 signals:
+    // The page's size changed, once it is loaded and while its window is not
+    // minimised.
     void resized();
     void mouseMoved();
 

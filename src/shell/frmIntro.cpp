@@ -144,11 +144,7 @@ void FrmIntro::setTips() {
     for (int i = 0; i < 6; ++i) ctl<Label>("lblOptions", i)->setToolTip(kOptions[i].tip);
 }
 
-void FrmIntro::onResize() {
-    auto* main = platform::forms::ifLoaded<MdiAlmanor>();
-    if (main && main->WindowState() == MdiAlmanor::Minimized) return;
-    modResize::ResizeControls(*this);
-}
+void FrmIntro::onResize() { modResize::ResizeControls(*this); }
 
 void FrmIntro::onOptionClicked(int index) {
     switch (index) {
