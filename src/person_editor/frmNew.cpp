@@ -312,13 +312,7 @@ void FrmNew::buildPhoto() {
         // While adding, the current row is still the person shown before.
         [this] { return isAdding(); }};
     m_photo = std::make_unique<personEditor::PhotoPanel>(*this, 5760, 240, 2760, 2520, std::move(shown));
-    m_photo->changed = [this](PhotoChange change) {
-        blnKeepImageFile = true;
-        if (change == PhotoChange::Removed) {
-            blnClearImage = true;
-            FileDelete();
-        }
-    };
+    m_photo->changed = [this](PhotoChange) { blnKeepImageFile = true; };
 }
 
 void FrmNew::buildGenderAndBirthday() {
@@ -584,10 +578,6 @@ void FrmNew::ShowRecordCounter() {
 }
 
 void FrmNew::FileDelete() {
-    if (blnClearImage) {
-        m_photo->image().clearPicture();
-        blnClearImage = false;
-    }
     if (blnKeepImageFile || !m_rsPeople || !m_rsPeople->hasCurrent()) return;
     QFile::remove(personPhotos::photoPath(m_rsPeople->key()));
 }

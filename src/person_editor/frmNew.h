@@ -45,8 +45,7 @@ public:
     void ShowRecord();
     bool currentRowReadable();
     void ShowRecordCounter();
-    // Empties the photo when blnClearImage is set; deletes the current
-    // person's photo file unless blnKeepImageFile is set.
+    // Deletes the current person's photo file unless blnKeepImageFile is set.
     void FileDelete();
     // Writes the shown photo, at 2.5 times its shown size, as the current
     // person's photo file. False when nothing was written.
@@ -74,7 +73,6 @@ public:
     // The browse set (nullptr when it could not be opened).
     platform::Recordset* rsPeople() const { return m_rsPeople.get(); }
 
-    bool blnClearImage = false;
     bool blnKeepImageFile = false;
     QString strPicFile;
     int intTabIndex = 0;

@@ -37,7 +37,6 @@ public:
     // the two buttons, disabled, under it.
     PhotoPanel(platform::Window& page, int left, int top, int width, int height, Record record);
 
-    platform::Image& image() const { return *m_image; }
     bool hasPicture() const;
     void setButtonsEnabled(bool enabled);
 
