@@ -558,7 +558,7 @@ bool FrmNew::currentRowReadable() {
         m_rsPeople->field(QStringLiteral("PeopleID"));
         return true;
     } catch (const platform::DamagedFileError&) {
-        platform::dialogs::msgBox(QStringLiteral("This record cannot be read."));
+        msgBox(QStringLiteral("This record cannot be read."));
         return false;
     }
 }

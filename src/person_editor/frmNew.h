@@ -43,7 +43,6 @@ public:
 
     // Puts the current person on the page: fields, anniversary, counter, photo.
     void ShowRecord();
-    bool currentRowReadable();
     void ShowRecordCounter();
     // Deletes the current person's photo file unless blnKeepImageFile is set.
     void FileDelete();
@@ -112,6 +111,7 @@ private:
     personEditor::PersonEntries entries() const;
     void WritePersonFields();
     void showFields(bool withAnniversary);
+    bool currentRowReadable();
 
     enum class Move { First, Previous, Next, Last };
     void navigate(Move move);
