@@ -11,7 +11,6 @@ namespace {
 // A part of a date is stored as its text, or Null when it was not given.
 QVariant stored(const QString& part) { return part.isEmpty() ? QVariant() : QVariant(part); }
 
-
 QVariantList namesOf(platform::Database& db, qint64 peopleId) {
     const auto rows = db.rows("SELECT FirstName, LastName FROM People WHERE PeopleID = ?", {peopleId});
     if (rows.isEmpty()) throw platform::DbError(QStringLiteral("No person %1.").arg(peopleId));

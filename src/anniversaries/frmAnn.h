@@ -5,10 +5,8 @@
 
 #include "platform/form.h"
 
-#include <QList>
 #include <memory>
 #include <optional>
-
 
 namespace anniversaries {
 struct WeddingDate;

@@ -1076,7 +1076,7 @@ void FrmAlmanor::printRecords() {
         if (!one) startAtTheFirstPerson();
     } catch (...) {
         gCurrentPeopleID = 0;
-        msgBox(platform::kGeneralError);
+        platform::showFailure();
         return;
     }
     const platform::PrintResult result = platform::printJob([&] {

@@ -312,13 +312,7 @@ void FrmNew::buildPhoto() {
         // While adding, the current row is still the person shown before.
         [this] { return isAdding(); }};
     m_photo = std::make_unique<personEditor::PhotoPanel>(*this, 5760, 240, 2760, 2520, std::move(shown));
-    m_photo->changed = [this](PhotoChange change) {
-        blnKeepImageFile = true;
-        if (change == PhotoChange::Removed) {
-            blnClearImage = true;
-            FileDelete();
-        }
-    };
+    m_photo->changed = [this](PhotoChange) { blnKeepImageFile = true; };
 }
 
 void FrmNew::buildGenderAndBirthday() {
@@ -564,7 +558,7 @@ bool FrmNew::currentRowReadable() {
         m_rsPeople->field(QStringLiteral("PeopleID"));
         return true;
     } catch (const platform::DamagedFileError&) {
-        platform::dialogs::msgBox(QStringLiteral("This record cannot be read."));
+        msgBox(QStringLiteral("This record cannot be read."));
         return false;
     }
 }
@@ -584,10 +578,6 @@ void FrmNew::ShowRecordCounter() {
 }
 
 void FrmNew::FileDelete() {
-    if (blnClearImage) {
-        m_photo->image().clearPicture();
-        blnClearImage = false;
-    }
     if (blnKeepImageFile || !m_rsPeople || !m_rsPeople->hasCurrent()) return;
     QFile::remove(personPhotos::photoPath(m_rsPeople->key()));
 }

@@ -43,10 +43,8 @@ public:
 
     // Puts the current person on the page: fields, anniversary, counter, photo.
     void ShowRecord();
-    bool currentRowReadable();
     void ShowRecordCounter();
-    // Empties the photo when blnClearImage is set; deletes the current
-    // person's photo file unless blnKeepImageFile is set.
+    // Deletes the current person's photo file unless blnKeepImageFile is set.
     void FileDelete();
     // Writes the shown photo, at 2.5 times its shown size, as the current
     // person's photo file. False when nothing was written.
@@ -74,7 +72,6 @@ public:
     // The browse set (nullptr when it could not be opened).
     platform::Recordset* rsPeople() const { return m_rsPeople.get(); }
 
-    bool blnClearImage = false;
     bool blnKeepImageFile = false;
     QString strPicFile;
     int intTabIndex = 0;
@@ -114,6 +111,7 @@ private:
     personEditor::PersonEntries entries() const;
     void WritePersonFields();
     void showFields(bool withAnniversary);
+    bool currentRowReadable();
 
     enum class Move { First, Previous, Next, Last };
     void navigate(Move move);

@@ -5,7 +5,6 @@
 // buttons change only what the page shows; the page writes or removes the
 // photo file when it saves, as change() tells it.
 
-#include <QImage>
 #include <QString>
 #include <functional>
 
@@ -37,21 +36,17 @@ public:
     // the two buttons, disabled, under it.
     PhotoPanel(platform::Window& page, int left, int top, int width, int height, Record record);
 
-    platform::Image& image() const { return *m_image; }
     bool hasPicture() const;
     void setButtonsEnabled(bool enabled);
 
     // Shows the photo file of the record on show afresh, or an empty frame.
     void showStored();
-    // Puts the photo file of the record on show into the image, unfitted;
-    // nothing when there is none or it cannot be read.
-    void loadStored();
     // Empties the shown photo and forgets any change.
     void clear();
     void fit();
-    // Takes the frame's present size as the size of an empty photo, and fits
-    // the photo to it.
+    // Takes the frame's present size as the size of an empty photo.
     void recordFrameSize();
+    // Records the frame's size and fits the photo to it.
     void refit();
 
     Change change() const { return m_change; }
@@ -64,6 +59,9 @@ public:
     bool keep(const QString& path);
 
 private:
+    // Puts the photo file of the record on show into the image, unfitted;
+    // nothing when there is none or it cannot be read.
+    void loadStored();
     void addPicture();
     void restore();
     void deletePicture();

@@ -86,8 +86,6 @@ public:
     explicit WrappingLabel(QWidget* parent = nullptr);
     // Shows the text and fits the height to it.
     void showText(const QString& text);
-    // Takes the designed height again, or more when the text needs it.
-    void fitHeight();
     // The designed height, which a shorter text keeps.
     void setDesignedHeight(int pixels);
 
@@ -95,6 +93,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // Takes the designed height again, or more when the text needs it.
+    void fitHeight();
     int wrappedHeight() const;
     int m_designedHeight = 0;
 };

@@ -64,7 +64,9 @@ SoundChannel& soundChannel() {
 
 void setSoundChannel(std::unique_ptr<SoundChannel> channel) { current() = std::move(channel); }
 
-bool soundChannelInUse() { return current() != nullptr; }
+void closeClip(const QString& alias) {
+    if (current()) current()->send(QStringLiteral("close ") + alias);
+}
 
 void setSoundModuleFolder(const QString& folder) { moduleFolder() = folder; }
 

@@ -36,9 +36,9 @@ public:
 // counts as played out, as on a machine with no audio device.
 SoundChannel& soundChannel();
 void setSoundChannel(std::unique_ptr<SoundChannel> channel);
-// True once the program's channel is made: before, no clip can be open, and
-// closing one need not load the sound module.
-bool soundChannelInUse();
+// Sends "close <alias>" once the program's channel is made: before, no clip
+// can be open, and closing one need not load the sound module.
+void closeClip(const QString& alias);
 
 // The folder the sound module is loaded from: the program's own folder
 // unless set.

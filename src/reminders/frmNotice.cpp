@@ -512,7 +512,7 @@ void FrmNotice::onStartUpBox() {
 bool FrmNotice::QueryUnload() {
     // Closing stops whatever plays: a preview, and a reminder clip alike.
     endPreview();
-    platform::soundChannel().send(QStringLiteral("close mp3"));
+    platform::closeClip(QStringLiteral("mp3"));
     if (m_loadFailed) return true;
     try {
         for (Reminder kind : kKinds) {
@@ -546,7 +546,7 @@ bool FrmNotice::QueryUnload() {
 void FrmNotice::Unload() { endPreview(); }
 
 void FrmNotice::endPreview() {
-    platform::soundChannel().send("close " + kPreview);
+    platform::closeClip(kPreview);
     tmrTimerPreview->setEnabled(false);
 }
 
@@ -600,6 +600,6 @@ QString FrmNotice::previewStatus() const {
 void FrmNotice::onPreviewTick() {
     const QString reply = previewStatus();
     if (!reply.isEmpty() && !reply.startsWith(QLatin1String("stop"))) return;
-    if (!reply.isEmpty()) platform::soundChannel().send("close " + kPreview);
+    if (!reply.isEmpty()) platform::closeClip(kPreview);
     tmrTimerPreview->setEnabled(false);
 }

@@ -206,7 +206,7 @@ void FrmTextNotice::Load() {
 }
 
 void FrmTextNotice::Unload() {
-    if (platform::soundChannelInUse()) platform::soundChannel().send(QStringLiteral("close mp3"));
+    platform::closeClip(QStringLiteral("mp3"));
 }
 
 void FrmTextNotice::setTips() {

@@ -33,7 +33,7 @@ void PlayNextNotice() {
         auto& main = mdiAlmanor();
         if (gSoundIndex < 0 || gSoundIndex >= soundQueue().size()) {
             main.tmrTimer->setEnabled(false);
-            platform::soundChannel().send(QStringLiteral("close mp3"));
+            platform::closeClip(QStringLiteral("mp3"));
             gSoundIndex = 0;
             return;
         }
@@ -63,7 +63,7 @@ using namespace reminders;
 // an earlier check left playing is closed. Without the notices folder the
 // list stays empty and nothing plays.
 void rebuildQueue(const std::array<bool, 3>& due) {
-    if (platform::soundChannelInUse()) platform::soundChannel().send(QStringLiteral("close mp3"));
+    platform::closeClip(QStringLiteral("mp3"));
     soundQueue().clear();
     gSoundIndex = 0;
     for (Kind kind : kKinds)

@@ -282,7 +282,7 @@ void MdiAlmanor::checkToolTips(bool off) {
 void MdiAlmanor::Unload() {
     tmrTimer->setEnabled(false);
     modHelp::CloseHelp();
-    if (platform::soundChannelInUse()) platform::soundChannel().send("close mp3");
+    platform::closeClip("mp3");
     // A copy that never came up (refused at start) leaves the stored state
     // alone; a file that cannot be written (said at start) keeps it unsaid.
     if (m_everShown) {
@@ -383,7 +383,7 @@ void MdiAlmanor::onSoundTimer() {
     }
     strMciMode = reply.left(4);
     if (strMciMode != "stop") return;
-    if (platform::soundChannelInUse()) platform::soundChannel().send("close mp3");
+    platform::closeClip("mp3");
     tmrTimer->setEnabled(false);
     hideNotes();
     modTextNotices::PlayNextNotice();

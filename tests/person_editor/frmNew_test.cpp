@@ -555,7 +555,6 @@ TEST_F(PersonEditorTest, DeleteImageEmptiesThePhotoButKeepsTheFileUntilCancel) {
     EXPECT_FALSE(photo()->hasPicture());
     EXPECT_TRUE(QFile::exists(stored));
     EXPECT_TRUE(editor.blnKeepImageFile);
-    EXPECT_FALSE(editor.blnClearImage);
 
     option(4);
     EXPECT_TRUE(photo()->hasPicture());

@@ -15,6 +15,7 @@
 #include "userInput.h"
 
 #include <QComboBox>
+#include <QPluginLoader>
 #include <QRadioButton>
 #include <QTest>
 
@@ -559,6 +560,19 @@ TEST_F(SetupPageTest, ListenPreviewsItsClipAndClosingThePageEndsIt) {
             EXPECT_FALSE(sound->isOpen());
         });
     }
+}
+
+// Until a clip has played, nothing is open: closing the page loads no sound module.
+TEST_F(SetupPageTest, ClosingThePageBeforeAnyClipPlayedLeavesTheSoundModuleUnloaded) {
+    platform::setSoundChannel(nullptr);
+    sound = nullptr;
+    platform::setSoundModuleFolder(KINFOLIO_PROGRAM_DIR);
+    withPage([](FrmNotice& p) {
+        clickOption(p, 0);
+        EXPECT_FALSE(forms::isLoaded("frmNotice"));
+    });
+    EXPECT_FALSE(QPluginLoader(platform::soundModulePath(KINFOLIO_PROGRAM_DIR)).isLoaded());
+    platform::setSoundModuleFolder({});
 }
 
 // While a reminder clip of the start-up queue holds the channel, Listen plays
