@@ -7,6 +7,8 @@
 
 namespace platform {
 
+namespace {
+
 QString failureMessage() {
     if (!std::current_exception()) return QString::fromLatin1(kGeneralError);
     try {
@@ -19,6 +21,8 @@ QString failureMessage() {
         return QString::fromLatin1(kGeneralError);
     }
 }
+
+}  // namespace
 
 void showFailure() {
     try {

@@ -11,12 +11,10 @@ namespace platform {
 
 inline constexpr const char* kGeneralError = "There has been an error. Please try again.";
 
-// The message for the failure being handled (called inside a catch): a
-// change refused because the program writes nothing to the database file
+// Shows the message for the failure being handled (called inside a catch):
+// a change refused because the program writes nothing to the database file
 // says why (it cannot be written, or it is damaged) and names the file; any
 // other failure has the general message.
-QString failureMessage();
-// Shows that message.
 void showFailure();
 
 template <class F>

@@ -45,39 +45,35 @@ TEST(ListRows, JoinTheirTwoPartsAndKeepEveryCharacter) {
 }
 
 TEST(ListRows, TheWidestTextIsMeasuredAsTheFontDrawsIt) {
-    platform::RowsModel model;
-    platform::ListRows rows;
-    QStringList texts = {"Ann", "Weißmüller-Østergaard, Zoë", "Иванов, Дмитрий", "😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀"};
-    for (const QString& text : texts) rows.append(qint64(rows.size()) + 1, text);
-    model.setRows(std::move(rows));
-
-    const QFont font = QApplication::font();
-    const QFontMetrics metrics(font);
-    int widest = 0;
-    for (const QString& text : texts) widest = std::max(widest, metrics.horizontalAdvance(text));
-    EXPECT_EQ(platform::widestTextWidth(font, model), widest);
-    // Without the row of emoji, the widest row is one of several scripts.
-    texts.removeLast();
-    platform::ListRows fewer;
-    for (const QString& text : texts) fewer.append(qint64(fewer.size()) + 1, text);
-    model.setRows(std::move(fewer));
-    widest = 0;
-    for (const QString& text : texts) widest = std::max(widest, metrics.horizontalAdvance(text));
-    EXPECT_EQ(platform::widestTextWidth(font, model), widest);
-
-    // Many rows, the widest of them anywhere among them.
-    QStringList many;
+    QStringList many;  // the widest of them anywhere among them
     for (int i = 0; i < 60; ++i) many << QString(1 + (i * 37) % 60, QLatin1Char(i % 2 ? 'W' : 'i'));
-    platform::ListRows manyRows;
-    for (const QString& text : many) manyRows.append(qint64(manyRows.size()) + 1, text);
-    model.setRows(std::move(manyRows));
-    widest = 0;
-    for (const QString& text : many) widest = std::max(widest, metrics.horizontalAdvance(text));
+    const QStringList scripts = {"Ann", "Weißmüller-Østergaard, Zoë", "Иванов, Дмитрий"};
     // Each row fits; the advances added up may run a pixel or so per ten
     // characters beyond the text drawn, which only widens the scroll.
-    const int measured = platform::widestTextWidth(font, model);
-    EXPECT_GE(measured, widest);
-    EXPECT_LE(measured, widest + widest / 50);
+    const struct {
+        const char* what;
+        QStringList texts;
+        int slackPer50;
+    } cases[] = {
+        {"several scripts", scripts, 0},
+        {"a row of emoji, each two code units", scripts + QStringList{"😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀"}, 0},
+        {"many rows", many, 1},
+    };
+    const QFont font = QApplication::font();
+    const QFontMetrics metrics(font);
+    platform::RowsModel model;
+    for (const auto& c : cases) {
+        platform::ListRows rows;
+        int widest = 0;
+        for (const QString& text : c.texts) {
+            rows.append(qint64(rows.size()) + 1, text);
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        }
+        model.setRows(std::move(rows));
+        const int measured = platform::widestTextWidth(font, model);
+        EXPECT_GE(measured, widest) << c.what;
+        EXPECT_LE(measured, widest + widest * c.slackPer50 / 50) << c.what;
+    }
 }
 
 }  // namespace
