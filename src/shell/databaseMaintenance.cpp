@@ -5,6 +5,8 @@
 #include "platform/guard.h"
 #include "shared/program.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -86,17 +88,32 @@ qint64 sizeInKb(qint64 bytes) { return bytes / 1000; }
 QString partialBackupPath(const QString& target) { return target + QStringLiteral(".partial"); }
 
 namespace {
-// While a backup is written, the name of its temporary file is kept beside
-// the database, so that what a backup cut short left behind is found
-// wherever it was going.
-QString backupRecord(const QString& database) {
-    return QFileInfo(database).absolutePath() + QStringLiteral("/backup-in-progress");
+// The user's folder for what the program keeps between runs
+// ($XDG_STATE_HOME/Kinfolio, by default ~/.local/state/Kinfolio).
+QString stateFolder() {
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/Kinfolio");
 }
 
-bool recordBackup(const QString& database, const QString& partial) {
+// While a backup is written, the name of its temporary file is kept in the
+// state folder under the database it copies, so that what a backup cut short
+// left behind is found wherever it was going; only the target need be
+// writable.
+QString backupRecord(const QString& database) {
+    const QByteArray key = QCryptographicHash::hash(QFile::encodeName(QFileInfo(database).absoluteFilePath()),
+                                                    QCryptographicHash::Sha1)
+                               .toHex()
+                               .left(16);
+    return stateFolder() + QStringLiteral("/backup-in-progress-") + QString::fromLatin1(key);
+}
+
+// A backup whose record cannot be kept goes ahead all the same: what it
+// leaves if cut short is replaced by the next backup to the same file.
+void recordBackup(const QString& database, const QString& partial) {
+    QDir().mkpath(stateFolder());
     QFile record(backupRecord(database));
-    return record.open(QIODevice::WriteOnly | QIODevice::Truncate) && record.write(QFile::encodeName(partial)) >= 0 &&
-           record.flush();
+    if (record.open(QIODevice::WriteOnly | QIODevice::Truncate)) record.write(QFile::encodeName(partial));
 }
 }  // namespace
 
@@ -119,8 +136,9 @@ bool copyDatabase(const QString& source, const QString& target) {
     removeLeftoverBackup(source);
     const QString partial = partialBackupPath(target);
     if (QFileInfo(partial).isFile() && !QFile::remove(partial)) return false;
+    recordBackup(source, partial);
     QFile created(partial);
-    if (!recordBackup(source, partial) || !created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         removeLeftoverBackup(source);
         return false;
     }

@@ -22,10 +22,12 @@ qint64 sizeInKb(qint64 bytes);
 // Copies the database consistently to target through partialBackupPath(target),
 // flushed to disk before it takes the target's place; returns false (and
 // leaves target as it was) on any failure, and when target is the source.
+// Only the target's folder is written (and a record in the user's state
+// folder, while the copy is made).
 bool copyDatabase(const QString& source, const QString& target);
 QString partialBackupPath(const QString& target);
 // Removes the temporary file (and its journal) that a backup of the database
-// cut short left behind, wherever it was.
+// cut short left behind, wherever it was, and the backup's record.
 void removeLeftoverBackup(const QString& database);
 // Compacts the database in place through the temporary file; false on failure,
 // with the database unchanged.

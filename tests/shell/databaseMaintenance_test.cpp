@@ -45,6 +45,8 @@ class MaintenanceTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
+        stateHome = std::make_unique<EnvironmentScope>(
+            std::initializer_list<std::pair<const char*, const char*>>{{"XDG_STATE_HOME", stateBytes.constData()}});
         platform::desktop::test::setDocumentsFolder(documents.path());
         seedAndThin();
         ASSERT_TRUE(startProgram());
@@ -75,8 +77,13 @@ protected:
     static QString question(qint64 size) { return QString("Your database is %1 KB in size. Proceed?").arg(size); }
 
     QString temporary() const { return folder.file("Almanor1.mdb"); }
+    // What the program keeps in the user's state folder after a backup ended.
+    QStringList stateKept() const { return entries(state.filePath("Kinfolio")); }
 
     QTemporaryDir documents;
+    QTemporaryDir state;
+    QByteArray stateBytes = QFile::encodeName(state.path());
+    std::unique_ptr<EnvironmentScope> stateHome;
 };
 
 TEST(DatabaseSize, IsWholeThousandsOfBytesRoundedDown) {
@@ -251,10 +258,29 @@ TEST_F(MaintenanceTest, ACrashedBackupsLeftoverGoesWithTheNextBackup) {
     EXPECT_EQ(entries(elsewhere.path()), QStringList{"copy.mdb"});
 }
 
+// A backup writes nothing beside the database: one from a program folder
+// that cannot be written goes ahead as any other.
+TEST_F(MaintenanceTest, ABackupNeedsOnlyItsTargetToBeWritable) {
+    QTemporaryDir elsewhere;
+    const QStringList programFiles = entries(folder.path());
+    if (!setFolderImmutable(folder.path(), true)) GTEST_SKIP() << "a folder cannot be made immutable here";
+    test::answerFile(elsewhere.filePath("copy.mdb"));
+    backUp();
+    ASSERT_TRUE(setFolderImmutable(folder.path(), false));
+    EXPECT_EQ(test::texts(), QStringList());
+    EXPECT_EQ(people(elsewhere.filePath("copy.mdb")), 100);
+    EXPECT_EQ(entries(elsewhere.path()), QStringList{"copy.mdb"});
+    EXPECT_EQ(entries(folder.path()), programFiles);
+    EXPECT_EQ(stateKept(), QStringList());
+}
+
 // A backup cut short where it flushes its copy (as when the program is
-// killed there) leaves its temporary file; the next start removes it, and so
-// does the next backup to any other name.
+// killed there) leaves its temporary file, even from a program folder that
+// cannot be written; the next start removes it, and so does the next backup
+// to any other name.
 TEST_F(MaintenanceTest, ABackupCutShortLeavesNothingBehindAfterTheNextStartOrBackup) {
+    if (!setFolderImmutable(folder.path(), true) || !setFolderImmutable(folder.path(), false))
+        GTEST_SKIP() << "a folder cannot be made immutable here";
     struct Killed {};
     for (const bool restart : {true, false}) {
         SCOPED_TRACE(restart ? "next start" : "next backup");
@@ -262,8 +288,10 @@ TEST_F(MaintenanceTest, ABackupCutShortLeavesNothingBehindAfterTheNextStartOrBac
         shell::watchFileSteps([](shell::FileStep step, const QString&) {
             if (step == shell::FileStep::Flush) throw Killed{};
         });
+        ASSERT_TRUE(setFolderImmutable(folder.path(), true));
         test::answerFile(elsewhere.filePath("cut.mdb"));
         backUp();
+        ASSERT_TRUE(setFolderImmutable(folder.path(), false));
         shell::watchFileSteps({});
         ASSERT_EQ(entries(elsewhere.path()), QStringList{"cut.mdb.partial"});
         test::clear();
@@ -278,6 +306,7 @@ TEST_F(MaintenanceTest, ABackupCutShortLeavesNothingBehindAfterTheNextStartOrBac
         }
         EXPECT_EQ(entries(elsewhere.path()), QStringList());
         EXPECT_EQ(test::texts(), QStringList());
+        EXPECT_EQ(stateKept(), QStringList());
     }
 }
 

@@ -51,6 +51,14 @@ ReadOnlyFile::~ReadOnlyFile() {
 
 bool ReadOnlyFile::applied() const { return !QFile(m_path).open(QIODevice::ReadWrite); }
 
+bool setFolderImmutable(const QString& path, bool immutable) {
+    if (QProcess::execute("chattr", {immutable ? "+i" : "-i", path}) != 0) return false;
+    QFile probe(QDir(path).filePath("probe"));
+    const bool added = probe.open(QIODevice::WriteOnly);
+    if (added) probe.remove();
+    return added != immutable;
+}
+
 const char* describe(Unwritable how) {
     switch (how) {
     case Unwritable::File:

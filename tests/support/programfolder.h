@@ -112,6 +112,11 @@ private:
     bool m_immutable = false;
 };
 
+// Makes a folder immutable, or mutable again: while it is, nothing can be
+// added to it or removed from it, by root neither. False where a folder
+// cannot be made immutable here.
+bool setFolderImmutable(const QString& path, bool immutable);
+
 // Ways a database file cannot be written, each as SQLite meets it: the file
 // cannot be opened for writing (as ReadOnlyFile makes it), its header marks
 // it read-only (for any user, root too), or its folder takes no journal (by
