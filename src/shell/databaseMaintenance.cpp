@@ -4,6 +4,7 @@
 #include "platform/desktop.h"
 #include "platform/guard.h"
 #include "shared/program.h"
+#include "shell/deliveredSchema.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -185,32 +186,44 @@ platform::dialogs::FileDialog backupDialog() {
     return d;
 }
 
+namespace {
+// Says that the database file is gone, or that what has its name is not a
+// Kinfolio database, as the start-up says it; false where neither is so. A
+// file found damaged is still the database: it is copied as it is.
+bool saidDatabaseUnreadable(const QString& path) {
+    const QFileInfo file(path);
+    const QString why = !file.exists()   ? QStringLiteral("could not be found")
+                        : !file.isFile() ? QStringLiteral("is not a database")
+                                         : platform::unusableDatabase(path, QString::fromUtf8(kDeliveredSchema));
+    if (!why.startsWith(QLatin1String("could not")) && !why.startsWith(QLatin1String("is not a"))) return false;
+    msgBox(QStringLiteral("The database file %1 %2.").arg(path, why));
+    return true;
+}
+}  // namespace
+
 void BackupDatabase(platform::dialogs::FileDialog& dlgBackup) {
+    const QString database = shared::databasePath();
+    if (saidDatabaseUnreadable(database)) return;
     const auto target = platform::dialogs::saveFile(dlgBackup);
     if (!target) return;
-    if (sameFile(shared::databasePath(), *target)) {  // nothing changes
+    if (sameFile(database, *target)) {  // nothing changes
         msgBox(QStringLiteral("A backup cannot replace the database it copies. Please choose another file."));
         return;
     }
     dlgBackup.fileName = *target;
-    if (!copyDatabase(shared::databasePath(), *target)) msgBox(QString::fromLatin1(platform::kGeneralError));
+    if (!copyDatabase(database, *target) && !saidDatabaseUnreadable(database))
+        msgBox(QString::fromLatin1(platform::kGeneralError));
 }
 
 void CompactDatabase() {
     const QString path = shared::databasePath();
-    const QString failed = QStringLiteral("Sorry, your database could not be compacted.");
-    try {
-        platform::Database own(path);  // a file that cannot be opened is not compacted either
-    } catch (const platform::DbError&) {
-        msgBox(failed);
-        return;
-    }
+    if (saidDatabaseUnreadable(path)) return;
     const qint64 before = sizeInKb(QFileInfo(path).size());
     if (msgBox(QStringLiteral("Your database is %1 KB in size. Proceed?").arg(before),
                platform::dialogs::Buttons::YesNo) != platform::dialogs::Answer::Yes)
         return;
     if (!compactInPlace(path, shared::compactTempPath())) {
-        msgBox(failed);
+        if (!saidDatabaseUnreadable(path)) msgBox(QStringLiteral("Sorry, your database could not be compacted."));
         return;
     }
     const qint64 after = sizeInKb(QFileInfo(path).size());

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace test = platform::dialogs::test;
 using platform::dialogs::Answer;
@@ -157,24 +158,6 @@ TEST_F(MaintenanceTest, CompactionGivesWayToAChangeHalfDone) {
     EXPECT_FALSE(QFileInfo::exists(temporary()));
 }
 
-// The command opens the file before it asks: a file that is gone or is not a
-// database is not offered for compaction.
-TEST_F(MaintenanceTest, ADatabaseThatCannotBeOpenedIsRefusedBeforeTheQuestion) {
-    const QByteArray database = folder.databaseBytes();
-    for (const QByteArray& replacement : {QByteArray(), QByteArray("this is not a database")}) {
-        SCOPED_TRACE(replacement.isNull() ? "missing" : "not a database");
-        test::clear();
-        QFile::remove(folder.database());
-        if (!replacement.isNull()) writeFile(folder.database(), replacement);
-        compact();
-        EXPECT_EQ(test::texts(), QStringList{kCompactFailed});
-        EXPECT_EQ(folder.databaseBytes(), replacement);
-        EXPECT_FALSE(QFileInfo::exists(temporary()));
-    }
-    QFile::remove(folder.database());
-    writeFile(folder.database(), database);
-}
-
 TEST_F(MaintenanceTest, TheProgramKeepsWorkingOnTheCompactedFile) {
     // A connection that stays open across the compaction, as the program's own holders do.
     platform::Database held(folder.database());
@@ -244,6 +227,57 @@ TEST_F(MaintenanceTest, BackingUpOntoTheDatabaseItselfIsRefusedAndChangesNothing
     test::answerFile(std::nullopt);
     backUp();
     EXPECT_EQ(test::shown().value(0).text, "almanor2002.mdb");
+}
+
+// The database file removed, or something else put in its place, while the
+// program runs: each command says so as the start-up does, before it asks
+// anything, and writes nothing anywhere.
+TEST_F(MaintenanceTest, ADatabaseGoneOrReplacedIsNamedAndNothingIsWritten) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> putInPlace;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"removed", [](const QString&) {}, "could not be found"},
+        {"a folder", [](const QString& path) { QDir().mkpath(path); }, "is not a database"},
+        {"a fifo", [](const QString& path) { ::mkfifo(QFile::encodeName(path).constData(), 0600); },
+         "is not a database"},
+        {"a text file", [](const QString& path) { writeFile(path, "this is not a database"); }, "is not a database"},
+        {"another program's database",
+         [](const QString& path) { platform::createDatabase(path, "CREATE TABLE Notes (Text TEXT);"); },
+         "is not a Kinfolio database: table People is missing"},
+    };
+    const auto besideTheDatabase = [&] {
+        QStringList files = entries(folder.path());
+        files.removeAll("almanor2002.mdb");
+        return files;
+    };
+    const QByteArray database = folder.databaseBytes();
+    const QStringList programFiles = besideTheDatabase();
+    for (const Case& c : cases) {
+        for (const char* command : {"mnuBackup", "mnuCompact"}) {
+            SCOPED_TRACE(QString("%1, %2").arg(c.what, command).toStdString());
+            QFile::remove(folder.database());
+            c.putInPlace(folder.database());
+            QTemporaryDir elsewhere;
+            test::clear();
+            test::answerFile(elsewhere.filePath("copy.mdb"));
+            test::answer(Answer::Yes);
+            menu(command)->trigger();
+
+            EXPECT_EQ(test::texts(), QStringList{QString("The database file %1 %2.").arg(folder.database(), c.said)});
+            EXPECT_EQ(test::shown().size(), 1);
+            EXPECT_EQ(entries(elsewhere.path()), QStringList());
+            EXPECT_EQ(besideTheDatabase(), programFiles);
+            EXPECT_EQ(stateKept(), QStringList());
+            EXPECT_EQ(entries(documents.path()), QStringList());
+
+            QFile::remove(folder.database());
+            QDir().rmdir(folder.database());
+            writeFile(folder.database(), database);
+        }
+    }
 }
 
 // What a backup cut short by a crash left beside the target goes with the next backup there.
