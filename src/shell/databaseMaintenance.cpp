@@ -1,5 +1,6 @@
 #include "databaseMaintenance.h"
 
+#include "platform/clock.h"
 #include "platform/database.h"
 #include "platform/desktop.h"
 #include "platform/guard.h"
@@ -10,7 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <cerrno>
 #include <cstdio>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -68,14 +69,47 @@ bool backUpInto(const QString& source, const QString& destination) {
     }
 }
 
+// Writes every row SQLite can read into a new file. The connection is the
+// command's own and only reads: a file the program writes nothing more to
+// (found damaged) is copied all the same.
 bool vacuumInto(const QString& database, const QString& destination) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* vacuum = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+                  SQLITE_OK &&
+              sqlite3_prepare_v2(db, "VACUUM INTO ?", -1, &vacuum, nullptr) == SQLITE_OK;
+    if (ok) {
+        const QByteArray name = QFile::encodeName(destination);
+        ok = sqlite3_bind_text(vacuum, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+             sqlite3_step(vacuum) == SQLITE_DONE;
+    }
+    sqlite3_finalize(vacuum);
+    sqlite3_close(db);
+    return ok;
+}
+
+bool passesIntegrityCheck(const QString& path) {
     try {
-        platform::Database db(database);
-        db.exec(QStringLiteral("VACUUM INTO ?"), {destination});
-        return true;
+        platform::Database db(path);
+        return db.scalar(QStringLiteral("PRAGMA integrity_check")).toString() == QLatin1String("ok");
     } catch (const platform::DbError&) {
         return false;
     }
+}
+
+// Gives the damaged file a second name of its own beside it, one no file has
+// yet; the database keeps its name until the new file takes it.
+QString keepDamaged(const QString& database) {
+    const QFileInfo info(database);
+    const QString today = platform::clock::today().toString(Qt::ISODate);
+    for (int n = 1; n < 1000; ++n) {
+        const QString mark = n == 1 ? today : QStringLiteral("%1, %2").arg(today).arg(n);
+        const QString kept = info.dir().filePath(
+            QStringLiteral("%1 (damaged %2).%3").arg(info.completeBaseName(), mark, info.suffix()));
+        if (::link(QFile::encodeName(database).constData(), QFile::encodeName(kept).constData()) == 0) return kept;
+        if (errno != EEXIST) break;
+    }
+    return {};
 }
 }  // namespace
 
@@ -155,25 +189,28 @@ bool copyDatabase(const QString& source, const QString& target) {
     return ok;
 }
 
-bool compactInPlace(const QString& database, const QString& temporary) {
+Compaction compactInPlace(const QString& database, const QString& temporary) {
     // What a check of the file finds is said of this file, not of its copy.
     platform::finishBackgroundChecks();
-    if (QFileInfo::exists(temporary) && !QFile::remove(temporary)) return false;
+    const bool damaged = platform::notWritten(database) == platform::NotWritten::Damaged;
+    if (QFileInfo::exists(temporary) && !QFile::remove(temporary)) return {};
     // Nothing of the program may hold the file while it is replaced; every
     // connection opens again on its next use, on the compacted file. A
     // connection in the middle of a change keeps it, and nothing is compacted.
-    if (!platform::Database::closeAll()) return false;
+    if (!platform::Database::closeAll()) return {};
     const bool ok = QFileInfo(database).isWritable() && vacuumInto(database, temporary) &&
-                    platform::isReadableDatabase(temporary) && syncFile(temporary) &&
+                    passesIntegrityCheck(temporary) && syncFile(temporary) &&
                     QFile::setPermissions(temporary, QFile::permissions(database));
-    if (!platform::Database::closeAll() || !ok || !replaceFile(temporary, database)) {
+    const QString kept = ok && damaged ? keepDamaged(database) : QString();
+    if (!platform::Database::closeAll() || !ok || (damaged && kept.isEmpty()) || !replaceFile(temporary, database)) {
         QFile::remove(temporary);
-        return false;
+        if (!kept.isEmpty()) QFile::remove(kept);  // the database still has the damaged file
+        return {};
     }
     // Every page of the new file was checked: what was said of the old one
     // holds no more.
     platform::forgetNotWritten(database);
-    return true;
+    return {true, kept};
 }
 
 platform::dialogs::FileDialog backupDialog() {
@@ -199,6 +236,16 @@ bool saidDatabaseUnreadable(const QString& path) {
     msgBox(QStringLiteral("The database file %1 %2.").arg(path, why));
     return true;
 }
+
+void sayNotCompacted(const QString& path) {
+    if (saidDatabaseUnreadable(path)) return;
+    const QString failed = QStringLiteral("Sorry, your database could not be compacted.");
+    if (platform::notWritten(path) == platform::NotWritten::Damaged)
+        msgBox(failed + QStringLiteral(" The database file %1 is damaged: please restore your backup of the database.")
+                            .arg(path));
+    else
+        msgBox(failed);
+}
 }  // namespace
 
 void BackupDatabase(platform::dialogs::FileDialog& dlgBackup) {
@@ -222,12 +269,18 @@ void CompactDatabase() {
     if (msgBox(QStringLiteral("Your database is %1 KB in size. Proceed?").arg(before),
                platform::dialogs::Buttons::YesNo) != platform::dialogs::Answer::Yes)
         return;
-    if (!compactInPlace(path, shared::compactTempPath())) {
-        if (!saidDatabaseUnreadable(path)) msgBox(QStringLiteral("Sorry, your database could not be compacted."));
+    const Compaction done = compactInPlace(path, shared::compactTempPath());
+    if (!done.compacted) {
+        sayNotCompacted(path);
         return;
     }
-    const qint64 after = sizeInKb(QFileInfo(path).size());
-    msgBox(QStringLiteral("End of compact proceedure. Your database is now %1 KB in size.").arg(after));
+    QString end = QStringLiteral("End of compact proceedure. Your database is now %1 KB in size.")
+                      .arg(sizeInKb(QFileInfo(path).size()));
+    if (!done.damagedCopy.isEmpty())
+        end += QStringLiteral(" The database file was damaged: Kinfolio copied every record it could read into %1 "
+                              "and kept the damaged file beside it as %2.")
+                   .arg(path, done.damagedCopy);
+    msgBox(end);
 }
 
 }  // namespace shell

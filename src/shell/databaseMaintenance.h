@@ -29,9 +29,15 @@ QString partialBackupPath(const QString& target);
 // Removes the temporary file (and its journal) that a backup of the database
 // cut short left behind, wherever it was, and the backup's record.
 void removeLeftoverBackup(const QString& database);
-// Compacts the database in place through the temporary file; false on failure,
-// with the database unchanged.
-bool compactInPlace(const QString& database, const QString& temporary);
+// Compacts the database in place through the temporary file. A file found
+// damaged is repaired: every row SQLite can read goes into the new file, and
+// the damaged file is kept beside it (damagedCopy). On failure nothing is
+// compacted and the database is unchanged.
+struct Compaction {
+    bool compacted = false;
+    QString damagedCopy;
+};
+Compaction compactInPlace(const QString& database, const QString& temporary);
 
 // The two steps that put a finished copy in place, reported as each one is
 // taken (the flush with the file flushed, the rename with the file renamed);

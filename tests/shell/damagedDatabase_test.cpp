@@ -17,11 +17,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QtEndian>
 #include <sqlite3.h>
 
 namespace dlg = platform::dialogs::test;
@@ -278,6 +281,151 @@ TEST_F(DamagedDatabaseTest, ARebuildThatCannotBeWrittenIsSaidOnceAndNothingIsWri
         EXPECT_EQ(folder.databaseBytes(), before);
         letGoOfTheFile();
     }
+}
+
+// ---------------------------------------------------------------- compaction
+
+QString compactQuestion(const QString& path) {
+    return QStringLiteral("Your database is %1 KB in size. Proceed?").arg(QFileInfo(path).size() / 1000);
+}
+
+QString notRepairedMessage(const QString& path) {
+    return QStringLiteral("Sorry, your database could not be compacted. The database file %1 is damaged: please "
+                          "restore your backup of the database.")
+        .arg(path);
+}
+
+QStringList programFiles(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The free-page list in the file's header names a page that holds events,
+// as a write lost on its way to the disk leaves it.
+class FreePageListDamageTest : public DamagedDatabaseTest {
+protected:
+    void SetUp() override {
+        DamagedDatabaseTest::SetUp();
+        const QString notes(400, QChar('n'));
+        qint64 livePage = 0;
+        {
+            auto db = folder.open();
+            platform::Transaction t(*db);
+            for (int i = 0; i < 40; ++i)
+                db->exec("INSERT INTO People (FirstName, LastName, Gender, Notes) VALUES (?, 'Lee', 'Female', ?)",
+                         {QStringLiteral("P%1").arg(i), notes});
+            for (int i = 0; i < 20; ++i)
+                db->exec("INSERT INTO Ann (Spouse1ID, Spouse2ID, AnnMonth, AnnDate) VALUES (?, ?, 'May', ?)",
+                         {2 * i + 1, 2 * i + 2, i + 1});
+            for (int i = 0; i < 30; ++i)
+                db->exec("INSERT INTO Reminders (Date, Event, Month, Notes) VALUES ('2026-12-20', ?, 'December', ?)",
+                         {QStringLiteral("Event %1").arg(i), notes});
+            t.commit();
+            livePage = db->scalar("SELECT min(pageno) FROM dbstat WHERE name = 'Reminders' AND pagetype = 'leaf'")
+                           .toLongLong();
+        }
+        prepareAsTheProgramLeavesIt();
+        rowsBefore = everyRow();
+        letGoOfTheFile();
+        char header[8];
+        qToBigEndian<quint32>(livePage, header);   // the first trunk page of the list
+        qToBigEndian<quint32>(1, header + 4);      // pages on the list
+        writeAt(folder.database(), 32, QByteArray(header, 8));
+        damaged = folder.databaseBytes();
+    }
+
+    // Every row of the people, couples and events, in key order.
+    QList<QList<QVariantList>> everyRow() {
+        auto db = folder.open();
+        return {db->rows("SELECT * FROM People ORDER BY PeopleID"), db->rows("SELECT * FROM Ann ORDER BY AnnID"),
+                db->rows("SELECT * FROM Reminders ORDER BY ID")};
+    }
+
+    void startOnTheDamagedFile() {
+        ASSERT_TRUE(startProgram());
+        platform::finishBackgroundChecks();
+        settle();
+        ASSERT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+        dlg::clear();
+    }
+
+    QList<QList<QVariantList>> rowsBefore;
+    QByteArray damaged;
+};
+
+// Compaction is the repair: the rows go into a new file under the database's
+// name, and the damaged file stays beside it, under a name no earlier file has.
+TEST_F(FreePageListDamageTest, CompactionCopiesEveryRowIntoANewFileAndKeepsTheDamagedOne) {
+    const QString earlier = folder.file("almanor2002 (damaged 2026-12-14).mdb");
+    struct Case {
+        const char* what;
+        QString kept;
+    };
+    for (const Case& c : {Case{"first repair of the day", earlier},
+                          Case{"an earlier damaged file kept", folder.file("almanor2002 (damaged 2026-12-14, 2).mdb")}}) {
+        SCOPED_TRACE(c.what);
+        startOnTheDamagedFile();
+        const QString question = compactQuestion(folder.database());
+        dlg::answer(platform::dialogs::Answer::Yes);
+        menu("mnuCompact")->trigger();
+
+        EXPECT_EQ(dlg::texts(),
+                  (QStringList{question, QStringLiteral("End of compact proceedure. Your database is now %1 KB in size. "
+                                                        "The database file was damaged: Kinfolio copied every record "
+                                                        "it could read into %2 and kept the damaged file beside it as "
+                                                        "%3.")
+                                             .arg(QFileInfo(folder.database()).size() / 1000)
+                                             .arg(folder.database(), c.kept)}));
+        EXPECT_EQ(everyRow(), rowsBefore);
+        EXPECT_EQ(folder.open()->scalar("PRAGMA integrity_check").toString(), "ok");
+        QFile kept(c.kept);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), damaged);
+        EXPECT_FALSE(QFileInfo::exists(folder.file("Almanor1.mdb")));
+
+        // The program writes to the new file from then on.
+        menu("mnuTheme(3)")->trigger();
+        settle();
+        EXPECT_EQ(ProgramTest::option("Theme").toInt(), 3);
+        EXPECT_EQ(dlg::texts().size(), 2) << dlg::texts().join("|").toStdString();
+
+        kinfolio::stop();
+        letGoOfTheFile();
+        QFile::remove(folder.database());
+        QFile::copy(c.kept, folder.database());
+    }
+    QFile first(earlier);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), damaged);
+}
+
+// A repair that cannot be made says the file is damaged and leaves every file
+// as it was.
+TEST_F(FreePageListDamageTest, ARepairThatCannotBeWrittenChangesNothing) {
+    startOnTheDamagedFile();
+    const QStringList files = programFiles(folder.path());
+    if (!setFolderImmutable(folder.path(), true)) GTEST_SKIP() << "a folder cannot be made immutable here";
+    dlg::answer(platform::dialogs::Answer::Yes);
+    menu("mnuCompact")->trigger();
+    ASSERT_TRUE(setFolderImmutable(folder.path(), false));
+    EXPECT_EQ(dlg::texts(), (QStringList{compactQuestion(folder.database()), notRepairedMessage(folder.database())}));
+    EXPECT_EQ(folder.databaseBytes(), damaged);
+    EXPECT_EQ(programFiles(folder.path()), files);
+    EXPECT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+}
+
+TEST_F(DamagedPeoplePageTest, ARepairThatCannotReadEveryRowChangesNothing) {
+    ASSERT_TRUE(startProgram());
+    platform::finishBackgroundChecks();
+    settle();
+    ASSERT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+    dlg::clear();
+    const QByteArray before = folder.databaseBytes();
+    const QStringList files = programFiles(folder.path());
+    dlg::answer(platform::dialogs::Answer::Yes);
+    menu("mnuCompact")->trigger();
+    EXPECT_EQ(dlg::texts(), (QStringList{compactQuestion(folder.database()), notRepairedMessage(folder.database())}));
+    EXPECT_EQ(folder.databaseBytes(), before);
+    EXPECT_EQ(programFiles(folder.path()), files);
 }
 
 }  // namespace
