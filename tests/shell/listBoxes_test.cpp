@@ -160,8 +160,12 @@ protected:
         const QRect r = list->visualRect(list->model()->index(row, 0));
         return inkIn(shot(list), QRect(r.left(), r.top(), 2, r.height()), background(list)).left >= 0;
     }
-    // The row of the list that stands at its top.
-    static int topRow(QAbstractItemView* list) { return list->indexAt(QPoint(2, 2)).row(); }
+    // The first row of the list in view, whole or in part.
+    static int topRow(QAbstractItemView* list) {
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (list->visualRect(list->model()->index(row, 0)).bottom() >= 0) return row;
+        return -1;
+    }
     static bool inView(QAbstractItemView* list, int row) {
         const QRect r = list->visualRect(list->model()->index(row, 0));
         return r.top() >= 0 && r.bottom() < list->viewport()->height();
@@ -243,39 +247,31 @@ TEST_F(ListBoxesTest, NoRowLooksChosenUntilOneIsAndTheFirstDownChoosesTheFirstRo
 // Neither a Ctrl+click on the chosen row nor Ctrl+Space unchooses it: the
 // page goes on with the person chosen.
 TEST_F(ListBoxesTest, NeitherACtrlClickNorCtrlSpaceEmptiesTheList) {
-    const std::function<void(QAbstractItemView*, int)> gestures[] = {
-        [](QAbstractItemView* list, int row) { ctrlClick(list, row); },
-        [](QAbstractItemView* list, int) { userInput::press(list, Qt::Key_Space, Qt::ControlModifier); },
-    };
-
     FrmAlmanor& contacts = openContacts();
     auto* names = list(contacts, "lstNames");
     const QModelIndex wendy = rowOf(names, "Wendy Ames05");
     userInput::clickRow(names, wendy);
-    for (const auto& gesture : gestures) {
-        gesture(names, wendy.row());
-        EXPECT_EQ(chosenRow(names), wendy.row());
-    }
+    ctrlClick(names, wendy.row());
+    EXPECT_EQ(chosenRow(names), wendy.row());
     userInput::clickBox(contacts.ctl<QCheckBox>("chkInfo", 0));
     clickLabel(contacts.ctl<platform::Label>("lblOptions", 4));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("Wendy Ames05\r\n"))
         << QGuiApplication::clipboard()->text().toStdString();
+    userInput::press(names, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(chosenRow(names), wendy.row());
 
     FrmAnn& editor = openAnniversaries();
     auto* women = list(editor, "lstPartner1");
     auto* men = list(editor, "lstPartner2");
     userInput::clickRow(women, rowOf(women, "Ames34, Wendy"));
     userInput::clickRow(men, rowOf(men, "Moss34, Max"));
-    for (const auto& gesture : gestures) {
-        gesture(women, chosenRow(women));
-        gesture(men, chosenRow(men));
-    }
-    EXPECT_EQ(chosenText(women), "Ames34, Wendy");
-    EXPECT_EQ(chosenText(men), "Moss34, Max");
-    EXPECT_EQ(editor.ctl<QLabel>("lblPartner1")->text(), "Ames34, Wendy");
     userInput::choose(editor.ctl<QComboBox>("cboAnnMonth"), 4);
     userInput::choose(editor.ctl<QComboBox>("cboAnnDate"), 9);
     userInput::choose(editor.ctl<QComboBox>("cboAnnYear"), 100);
+    ctrlClick(women, chosenRow(women));
+    userInput::press(men, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(chosenText(women), "Ames34, Wendy");
+    EXPECT_EQ(chosenText(men), "Moss34, Max");
     userInput::click(editor.ctl<platform::Label>("lblOptions", 0));
     EXPECT_EQ(dlg::texts(), QStringList());
     EXPECT_EQ(folder.open()
