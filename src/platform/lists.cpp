@@ -5,9 +5,9 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QItemSelectionModel>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <array>
