@@ -11,7 +11,7 @@
 #include "platform/form.h"
 #include "shell/frmIntro.h"
 
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -33,7 +33,7 @@ void BM_OpenOccasionsPage(benchmark::State& state) {
     for (auto _ : state) {
         FrmSpecial& page = openPage();
         state.PauseTiming();
-        if (page.ctl<QListWidget>("lstBirthdays")->count() < people / 12) state.SkipWithError("too few birthdays");
+        if (page.ctl<QAbstractItemView>("lstBirthdays")->model()->rowCount() < people / 12) state.SkipWithError("too few birthdays");
         backToMain();
         state.ResumeTiming();
     }

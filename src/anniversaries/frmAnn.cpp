@@ -306,7 +306,7 @@ void FrmAnn::preselect(Side s, qint64 peopleId) {
     const int row = c.list->rowOfKey(peopleId);
     if (row < 0) return;
     c.list->setListIndex(row);
-    c.label->showText(c.list->List(row));
+    showChosen(c.label, c.list->List(row));
 }
 
 // The statistics are rebuilt from the couples as this page leaves them; one
@@ -338,7 +338,7 @@ void FrmAnn::onPartnerChosen(Side s) {
     const int row = c.list->ListIndex();
     if (row < 0 || !dbPeople) return;
     const qint64 peopleId = c.list->ItemData(row);
-    c.label->showText(c.list->List(row));
+    showChosen(c.label, c.list->List(row));
     showDate({});
     m_photo->setButtonsEnabled(true);
     m_photo->clear();
@@ -362,6 +362,19 @@ void FrmAnn::selectPartnerOf(Side s, qint64 peopleId) {
         m_annId = couple.annId;
         return;
     }
+}
+
+void FrmAnn::showChosen(platform::WrappingLabel* label, const QString& name) {
+    label->showText(name);
+    placeHusbandRow();
+}
+
+// The husband's row stands where it is laid out, or lower where the wife's
+// name takes more lines than that leaves room for.
+void FrmAnn::placeHusbandRow() {
+    const int belowWife = lblPartner1->geometry().bottom() + 1 + platform::twipsToPixels(30);
+    for (QWidget* row : {ctl<QWidget>("Label5"), static_cast<QWidget*>(lblPartner2)})
+        row->move(row->x(), std::max(modResize::PlaceOf(*this, *row).top(), belowWife));
 }
 
 // ---------------------------------------------------------------- options
@@ -462,8 +475,8 @@ void FrmAnn::deleteCouple() {
 
 // Empties the labels, the pickers and the photo.
 void FrmAnn::clearEntry() {
-    lblPartner1->showText(QString());
-    lblPartner2->showText(QString());
+    showChosen(lblPartner1, QString());
+    showChosen(lblPartner2, QString());
     showDate({});
     m_photo->clear();
     m_photo->fit();
@@ -515,6 +528,7 @@ void FrmAnn::onTimer() {
 void FrmAnn::onResize() {
     modResize::ResizeControls(*this);
     for (platform::WrappingLabel* chosen : {lblPartner1, lblPartner2}) chosen->setDesignedHeight(chosen->height());
+    placeHusbandRow();
     for (LockableComboBox* c : {cboAnnMonth, cboAnnDate, cboAnnYear}) c->resize(fraDate->width(), c->height());
     m_photo->refit();
 }

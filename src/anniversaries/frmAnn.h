@@ -73,6 +73,8 @@ private:
     void onPartnerChosen(anniversaries::Side s);
     void selectPartnerOf(anniversaries::Side s, qint64 peopleId);
     void clearEntry();
+    void showChosen(platform::WrappingLabel* label, const QString& name);
+    void placeHusbandRow();
 
     void onOption(int index);
     bool CheckCoupleDate();

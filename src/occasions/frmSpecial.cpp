@@ -33,7 +33,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadioButton>
@@ -146,6 +145,19 @@ QUrl famousSite() {
         if (url.isValid() && !url.scheme().isEmpty()) return url;
     }
     return QUrl(kFamousSiteDefault);
+}
+
+// Refills a list without reporting a choice.
+void fill(platform::ListBox* list, platform::ListRows rows) {
+    const QSignalBlocker quiet(list);
+    list->rows()->setRows(std::move(rows));
+}
+
+// The one line of a list with no entries, standing for no record.
+platform::ListRows onlyLine(const char* line) {
+    platform::ListRows rows;
+    rows.append(0, QString::fromLatin1(line));
+    return rows;
 }
 
 }  // namespace
@@ -394,9 +406,8 @@ void FrmSpecial::buildResults() {
         caption->setFontSpec("Arial", 9.75, true);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         moveTwips(caption, 2040, half.top, 3375, 285);
-        auto* list = make<QListWidget>(half.list, fraResults);
+        auto* list = make<platform::ListBox>(half.list, fraResults);
         list->setFont(arial(9.75));
-        list->setUniformItemSizes(true);
         moveTwips(list, 240, half.top + 330, 5175, 1455);
         watchMouse(list->viewport());
         auto* shape = make<platform::Shape>(half.shape, fraResults);
@@ -440,11 +451,11 @@ void FrmSpecial::buildResults() {
     }
     // Only a choice of the user's (a click, an arrow key) shows details: the
     // current entry that a list gets with the focus is not chosen.
-    platform::on(lstBirthdays, &QListWidget::itemSelectionChanged, this, [this] {
-        if (platform::selectedRow(lstBirthdays) >= 0) lstBirthdays_Click();
+    platform::on(lstBirthdays, &platform::ListBox::selectedRowChanged, this, [this] {
+        if (lstBirthdays->ListIndex() >= 0) lstBirthdays_Click();
     });
-    platform::on(lstAnn, &QListWidget::itemSelectionChanged, this, [this] {
-        if (platform::selectedRow(lstAnn) >= 0) lstAnn_Click();
+    platform::on(lstAnn, &platform::ListBox::selectedRowChanged, this, [this] {
+        if (lstAnn->ListIndex() >= 0) lstAnn_Click();
     });
 }
 
@@ -509,17 +520,14 @@ void FrmSpecial::ThisMonth() {
     if (strMonth == strLastBirthMonth) return;
     clearPhoto();
     strLastBirthMonth = strMonth;
-    {
-        const QSignalBlocker quiet(lstBirthdays);
-        lstBirthdays->clear();
-    }
+    fill(lstBirthdays, {});
     m_birthEntries = false;
     txtBDetails->clear();
     lblBirthdays->setText(strMonth + " birthdays");
     showHeading(txtBirthInfo, "Birthday details for...");
     const QList<occasions::BirthRow> rows = occasions::birthdaysIn(*db, strMonth);
     if (rows.isEmpty()) {
-        lstBirthdays->addItem(occasions::kNoBirthdays);
+        fill(lstBirthdays, onlyLine(occasions::kNoBirthdays));
         txtBDetails->hide();
         shpBirth->setBackStyle(0);
         return;
@@ -527,10 +535,7 @@ void FrmSpecial::ThisMonth() {
     platform::ListRows entries;
     for (const occasions::BirthRow& row : rows)
         entries.append(row.peopleId, occasions::birthdayLine(strMonth, row.birthDate, row.firstName, row.lastName));
-    {
-        const QSignalBlocker quiet(lstBirthdays);
-        platform::addKeyedItems(lstBirthdays, entries);
-    }
+    fill(lstBirthdays, std::move(entries));
     m_birthEntries = true;
     shpBirth->setBackStyle(1);
     txtBDetails->show();
@@ -543,15 +548,12 @@ void FrmSpecial::AnnMonth() {
     txtADetails->clear();
     showHeading(txtAnnInfo, "Anniversary details for...");
     lblAnn->setText(strMonth + " anniversaries");
-    {
-        const QSignalBlocker quiet(lstAnn);
-        lstAnn->clear();
-    }
+    fill(lstAnn, {});
     m_annEntries = false;
     modConvert::AnnConvert();
     const QList<occasions::AnnRow> rows = occasions::anniversariesIn(*db, strMonth);
     if (rows.isEmpty()) {
-        lstAnn->addItem(occasions::kNoAnniversaries);
+        fill(lstAnn, onlyLine(occasions::kNoAnniversaries));
         txtADetails->hide();
         shpAnn->setBackStyle(0);
         return;
@@ -559,10 +561,7 @@ void FrmSpecial::AnnMonth() {
     platform::ListRows entries;
     for (const occasions::AnnRow& row : rows)
         entries.append(row.annId, occasions::anniversaryLine(row.annMonth, row.annDate, row.spouse1First, row.spouse2First));
-    {
-        const QSignalBlocker quiet(lstAnn);
-        platform::addKeyedItems(lstAnn, entries);
-    }
+    fill(lstAnn, std::move(entries));
     m_annEntries = true;
     txtADetails->show();
     txtADetails->setPlainText("Click on a couple (above) for more anniversary details");
@@ -587,8 +586,8 @@ void FrmSpecial::calCalendar_DateChange() {
         showYear(calCalendar->date().year());
         styleMonths(calCalendar->date().month() - 1);
     }
-    if (platform::selectedRow(lstBirthdays) != -1) lstBirthdays_Click();
-    if (platform::selectedRow(lstAnn) != -1) lstAnn_Click();
+    if (lstBirthdays->ListIndex() != -1) lstBirthdays_Click();
+    if (lstAnn->ListIndex() != -1) lstAnn_Click();
 }
 
 // One label highlighted (white on its own colour), the others plain.
@@ -696,9 +695,9 @@ void FrmSpecial::showPhoto(const QString& path) {
 }
 
 void FrmSpecial::lstBirthdays_Click() {
-    const int row = platform::selectedRow(lstBirthdays);
+    const int row = lstBirthdays->ListIndex();
     if (!m_birthEntries || row < 0) return;
-    const std::optional<occasions::BirthRow> found = occasions::person(*db, platform::itemKey(lstBirthdays, row));
+    const std::optional<occasions::BirthRow> found = occasions::person(*db, lstBirthdays->ItemData(row));
     if (!found || text(found->birthMonth) != strMonth) return;
     const occasions::BirthRow& p = *found;
     picPerson->resize(platform::twipsToPixels(gPhotoWidth), platform::twipsToPixels(gPhotoHeight));
@@ -736,9 +735,9 @@ void FrmSpecial::lstBirthdays_Click() {
 }
 
 void FrmSpecial::lstAnn_Click() {
-    const int row = platform::selectedRow(lstAnn);
+    const int row = lstAnn->ListIndex();
     if (!m_annEntries || row < 0) return;
-    const std::optional<occasions::AnnRow> found = occasions::couple(*db, platform::itemKey(lstAnn, row));
+    const std::optional<occasions::AnnRow> found = occasions::couple(*db, lstAnn->ItemData(row));
     if (!found || text(found->annMonth) != strMonth) return;
     const occasions::AnnRow& c = *found;
     picPerson->resize(platform::twipsToPixels(gPhotoWidth), platform::twipsToPixels(gPhotoHeight));
@@ -952,8 +951,8 @@ void FrmSpecial::onPageMouseMove() {
 }
 
 // The tip and the hand pointer only while the list holds entries.
-void FrmSpecial::onListMouseMove(QListWidget* list, const char* emptyLine, const char* tip) {
-    const QString first = list->count() > 0 ? list->item(0)->text() : QString();
+void FrmSpecial::onListMouseMove(platform::ListBox* list, const char* emptyLine, const char* tip) {
+    const QString first = list->ListCount() > 0 ? list->List(0) : QString();
     if (first == QLatin1String(emptyLine)) {
         list->setToolTip(QString());
         list->viewport()->setCursor(Qt::ArrowCursor);

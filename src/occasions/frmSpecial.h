@@ -15,7 +15,6 @@
 
 class QComboBox;
 class QLabel;
-class QListWidget;
 class QRadioButton;
 class QTextEdit;
 
@@ -25,6 +24,7 @@ class Database;
 class Frame;
 class Image;
 class Label;
+class ListBox;
 class MonthCalendar;
 class PictureBox;
 class Shape;
@@ -91,7 +91,7 @@ private:
     void fitHeading(QLabel* info);
     void onResize();
     void onPageMouseMove();
-    void onListMouseMove(QListWidget* list, const char* emptyLine, const char* tip);
+    void onListMouseMove(platform::ListBox* list, const char* emptyLine, const char* tip);
 
     std::unique_ptr<platform::Database> db;
 
@@ -113,8 +113,8 @@ private:
     QComboBox* cboYear = nullptr;
     QComboBox* cboMonth = nullptr;
     QComboBox* cboDay = nullptr;
-    QListWidget* lstBirthdays = nullptr;
-    QListWidget* lstAnn = nullptr;
+    platform::ListBox* lstBirthdays = nullptr;
+    platform::ListBox* lstAnn = nullptr;
     platform::Label* lblBirthdays = nullptr;
     platform::Label* lblAnn = nullptr;
     QLabel* txtBirthInfo = nullptr;

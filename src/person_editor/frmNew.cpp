@@ -30,7 +30,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
@@ -398,10 +397,10 @@ void FrmNew::buildQuickFill() {
     fraCombo->setBackColor(kQuickFillBack);
     cboStreet = makeCombo("cboStreet", fraCombo, 0, 0, 1920);
     m_quickFill = new platform::RowsModel(this);
+    platform::useListBox(cboStreet);
     cboStreet->setModel(m_quickFill);
     // Its size is the page's: the names are never measured for it.
     cboStreet->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    if (auto* names = qobject_cast<QListView*>(cboStreet->view())) names->setUniformItemSizes(true);
     cboStreet->installEventFilter(this);
     platform::on(cboStreet, &QComboBox::activated, this, [this] { onQuickFill(cboStreet->currentIndex()); });
     auto* help = makeOption(10, kOptions[10].caption, quickFill, 120, 1080, 1920);

@@ -2,10 +2,12 @@
 
 #include "database.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QItemSelectionModel>
-#include <QListWidget>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <array>
@@ -152,18 +154,6 @@ void RowsOfKind::pick() {
 
 int RowsOfKind::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
-void addKeyedItems(QListWidget* list, const ListRows& rows) {
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        auto* item = new QListWidgetItem(rows.text(r), list);
-        item->setData(KeyedRowsModel::KeyRole, rows.key(r));
-    }
-}
-
-qint64 itemKey(const QListWidget* list, int row) {
-    const QListWidgetItem* item = list->item(row);
-    return item ? item->data(KeyedRowsModel::KeyRole).toLongLong() : 0;
-}
-
 // ---------------------------------------------------------------- measuring
 
 namespace {
@@ -210,15 +200,24 @@ private:
     QHash<char16_t, int> m_other;
 };
 
-// The rows the list is laid out by: as wide as the widest text needs.
-class WidestRowDelegate : public QStyledItemDelegate {
+// The rows as the list lays them out and draws them: as wide as the widest
+// text needs, and the row the keyboard stands on framed only once it is
+// chosen (taking the focus puts the keyboard on the first row, which must
+// not look chosen).
+class ListRowDelegate : public QStyledItemDelegate {
 public:
-    WidestRowDelegate(ListBox* list) : QStyledItemDelegate(list), m_list(list) {}
+    ListRowDelegate(ListBox* list) : QStyledItemDelegate(list), m_list(list) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize hint = QStyledItemDelegate::sizeHint(option, index);
         const int textWidth = option.fontMetrics.horizontalAdvance(index.data().toString());
         hint.setWidth(std::max(hint.width(), hint.width() - textWidth + m_list->widestText()));
         return hint;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!(option->state & QStyle::State_Selected)) option->state &= ~QStyle::State_HasFocus;
     }
 
 private:
@@ -266,7 +265,7 @@ ListBox::ListBox(QWidget* parent) : QListView(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);  // one line each: thousands of rows lay out at once
     setTextElideMode(Qt::ElideNone);
-    setItemDelegate(new WidestRowDelegate(this));
+    setItemDelegate(new ListRowDelegate(this));
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) emit rowClicked(index.row());
     });
@@ -286,6 +285,52 @@ void ListBox::setModel(QAbstractItemModel* model) {
 void ListBox::reset() {
     measureRows();
     QListView::reset();
+    m_chosenRowToShow = false;
+    scrollToTop();
+    horizontalScrollBar()->setValue(0);
+}
+
+// Up or Down with no row chosen chooses the first row, whichever row the
+// keyboard stands on unseen.
+void ListBox::keyPressEvent(QKeyEvent* e) {
+    const bool arrow = (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && e->modifiers() == Qt::NoModifier;
+    if (arrow && ListIndex() < 0 && ListCount() > 0) {
+        setListIndex(0);
+        e->accept();
+        return;
+    }
+    QListView::keyPressEvent(e);
+}
+
+// A click or key that would unchoose the chosen row leaves it chosen.
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+    const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+    if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) return QItemSelectionModel::NoUpdate;
+    return command;
+}
+
+void ListBox::updateGeometries() {
+    QListView::updateGeometries();
+    // Qt sets the sideways scroll as if the vertical scroll bar took no room,
+    // which leaves the end of the widest row out of reach.
+    QScrollBar* sideways = horizontalScrollBar();
+    const int reach = contentsSize().width() - viewport()->width();
+    if (reach > sideways->maximum()) sideways->setMaximum(reach);
+    if (m_chosenRowToShow && isVisible()) showChosenRow();
+}
+
+// Until the list is laid out it cannot scroll: each layout tries again until
+// the chosen row is in view.
+void ListBox::showChosenRow() {
+    const int chosen = ListIndex();
+    if (chosen < 0) {
+        m_chosenRowToShow = false;
+        return;
+    }
+    const QModelIndex index = model()->index(chosen, 0);
+    scrollTo(index);
+    const QRect row = visualRect(index);
+    m_chosenRowToShow = row.top() < 0 || row.bottom() >= viewport()->height();
 }
 
 void ListBox::changeEvent(QEvent* e) {
@@ -311,9 +356,9 @@ void ListBox::setListIndex(int row) {
         clearSelection();
         return;
     }
-    const QModelIndex index = model()->index(row, 0);
-    setCurrentIndex(index);
-    scrollTo(index);
+    setCurrentIndex(model()->index(row, 0));
+    m_chosenRowToShow = true;
+    if (isVisible()) showChosenRow();
 }
 
 QString ListBox::List(int row) const { return model()->index(row, 0).data().toString(); }
@@ -321,5 +366,13 @@ QString ListBox::List(int row) const { return model()->index(row, 0).data().toSt
 qint64 ListBox::ItemData(int row) const { return model()->index(row, 0).data(KeyedRowsModel::KeyRole).toLongLong(); }
 
 int ListBox::rowOfKey(qint64 key) const { return m_rows ? m_rows->rowOfKey(key) : -1; }
+
+ListBox* useListBox(QComboBox* combo) {
+    auto* list = new ListBox;
+    combo->setView(list);
+    // The drop-down turns its sideways scroll bar off.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return list;
+}
 
 }  // namespace platform

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-class QListWidget;
+class QComboBox;
 
 namespace platform {
 
@@ -80,8 +80,10 @@ private:
 
 // A list box over a model of keyed rows. One row at most is selected; a
 // change of the selected row, by the user or from code, reports it at once.
-// A long row is shown whole: the list scrolls sideways as far as the widest
-// row needs.
+// No row looks chosen until one is, and a chosen row stays chosen until
+// another is (a Ctrl+click cannot empty the list). A long row is shown whole:
+// the list scrolls sideways as far as the widest row needs. A refilled list
+// shows its first rows.
 class ListBox : public QListView {
     Q_OBJECT
 public:
@@ -97,7 +99,8 @@ public:
     // a list that takes the focus makes its first row current without
     // selecting it.
     int ListIndex() const;
-    // Selects the row and shows it; -1 selects none.
+    // Selects the row and shows it, at once or, while the list is not laid
+    // out yet, once it is; -1 selects none.
     void setListIndex(int row);
     QString List(int row) const;
     qint64 ItemData(int row) const;
@@ -114,19 +117,22 @@ signals:
 protected:
     void reset() override;
     void changeEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void updateGeometries() override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 
 private:
     void measureRows();
+    void showChosenRow();
     KeyedRowsModel* m_rows = nullptr;
     int m_widest = 0;
+    bool m_chosenRowToShow = false;  // not yet in view, until the list is laid out
 };
 
-// A short list whose every entry stands for a record (a month's birthdays,
-// say): each entry keeps its record's key as its ItemData, so no list of
-// keys is kept beside the list.
-void addKeyedItems(QListWidget* list, const ListRows& rows);
-// The key kept with an entry; 0 for an entry without one.
-qint64 itemKey(const QListWidget* list, int row);
+// Makes a list box the combo box's drop-down list, so that its entries show
+// whole as in every list, scrolling sideways.
+ListBox* useListBox(QComboBox* combo);
 
 // The pixel width of the widest of many texts, measured cheaply: each text
 // by the advances of its characters, then the few widest exactly.

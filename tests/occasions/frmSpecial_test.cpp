@@ -73,9 +73,11 @@ TEST_F(OccasionsTest, DetailsWaitForTheUsersChoice) {
     userInput::focus(list("lstAnn"));
     nothingChosen("the anniversaries list focused");
 
-    // The arrow keys choose in the list that has the focus: from the first
-    // entry, current but not chosen, on to the second.
+    // The arrow keys choose in the list that has the focus: the first Down
+    // chooses the first entry, the next one the second.
     userInput::press(list("lstBirthdays"), Qt::Key_Down);
+    EXPECT_EQ(heading("txtBirthInfo"), "Birthday details for Bob...");
+    userInput::press(Qt::Key_Down);
     EXPECT_EQ(heading("txtBirthInfo"), "Birthday details for Kim...");
     EXPECT_EQ(gCurrentPeopleID, kim);
     EXPECT_EQ(calendarDate(), QDate(2026, 12, 20));
@@ -197,7 +199,7 @@ TEST_F(OccasionsTest, YearBoxKeepsTheListsAndWorksTheDetailsOutAgain) {
 
     pickYear(2026);
     EXPECT_EQ(calendarDate(), QDate(2026, 3, 5)) << "on to the chosen birthday";
-    EXPECT_EQ(list("lstBirthdays")->currentRow(), 0) << "same month: the list and its choice stay";
+    EXPECT_EQ(chosen("lstBirthdays"), "March  5 - Kim Lee") << "same month: the list and its choice stay";
     EXPECT_EQ(details("txtBDetails").section('\n', 0, 0), "Kim's birthday in 2026 is 360 days away.");
     EXPECT_EQ(yearBox()->currentText(), "2026");
 
@@ -390,7 +392,7 @@ TEST_F(OccasionsTest, PhotosPresentAbsentAndUnreadable) {
     }
     pick("lstAnn", "December 6 - Ann and Tom");
     EXPECT_TRUE(visible("picPerson"));
-    EXPECT_EQ(list("lstAnn")->item(0)->data(Qt::UserRole).toLongLong(), couple);
+    EXPECT_EQ(list("lstAnn")->model()->index(0, 0).data(Qt::UserRole).toLongLong(), couple);
     EXPECT_EQ(heading("txtAnnInfo"), "Anniversary details for Ann and Tom Lee...");
     // A change of month takes the photo away.
     monthLabel(0);

@@ -25,7 +25,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
@@ -77,20 +76,25 @@ protected:
     }
     FrmSpecial& page() { return *platform::forms::ifLoaded<FrmSpecial>(); }
 
-    QListWidget* list(const char* name) { return page().ctl<QListWidget>(name); }
+    QAbstractItemView* list(const char* name) { return page().ctl<QAbstractItemView>(name); }
     QStringList entries(const char* name) {
         QStringList out;
-        for (int i = 0; i < list(name)->count(); ++i) out << list(name)->item(i)->text();
+        const QAbstractItemModel* rows = list(name)->model();
+        for (int i = 0; i < rows->rowCount(); ++i) out << rows->index(i, 0).data().toString();
         return out;
     }
     QStringList birthdays() { return entries("lstBirthdays"); }
     QStringList anniversaries() { return entries("lstAnn"); }
+    // The entry the list shows chosen; empty for none.
+    QString chosen(const char* name) {
+        const QModelIndexList selected = list(name)->selectionModel()->selectedIndexes();
+        return selected.isEmpty() ? QString() : selected.first().data().toString();
+    }
     void pick(const char* listName, const QString& text) {
-        QListWidget* l = list(listName);
-        const auto found = l->findItems(text, Qt::MatchExactly);
+        QAbstractItemView* l = list(listName);
+        const auto found = l->model()->match(l->model()->index(0, 0), Qt::DisplayRole, text, -1, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << text.toStdString();
-        l->scrollToItem(found.first());
-        userInput::click(l->viewport(), l->visualItemRect(found.first()).center());
+        userInput::clickRow(l, found.first());
     }
     QString details(const char* box) { return page().ctl<QTextEdit>(box)->toPlainText(); }
     QString heading(const char* box) { return page().ctl<QWidget>(box)->property("text").toString(); }
