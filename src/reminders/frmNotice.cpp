@@ -453,7 +453,8 @@ Reminder FrmNotice::kindOfCombo(QObject* watched, bool* found) const {
 }
 
 // Nothing can be typed or pasted into a day-count combo: Delete and
-// Backspace take the count away, the arrow keys pick, other keys are swallowed.
+// Backspace take the count away, the arrow keys pick, Tab and Esc do what
+// they do anywhere on the page, other keys are swallowed.
 bool FrmNotice::eventFilter(QObject* watched, QEvent* event) {
     bool found = false;
     const Reminder kind = kindOfCombo(watched, &found);
@@ -468,7 +469,7 @@ bool FrmNotice::eventFilter(QObject* watched, QEvent* event) {
             platform::guarded([&] { takeDayCountAway(kind, true); });
             return true;
         }
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Escape) return false;
         if (!key->text().isEmpty()) return true;
         if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut)) return true;
     }

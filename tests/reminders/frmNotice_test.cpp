@@ -14,6 +14,8 @@
 #include "shell/mdiAlmanor.h"
 #include "userInput.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QPluginLoader>
 #include <QRadioButton>
@@ -560,6 +562,25 @@ TEST_F(SetupPageTest, ListenPreviewsItsClipAndClosingThePageEndsIt) {
             EXPECT_FALSE(sound->isOpen());
         });
     }
+}
+
+// After a count is chosen its combo keeps the focus; Esc there closes the
+// page as it does elsewhere, once an open list of counts has closed.
+TEST_F(SetupPageTest, EscInADayCountComboClosesThePage) {
+    setKind(Kind::Anniversary, {true, true, false, 2});
+    setOption("TextMessage", 1);
+    withPage([this](FrmNotice& p) {
+        pick(combo(p, Kind::Anniversary), 5);
+        userInput::press(combo(p, Kind::Anniversary), Qt::Key_F4);
+        ASSERT_TRUE(combo(p, Kind::Anniversary)->view()->isVisible());
+        userInput::press(Qt::Key_Escape);
+        EXPECT_FALSE(combo(p, Kind::Anniversary)->view()->isVisible());
+        EXPECT_TRUE(forms::isLoaded("frmNotice"));
+        userInput::press(combo(p, Kind::Anniversary), Qt::Key_Escape);
+        EXPECT_FALSE(forms::isLoaded("frmNotice"));
+    });
+    EXPECT_EQ(row(Kind::Anniversary), (KindSettings{true, true, false, 5}));
+    EXPECT_TRUE(dlg::texts().isEmpty());
 }
 
 // Until a clip has played, nothing is open: closing the page loads no sound module.
