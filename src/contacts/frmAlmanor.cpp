@@ -286,8 +286,11 @@ void FrmAlmanor::buildNameList() {
     platform::on(lstNames, &platform::ListBox::selectedRowChanged, this, [this] {
         if (lstNames->ListIndex() >= 0) onNameClicked(lstNames->ListIndex());
     });
+    // A click on a name that could not be shown leaves the entry unselected:
+    // that click is over.
     connect(lstNames, &platform::ListBox::rowClicked, this, [this](int row) {
-        if (lstNames->ItemData(row) != gCurrentPeopleID) platform::guarded([&] { onNameClicked(row); });
+        if (row == lstNames->ListIndex() && lstNames->ItemData(row) != gCurrentPeopleID)
+            platform::guarded([&] { onNameClicked(row); });
     });
 
     txtEmpty = make<QLineEdit>("txtEmpty", this);
@@ -644,11 +647,32 @@ void FrmAlmanor::onNameClicked(int row) {
     } catch (const platform::DbError&) {
         return;  // no longer there
     }
+    if (!currentRowReads()) {
+        msgBox("Unexpected error... please try again");
+        reselectShownPerson();
+        return;
+    }
     gCurrentPeopleID = m_rsPeople->key();
     refreshPanes();
     TitleChange();
     showPhoto();
     lblName->setText(current("FirstName").value_or(QString()) + " " + current("LastName").value_or(QString()));
+}
+
+bool FrmAlmanor::currentRowReads() const {
+    try {
+        current("PeopleID");
+        return true;
+    } catch (const platform::DbError&) {
+        return false;
+    }
+}
+
+// The list goes back to the person the panes show (or to nobody), and that
+// person is shown again as a click shows them.
+void FrmAlmanor::reselectShownPerson() {
+    const int shownRow = gCurrentPeopleID ? lstNames->rowOfKey(gCurrentPeopleID) : -1;
+    lstNames->setListIndex(shownRow);
 }
 
 void FrmAlmanor::refreshPanes() {

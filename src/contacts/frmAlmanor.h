@@ -84,6 +84,9 @@ private:
     void onNameOrder(int index);
     void clearResults();
     void onNameClicked(int row);
+    // Reads the row the people recordset stands on; false when it cannot be read.
+    bool currentRowReads() const;
+    void reselectShownPerson();
     void showPhoto();
     void onCheckAll(int index);
     void FindSpecial();

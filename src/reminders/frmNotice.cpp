@@ -24,6 +24,7 @@
 using platform::CheckBox;
 using platform::Label;
 using platform::moveTwips;
+using reminders::Flag;
 using Reminder = reminders::Kind;
 using reminders::kKinds;
 
@@ -304,17 +305,13 @@ void FrmNotice::loadSettings() {
 
     for (Reminder kind : kKinds) {
         KindControls& k = controlsOf(kind);
-        const auto dayCountText = [&] {
-            const auto n = stored().of(kind).length;
-            return n ? QString::number(*n) : QString();
-        };
         if (reminders::isTrue(stored().of(kind).once)) {
             k.modes[0]->setChecked(true);
-            setDayCount(k.days, dayCountText());
+            setDayCount(k.days, reminders::shownDayCount(stored().of(kind)));
         }
         if (reminders::isTrue(stored().of(kind).many)) {
             k.modes[1]->setChecked(true);
-            setDayCount(k.days, dayCountText());
+            setDayCount(k.days, reminders::shownDayCount(stored().of(kind)));
         }
         const reminders::KindSettings now = stored().of(kind);
         k.status->setText(reminders::storedStatus(kind, now));
@@ -341,21 +338,38 @@ void FrmNotice::act(const std::function<void(platform::Database&)>& change) {
         change(db);
     } catch (...) {
         platform::showFailure();
-        platform::passOver([this] { redrawCaptions(); });
+        platform::passOver([this] { showStoredSettings(); });
     }
 }
 
-void FrmNotice::redrawCaptions() {
+// After a change that was not saved every control shows what the row holds,
+// as loading shows it; nothing here runs a handler or writes.
+void FrmNotice::showStoredSettings() {
     platform::Database db(shared::databasePath());
     const reminders::ReminderSettings s = reminders::readSettings(db);
-    for (Reminder kind : kKinds) {
-        KindControls& k = controlsOf(kind);
-        k.status->setText(reminders::storedStatus(kind, s.of(kind)));
-        if (reminders::isTrue(s.of(kind).active))
-            setMethodCaption(k.method);
-        else
-            k.method->hide();
+    const std::pair<CheckBox*, Flag> boxes[3] = {
+        {chkTextAudio[0], s.textMessage}, {chkTextAudio[1], s.audioMessage}, {chkReminderOnStart, s.reminderOnStart}};
+    for (const auto& [box, flag] : boxes) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(reminders::isTrue(flag));
     }
+    for (Reminder kind : kKinds) showStoredKind(kind, s.of(kind));
+}
+
+void FrmNotice::showStoredKind(Reminder kind, const reminders::KindSettings& stored) {
+    KindControls& k = controlsOf(kind);
+    {
+        const QSignalBlocker quietCancel(k.cancel), quietOne(k.modes[0]), quietMany(k.modes[1]);
+        k.cancel->setChecked(false);
+        unselectModes(kind);
+        if (const auto mode = reminders::shownMode(stored)) k.modes[size_t(*mode)]->setChecked(true);
+    }
+    setDayCount(k.days, reminders::shownDayCount(stored));
+    k.status->setText(reminders::storedStatus(kind, stored));
+    if (reminders::isTrue(stored.active))
+        setMethodCaption(k.method);
+    else
+        k.method->hide();
 }
 
 // The method rule: the caption from the two method boxes as they stand;
@@ -453,7 +467,8 @@ Reminder FrmNotice::kindOfCombo(QObject* watched, bool* found) const {
 }
 
 // Nothing can be typed or pasted into a day-count combo: Delete and
-// Backspace take the count away, the arrow keys pick, other keys are swallowed.
+// Backspace take the count away, the arrow keys pick, Tab and Esc do what
+// they do anywhere on the page, other keys are swallowed.
 bool FrmNotice::eventFilter(QObject* watched, QEvent* event) {
     bool found = false;
     const Reminder kind = kindOfCombo(watched, &found);
@@ -468,7 +483,7 @@ bool FrmNotice::eventFilter(QObject* watched, QEvent* event) {
             platform::guarded([&] { takeDayCountAway(kind, true); });
             return true;
         }
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Escape) return false;
         if (!key->text().isEmpty()) return true;
         if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Cut)) return true;
     }

@@ -60,10 +60,11 @@ private:
     KindControls& controlsOf(reminders::Kind kind) { return m_kinds[size_t(kind)]; }
     reminders::Kind kindOfCombo(QObject* watched, bool* found) const;
 
-    // Runs a change on a fresh connection; a failure says so and redraws the
-    // captions from what the row holds.
+    // Runs a change on a fresh connection; a failure says so and shows the
+    // settings the row holds.
     void act(const std::function<void(platform::Database&)>& change);
-    void redrawCaptions();
+    void showStoredSettings();
+    void showStoredKind(reminders::Kind kind, const reminders::KindSettings& stored);
 
     void loadSettings();
     void onDayCountChosen(reminders::Kind kind);

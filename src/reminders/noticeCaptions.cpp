@@ -38,6 +38,16 @@ QString storedStatus(Kind kind, const KindSettings& s) {
     return offText(kind);
 }
 
+std::optional<Mode> shownMode(const KindSettings& s) {
+    if (isTrue(s.many)) return Mode::Repeated;
+    if (isTrue(s.once)) return Mode::OneDay;
+    return std::nullopt;
+}
+
+QString shownDayCount(const KindSettings& s) {
+    return shownMode(s) && s.length ? QString::number(*s.length) : QString();
+}
+
 std::optional<QString> methodText(bool byText, bool byAudio) {
     if (byText && byAudio) return QStringLiteral("Text and audio notification.");
     if (byText) return QStringLiteral("Text notification.");

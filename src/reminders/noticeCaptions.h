@@ -19,6 +19,12 @@ QString offText(Kind kind);
 // flag, each only with a day count; otherwise the off text. The activity
 // flag plays no part.
 QString storedStatus(Kind kind, const KindSettings& s);
+// The mode option a stored kind shows: repeated when its repeated flag is
+// set, else one day only when that flag is; nothing when neither is.
+std::optional<Mode> shownMode(const KindSettings& s);
+// The day count a stored kind's combo shows: its count when it has a mode,
+// otherwise nothing.
+QString shownDayCount(const KindSettings& s);
 // "Text notification.", "Audio notification.", "Text and audio notification.";
 // nothing when neither box is ticked.
 std::optional<QString> methodText(bool byText, bool byAudio);

@@ -74,7 +74,7 @@ TEST_F(EditorTest, OpensOnTheClickedDayWithNoPanel) {
         for (const char* panel : {"fraAdd", "fraDelete", "fraEdit"}) EXPECT_TRUE(e.ctl<QWidget>(panel)->isHidden());
         editorOption(e, 0);
         EXPECT_EQ(title(e), "Add an event for December 5, 2026");
-        EXPECT_EQ(e.ctl<QComboBox>("cboReminders")->currentText(), "Family, visit") << "the 21st preset";
+        EXPECT_EQ(e.ctl<QComboBox>("cboReminders")->currentText(), "Family visit") << "the 21st preset";
         action(e, 5);
         EXPECT_TRUE(e.ctl<QWidget>("fraAdd")->isHidden());
         EXPECT_EQ(title(e), "December 5, 2026");
@@ -171,6 +171,28 @@ TEST_F(EditorTest, NameChecksInOrder) {
 // The name box is typed into through the combo box, which holds the keyboard
 // focus: a typed name is stored as typed, never completed from the presets,
 // and a preset can still be picked from the list.
+// The add panel comes with a preset chosen: Add takes it as it comes, and
+// every other preset the program delivers is taken too.
+TEST_F(EditorTest, EveryDeliveredPresetIsAddedAsItComes) {
+    openCalendar();
+    QStringList presets;
+    inEditor(9, [&](FrmCalEdit& e) {
+        editorOption(e, 0);
+        const QString preselected = nameBox(e)->currentText();
+        action(e, 0);
+        EXPECT_EQ(dlg::texts(), QStringList());
+        EXPECT_EQ(rows("Event"), QList<QVariantList>{{preselected}});
+        for (int i = 0; i < nameBox(e)->count(); ++i) {
+            userInput::choose(nameBox(e), i);
+            presets << nameBox(e)->currentText();
+            action(e, 0);
+        }
+        EXPECT_EQ(dlg::texts(), QStringList());
+    });
+    EXPECT_GE(presets.size(), 21);
+    EXPECT_EQ(rows("Event").size(), presets.size() + 1);
+}
+
 TEST_F(EditorTest, TypedNamesAreStoredAsTypedAndPresetsCanBePicked) {
     openCalendar();
     inEditor(12, [&](FrmCalEdit& e) {
@@ -221,13 +243,13 @@ TEST_F(EditorTest, TypingStopsAtTwelveCharactersInTheAddPanel) {
 }
 
 // The limit counts what a key leaves: typing over a selection replaces it,
-// the preset of thirteen characters included.
+// a preset included.
 TEST_F(EditorTest, TypingOverASelectionReplacesItUpToTwelveCharacters) {
     addEvent(QDate(2026, 12, 14), "Twelve chars", "09:00:00");
     openCalendar();
     inEditor(14, [&](FrmCalEdit& e) {
         editorOption(e, 0);
-        ASSERT_EQ(nameBox(e)->currentText(), "Family, visit");
+        ASSERT_EQ(nameBox(e)->currentText(), "Family visit");
         userInput::press(nameBox(e), Qt::Key_A, Qt::ControlModifier);
         userInput::type(nameBox(e), "Gym");
         EXPECT_EQ(nameBox(e)->currentText(), "Gym");
@@ -397,7 +419,7 @@ TEST_F(EditorTest, ReopeningTheAddPanelPresetsAgainAndEmptiesTheDetails) {
         retype(e.ctl<QTextEdit>("txtNotes"), "details");
         editorOption(e, 2);
         editorOption(e, 0);
-        EXPECT_EQ(e.ctl<QComboBox>("cboReminders")->currentText(), "Family, visit");
+        EXPECT_EQ(e.ctl<QComboBox>("cboReminders")->currentText(), "Family visit");
         EXPECT_EQ(e.ctl<QLineEdit>("txtAddTime")->text(), "9am");
         EXPECT_TRUE(e.ctl<QTextEdit>("txtNotes")->toPlainText().isEmpty());
     });

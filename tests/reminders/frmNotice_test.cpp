@@ -14,6 +14,8 @@
 #include "shell/mdiAlmanor.h"
 #include "userInput.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QPluginLoader>
 #include <QRadioButton>
@@ -73,6 +75,18 @@ protected:
     // A click on an option's or a box's caption, where a user aims.
     static void tick(QAbstractButton* b) { userInput::click(b, QPoint(b->height() / 2, b->height() / 2)); }
     static void clickOption(FrmNotice& p, int index) { userInput::click(p.ctl<Label>("lblOptions", index)); }
+
+    // Every setting control and caption of the page as it shows now.
+    static QStringList shownSettings(FrmNotice& p) {
+        const auto box = [](QAbstractButton* b) { return b->objectName() + (b->isChecked() ? " on" : " off"); };
+        QStringList out{box(methodBox(p, 0)), box(methodBox(p, 1)), box(p.ctl<CheckBox>("chkReminderOnStart"))};
+        for (Kind k : reminders::kKinds) {
+            out << combo(p, k)->objectName() + " " + combo(p, k)->currentText() << box(mode(p, k, 0))
+                << box(mode(p, k, 1)) << box(cancel(p, k)) << status(p, k)->text();
+            out << (shownOn(p, method(p, k)) ? method(p, k)->text() : method(p, k)->objectName() + " hidden");
+        }
+        return out;
+    }
 };
 
 TEST_F(SetupPageTest, LoadsEachStoredCombinationWithItsCaptions) {
@@ -562,6 +576,25 @@ TEST_F(SetupPageTest, ListenPreviewsItsClipAndClosingThePageEndsIt) {
     }
 }
 
+// After a count is chosen its combo keeps the focus; Esc there closes the
+// page as it does elsewhere, once an open list of counts has closed.
+TEST_F(SetupPageTest, EscInADayCountComboClosesThePage) {
+    setKind(Kind::Anniversary, {true, true, false, 2});
+    setOption("TextMessage", 1);
+    withPage([this](FrmNotice& p) {
+        pick(combo(p, Kind::Anniversary), 5);
+        userInput::press(combo(p, Kind::Anniversary), Qt::Key_F4);
+        ASSERT_TRUE(combo(p, Kind::Anniversary)->view()->isVisible());
+        userInput::press(Qt::Key_Escape);
+        EXPECT_FALSE(combo(p, Kind::Anniversary)->view()->isVisible());
+        EXPECT_TRUE(forms::isLoaded("frmNotice"));
+        userInput::press(combo(p, Kind::Anniversary), Qt::Key_Escape);
+        EXPECT_FALSE(forms::isLoaded("frmNotice"));
+    });
+    EXPECT_EQ(row(Kind::Anniversary), (KindSettings{true, true, false, 5}));
+    EXPECT_TRUE(dlg::texts().isEmpty());
+}
+
 // Until a clip has played, nothing is open: closing the page loads no sound module.
 TEST_F(SetupPageTest, ClosingThePageBeforeAnyClipPlayedLeavesTheSoundModuleUnloaded) {
     platform::setSoundChannel(nullptr);
@@ -647,6 +680,44 @@ TEST_F(SetupPageTest, OnAFileThatCannotBeWrittenThePageOpensQuietlyAndAChangeSay
         EXPECT_EQ(dlg::texts(), QStringList{notSavedMessage(folder.database())});
         EXPECT_EQ(status(p, Kind::Birthday)->text(), "Reminder 2 days before a birthday.");
     });
+}
+
+// Every change the page can make, refused by a file that cannot be written:
+// the one message, and then the page shows the stored settings again.
+TEST_F(SetupPageTest, AfterARefusedChangeEveryControlShowsTheStoredSetting) {
+    setKind(Kind::Birthday, {true, true, false, 7});
+    setKind(Kind::Anniversary, {true, false, true, 5});
+    for (const char* flag : {"TextMessage", "AudioMessage", "ReminderOnStart"}) setOption(flag, true);
+    const reminders::ReminderSettings stored = settings();
+    const UnwritableDatabase unwritable(folder.database(), Unwritable::Header);
+    ASSERT_TRUE(unwritable.applied());
+    const struct {
+        const char* name;
+        std::function<void(FrmNotice&)> change;
+    } changes[] = {
+        {"untick by audio clip", [](FrmNotice& p) { tick(methodBox(p, 1)); }},
+        {"untick by text message", [](FrmNotice& p) { tick(methodBox(p, 0)); }},
+        {"untick on start-up", [](FrmNotice& p) { tick(p.ctl<CheckBox>("chkReminderOnStart")); }},
+        {"pick another count", [](FrmNotice& p) { pick(combo(p, Kind::Birthday), 8); }},
+        {"Delete the count", [](FrmNotice& p) { key(combo(p, Kind::Birthday), Qt::Key_Delete); }},
+        {"Backspace the count", [](FrmNotice& p) { key(combo(p, Kind::Anniversary), Qt::Key_Backspace); }},
+        {"choose the other mode", [](FrmNotice& p) { tick(mode(p, Kind::Birthday, 1)); }},
+        {"tick a cancel box", [](FrmNotice& p) { tick(cancel(p, Kind::Anniversary)); }},
+    };
+    withPage([&](FrmNotice& p) {
+        const QStringList opened = shownSettings(p);
+        ASSERT_TRUE(opened.contains("cboDays 7")) << opened.join("|").toStdString();
+        ASSERT_TRUE(opened.contains("Text and audio notification.")) << opened.join("|").toStdString();
+        for (const auto& c : changes) {
+            SCOPED_TRACE(c.name);
+            dlg::clear();
+            c.change(p);
+            EXPECT_EQ(dlg::texts(), QStringList{notSavedMessage(folder.database())});
+            EXPECT_EQ(shownSettings(p), opened);
+        }
+    });
+    EXPECT_EQ(settings().kinds, stored.kinds);
+    EXPECT_EQ(settings().audioMessage, Flag(true));
 }
 
 }  // namespace

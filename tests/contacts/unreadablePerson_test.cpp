@@ -1,0 +1,106 @@
+// A person whose record cannot be read, on the contacts page: one click on
+// the name says so once, and the list goes back to the person the panes show.
+
+#include "contactsTest.h"
+
+#include <QFile>
+
+namespace {
+
+class UnreadablePersonTest : public ContactsTest {
+protected:
+    void SetUp() override {
+        ContactsTest::SetUp();
+        shown = addPerson("Ann", "Baker", {{"Phone", "555-0101"}, {"BirthMonth", "May"}});
+        addPerson("Cal", "Dent", {{"Phone", "555-0202"}});
+        // Notes longer than a page: they go on in a chain of overflow pages,
+        // which the name list never reads.
+        unreadable = addPerson("Dora", "Eames", {{"Phone", "555-0303"}, {"Notes", QString(20000, QChar('n'))}});
+        breakTheOverflowChain();
+    }
+
+    // The first overflow page of the long notes names, as the next page of
+    // the chain, one past the end of the file.
+    void breakTheOverflowChain() {
+        qint64 first = 0, pages = 0, pageSize = 0;
+        {
+            auto db = folder.open();
+            pageSize = db->scalar("PRAGMA page_size").toLongLong();
+            pages = db->scalar("PRAGMA page_count").toLongLong();
+            first = db->scalar("SELECT min(pageno) FROM dbstat WHERE name = 'People' AND pagetype = 'overflow'")
+                        .toLongLong();
+        }
+        ASSERT_GT(first, 0);
+        ASSERT_TRUE(platform::Database::closeAll());
+        QFile file(folder.database());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((first - 1) * pageSize));
+        const quint32 past = quint32(pages + 1);
+        const char next[4] = {char(past >> 24), char(past >> 16), char(past >> 8), char(past)};
+        ASSERT_EQ(file.write(next, 4), 4);
+    }
+
+    int rowOf(qint64 key) {
+        for (int row = 0; row < entries().size(); ++row)
+            if (keyAt(row) == key) return row;
+        return -1;
+    }
+    int selectedRow() {
+        const QModelIndexList selected = list()->selectionModel()->selectedRows();
+        return selected.size() == 1 ? selected.first().row() : -1;
+    }
+    // The page's own messages, without the one that says the file is damaged.
+    static QStringList pageMessages() {
+        QStringList out;
+        for (const QString& text : dlg::texts())
+            if (!text.contains("is damaged")) out << text;
+        return out;
+    }
+
+    qint64 shown = 0, unreadable = 0;
+};
+
+TEST_F(UnreadablePersonTest, OneClickSaysItOnceAndTheListKeepsThePersonShown) {
+    openPage();
+    checkAll();
+    pick("Ann Baker");
+    ASSERT_EQ(page().ctl<QLineEdit>("txtPhoneInfo")->text(), "555-0101");
+    ASSERT_FALSE(page().ctl<QWidget>("lblExplain")->isHidden());  // her birthday has no day: a star
+    dlg::clear();
+
+    pick("Dora Eames");
+    settle();
+    EXPECT_EQ(pageMessages(), QStringList{"Unexpected error... please try again"});
+    EXPECT_EQ(selectedRow(), rowOf(shown));
+    EXPECT_EQ(gCurrentPeopleID, shown);
+    EXPECT_EQ(page().ctl<QLineEdit>("txtPhoneInfo")->text(), "555-0101");
+    EXPECT_EQ(page().ctl<platform::Label>("lblName")->text(), "Ann Baker");
+    EXPECT_EQ(page().ctl<QLineEdit>("txtContact")->text(), "Contact records for Ann");
+    EXPECT_FALSE(page().ctl<QWidget>("lblExplain")->isHidden());
+
+    // Another try says it once more; a readable person is shown as ever.
+    dlg::clear();
+    pick("Dora Eames");
+    settle();
+    EXPECT_EQ(pageMessages(), QStringList{"Unexpected error... please try again"});
+    EXPECT_EQ(selectedRow(), rowOf(shown));
+    dlg::clear();
+    pick("Cal Dent");
+    EXPECT_EQ(dlg::texts(), QStringList());
+    EXPECT_EQ(page().ctl<QLineEdit>("txtPhoneInfo")->text(), "555-0202");
+}
+
+// With nobody chosen yet, the list chooses nobody and the panes stay hidden.
+TEST_F(UnreadablePersonTest, AsTheFirstChoiceTheListChoosesNobody) {
+    openPage();
+    checkAll();
+    pick("Dora Eames");
+    settle();
+    EXPECT_EQ(pageMessages(), QStringList{"Unexpected error... please try again"});
+    EXPECT_EQ(selectedRow(), -1);
+    EXPECT_EQ(gCurrentPeopleID, 0);
+    EXPECT_TRUE(page().ctl<QWidget>("txtPhoneInfo")->isHidden());
+    EXPECT_EQ(page().ctl<platform::Label>("lblName")->text(), "");
+}
+
+}  // namespace
