@@ -427,6 +427,36 @@ TEST_F(OccasionsTest, PanelsStackAndTheirExitsResetThem) {
     EXPECT_TRUE(visible("fraPrint"));
 }
 
+// The print, famous-birthdays and editor panels are one white, around their
+// check boxes, options and captions as behind them: no faint box shows
+// around a control.
+TEST_F(OccasionsTest, PanelsAreOneWhiteAroundTheirControls) {
+    openPage();
+    const struct {
+        int option;
+        const char* panel;
+    } panels[] = {{4, "fraPrint"}, {5, "fraFamous"}, {6, "fraDatabase"}};
+    for (const auto& c : panels) {
+        SCOPED_TRACE(c.panel);
+        option(c.option);
+        auto* panel = page().ctl<QWidget>(c.panel);
+        ASSERT_TRUE(panel->isVisible());
+        const QImage drawn = panel->grab().toImage();
+        int checked = 0;
+        for (auto* control : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (qobject_cast<QComboBox*>(control) || control->isHidden()) continue;  // a box of its own
+            const QRect g = control->geometry();
+            const int middle = g.top() + g.height() / 2;
+            EXPECT_EQ(drawn.pixelColor(g.left() - 2, middle), QColor(Qt::white)) << "beside " << control->objectName().toStdString();
+            EXPECT_EQ(drawn.pixelColor(g.right() - 1, middle), QColor(Qt::white)) << "in " << control->objectName().toStdString();
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+        const QPoint freeSpot(panel->width() / 2, panel->height() - 8);
+        EXPECT_EQ(drawn.pixelColor(freeSpot), QColor(Qt::white)) << "near the bottom";
+    }
+}
+
 TEST_F(OccasionsTest, FamousBirthdaysPickersAndTheAddressOpened) {
     openPage();
     option(5);
