@@ -5,9 +5,12 @@
 
 #include "captions.h"
 #include "shared/modMouseMove.h"
+#include "visualText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCalendarWidget>
 #include <QFile>
+#include <QTextBlock>
 #include <tuple>
 
 namespace {
@@ -276,6 +279,19 @@ TEST_F(OccasionsTest, AgesPronounsAndMissingParts) {
     EXPECT_EQ(heading("txtBirthInfo"), "Birthday details for Flo...");
     EXPECT_EQ(calendarDate(), before);
     EXPECT_EQ(gCurrentPeopleID, noDay);
+}
+
+// A first name written right to left keeps its place at the head of each
+// detail line, which reads left to right like the rest of the page.
+TEST_F(OccasionsTest, RightToLeftNameKeepsItsPlaceInTheDetails) {
+    const QString david = QStringLiteral("דוד");
+    addBirthday(david, "December", "20", "2003", {{"Gender", QVariant()}});
+    openPage();
+    pick("lstBirthdays", occasions::birthdayLine("December", "20", david, "Lee"));
+    const QTextDocument* shown = page().ctl<QTextEdit>("txtBDetails")->document();
+    shown->documentLayout()->blockBoundingRect(shown->lastBlock());  // laid out as it is drawn
+    EXPECT_EQ(visualText(shown->firstBlock()), seenRightToLeft(david) + "'s birthday is 6 days away.");
+    EXPECT_EQ(visualText(shown->lastBlock()), seenRightToLeft(david) + " was born in 2003 and is currently 22 years old.");
 }
 
 TEST_F(OccasionsTest, TwentyNinthOfFebruaryAndNineteenHundred) {
