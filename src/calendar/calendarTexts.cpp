@@ -1,5 +1,6 @@
 #include "calendarTexts.h"
 
+#include "platform/textDirection.h"
 #include "shared/dateChecks.h"
 
 #include <QRegularExpression>
@@ -35,13 +36,13 @@ QString compactTime(const QTime& t) { return hourAndMinutes(t) + suffix(t); }
 QString spacedTime(const QTime& t) { return hourAndMinutes(t) + QLatin1Char(' ') + suffix(t); }
 
 QString eventLine(const QString& event, const std::optional<QTime>& time) {
-    return QLatin1Char(' ') + event + QLatin1Char(' ') + (time ? compactTime(*time) : QString());
+    return QLatin1Char(' ') + platform::isolated(event) + QLatin1Char(' ') + (time ? compactTime(*time) : QString());
 }
 
 QString popupText(const QString& event, const std::optional<QTime>& time, const std::optional<QString>& notes) {
-    const QString head = event + QStringLiteral(" - ");
+    const QString head = platform::isolated(event) + QStringLiteral(" - ");
     const QString timePart = time ? spacedTime(*time) + QLatin1Char('.') : QString();
-    if (notes) return head + (time ? timePart + QLatin1Char(' ') : QString()) + *notes;
+    if (notes) return head + (time ? timePart + QLatin1Char(' ') : QString()) + platform::isolated(*notes);
     return head + timePart + QStringLiteral(" No further information available.");
 }
 

@@ -7,6 +7,7 @@
 #include "platform/controls.h"
 #include "platform/database.h"
 #include "platform/guard.h"
+#include "platform/textDirection.h"
 #include "platform/twips.h"
 #include "shared/globals.h"
 #include "shared/modMouseMove.h"
@@ -266,6 +267,7 @@ void FrmReminders::buildLists() {
     txtNotesDisplay = make<QTextEdit>("txtNotesDisplay", this);
     txtNotesDisplay->setReadOnly(true);
     txtNotesDisplay->setAcceptRichText(false);
+    platform::showComposedLines(txtNotesDisplay);
     txtNotesDisplay->setFont(arial(8.25, false));
     txtNotesDisplay->viewport()->setCursor(Qt::PointingHandCursor);
     txtNotesDisplay->viewport()->installEventFilter(this);

@@ -1,6 +1,7 @@
 #include "contactTexts.h"
 
 #include "platform/printer.h"
+#include "platform/textDirection.h"
 #include "shared/peopleOrder.h"
 
 #include <QFont>
@@ -29,7 +30,7 @@ bool both(const Field& a, const Field& b) { return a && b; }
 
 // "City, Province", or the second alone when the first is missing.
 Field joinedLine(const Field& first, const Field& second) {
-    if (both(first, second)) return *first + ", " + *second;
+    if (both(first, second)) return platform::isolated(*first) + ", " + platform::isolated(*second);
     if (!first && second) return second;
     return first;
 }

@@ -13,6 +13,7 @@
 #include "platform/guard.h"
 #include "platform/monthCalendar.h"
 #include "platform/printer.h"
+#include "platform/textDirection.h"
 #include "platform/twips.h"
 #include "shared/globals.h"
 #include "shared/listFiles.h"
@@ -428,6 +429,7 @@ void FrmSpecial::buildResults() {
         auto* details = make<QTextEdit>(half.details, fraResults);
         details->setReadOnly(true);
         details->setAcceptRichText(false);
+        platform::showComposedLines(details);
         details->setFrameShape(QFrame::NoFrame);
         details->setFont(arial(9.75));
         details->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -717,7 +719,7 @@ void FrmSpecial::lstBirthdays_Click() {
     showOnCalendar(month, day, "February, 29");
     const QDate today = platform::clock::today();
     const int shownYear = strYear.toInt();
-    const QString timing = occasions::timingLine(occasions::Occasion::Birthday, text(p.firstName),
+    const QString timing = occasions::timingLine(occasions::Occasion::Birthday, platform::isolated(p.firstName),
                                                  today.daysTo(datEventDate), shownYear != today.year(), shownYear);
     QString age;
     if (!p.birthYear.isNull()) {
@@ -758,7 +760,7 @@ void FrmSpecial::lstAnn_Click() {
     showOnCalendar(month, day, "February 29");
     const QDate today = platform::clock::today();
     const int shownYear = strYear.toInt();
-    const QString subject = text(c.spouse1First) + " and " + text(c.spouse2First);
+    const QString subject = occasions::coupleNames(c.spouse1First, c.spouse2First);
     const QString timing = occasions::timingLine(occasions::Occasion::Anniversary, subject,
                                                  today.daysTo(datEventDate), shownYear != today.year(), shownYear);
     QString married;

@@ -1,5 +1,6 @@
 #include "occasionTexts.h"
 
+#include "platform/textDirection.h"
 #include "shared/dateChecks.h"
 
 #include <stdexcept>
@@ -49,11 +50,19 @@ QString birthdayLine(const QString& month, const QVariant& day, const QVariant& 
     bool numeric = false;
     const int d = text(day).toInt(&numeric);
     const QString gap = numeric && d < 10 ? "  " : " ";
-    return month + gap + text(day) + " - " + text(first) + " " + text(last);
+    return month + gap + text(day) + " - " + personName(first, last);
 }
 
 QString anniversaryLine(const QVariant& month, const QVariant& day, const QVariant& first1, const QVariant& first2) {
-    return text(month) + " " + text(day) + " - " + text(first1) + " and " + text(first2);
+    return text(month) + " " + text(day) + " - " + coupleNames(first1, first2);
+}
+
+QString personName(const QVariant& first, const QVariant& last) {
+    return platform::isolated(first) + " " + platform::isolated(last);
+}
+
+QString coupleNames(const QVariant& first1, const QVariant& first2) {
+    return platform::isolated(first1) + " and " + platform::isolated(first2);
 }
 
 ShownDay shownDay(int month, int day, int year) {
@@ -78,7 +87,7 @@ QString timingLine(Occasion kind, const QString& subject, qint64 n, bool otherYe
 QString pronoun(const QVariant& gender, const QVariant& firstName) {
     if (!gender.isNull() && gender.toString() == QLatin1String("Male")) return "He";
     if (!gender.isNull() && gender.toString() == QLatin1String("Female")) return "She";
-    return text(firstName);
+    return platform::isolated(firstName);
 }
 
 QString ageLine(const QString& pronoun, const QString& birthYear, int age) {
@@ -106,14 +115,13 @@ QDate countedFrom(int month, int day, int year) {
     return date;
 }
 
-QString birthdayHeading(const QVariant& first) { return "Birthday details for " + text(first) + "..."; }
+QString birthdayHeading(const QVariant& first) { return "Birthday details for " + platform::isolated(first) + "..."; }
 
 QString anniversaryHeading(const QVariant& first1, const QVariant& last1, const QVariant& first2,
                            const QVariant& last2) {
     if (!last1.isNull() && !last2.isNull() && last1.toString() == last2.toString())
-        return "Anniversary details for " + text(first1) + " and " + text(first2) + " " + text(last1) + "...";
-    return "Anniversary details for " + text(first1) + " " + text(last1) + " and " + text(first2) + " " +
-           text(last2);
+        return "Anniversary details for " + coupleNames(first1, first2) + " " + platform::isolated(last1) + "...";
+    return "Anniversary details for " + personName(first1, last1) + " and " + personName(first2, last2);
 }
 
 QString famousMonthCode(const QString& month) {

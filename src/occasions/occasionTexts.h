@@ -28,6 +28,11 @@ QDate dateFromParts(const QString& month, const QString& day, const QString& yea
 // Reads a whole number written in digits (blanks around allowed); throws when it is not one.
 int wholeNumber(const QString& text);
 
+// Names as they go into a line, each stored text in its own direction:
+// "Ann Lee" and "Ann and Bob".
+QString personName(const QVariant& first, const QVariant& last);
+QString coupleNames(const QVariant& first1, const QVariant& first2);
+
 // The list lines.
 QString birthdayLine(const QString& month, const QVariant& day, const QVariant& first, const QVariant& last);
 QString anniversaryLine(const QVariant& month, const QVariant& day, const QVariant& first1, const QVariant& first2);
@@ -46,10 +51,11 @@ ShownDay shownDay(int month, int day, int year);
 
 enum class Occasion { Birthday, Anniversary };
 // The days-to-go line: n days from today to the occasion; otherYear when the
-// calendar shows another year than today's.
+// calendar shows another year than today's. The subject is a first name or
+// a couple as they go into a line.
 QString timingLine(Occasion kind, const QString& subject, qint64 n, bool otherYear, int year);
 
-// "He", "She" or the first name.
+// "He", "She" or the first name (as it goes into a line).
 QString pronoun(const QVariant& gender, const QVariant& firstName);
 // The age and years-married lines; empty for a birth or wedding still to come
 // (a negative count).

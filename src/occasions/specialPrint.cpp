@@ -104,7 +104,7 @@ void printMonth(const QString& month, const SpecialPrintout& what, const QList<B
 QString printedBirthday(const BirthRow& row, bool withAge, const QDateTime& now) {
     const std::optional<int> age = yearsSince(row.birthMonth, row.birthDate, row.birthYear, now);
     QString line = datePart(row.birthMonth, row.birthDate, row.birthYear, age.has_value()) + " - " +
-                   text(row.firstName) + " " + text(row.lastName);
+                   personName(row.firstName, row.lastName);
     if (withAge && age) {
         if (*age == 0)
             line += ", less than a year old";
@@ -119,7 +119,7 @@ QString printedBirthday(const BirthRow& row, bool withAge, const QDateTime& now)
 QString printedAnniversary(const AnnRow& row, bool withYears, const QDateTime& now) {
     const std::optional<int> years = yearsSince(row.annMonth, row.annDate, row.annYear, now);
     QString line = datePart(row.annMonth, row.annDate, row.annYear, years.has_value()) + " - " +
-                   text(row.spouse1First) + " and " + text(row.spouse2First);
+                   coupleNames(row.spouse1First, row.spouse2First);
     if (withYears && years) {
         if (*years == 0)
             line += ", married less than a year";

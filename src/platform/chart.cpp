@@ -1,6 +1,7 @@
 #include "chart.h"
 
 #include "database.h"
+#include "printer.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -80,6 +81,12 @@ Chart::Chart(QWidget* parent) : QChartView(parent) {
     setMouseTracking(true);
     chart()->legend()->hide();
     chart()->setPlotAreaBackgroundVisible(true);
+    m_note = new QGraphicsTextItem(chart());
+    m_note->setPlainText(QString::fromLatin1(kNothingToShow));
+    m_note->setFont(QFont(fontFamilyFor(QStringLiteral("Arial")), 10));
+    m_note->setDefaultTextColor(QColor(0x40, 0x40, 0x40));
+    m_note->setZValue(1);
+    connect(chart(), &QChart::geometryChanged, this, [this] { placeNote(); });
     redraw();
 }
 
@@ -121,7 +128,20 @@ void Chart::setPlotBackdrop(int red, int green, int blue) {
     chart()->setPlotAreaBackgroundBrush(QColor(red, green, blue));
 }
 
-QStringList Chart::pointLabels() const { return m_labels; }
+QStringList Chart::pointLabels() const { return hasNothingToShow() ? QStringList() : m_labels; }
+
+QString Chart::shownNote() const { return m_note->isVisible() ? m_note->toPlainText() : QString(); }
+
+bool Chart::hasNothingToShow() const {
+    return std::none_of(m_values.begin(), m_values.end(), [](double v) { return v > 0; });
+}
+
+// In the middle of the chart's area.
+void Chart::placeNote() {
+    const QRectF area = chart()->rect();
+    const QRectF note = m_note->boundingRect();
+    m_note->setPos(area.center() - note.center());
+}
 
 QList<double> Chart::pointValues() const {
     QList<double> out;
@@ -152,8 +172,7 @@ void Chart::mouseMoveEvent(QMouseEvent* e) {
     QChartView::mouseMoveEvent(e);
 }
 
-// Draws the records anew in the current type; an empty record set leaves an
-// empty plot (with its axes in the bar type).
+// Draws the records anew in the current type.
 void Chart::redraw() {
     m_labels.clear();
     m_values.clear();
@@ -172,6 +191,11 @@ void Chart::redraw() {
     // Bars are upright rectangles: smoothing their edges only costs time,
     // which thousands of bars notice.
     setRenderHint(QPainter::Antialiasing, m_type == Pie2d);
+    m_note->setVisible(hasNothingToShow());
+    if (hasNothingToShow()) {
+        placeNote();
+        return;
+    }
     if (m_type == Pie2d)
         drawPie();
     else
@@ -225,15 +249,21 @@ QAbstractAxis* Chart::makeCategoryAxis() const {
     return places;
 }
 
-// Wedges too thin to carry their label leave it out and tell it under the mouse.
+// Wedges too thin to carry their label leave it out and tell it under the
+// mouse. A white border sets wedges apart; a wedge of 0, or one that is the
+// whole pie, has none, since its border would draw a line from the centre.
 void Chart::drawPie() {
     auto* series = new QPieSeries;
     double total = 0;
     for (double v : m_values) total += v;
+    const bool severalWedges = std::count_if(m_values.begin(), m_values.end(), [](double v) { return v > 0; }) > 1;
     for (int i = 0; i < m_labels.size(); ++i) {
         auto* slice = series->append(asDrawnText(pointText(i)), m_values[i]);
         slice->setColor(wedgeColour(i));
-        slice->setBorderColor(Qt::white);
+        if (severalWedges && m_values[i] > 0)
+            slice->setBorderColor(Qt::white);
+        else
+            slice->setPen(Qt::NoPen);
         slice->setLabelVisible(m_values[i] > 0 && m_values[i] >= total * kLabelledWedge);
         connect(slice, &QPieSlice::hovered, this, [this, i](bool over) { tellPoint(over, i); });
     }

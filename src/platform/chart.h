@@ -6,6 +6,7 @@
 #include <QAbstractAxis>
 #include <QChartView>
 #include <QColor>
+#include <QGraphicsTextItem>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,11 +48,14 @@ private:
 };
 
 // One point per record: the first column is its label, the second its value.
+// Records whose values are all 0 (or no records) draw no bars and no pie:
+// the chart says in its area that there is nothing to show.
 class Chart : public QChartView {
     Q_OBJECT
 public:
     enum Type { Bar2d = 1, Pie2d = 14 };
     enum Axis { CategoryAxis = 0, ValueAxis = 1 };
+    static constexpr const char* kNothingToShow = "Nothing to show: there are no figures for this chart yet.";
 
     explicit Chart(QWidget* parent = nullptr);
 
@@ -62,10 +66,13 @@ public:
     void setAxisTitle(int axis, const QString& title);
     void setPlotBackdrop(int red, int green, int blue);
 
-    // What is drawn, point by point in record order.
+    // What is drawn, point by point in record order; nothing while the
+    // chart has nothing to show.
     bool categoryLabelsShown() const;
     QStringList pointLabels() const;
     QList<double> pointValues() const;
+    // The sentence shown in place of a chart, or an empty text.
+    QString shownNote() const;
 
     // The colours of the bars and of the first wedges.
     static QColor barColour();
@@ -80,6 +87,8 @@ protected:
 
 private:
     bool labelsFit() const;
+    bool hasNothingToShow() const;
+    void placeNote();
     QAbstractAxis* makeCategoryAxis() const;
     QString pointText(int index) const;
     void tellPoint(bool over, int index);
@@ -92,6 +101,7 @@ private:
     QString m_titles[2];
     QStringList m_labels;
     QList<double> m_values;
+    QGraphicsTextItem* m_note = nullptr;
 };
 
 }  // namespace platform

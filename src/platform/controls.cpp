@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QStylePainter>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -313,8 +314,18 @@ void Frame::setCaption(const QString& caption) {
     setTitle(m_borderStyle ? caption : QString());
 }
 
+// Fusion fills the inside of a group box's frame with a faint grey and shades
+// its inner edge, which would set the frame's own colour apart from the
+// controls painted in it: the inside, up to the frame's line (one pixel
+// beyond the contents at the left and top, two at the right and bottom), is
+// painted in the frame's colour again.
 void Frame::paintEvent(QPaintEvent* e) {
-    if (m_borderStyle) QGroupBox::paintEvent(e);
+    if (!m_borderStyle) return;
+    QGroupBox::paintEvent(e);
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    const QRect contents = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, this);
+    QPainter(this).fillRect(contents.adjusted(-1, -1, 2, 2), bgr(m_backColor));
 }
 
 void Frame::mouseMoveEvent(QMouseEvent* e) {

@@ -145,7 +145,17 @@ void unloadAll() {
 
 }  // namespace forms
 
+namespace {
+std::optional<QMargins>& reportedFrame() {
+    static std::optional<QMargins> frame;
+    return frame;
+}
+}  // namespace
+
+void test::setFrameMargins(std::optional<QMargins> frame) { reportedFrame() = frame; }
+
 QMargins frameMargins(const QWidget* window) {
+    if (reportedFrame()) return *reportedFrame();
     const QRect inner = window->geometry();
     const QRect outer = window->frameGeometry();
     return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),

@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 
 class QEventLoop;
 class QMdiArea;
@@ -80,6 +81,12 @@ T* ifLoaded() {
 // has framed it. A window's position and size as the program gives them are
 // those of its frame (move() places the frame's corner).
 QMargins frameMargins(const QWidget* window);
+
+namespace test {
+// Every window reports this frame from now on, as under a window manager
+// that has framed it; nothing gives the window system's own back.
+void setFrameMargins(std::optional<QMargins> frame);
+}  // namespace test
 
 // What every window has: its name, its lifecycle steps and its controls.
 class Window {

@@ -29,6 +29,7 @@
 #include "occasions/frmSpecial.h"
 
 #include <QAction>
+#include <QWindow>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -102,7 +103,8 @@ MdiAlmanor::MdiAlmanor() : Window(FormName) {
     addControl(tmrTimer, "tmrTimer");
     tmrTimer->setInterval(1000);
     platform::on(tmrTimer, &platform::Timer::tick, this, [this] { onSoundTimer(); });
-    resize(platform::twipsToPixels(11520), platform::twipsToPixels(8280) + menuBar()->sizeHint().height());
+    m_designedClient = QSize(platform::twipsToPixels(11520), platform::twipsToPixels(8280) + menuBar()->sizeHint().height());
+    resize(m_designedClient);
 }
 
 MdiAlmanor::~MdiAlmanor() = default;
@@ -221,8 +223,8 @@ void MdiAlmanor::Load() {
 
     // Centred first: moving a window drops its maximised state, and centring
     // only sets where the window goes when it is restored.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(shell::centredFrame(screen->availableGeometry(), frameGeometry().size()));
+    centre();
+    m_placedUnframed = platform::frameMargins(this).isNull();
     if (windowState.typeId() == QMetaType::Bool)
         setWindowStateVb(windowState.toBool() ? Maximized : Normal);
 
@@ -331,18 +333,47 @@ void MdiAlmanor::setWindowStateVb(int state) {
 void MdiAlmanor::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     m_everShown = true;
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+    followFrame();
+}
+
+// A window manager frames the window after it is shown and before it is first
+// exposed; the window's size does not change, so no resize tells the widget.
+bool MdiAlmanor::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == windowHandle() && e->type() == QEvent::Expose) followFrame();
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void MdiAlmanor::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
-    applyMinimumSize();
+    followFrame();
 }
 
 // A window restored from minimised may come back at the size it had before
 // any minimum was applied; its size does not change, so no resize says so.
 void MdiAlmanor::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange) applyMinimumSize();
+    if (e->type() == QEvent::WindowStateChange) followFrame();
+}
+
+// The minimum counts the frame the window has now. A window sized to its
+// minimum and centred before it had a frame is sized and centred again from
+// its designed size once it is framed and normal (moving a maximised window
+// would restore it).
+void MdiAlmanor::followFrame() {
+    if (m_placedUnframed && WindowState() == Normal && !platform::frameMargins(this).isNull()) {
+        m_placedUnframed = false;
+        resize(m_designedClient);
+        applyMinimumSize();
+        centre();
+        return;
+    }
+    applyMinimumSize();
+}
+
+void MdiAlmanor::centre() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(shell::centredFrame(screen->availableGeometry(), size().grownBy(platform::frameMargins(this))));
 }
 
 void MdiAlmanor::applyMinimumSize() {

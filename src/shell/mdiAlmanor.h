@@ -56,6 +56,7 @@ protected:
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void buildMenus();
@@ -67,6 +68,8 @@ private:
     void checkToolTips(bool off);
     void refreshDatabaseItems();
     void applyMinimumSize();
+    void centre();
+    void followFrame();
     void onSoundTimer();
     void hideNotes();
 
@@ -83,6 +86,9 @@ private:
     platform::dialogs::FileDialog dlgBackup;
     QString strMciMode;
     bool m_everShown = false;
+    QSize m_designedClient;
+    // Sized and centred by the load step before the window system framed it.
+    bool m_placedUnframed = false;
 };
 
 MdiAlmanor& mdiAlmanor();

@@ -5,8 +5,11 @@
 #include "userInput.h"
 
 #include "shell/mdiAlmanor.h"
+#include "visualText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QTextBlock>
 
 using platform::Label;
 using platform::pixelsToTwips;
@@ -244,6 +247,39 @@ TEST_F(CalendarTest, PopUpTexts) {
     }
     EXPECT_EQ(gSelectedDate, day);
     EXPECT_EQ(gEventIDs.size(), 5);
+}
+
+// An event or notes written right to left stay in their place in the line:
+// the time after the event, the notes after the time, read left to right.
+TEST_F(CalendarTest, RightToLeftEventsKeepTheirPlaceInTheirLines) {
+    const QString event = QStringLiteral("موعد");  // "appointment"
+    const QString notes = QStringLiteral("שולחן 12");  // "table 12"
+    const auto seen = seenRightToLeft;
+    const QDate day(2026, 12, 10);
+    addEvent(day, event, "21:15:00", notes);
+    addEvent(day, event, {}, notes);
+    openCalendar();
+
+    QListWidget* list = page().dayList(cellOf(10));
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(visualText(list->item(0)->text(), list->font()), " " + seen(event) + " ");
+    EXPECT_EQ(visualText(list->item(1)->text(), list->font()), " " + seen(event) + " 9:15pm");
+
+    const struct {
+        int line;
+        QString shown;
+    } popups[] = {
+        {0, seen(event) + " - 12 " + seen(QStringLiteral("שולחן"))},
+        {1, seen(event) + " - 9:15 pm. 12 " + seen(QStringLiteral("שולחן"))},
+    };
+    for (const auto& c : popups) {
+        SCOPED_TRACE(c.line);
+        clickLine(10, c.line);
+        QTextEdit* popup = page().notesBox();
+        const QTextBlock line = popup->document()->firstBlock();
+        popup->document()->documentLayout()->blockBoundingRect(line);  // laid out as it is drawn
+        EXPECT_EQ(visualText(line), c.shown);
+    }
 }
 
 TEST_F(CalendarTest, PopUpShowsTheLineClickedAmongEqualTimes) {

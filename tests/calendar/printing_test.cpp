@@ -8,6 +8,7 @@
 #include "shared/globals.h"
 #include "printedpdf.h"
 #include "printouts.h"
+#include "visualText.h"
 
 #include <QCheckBox>
 #include <QProcess>
@@ -183,6 +184,19 @@ TEST_F(CalendarPrintTest, LandscapeWithTheListOnASecondPage) {
         if (t.text == "Empty notes") emptyY = t.y;
     EXPECT_EQ(emptyY, talkY + 180 * (talk.size() - 1) + 250);
     EXPECT_EQ(textAt(4500, talkY, 2), "10:00am");
+}
+
+// An event written right to left keeps the time after it in the landscape
+// grid, as the screen shows it.
+TEST_F(CalendarPrintTest, RightToLeftEventKeepsItsTimeAfterItInTheGrid) {
+    const QString event = QStringLiteral("موعد");
+    addEvent(QDate(2026, 8, 1), event, "21:15:00");
+    openCalendar();
+    showMonth(2026, 8);
+    print(1, false);
+    const QList<PrintedText> entry = at(12650, 2800);
+    ASSERT_EQ(entry.size(), 1);
+    EXPECT_EQ(visualText(entry.first().text, entry.first().font.qfont()), " " + seenRightToLeft(event) + " 9:15pm");
 }
 
 TEST_F(CalendarPrintTest, PortraitListUnderTheGridContinuesOnNewPages) {

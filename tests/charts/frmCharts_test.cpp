@@ -92,8 +92,14 @@ protected:
         QStringList out;
         for (QGraphicsItem* item : chart().scene()->items())
             if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
-                out << text->toPlainText();
+                if (!text->toPlainText().isEmpty()) out << text->toPlainText();
         return out;
+    }
+    // The person editor rebuilds the statistics tables as it closes.
+    void rebuildStatistics() {
+        menu("mnuPersonal")->trigger();
+        clickLabel(frmNew().ctl<Label>("lblOptions", 2));  // "<< Main"
+        settle();
     }
     bool databaseItemsEnabled() { return menu("mnuCompact")->isEnabled() && menu("mnuBackup")->isEnabled(); }
 };
@@ -164,15 +170,59 @@ TEST_F(ChartsTest, CitiesAndProvincesCountedWithoutRegardToCaseAndWithoutNull) {
     EXPECT_TRUE(dlg::texts().isEmpty());
 }
 
-TEST_F(ChartsTest, NobodyWithACityDrawsAnEmptyChart) {
+// A chart with nothing to count says so in its area, in both types, in
+// place of an empty pie or bars over an empty scale.
+TEST_F(ChartsTest, NothingToCountIsSaidInPlaceOfTheChart) {
     addPerson(QVariant(), QVariant());
-    openPage();
-    choose(ByCity);
-    EXPECT_FALSE(chart().isHidden());
-    EXPECT_TRUE(points().isEmpty());
-    chooseType(Circles);
-    EXPECT_TRUE(points().isEmpty());
+    FrmCharts& p = openPage();
+    p.mscChart->resize(600, 400);
+    const struct {
+        Statistic statistic;
+        Type type;
+    } cases[] = {{ByCity, Bars}, {ByCity, Circles}, {Birthdays, Circles}, {ByAge, Bars}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("statistic %1, type %2").arg(c.statistic).arg(c.type).toStdString());
+        chooseType(c.type);
+        choose(c.statistic);
+        EXPECT_FALSE(chart().isHidden());
+        EXPECT_TRUE(points().isEmpty());
+        EXPECT_TRUE(chart().chart()->axes().isEmpty()) << "no scale without figures";
+        EXPECT_EQ(drawnTexts(), QStringList{Chart::kNothingToShow});
+    }
     EXPECT_TRUE(dlg::texts().isEmpty());
+
+    // Once there is something to count, the chart comes back in place of the sentence.
+    addPerson("Leeds", QVariant());
+    choose(ByAge);
+    choose(ByCity);
+    EXPECT_EQ(points(), QStringList{"Leeds=1"});
+    EXPECT_FALSE(drawnTexts().contains(Chart::kNothingToShow));
+}
+
+// One month with birthdays among eleven without: the pie is one whole wedge,
+// with no line drawn from its centre by the empty months.
+TEST_F(ChartsTest, OneWedgeAmongEmptyOnesIsAWholeDisc) {
+    addPerson("Leeds", QVariant(), {{"BirthMonth", "March"}, {"BirthYear", "1990"}});
+    rebuildStatistics();
+    FrmCharts& p = openPage();
+    p.mscChart->resize(600, 400);
+    chooseType(Circles);
+    choose(Birthdays);
+    settle();
+    QGraphicsView& view = *p.mscChart;
+    const QRectF plot = chart().chart()->plotArea();
+    const QPoint centre =
+        view.viewport()->mapTo(&view, view.mapFromScene(chart().chart()->mapToScene(plot.center())));
+    const int radius = int(0.7 * std::min(plot.width(), plot.height()) / 2);
+    const QImage pie = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor march = Chart::wedgeColour(2);
+    // Upwards from the centre, where the wedges of 0 begin and end, and to the right.
+    for (const QPoint step : {QPoint(0, -1), QPoint(1, 0)}) {
+        int other = 0;
+        for (int k = radius / 10; k < radius * 9 / 10; ++k)
+            other += pie.pixelColor(centre + step * k) != march;
+        EXPECT_EQ(other, 0) << "from the centre towards " << step.x() << "," << step.y();
+    }
 }
 
 // The monthly and age charts show the statistics tables as the person
@@ -186,12 +236,9 @@ TEST_F(ChartsTest, TablesChartsFollowThePersonEditorClosing) {
 
     openPage();
     choose(Birthdays);
-    EXPECT_EQ(points(), titled(kMonths, {}));
+    EXPECT_EQ(drawnTexts(), QStringList{Chart::kNothingToShow}) << "not rebuilt yet";
     backToMain();
-
-    menu("mnuPersonal")->trigger();
-    clickLabel(frmNew().ctl<Label>("lblOptions", 2));  // "<< Main"
-    settle();
+    rebuildStatistics();
 
     const struct {
         Statistic statistic;
@@ -288,15 +335,17 @@ TEST_F(ChartsTest, CrowdedCityLabelsAreLeftOutUntilTheyFit) {
     EXPECT_FALSE(chart().categoryLabelsShown());
     p.mscChart->resize(800, 300);
     EXPECT_TRUE(chart().categoryLabelsShown());
-    choose(Birthdays);
+    addPerson(QVariant(), "Yorkshire");
+    choose(ByProvince);
     p.mscChart->resize(400, 300);
     EXPECT_TRUE(chart().categoryLabelsShown());
 }
 
 // Labels and titles are drawn as written, never read as markup.
 TEST_F(ChartsTest, LabelsAndTitlesAreDrawnAsWritten) {
+    addPerson("<b>Tom</b> & Ann's", QVariant(), {{"BirthYear", "1990"}});
     addPerson("<b>Tom</b> & Ann's", QVariant());
-    addPerson("<b>Tom</b> & Ann's", QVariant());
+    rebuildStatistics();
     FrmCharts& p = openPage();
     p.mscChart->resize(600, 400);
 

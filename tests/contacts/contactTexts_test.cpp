@@ -5,6 +5,7 @@
 #include "contacts/letters.h"
 #include "platform/printer.h"
 #include "programfolder.h"
+#include "visualText.h"
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -48,6 +49,17 @@ TEST(PaneAddressTest, BuildsTheLinesAndThePrintedValues) {
         EXPECT_EQ(pane.cityLine, c.cityLine) << c.what;
         EXPECT_EQ(pane.countryLine, c.countryLine) << c.what;
     }
+}
+
+// A country or city written right to left keeps the postal code or the
+// province after it, as the pane and the printed list show the line.
+TEST(PaneAddressTest, RightToLeftPlacesKeepTheirPartsInOrder) {
+    const QString israel = QStringLiteral("ישראל");
+    const QString haifa = QStringLiteral("חיפה");
+    const PaneAddress pane = paneAddress(address("1 Main St", N, haifa, "North 3", "3100001", israel));
+    const QFont font(platform::fontFamilyFor("MS Sans Serif"), 10);
+    EXPECT_EQ(visualText(*pane.countryLine, font), seenRightToLeft(israel) + ", 3100001");
+    EXPECT_EQ(visualText(*pane.cityLine, font), seenRightToLeft(haifa) + ", North 3");
 }
 
 TEST(OccasionPaneTest, StarsStandForMissingMonthOrDay) {

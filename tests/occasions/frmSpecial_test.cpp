@@ -5,9 +5,12 @@
 
 #include "captions.h"
 #include "shared/modMouseMove.h"
+#include "visualText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCalendarWidget>
 #include <QFile>
+#include <QTextBlock>
 #include <tuple>
 
 namespace {
@@ -280,6 +283,19 @@ TEST_F(OccasionsTest, AgesPronounsAndMissingParts) {
     EXPECT_EQ(gCurrentPeopleID, noDay);
 }
 
+// A first name written right to left keeps its place at the head of each
+// detail line, which reads left to right like the rest of the page.
+TEST_F(OccasionsTest, RightToLeftNameKeepsItsPlaceInTheDetails) {
+    const QString david = QStringLiteral("דוד");
+    addBirthday(david, "December", "20", "2003", {{"Gender", QVariant()}});
+    openPage();
+    pick("lstBirthdays", occasions::birthdayLine("December", "20", david, "Lee"));
+    const QTextDocument* shown = page().ctl<QTextEdit>("txtBDetails")->document();
+    shown->documentLayout()->blockBoundingRect(shown->lastBlock());  // laid out as it is drawn
+    EXPECT_EQ(visualText(shown->firstBlock()), seenRightToLeft(david) + "'s birthday is 6 days away.");
+    EXPECT_EQ(visualText(shown->lastBlock()), seenRightToLeft(david) + " was born in 2003 and is currently 22 years old.");
+}
+
 TEST_F(OccasionsTest, TwentyNinthOfFebruaryAndNineteenHundred) {
     now = QDateTime(QDate(2028, 2, 29), QTime(9, 0));
     addBirthday("Lea", "February", "29", "1960");
@@ -427,6 +443,36 @@ TEST_F(OccasionsTest, PanelsStackAndTheirExitsResetThem) {
     option(7);
     EXPECT_FALSE(visible("fraDatabase"));
     EXPECT_TRUE(visible("fraPrint"));
+}
+
+// The print, famous-birthdays and editor panels are one white, around their
+// check boxes, options and captions as behind them: no faint box shows
+// around a control.
+TEST_F(OccasionsTest, PanelsAreOneWhiteAroundTheirControls) {
+    openPage();
+    const struct {
+        int option;
+        const char* panel;
+    } panels[] = {{4, "fraPrint"}, {5, "fraFamous"}, {6, "fraDatabase"}};
+    for (const auto& c : panels) {
+        SCOPED_TRACE(c.panel);
+        option(c.option);
+        auto* panel = page().ctl<QWidget>(c.panel);
+        ASSERT_TRUE(panel->isVisible());
+        const QImage drawn = panel->grab().toImage();
+        int checked = 0;
+        for (auto* control : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (qobject_cast<QComboBox*>(control) || control->isHidden()) continue;  // a box of its own
+            const QRect g = control->geometry();
+            const int middle = g.top() + g.height() / 2;
+            EXPECT_EQ(drawn.pixelColor(g.left() - 2, middle), QColor(Qt::white)) << "beside " << control->objectName().toStdString();
+            EXPECT_EQ(drawn.pixelColor(g.right() - 1, middle), QColor(Qt::white)) << "in " << control->objectName().toStdString();
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+        const QPoint freeSpot(panel->width() / 2, panel->height() - 8);
+        EXPECT_EQ(drawn.pixelColor(freeSpot), QColor(Qt::white)) << "near the bottom";
+    }
 }
 
 TEST_F(OccasionsTest, FamousBirthdaysPickersAndTheAddressOpened) {

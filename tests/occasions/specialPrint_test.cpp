@@ -8,12 +8,14 @@
 #include "printedpdf.h"
 #include "printouts.h"
 #include "userInput.h"
+#include "visualText.h"
 
 #include <QFontMetricsF>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 
 using platform::PrintedText;
 using platform::PrintFont;
@@ -273,6 +275,65 @@ TEST_F(SpecialPrintTest, RealPdfHoldsTheMonth) {
     for (const char* expected : {"December 14, 2026", "December", "Birthdays:", "December 3, 1980 - Kim Lee, 46 years old",
                                  "Anniversaries:", "December 5, 2001 - Maria and Tom, married 25 years"})
         EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
+}
+
+// Names written right to left keep their place in the printed line: the age
+// or the years married follow the name as in any other line.
+TEST_F(SpecialPrintTest, RightToLeftNamesKeepTheirPlaceInThePrintedLine) {
+    now = QDateTime(QDate(2026, 3, 20), QTime(9, 30));
+    const QString cohen = QStringLiteral("כהן");
+    const QString sarah = QStringLiteral("שרה");
+    folder.addPerson(QStringLiteral("Αικατερίνη"), cohen, {{"BirthMonth", "March"}, {"BirthDate", "5"}, {"BirthYear", "2003"}});
+    folder.addPerson(cohen, QVariant(), {{"BirthMonth", "March"}, {"BirthDate", "7"}, {"BirthYear", "2001"}});
+    addCouple(sarah, "Tom", "March", "9", "2016");
+    addCouple("Tom", sarah, "March", "10", "2014");
+    openPage();
+    printWith(0, true);
+
+    QStringList seen;
+    for (const PrintedText& t : printed->texts())
+        for (const QString& piece : t.text.split('\t', Qt::SkipEmptyParts)) seen << visualText(piece, t.font.qfont());
+    const QStringList expected = {
+        "March 5, 2003 - Αικατερίνη " + seenRightToLeft(cohen) + ", 23 years old",
+        "March 7, 2001 - " + seenRightToLeft(cohen) + " , 25 years old",
+        "March 9, 2016 - " + seenRightToLeft(sarah) + " and Tom, married 10 years",
+        "March 10, 2014 - Tom and " + seenRightToLeft(sarah) + ", married 12 years",
+    };
+    for (const QString& line : expected) EXPECT_TRUE(seen.contains(line)) << line.toStdString() << "\namong\n" << seen.join('\n').toStdString();
+}
+
+// On paper the name stands where it is written: between the first name and
+// the age, as pdftotext finds the words of the printed PDF.
+TEST_F(SpecialPrintTest, RealPdfKeepsARightToLeftNameInItsPlace) {
+    ASSERT_FALSE(QStandardPaths::findExecutable("pdftotext").isEmpty())
+        << "pdftotext (poppler-utils) is needed to read the printed PDF";
+    now = QDateTime(QDate(2026, 3, 20), QTime(9, 30));
+    folder.addPerson(QStringLiteral("Αικατερίνη"), QStringLiteral("כהן"),
+                     {{"BirthMonth", "March"}, {"BirthDate", "5"}, {"BirthYear", "2003"}});
+    QTemporaryDir out;
+    const QString pdf = out.filePath("special.pdf");
+    printed = nullptr;
+    platform::setPrinterBackend(std::make_unique<platform::QtPrinterBackend>(pdf));
+    openPage();
+    printWith(0, true);
+    EXPECT_EQ(dlg::texts(), QStringList{kCompleted});
+
+    const QList<PdfWord> words = pdfPageWordBoxes(pdf, 1);
+    auto xOf = [&](const std::function<bool(const QString&)>& match) {
+        for (const PdfWord& w : words)
+            if (match(w.text)) return w.x;
+        ADD_FAILURE() << "no such word among " << words.size() << " words";
+        return -1.0;
+    };
+    const double first = xOf([](const QString& w) { return w.contains(QStringLiteral("Αικατερίνη")); });
+    const double last = xOf([](const QString& w) { return w.contains(QChar(0x05DB)); });  // the Hebrew kaf
+    const double age = xOf([](const QString& w) { return w == "23"; });
+    const double years = xOf([](const QString& w) { return w == "years"; });
+    EXPECT_LT(first, last);
+    EXPECT_LT(last, age);
+    EXPECT_LT(age, years);
+    for (const PdfWord& w : words)
+        EXPECT_FALSE(w.text.contains(QChar(0x2068)) || w.text.contains(QChar(0x2069))) << "isolates print as nothing";
 }
 
 TEST(SpecialPrintLines, NullNamesAndMissingParts) {

@@ -15,6 +15,11 @@
 #include "userInput.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QExposeEvent>
+#include <QWindow>
+#include <QScreen>
 #include <QFile>
 #include <QLockFile>
 #include <QMdiArea>
@@ -193,6 +198,36 @@ TEST_F(MainWindowTest, NormalWindowIsNeverSmallerThanItsMinimum) {
     main->setWindowStateVb(MdiAlmanor::Normal);
     EXPECT_EQ(main->frameGeometry().width(), 767);
     EXPECT_EQ(main->frameGeometry().height(), 606);
+}
+
+// The window manager frames the window only after it shows. Once framed, the
+// first window is sized and centred for its whole outer size: the designed
+// client area with the frame is below the minimum height, which then holds
+// for the window with its frame, and the frame stands in the middle.
+TEST_F(MainWindowTest, FirstWindowIsSizedAndCentredAgainOnceTheFrameArrives) {
+    struct FrameGoesBack {
+        ~FrameGoesBack() { platform::test::setFrameMargins(std::nullopt); }
+    } frameGoesBack;
+    platform::test::setFrameMargins(QMargins());  // not framed yet
+    ASSERT_TRUE(startProgram());
+    auto* main = mainWindow();
+    ASSERT_EQ(main->WindowState(), MdiAlmanor::Normal);
+    EXPECT_EQ(main->size(), QSize(768, 606)) << "unframed, the client area is the whole window";
+
+    const QMargins frame(1, 24, 1, 1);
+    platform::test::setFrameMargins(frame);
+    QExposeEvent framed(QRegion(main->rect()));  // the framed window is shown
+    QApplication::sendEvent(main->windowHandle(), &framed);
+    const QSize outer = main->size().grownBy(frame);
+    EXPECT_EQ(outer, QSize(770, 606)) << "11550 x 9090 twips";
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(main->pos(), QPoint(area.x() + (area.width() - 770) / 2, area.y() + (area.height() - 606) / 2));
+
+    // Framed once, the window keeps the place and size the user gives it.
+    main->move(main->pos() + QPoint(40, 30));
+    main->resize(900, 700);
+    QApplication::sendEvent(main->windowHandle(), &framed);
+    EXPECT_EQ(main->size(), QSize(900, 700));
 }
 
 // Started minimised under a start-up notice, the window comes back from

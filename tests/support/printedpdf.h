@@ -61,3 +61,23 @@ inline QStringList recordedPageWords(const platform::PrintDocument& document, in
         if (t.page == page) words << t.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     return words;
 }
+
+// A word of a PDF page where pdftotext finds it, in points from the page's
+// top left corner.
+struct PdfWord {
+    QString text;
+    double x = 0;
+    double y = 0;
+};
+
+inline QList<PdfWord> pdfPageWordBoxes(const QString& pdf, int page) {
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
+    const QString n = QString::number(page);
+    QList<PdfWord> out;
+    for (auto m = word.globalMatch(runPoppler("pdftotext", {"-bbox", "-f", n, "-l", n, pdf, "-"})); m.hasNext();) {
+        const auto found = m.next();
+        out.append({found.captured(3), found.captured(1).toDouble(), found.captured(2).toDouble()});
+    }
+    return out;
+}
