@@ -36,6 +36,7 @@
 #include <algorithm>
 
 using contacts::Field;
+using platform::arial;
 using platform::CheckBox;
 using platform::Frame;
 using platform::Label;
@@ -145,13 +146,6 @@ void setTint(QWidget* w, unsigned back, unsigned text = 0x000000) {
     p.setColor(QPalette::Window, platform::bgr(back));
     p.setColor(QPalette::Text, platform::bgr(text));
     w->setPalette(p);
-}
-
-QFont arial(double points, bool bold = false) {
-    QFont f(platform::fontFamilyFor("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
 }
 
 // The page's small picture under the option panels: an address card with a
