@@ -5,7 +5,7 @@
 #include "letters.h"
 #include "person_editor/frmNew.h"
 #include "person_editor/personCouples.h"
-#include "person_editor/personPhotos.h"
+#include "shared/personPhotos.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/lists.h"

@@ -3,7 +3,7 @@
 #include "anniversaries/frmAnn.h"
 #include "occasionTexts.h"
 #include "person_editor/frmNew.h"
-#include "person_editor/personPhotos.h"
+#include "shared/personPhotos.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/lists.h"
