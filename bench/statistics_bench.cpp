@@ -14,13 +14,14 @@
 namespace {
 
 // The floor: SQLite counting the rows of each month and birth year, read
-// back and nothing else.
+// back and nothing else. The groups are those the rebuild counts: each value
+// apart, letter case kept, not the columns' own NOCASE.
 void countWithSqlAlone(const QString& database) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    for (const char* sql : {"SELECT AnnMonth, count(*) FROM Ann GROUP BY AnnMonth",
-                            "SELECT BirthMonth, count(*) FROM People GROUP BY BirthMonth",
-                            "SELECT BirthYear, count(*) FROM People GROUP BY BirthYear"}) {
+    for (const char* sql : {"SELECT AnnMonth, count(*) FROM Ann GROUP BY AnnMonth COLLATE BINARY",
+                            "SELECT BirthMonth, count(*) FROM People GROUP BY BirthMonth COLLATE BINARY",
+                            "SELECT BirthYear, count(*) FROM People GROUP BY BirthYear COLLATE BINARY"}) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
         while (sqlite3_step(stmt) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int(stmt, 1));

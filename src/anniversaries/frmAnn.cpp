@@ -2,9 +2,9 @@
 
 #include "couples.h"
 #include "person_editor/frmNew.h"
-#include "person_editor/lockableComboBox.h"
-#include "person_editor/personPhotos.h"
-#include "person_editor/photoPanel.h"
+#include "shared/lockableComboBox.h"
+#include "shared/personPhotos.h"
+#include "shared/photoPanel.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/database.h"
@@ -31,7 +31,7 @@
 
 using anniversaries::Side;
 using anniversaries::WeddingDate;
-using personEditor::LockableComboBox;
+using shared::LockableComboBox;
 using platform::Frame;
 using platform::Label;
 using platform::moveTwips;
@@ -192,8 +192,8 @@ void FrmAnn::buildDate() {
 }
 
 void FrmAnn::buildPhoto() {
-    m_photo = std::make_unique<personEditor::PhotoPanel>(
-        *this, 5640, 2820, 2760, 2100, personEditor::PhotoPanel::Record{[this] {
+    m_photo = std::make_unique<shared::PhotoPanel>(
+        *this, 5640, 2820, 2760, 2100, shared::PhotoPanel::Record{[this] {
             return m_annId ? personPhotos::couplePhotoPath(*m_annId) : QString();
         }});
 }
@@ -442,7 +442,7 @@ void FrmAnn::updateCouple() {
 // page or belongs to another couple, the file removed when none is shown,
 // left alone when it is this couple's own, unchanged.
 void FrmAnn::savePhoto(qint64 annId) {
-    const bool ownPhoto = m_annId == annId && m_photo->change() == personEditor::PhotoPanel::Change::None;
+    const bool ownPhoto = m_annId == annId && m_photo->change() == shared::PhotoPanel::Change::None;
     m_annId = annId;
     m_photo->forgetChange();
     if (ownPhoto) return;

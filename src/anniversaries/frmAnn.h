@@ -13,10 +13,10 @@ struct WeddingDate;
 enum class Side;
 }  // namespace anniversaries
 
-namespace personEditor {
+namespace shared {
 class LockableComboBox;
 class PhotoPanel;
-}
+}  // namespace shared
 
 namespace platform {
 class Database;
@@ -64,7 +64,7 @@ private:
                                int width, int index = -1);
     platform::ListBox* makeList(const QString& name, QWidget* parent, int left, int top, int width, int height);
     platform::WrappingLabel* makeChosenLabel(const QString& name, int top);
-    personEditor::LockableComboBox* makePicker(const QString& name, int top);
+    shared::LockableComboBox* makePicker(const QString& name, int top);
 
     void fillPickers();
     void LoadPartnerLists();
@@ -99,7 +99,7 @@ private:
     std::optional<qint64> m_annId;
     // The photo box. What the user did to the photo since the couple was
     // chosen or saved is its change(): only a change reaches the photo file.
-    std::unique_ptr<personEditor::PhotoPanel> m_photo;
+    std::unique_ptr<shared::PhotoPanel> m_photo;
     int m_ticks = 0;
 
     platform::ListBox* lstPartner1 = nullptr;
@@ -108,9 +108,9 @@ private:
     platform::WrappingLabel* lblPartner1 = nullptr;
     platform::WrappingLabel* lblPartner2 = nullptr;
     platform::Label* lblDone1 = nullptr;
-    personEditor::LockableComboBox* cboAnnMonth = nullptr;
-    personEditor::LockableComboBox* cboAnnDate = nullptr;
-    personEditor::LockableComboBox* cboAnnYear = nullptr;
+    shared::LockableComboBox* cboAnnMonth = nullptr;
+    shared::LockableComboBox* cboAnnDate = nullptr;
+    shared::LockableComboBox* cboAnnYear = nullptr;
     QWidget* fraDate = nullptr;
     platform::Timer* tmrTimer = nullptr;
 };

@@ -24,6 +24,7 @@
 
 using calendar::kCells;
 using calendar::MonthGrid;
+using platform::arial;
 using platform::Label;
 using platform::moveTwips;
 using platform::passOver;
@@ -58,12 +59,6 @@ void setListBack(QListWidget* list, unsigned colour) {
     QPalette p = list->palette();
     p.setColor(QPalette::Base, platform::bgr(colour));
     list->setPalette(p);
-}
-
-QFont arial(double points, bool bold) {
-    Label probe;
-    probe.setFontSpec("Arial", points, bold);
-    return probe.font();
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "letters.h"
 #include "person_editor/frmNew.h"
 #include "person_editor/personCouples.h"
-#include "person_editor/personPhotos.h"
+#include "shared/personPhotos.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/lists.h"
@@ -36,6 +36,7 @@
 #include <algorithm>
 
 using contacts::Field;
+using platform::arial;
 using platform::CheckBox;
 using platform::Frame;
 using platform::Label;
@@ -145,13 +146,6 @@ void setTint(QWidget* w, unsigned back, unsigned text = 0x000000) {
     p.setColor(QPalette::Window, platform::bgr(back));
     p.setColor(QPalette::Text, platform::bgr(text));
     w->setPalette(p);
-}
-
-QFont arial(double points, bool bold = false) {
-    QFont f(platform::fontFamilyFor("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
 }
 
 // The page's small picture under the option panels: an address card with a

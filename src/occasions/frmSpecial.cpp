@@ -3,7 +3,7 @@
 #include "anniversaries/frmAnn.h"
 #include "occasionTexts.h"
 #include "person_editor/frmNew.h"
-#include "person_editor/personPhotos.h"
+#include "shared/personPhotos.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/lists.h"
@@ -39,6 +39,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 
+using platform::arial;
 using platform::CheckBox;
 using platform::Frame;
 using platform::Label;
@@ -82,13 +83,6 @@ const TipSpec kOptionTips[11] = {
     {9, "Close"},
     {10, "Close calendar"},
 };
-
-QFont arial(double points, bool bold = false) {
-    QFont f(platform::fontFamilyFor("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
 
 void tint(QWidget* w, unsigned back, unsigned text = 0) {
     QPalette p = w->palette();

@@ -1,11 +1,11 @@
 #include "frmNew.h"
 
 #include "anniversaries/frmAnn.h"
-#include "lockableComboBox.h"
+#include "shared/lockableComboBox.h"
 #include "peopleQuery.h"
 #include "personCouples.h"
-#include "personPhotos.h"
-#include "photoPanel.h"
+#include "shared/personPhotos.h"
+#include "shared/photoPanel.h"
 #include "personRecord.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
@@ -36,7 +36,7 @@
 #include <cmath>
 #include <iterator>
 
-using personEditor::LockableComboBox;
+using shared::LockableComboBox;
 using platform::Frame;
 using platform::Label;
 using platform::moveTwips;
@@ -46,7 +46,7 @@ using platform::dialogs::Buttons;
 using platform::dialogs::msgBox;
 using shared::isEnter;
 using shared::typesCharacter;
-using PhotoChange = personEditor::PhotoPanel::Change;
+using PhotoChange = shared::PhotoPanel::Change;
 
 namespace {
 
@@ -304,13 +304,13 @@ void FrmNew::buildNotes() {
 }
 
 void FrmNew::buildPhoto() {
-    personEditor::PhotoPanel::Record shown{
+    shared::PhotoPanel::Record shown{
         [this] {
             return m_rsPeople && m_rsPeople->hasCurrent() ? personPhotos::photoPath(m_rsPeople->key()) : QString();
         },
         // While adding, the current row is still the person shown before.
         [this] { return isAdding(); }};
-    m_photo = std::make_unique<personEditor::PhotoPanel>(*this, 5760, 240, 2760, 2520, std::move(shown));
+    m_photo = std::make_unique<shared::PhotoPanel>(*this, 5760, 240, 2760, 2520, std::move(shown));
     m_photo->changed = [this](PhotoChange) { blnKeepImageFile = true; };
 }
 

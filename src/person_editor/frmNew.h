@@ -24,10 +24,13 @@ class RowsModel;
 }  // namespace platform
 
 namespace personEditor {
-class LockableComboBox;
-class PhotoPanel;
 struct PersonEntries;
 }
+
+namespace shared {
+class LockableComboBox;
+class PhotoPanel;
+}  // namespace shared
 
 class FrmNew : public platform::Form {
     Q_OBJECT
@@ -93,7 +96,7 @@ private:
     platform::Label* makeOption(int index, const QString& caption, QWidget* parent, int left, int top, int width);
     platform::Label* makeCaption(int index, const QString& caption, QWidget* parent, int left, int top, int width);
     QLineEdit* makeTextBox(const QString& name, QWidget* parent, int left, int top, int width);
-    personEditor::LockableComboBox* makeCombo(const QString& name, QWidget* parent, int left, int top, int width);
+    shared::LockableComboBox* makeCombo(const QString& name, QWidget* parent, int left, int top, int width);
     void resetColoursOnMouseMove(platform::Frame* frame);
     platform::Frame* makeFrame(const QString& name, const QString& caption, QWidget* parent, int left, int top,
                                int width, int height);
@@ -143,16 +146,16 @@ private:
     // The photo box. What the user did to the photo since the edit began is
     // its change(): only a change reaches the photo file when the edit is
     // finished.
-    std::unique_ptr<personEditor::PhotoPanel> m_photo;
+    std::unique_ptr<shared::PhotoPanel> m_photo;
 
     QLineEdit* txtFirst = nullptr;
     QLineEdit* txtPhone = nullptr;
     QPlainTextEdit* txtNotes = nullptr;
-    personEditor::LockableComboBox* cboStreet = nullptr;
-    personEditor::LockableComboBox* cboSex = nullptr;
-    personEditor::LockableComboBox* cboBirthMonth = nullptr;
-    personEditor::LockableComboBox* cboBirthDate = nullptr;
-    personEditor::LockableComboBox* cboBirthYear = nullptr;
+    shared::LockableComboBox* cboStreet = nullptr;
+    shared::LockableComboBox* cboSex = nullptr;
+    shared::LockableComboBox* cboBirthMonth = nullptr;
+    shared::LockableComboBox* cboBirthDate = nullptr;
+    shared::LockableComboBox* cboBirthYear = nullptr;
     platform::Label* lblCompleteAnn = nullptr;
     platform::Label* lblValues = nullptr;
     platform::Frame* fraAdd = nullptr;

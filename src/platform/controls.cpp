@@ -43,6 +43,8 @@ QFont designedFont(const QString& family, double points, bool bold) {
     return f;
 }
 
+QFont arial(double points, bool bold) { return designedFont(QStringLiteral("Arial"), points, bold); }
+
 void useSystemFontEverywhere() {
     QApplication::setFont(systemFont());
     QToolTip::setFont(systemFont());

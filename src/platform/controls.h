@@ -35,6 +35,8 @@ QFont systemFont();
 // A font by its design name (Arial, Times New Roman, MS Sans Serif) and size,
 // in the Liberation family that serves it.
 QFont designedFont(const QString& family, double points, bool bold = false);
+// Arial at that size, as designedFont gives it.
+QFont arial(double points, bool bold = false);
 // Makes the system font the program's own, for what no form holds: menus,
 // tips and the standard dialogs.
 void useSystemFontEverywhere();

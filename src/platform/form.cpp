@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 namespace platform {
 
@@ -161,6 +162,35 @@ QMargins frameMargins(const QWidget* window) {
     return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
             outer.bottom() - inner.bottom()};
 }
+
+namespace {
+
+// Watches every paint until one lands in its window, then lets the event
+// loop finish that drawing before it runs what waited.
+class DrawnWatch : public QObject {
+public:
+    DrawnWatch(QWidget* window, std::function<void()> then) : QObject(window), m_window(window), m_then(std::move(then)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* e) override {
+        if (e->type() == QEvent::Paint && m_then && target->isWidgetType() &&
+            static_cast<QWidget*>(target)->window() == m_window) {
+            QTimer::singleShot(0, m_window, std::exchange(m_then, {}));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::function<void()> m_then;
+};
+
+}  // namespace
+
+void whenDrawn(QWidget* window, std::function<void()> then) { new DrawnWatch(window, std::move(then)); }
 
 // ---------------------------------------------------------------- Window
 

@@ -82,6 +82,12 @@ T* ifLoaded() {
 // those of its frame (move() places the frame's corner).
 QMargins frameMargins(const QWidget* window);
 
+// Runs `then` from the event loop once the top-level `window` has been
+// drawn (any of its widgets painted) after this call: what would keep the
+// event loop busy waits until the window is on the screen. Nothing runs if
+// the window goes first.
+void whenDrawn(QWidget* window, std::function<void()> then);
+
 namespace test {
 // Every window reports this frame from now on, as under a window manager
 // that has framed it; nothing gives the window system's own back.

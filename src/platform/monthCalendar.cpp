@@ -1,6 +1,6 @@
 #include "monthCalendar.h"
 
-#include "printer.h"
+#include "controls.h"
 #include "twips.h"
 
 #include <QAbstractItemView>
@@ -17,12 +17,6 @@ constexpr unsigned kOutsideMonth = 0x808080;
 // The selected day lies on a pale shade of the heading colour, so that its
 // own text colour reads on it.
 const QColor kSelectedBack(0xF3, 0xE2, 0xCF);
-
-QFont arial(double points) {
-    QFont f(fontFamilyFor("Arial"));
-    f.setPointSizeF(points);
-    return f;
-}
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "sound.h"
 
+#include "background.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPluginLoader>
@@ -25,8 +27,8 @@ QString moduleFolderInUse() {
     return moduleFolder().isEmpty() ? QCoreApplication::applicationDirPath() : moduleFolder();
 }
 
-// The module's loading on its own thread, while it runs or until the first
-// clip takes the channel.
+// The module's loading on its own thread, until the first clip takes the
+// channel.
 std::future<void>& backgroundLoading() {
     static std::future<void> loading;
     return loading;
@@ -73,14 +75,11 @@ void setSoundModuleFolder(const QString& folder) { moduleFolder() = folder; }
 void loadSoundModuleInBackground() {
     if (current() || backgroundLoading().valid()) return;
     // Only the library is loaded here; its objects are made on the thread
-    // that plays, when the first clip asks for the channel.
-    backgroundLoading() = std::async(std::launch::async, [path = soundModulePath(moduleFolderInUse())] {
-        QPluginLoader(path).load();
+    // that plays, when the first clip asks for the channel (which loads the
+    // library itself if the loading here was told to stop first).
+    backgroundLoading() = inBackground<void>([path = soundModulePath(moduleFolderInUse())](const StopToken& stop) {
+        if (!stop.stopRequested()) QPluginLoader(path).load();
     });
-}
-
-void finishLoadingSoundModule() {
-    if (backgroundLoading().valid()) backgroundLoading().wait();
 }
 
 QString soundModulePath(const QString& folder) { return folder + QLatin1Char('/') + QLatin1String(kSoundModule); }

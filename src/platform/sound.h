@@ -46,10 +46,9 @@ void setSoundModuleFolder(const QString& folder);
 
 // Loads the sound module and its libraries on a thread of their own, so that
 // the first clip does not keep the window waiting; nothing when a channel is
-// in use already. The first clip waits for the loading to end.
+// in use already. The first clip waits for the loading to end; the program's
+// end does not (stopBackgroundWork).
 void loadSoundModuleInBackground();
-// Waits for that loading, if it runs, so that no thread outlives the program.
-void finishLoadingSoundModule();
 
 // The channel that plays through Qt Multimedia, from the sound module in
 // `folder` (the module folder in use), loaded here unless its loading in the

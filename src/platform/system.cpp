@@ -1,11 +1,12 @@
 #include "system.h"
 
+#include "background.h"
+
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QBuffer>
 #include <QImageReader>
-#include <QThread>
 #include <QGuiApplication>
 #include <QLockFile>
 #include <QScreen>
@@ -24,37 +25,32 @@ std::future<void>& fontConfiguration() {
 }  // namespace
 
 void startReadingFontConfiguration() {
-    if (!fontConfiguration().valid()) fontConfiguration() = std::async(std::launch::async, [] { FcInit(); });
+    if (!fontConfiguration().valid()) fontConfiguration() = inBackground<void>([](const StopToken&) { FcInit(); });
 }
 
 void awaitFontConfiguration() {
     if (fontConfiguration().valid()) fontConfiguration().wait();
 }
 
-StartPreparation::StartPreparation() {
+void prepareStart() {
     static bool prepared = false;
     if (prepared) return;
     prepared = true;
-    m_fonts.reset(QThread::create([] {
+    inBackground<void>([](const StopToken& stop) {
+        if (stop.stopRequested()) return;
         QFontDatabase::families();
+        if (stop.stopRequested()) return;
         // Matching the family fills in the font database, which every
         // thread shares; the font engine made here stays in this thread's
         // own font cache.
         QFontMetrics(QGuiApplication::font()).horizontalAdvance(QStringLiteral("Print Options"));
-    }));
-    m_fonts->start();
-    m_imageFormats.reset(QThread::create([] {
+    });
+    inBackground<void>([](const StopToken& stop) {
+        if (stop.stopRequested()) return;
         // Asking whether any plugin reads a format loads every plugin.
         QBuffer nothing;
         QImageReader(&nothing, "png").canRead();
-    }));
-    m_imageFormats->start();
-}
-
-StartPreparation::~StartPreparation() {
-    for (auto* thread : {&m_fonts, &m_imageFormats}) {
-        if (*thread) (*thread)->wait();
-    }
+    });
 }
 
 namespace {

@@ -7,7 +7,6 @@
 #include <memory>
 
 class QLockFile;
-class QThread;
 
 namespace platform {
 
@@ -32,20 +31,11 @@ void awaitFontConfiguration();
 // - Qt's image format plugins, all of which Qt loads at the first picture it
 //   reads (the menu bar's own button icon is one): some 5 ms.
 // Both are shared and guarded, so the caller goes on meanwhile and waits
-// only for what it needs. Made once the font configuration is read
-// (awaitFontConfiguration); waited for when the object goes. Once a run:
+// only for what it needs; nothing waits for the threads themselves, and the
+// program's end tells them to stop (stopBackgroundWork). Call it once the
+// font configuration is read (awaitFontConfiguration). Once a process:
 // afterwards it does nothing.
-class StartPreparation {
-public:
-    StartPreparation();
-    ~StartPreparation();
-    StartPreparation(const StartPreparation&) = delete;
-    StartPreparation& operator=(const StartPreparation&) = delete;
-
-private:
-    std::unique_ptr<QThread> m_fonts;
-    std::unique_ptr<QThread> m_imageFormats;
-};
+void prepareStart();
 
 // The previous-instance test: a per-user lock file.
 class InstanceLock {

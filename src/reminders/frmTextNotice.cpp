@@ -22,7 +22,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-#include <QTimer>
 #include <QStyledItemDelegate>
 
 using platform::Label;
@@ -242,14 +241,8 @@ void FrmTextNotice::showOnTop() {
     raise();
 }
 
-void FrmTextNotice::whenDrawn(std::function<void()> then) { m_whenDrawn = std::move(then); }
-
-// What waits for the window to be drawn runs once the drawing has reached
-// the screen, from the event loop.
-void FrmTextNotice::paintEvent(QPaintEvent* e) {
-    Form::paintEvent(e);
-    if (!m_whenDrawn) return;
-    QTimer::singleShot(0, this, [this, then = std::exchange(m_whenDrawn, {})] {
+void FrmTextNotice::whenDrawn(std::function<void()> then) {
+    platform::whenDrawn(this, [this, then = std::move(then)] {
         if (isLoaded() && isShown()) then();
     });
 }

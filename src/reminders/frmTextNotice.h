@@ -65,7 +65,6 @@ public:
 
 protected:
     void placeForShowing() override;
-    void paintEvent(QPaintEvent* e) override;
 
 private:
     void buildOption(int index, const QString& caption, int top);
@@ -80,7 +79,6 @@ private:
     void moveToPlace();
 
     bool m_placed = false;
-    std::function<void()> m_whenDrawn;
 };
 
 inline FrmTextNotice& frmTextNotice() { return platform::forms::instance<FrmTextNotice>(); }

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/database.h"
+#include "platform/form.h"
 #include "platform/sound.h"
 #include "reminderSettings.h"
 #include "shared/globals.h"
@@ -13,6 +14,7 @@
 #include "shell/mdiAlmanor.h"
 
 #include <QDir>
+#include <QMdiArea>
 
 int gSoundIndex = 0;
 
@@ -74,6 +76,12 @@ void rebuildQueue(const std::array<bool, 3>& due) {
 // and the notice must not wait with it.
 void playOnceDrawn(FrmTextNotice& notice) {
     notice.whenDrawn([] { PlayNextNotice(); });
+}
+
+// Without a notice, the main window comes first in its place; the start-up
+// check runs while the main window is being made, before it shows.
+void playOnceMainWindowDrawn() {
+    if (QMdiArea* area = platform::forms::mdiArea()) platform::whenDrawn(area->window(), [] { PlayNextNotice(); });
 }
 
 void showOnRequest(FrmTextNotice& notice) {
@@ -146,7 +154,10 @@ void check(bool onRequest) {
         if (due[size_t(kind)]) list->addItem(noticeRow(kind));
 
     if (!text) {
-        PlayNextNotice();
+        if (onRequest)
+            PlayNextNotice();
+        else
+            playOnceMainWindowDrawn();
         return;
     }
     notice.place();

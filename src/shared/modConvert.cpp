@@ -99,13 +99,6 @@ std::optional<int> AgeInYear(const QVariant& birthYear, int year) {
     return year - *born;
 }
 
-QMap<QString, int> CountByKey(const QVariantList& values, const std::function<QString(const QVariant&)>& keyOf) {
-    QList<QPair<QVariant, int>> groups;
-    groups.reserve(values.size());
-    for (const QVariant& v : values) groups.append({v, 1});
-    return CountGroupsByKey(groups, keyOf);
-}
-
 QMap<QString, int> CountGroupsByKey(const QList<QPair<QVariant, int>>& groups,
                                     const std::function<QString(const QVariant&)>& keyOf) {
     QMap<QString, int> counts;

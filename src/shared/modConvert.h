@@ -6,7 +6,6 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
-#include <QVariantList>
 #include <functional>
 #include <optional>
 
@@ -40,9 +39,8 @@ QString AgeClass(int age);
 // The age reached during `year` by someone born in `birthYear`; nothing when
 // the birth year is Null or not a whole number.
 std::optional<int> AgeInYear(const QVariant& birthYear, int year);
-// The number of values per key; values whose key is empty are not counted.
-QMap<QString, int> CountByKey(const QVariantList& values, const std::function<QString(const QVariant&)>& keyOf);
-// The same over groups of equal values, each with how many there are.
+// The number of values per key over groups of equal values, each with how
+// many there are; values whose key is empty are not counted.
 QMap<QString, int> CountGroupsByKey(const QList<QPair<QVariant, int>>& groups,
                                     const std::function<QString(const QVariant&)>& keyOf);
 

@@ -1,6 +1,7 @@
 #include "modThemes.h"
 
 #include "globals.h"
+#include "platform/background.h"
 #include "platform/controls.h"
 #include "platform/database.h"
 #include "platform/form.h"
@@ -82,7 +83,7 @@ struct PictureReadAhead {
 };
 
 // At most one picture read ahead, kept until the page's styling takes it or
-// the routine ends (waiting for its thread, so none outlives the routine).
+// the routine ends; dropping it unread waits for nothing.
 std::optional<PictureReadAhead>& readAhead() {
     static std::optional<PictureReadAhead> ahead;
     return ahead;
@@ -105,8 +106,10 @@ QPixmap themePicture(const QString& path) {
     if (QPixmapCache::find(cacheKey(path), &picture)) return picture;
     auto& ahead = readAhead();
     if (ahead && ahead->path == path) {
-        picture = QPixmap::fromImage(ahead->image.get());  // in the pixmap's own format already
+        const QImage read = ahead->image.get();  // in the pixmap's own format already
         ahead.reset();
+        // Empty when its reading was told to stop: the picture is read here.
+        picture = read.isNull() ? QPixmap(path) : QPixmap::fromImage(read);
     } else {
         picture = QPixmap(path);
     }
@@ -336,9 +339,11 @@ void ReadPictureAhead(const QString& page) {
     if (path.isEmpty() || decodedAlready(path)) return;
     readAhead().reset();
     try {
-        readAhead().emplace(PictureReadAhead{path, std::async(std::launch::async, [path] {
-                                                 return QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                                             })});
+        readAhead().emplace(PictureReadAhead{
+            path, platform::inBackground<QImage>([path](const platform::StopToken& stop) {
+                if (stop.stopRequested()) return QImage();
+                return QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            })});
     } catch (const std::system_error&) {
         // No thread to spare: the styling reads the picture itself.
     }

@@ -3,9 +3,11 @@
 #include "frmIntro.h"
 #include "databaseMaintenance.h"
 #include "mdiAlmanor.h"
+#include "platform/background.h"
 #include "platform/controls.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
+#include "platform/form.h"
 #include "reminders/modTextNotices.h"
 #include "calendar/modCalVariables.h"
 #include "platform/guard.h"
@@ -72,7 +74,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
     // the font configuration is read.
     platform::awaitFontConfiguration();
     platform::useSystemFontEverywhere();
-    const platform::StartPreparation prepared;
+    platform::prepareStart();
     platform::dialogs::setDefaultIcon(shared::programIcon);
 
     const QString db = shared::databasePath();
@@ -105,7 +107,10 @@ bool start(const QString& programFolder, const StartOptions& options) {
     // in the first alone.
     shell::removeLeftoverBackup(db);
     main->show();
-    platform::loadSoundModuleInBackground();
+    // Once the window is drawn: while the loader maps a library, every other
+    // thread that asks it anything (a first thread-local object, a plugin)
+    // waits, and the window's first layout and drawing must not.
+    platform::whenDrawn(main, platform::loadSoundModuleInBackground);
     // Reading the icon and handing its seven sizes to the window system costs
     // some 5 ms; the window manager takes it as well once the window is up.
     QGuiApplication::setWindowIcon(shared::programIcon());
@@ -121,7 +126,7 @@ bool running() { return platform::forms::isLoaded(MdiAlmanor::FormName); }
 
 void stop() {
     platform::abandonBackgroundChecks();
-    platform::finishLoadingSoundModule();
+    platform::stopBackgroundWork();
     platform::forms::unloadAll();
     MdiAlmanor::releaseInstance();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

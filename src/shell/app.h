@@ -19,7 +19,8 @@ bool running();
 
 // Ends the program at once: every window is unloaded without its close
 // request, and the work on threads (the check of the file, the sound
-// module's loading) is ended or waited for.
+// module's loading, a picture read ahead) is told to stop; stop() waits for
+// none of it.
 void stop();
 
 }  // namespace kinfolio

@@ -5,7 +5,7 @@
 // checked where they are kept.
 
 #include "anniversaries/frmAnn.h"
-#include "person_editor/lockableComboBox.h"
+#include "shared/lockableComboBox.h"
 #include "platform/controls.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
@@ -104,7 +104,7 @@ protected:
     void setDate(const QString& month, const QString& day, const QString& year) {
         const QString values[3] = {month, day, year};
         const char* names[3] = {"cboAnnMonth", "cboAnnDate", "cboAnnYear"};
-        for (int i = 0; i < 3; ++i) page().ctl<personEditor::LockableComboBox>(names[i])->setText(values[i]);
+        for (int i = 0; i < 3; ++i) page().ctl<shared::LockableComboBox>(names[i])->setText(values[i]);
     }
     void option(int index) { userInput::click(page().ctl<platform::Label>("lblOptions", index)); }
     void press(const QString& button) { userInput::click(page().ctl<QPushButton>(button)); }

@@ -1,7 +1,7 @@
 // The person editor's browse set over the data layer, and its photo files.
 
 #include "person_editor/peopleQuery.h"
-#include "person_editor/personPhotos.h"
+#include "shared/personPhotos.h"
 #include "platform/database.h"
 #include "programfolder.h"
 

@@ -7,7 +7,7 @@
 #include "charts/frmCharts.h"
 #include "contacts/frmAlmanor.h"
 #include "person_editor/frmNew.h"
-#include "person_editor/lockableComboBox.h"
+#include "shared/lockableComboBox.h"
 #include "platform/controls.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
@@ -34,7 +34,7 @@
 
 namespace forms = platform::forms;
 namespace dlg = platform::dialogs::test;
-using personEditor::LockableComboBox;
+using shared::LockableComboBox;
 
 inline constexpr unsigned kViewTint = 0xD3F7FF;
 inline constexpr unsigned kWhite = 0xFFFFFF;

@@ -617,6 +617,7 @@ TEST_F(SetupPageTest, ListenNeverCutsTheReminderClipsShortButClosingThePageEndsT
     eventIn(0, "Dentist");
     setOption("TextMessage", 0);
     ASSERT_TRUE(startProgram());
+    letTheNoticeDraw();  // with sound alone, the first clip waits for the main window's drawing
     ASSERT_EQ(opened(), QStringList{"hapbirth.wav"});
     auto* mainTimer = forms::ifLoaded<MdiAlmanor>()->tmrTimer;
     withPage([&](FrmNotice& p) {

@@ -12,6 +12,7 @@
 #include "shell/mdiAlmanor.h"
 #include "userInput.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
@@ -116,28 +117,53 @@ TEST_F(NoticeTest, TheNoticeFrameStandsCentredAQuarterDownTheScreen) {
     EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), (sides.left() + sides.right()) / 2 + 1);
 }
 
-// Records whether the notice window was up when each clip was opened.
-class ChannelWatchingTheNotice : public platform::RecordingSoundChannel {
+// Records, as each clip is opened, whether the notice window was up and
+// whether the main window had been drawn.
+class ChannelWatchingTheWindows : public QObject, public platform::RecordingSoundChannel {
 public:
+    ChannelWatchingTheWindows() { qApp->installEventFilter(this); }
     QString send(const QString& command) override {
         if (command.startsWith("open")) {
             auto* notice = forms::ifLoaded<FrmTextNotice>();
             noticeUpAtOpen << (notice && notice->isShown());
+            mainDrawnAtOpen << m_mainDrawn;
         }
         return RecordingSoundChannel::send(command);
     }
     QList<bool> noticeUpAtOpen;
+    QList<bool> mainDrawnAtOpen;
+
+protected:
+    bool eventFilter(QObject* target, QEvent* e) override {
+        if (e->type() == QEvent::Paint && target->isWidgetType() &&
+            static_cast<QWidget*>(target)->window()->objectName() == MdiAlmanor::FormName)
+            m_mainDrawn = true;
+        return false;
+    }
+
+private:
+    bool m_mainDrawn = false;
+};
+
+class WindowsAtClipTest : public NoticeTest {
+protected:
+    // The watching channel in place of the recording one, with a birthday
+    // due today.
+    ChannelWatchingTheWindows* watchWindows() {
+        auto channel = std::make_unique<ChannelWatchingTheWindows>();
+        auto* watching = channel.get();
+        sound = watching;
+        platform::setSoundChannel(std::move(channel));
+        remindAll(0);
+        birthdayIn(0, "Ann");
+        return watching;
+    }
 };
 
 // The first clip of a run waits for the sound libraries: the notice window
 // shows first, at start-up and on request, and its clip starts after it.
-TEST_F(NoticeTest, TheNoticeShowsBeforeItsFirstClipStarts) {
-    auto channel = std::make_unique<ChannelWatchingTheNotice>();
-    auto* watching = channel.get();
-    sound = channel.get();
-    platform::setSoundChannel(std::move(channel));
-    remindAll(0);
-    birthdayIn(0, "Ann");
+TEST_F(WindowsAtClipTest, TheNoticeShowsBeforeItsFirstClipStarts) {
+    ChannelWatchingTheWindows* watching = watchWindows();
     ASSERT_TRUE(startProgram());
     ASSERT_TRUE(frmTextNotice().isShown());
     letTheNoticeDraw();
@@ -153,6 +179,19 @@ TEST_F(NoticeTest, TheNoticeShowsBeforeItsFirstClipStarts) {
     menu("mnuReminderCheck")->trigger();
     EXPECT_TRUE(ran);
     EXPECT_EQ(watching->noticeUpAtOpen, (QList<bool>{true, true}));
+}
+
+// With sound alone, the main window stands in for the notice: it is drawn
+// before the first clip starts.
+TEST_F(WindowsAtClipTest, WithSoundAloneTheMainWindowIsDrawnBeforeTheFirstClipStarts) {
+    ChannelWatchingTheWindows* watching = watchWindows();
+    setOption("TextMessage", 0);
+    ASSERT_TRUE(startProgram());
+    EXPECT_TRUE(opened().isEmpty());
+    letTheNoticeDraw();
+    EXPECT_EQ(opened(), QStringList{"hapbirth.wav"});
+    EXPECT_EQ(watching->mainDrawnAtOpen, QList<bool>{true});
+    EXPECT_FALSE(forms::isLoaded("frmTextNotice") && frmTextNotice().isShown());
 }
 
 // At start-up, each way that shows nothing or only plays.
@@ -197,6 +236,7 @@ TEST_F(NoticeTest, StartUpCasesThatShowNoNotice) {
         c.setUp(*this);
         const int before = int(sound->commands().size());
         ASSERT_TRUE(startProgram());
+        letTheNoticeDraw();
         // Loaded only where the check places it or plays through it; never shown.
         auto* notice = forms::ifLoaded<FrmTextNotice>();
         EXPECT_FALSE(notice && notice->isShown());
@@ -361,6 +401,7 @@ TEST_F(NoticeTest, SoundOnlyCheckFromTheMenuWhileAClipPlaysStartsAgainFromTheFir
     eventIn(0, "Dentist");
     setOption("TextMessage", 0);
     ASSERT_TRUE(startProgram());
+    letTheNoticeDraw();
     ASSERT_EQ(gSoundIndex, 1);
     folder.open()->exec("DELETE FROM People");
     const int before = int(sound->commands().size());
@@ -381,6 +422,7 @@ TEST_F(NoticeTest, AMissingClipCountsAsPlayedAndAMissingFolderPlaysNothing) {
     setOption("TextMessage", 0);
     QFile::remove(folder.file("notices/hapbirth.wav"));
     ASSERT_TRUE(startProgram());
+    letTheNoticeDraw();
     auto* timer = mainWindow().tmrTimer;
     timer->fire();  // the birthday clip could not be opened: on to the next
     EXPECT_EQ(opened(), (QStringList{"hapbirth.wav", "wmfade2.wav"}));

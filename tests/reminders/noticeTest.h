@@ -43,8 +43,9 @@ public:
                             {d.toString(Qt::ISODate), QLocale::c().monthName(d.month()), name});
     }
 
-    // The notice window is drawn, and then its first clip starts from the
-    // event loop.
+    // The window that comes first (the notice, or the main window where no
+    // notice shows) is drawn, and then the first clip starts from the event
+    // loop.
     static void letTheNoticeDraw() {
         settle();
         settle();

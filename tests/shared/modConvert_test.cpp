@@ -47,12 +47,6 @@ TEST(AgeInYear, WholeNumberYearsOnly) {
         EXPECT_EQ(AgeInYear(v, 2026), std::nullopt) << v.toString().toStdString();
 }
 
-TEST(CountByKey, CountsEachKeyAndLeavesOutTheEmptyOnes) {
-    const auto counts =
-        modConvert::CountByKey({"March", "March", "march", "Mar", QVariant(), "May"}, modConvert::MonthKey);
-    EXPECT_EQ(counts, (QMap<QString, int>{{"Mar", 2}, {"May", 1}}));
-}
-
 // ---------------------------------------------------------------- day of month
 
 TEST(CheckDayOfMonth, OnlyTheSixImpossiblePairsAreRefused) {

@@ -11,7 +11,7 @@
 
 #include <QPushButton>
 
-namespace personEditor {
+namespace shared {
 
 namespace {
 
@@ -159,4 +159,4 @@ void PhotoPanel::deletePicture() {
     fit();
 }
 
-}  // namespace personEditor
+}  // namespace shared

@@ -7,7 +7,7 @@
 #include <QHash>
 #include <optional>
 
-namespace personEditor {
+namespace shared {
 
 class LockableComboBox : public QComboBox {
     Q_OBJECT
@@ -34,4 +34,4 @@ private:
     std::optional<QHash<QString, int>> m_rows;  // each text's first row, made when first needed
 };
 
-}  // namespace personEditor
+}  // namespace shared

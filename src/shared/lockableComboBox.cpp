@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-namespace personEditor {
+namespace shared {
 
 LockableComboBox::LockableComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
@@ -71,4 +71,4 @@ void LockableComboBox::wheelEvent(QWheelEvent* e) {
     QComboBox::wheelEvent(e);
 }
 
-}  // namespace personEditor
+}  // namespace shared

@@ -16,7 +16,7 @@ class PictureBox;
 class Window;
 }  // namespace platform
 
-namespace personEditor {
+namespace shared {
 
 class PhotoPanel {
 public:
@@ -77,4 +77,4 @@ private:
     Change m_change = Change::None;
 };
 
-}  // namespace personEditor
+}  // namespace shared

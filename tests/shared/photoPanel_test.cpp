@@ -1,9 +1,22 @@
 // The photo box that the person editor and the anniversary editor share:
 // each page treats a chosen file the same way.
 
-#include "personEditorTest.h"
+#include "platform/controls.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/form.h"
+#include "programfolder.h"
+#include "userInput.h"
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QImageReader>
+#include <QPushButton>
+
+namespace forms = platform::forms;
+namespace dlg = platform::dialogs::test;
 
 namespace {
 
