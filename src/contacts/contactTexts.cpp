@@ -22,10 +22,6 @@ QString fullNameColumn(NameOrder order) {
                                          : "ifnull(LastName,'') || ', ' || ifnull(FirstName,'')";
 }
 
-QString nameOrder(NameOrder order) {
-    return QString::fromLatin1(order == NameOrder::FirstName ? shared::kFirstNameOrder : shared::kLastNameOrder);
-}
-
 bool both(const Field& a, const Field& b) { return a && b; }
 
 // "City, Province", or the second alone when the first is missing.
@@ -56,17 +52,15 @@ platform::RecordsetDef peopleQuery(NameOrder order) {
     platform::RecordsetDef def;
     def.table = "People";
     def.columns = QStringLiteral("%1, %2 AS FullName").arg(kColumns, fullNameColumn(order));
-    def.orderBy = nameOrder(order);
+    def.orderBy = order == NameOrder::FirstName ? shared::kFirstNameSort : shared::kLastNameSort;
     def.keyColumn = "PeopleID";
     return def;
 }
 
 platform::ListRows nameEntries(platform::Database& db, NameOrder order) {
     const bool firstName = order == NameOrder::FirstName;
-    return platform::readListRows(db,
-                                  QStringLiteral("SELECT PeopleID, %1 FROM People ORDER BY %2")
-                                      .arg(firstName ? "FirstName, LastName" : "LastName, FirstName", nameOrder(order)),
-                                  firstName ? QLatin1StringView(" ") : QLatin1StringView(", "));
+    return shared::readEveryone(db, firstName ? "FirstName, LastName" : "LastName, FirstName",
+                                firstName ? QLatin1StringView(" ") : QLatin1StringView(", "));
 }
 
 // ---------------------------------------------------------------- result panes

@@ -26,13 +26,14 @@ inline constexpr const char* kUnavailable = "unavailable";
 
 enum class NameOrder { FirstName, LastName };
 
-// Every person with the fields the page reads and FullName as the list shows
-// it ("Ann Smith" or "Smith, Ann"), ordered by the two names joined without a
-// separator, without regard to case; a missing name counts as empty text.
+// The fields the page reads of a person, with FullName as the list shows it
+// ("Ann Smith" or "Smith, Ann"), in the list's order; the page opens it over
+// the list's keys.
 platform::RecordsetDef peopleQuery(NameOrder order);
 
-// The list's rows in the same order, each person's key with the name, read
-// in one pass.
+// Every person's key with the name as the list shows it, read in one pass and
+// ordered by the two names joined without a separator, as names sort (see
+// platform::NameCollator); a missing name counts as empty text.
 platform::ListRows nameEntries(platform::Database& db, NameOrder order);
 
 // ---------------------------------------------------------------- result panes

@@ -1,5 +1,6 @@
 #include "peopleQuery.h"
 
+#include "platform/nameOrder.h"
 #include "shared/peopleOrder.h"
 
 namespace personEditor {
@@ -10,7 +11,6 @@ namespace {
 const char* const kCompleteAnn =
     "ifnull(AnnMonth,'') || ' ' || ifnull(AnnDate,'') || ' ' || ifnull(AnnYear,'') AS CompleteAnn";
 const char* const kFullName = "ifnull(LastName,'') || ', ' || ifnull(FirstName,'')";
-const char* const kNameOrder = shared::kLastNameOrder;
 
 }  // namespace
 
@@ -28,16 +28,15 @@ platform::RecordsetDef browseSet() {
                       "Country, Phone, Mobile, Email, Business, Postal, BirthMonth, BirthDate, BirthYear, AnnMonth, "
                       "AnnDate, AnnYear, Street, Gender, Notes, %1, %2")
                       .arg(kCompleteAnn, kFullName + QStringLiteral(" AS FullName"));
-    def.orderBy = kNameOrder;
+    def.orderBy = shared::kLastNameSort;
     def.keyColumn = "PeopleID";
     return def;
 }
 
 platform::ListRows peopleInNameOrder(platform::Database& db, std::initializer_list<QByteArrayView> genders) {
     // FullName, with its parts joined as the list reads them.
-    const QString sql = QStringLiteral("SELECT PeopleID, LastName, FirstName%1 FROM People ORDER BY %2")
-                            .arg(genders.size() != 0 ? ", Gender" : "", kNameOrder);
-    return platform::readListRows(db, sql, QLatin1StringView(", "), genders);
+    return shared::readEveryone(db, genders.size() != 0 ? "LastName, FirstName, Gender" : "LastName, FirstName",
+                                QLatin1StringView(", "), genders);
 }
 
 platform::ListRows quickFillEntries(platform::Database& db) { return peopleInNameOrder(db); }
@@ -55,7 +54,8 @@ std::optional<QStringList> quickFillValues(platform::Database& db, qint64 people
 
 QSet<qint64> peopleNamed(platform::Database& db, const QString& fullName) {
     QSet<qint64> keys;
-    const QString sql = QStringLiteral("SELECT PeopleID FROM People WHERE %1 = ? COLLATE NOCASE").arg(kFullName);
+    const QString sql = QStringLiteral("SELECT PeopleID FROM People WHERE %1 = ? COLLATE %2")
+                            .arg(kFullName, QLatin1String(platform::kNameCollation));
     platform::Statement st(db, sql, {fullName});
     while (st.step()) keys.insert(st.value(0).toLongLong());
     return keys;

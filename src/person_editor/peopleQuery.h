@@ -13,18 +13,19 @@
 
 namespace personEditor {
 
-// Every person, ordered by the last name followed at once by the first name
-// without regard to case ("Smith, Anna" < "Smithe, Bob" < "Smith, Zoe"), with
-// the computed columns FullName ("Smith, Anna") and CompleteAnn (anniversary
-// month, day and year joined by blanks, a missing part read as empty).
+// The fields of a person, with the computed columns FullName ("Smith, Anna")
+// and CompleteAnn (anniversary month, day and year joined by blanks, a missing
+// part read as empty), in the order of peopleInNameOrder; the editor opens it
+// over that list's keys.
 platform::RecordsetDef browseSet();
-// Every person in the browse set's order: each row's key is the PeopleID and
-// its text the FullName. With genders, only the people whose Gender is one of
+// Every person, ordered by the last name followed at once by the first name,
+// as names sort (see platform::NameCollator: "Smith, Anna" < "Smithe, Bob" <
+// "Smith, Zoe"): each row's key is the PeopleID and its text the FullName. With genders, only the people whose Gender is one of
 // them, written exactly so, each of the kind of its place among them (1 for
 // the first). Other lists of people follow the browse set through it.
 platform::ListRows peopleInNameOrder(platform::Database& db, std::initializer_list<QByteArrayView> genders = {});
 
-// The PeopleID and FullName of every person, in the browse set's order.
+// The PeopleID and FullName of every person, in name order.
 platform::ListRows quickFillEntries(platform::Database& db);
 
 // The address fields that the quick-fill copies, in the order they are copied.

@@ -1,47 +1,30 @@
 #include "database.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
-#include <sqlite3.h>
-#include <unicode/ucol.h>
-#include <unicode/uversion.h>
 #include <QDate>
 #include <QDateTime>
-#include <QSet>
 #include <QStringDecoder>
 #include <QTime>
 #include <algorithm>
-#include <cstring>
-#include <future>
-#include <mutex>
-#include <optional>
 #include <set>
+#include <utility>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
 // What a connection was opened on: the file itself (not another file put in
-// its place since), whether it could be written then, and the order its
-// names were compared in.
+// its place since) and whether it could be written then.
 struct OpenedOn {
     QString path;
-    QString nameLocale;
     dev_t device = 0;
     ino_t inode = 0;
     bool writable = false;
     bool mapped = true;
     bool operator==(const OpenedOn&) const = default;
 };
-
-static OpenedOn openedOn(const QString& path);
-
-static bool& readOnlyConnections() {
-    static bool readOnly = false;
-    return readOnly;
-}
 
 namespace {
 
@@ -115,163 +98,14 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v) {
     }
 }
 
-// The collation locale, taken as the C library takes it: the first of
-// LC_ALL, LC_COLLATE and LANG that is set. Without one (or with the C
-// locale) the common order of the Latin script, as English has it, rather
-// than the order of the code points.
-QLocale nameLocale() {
-    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
-        const QByteArray name = qgetenv(variable);
-        if (name.isEmpty()) continue;
-        const QLocale locale(QString::fromLatin1(name));
-        return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
-    }
-    return QLocale(QLocale::English);
-}
-
-// ICU's collator for a locale, compared at the secondary strength: accents
-// count, case does not, for every letter. Opened once per locale and shared
-// by the connections of every thread; comparing does not change it.
-std::shared_ptr<const UCollator> openCollator(const QByteArray& localeName) {
-    static std::mutex guard;
-    static QHash<QByteArray, std::shared_ptr<const UCollator>> collators;
-    const std::lock_guard<std::mutex> lock(guard);
-    auto it = collators.find(localeName);
-    if (it != collators.end()) return it.value();
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* collator = ucol_open(localeName.constData(), &status);
-    if (U_FAILURE(status)) {
-        status = U_ZERO_ERROR;
-        collator = ucol_open("", &status);  // the root order
-    }
-    ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
-    ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-    return collators.insert(localeName, std::shared_ptr<const UCollator>(collator, [](const UCollator* c) {
-                               ucol_close(const_cast<UCollator*>(c));
-                           })).value();
-}
-
-QByteArray icuLocaleName(const QLocale& locale) { return locale.bcp47Name().toLatin1().replace('-', '_'); }
-
-// Texts compare as the collation locale orders them, without regard to case
-// for any letter, on the UTF-8 that SQLite hands over. It takes the place of
-// SQLite's own NOCASE (which folds A to Z only) on every connection, so each
-// column declared NOCASE and each ORDER BY or comparison that names it follows
-// the locale, in files old and new.
-int compareNames(void* collator, int size1, const void* text1, int size2, const void* text2) {
-    if (size1 == size2 && std::memcmp(text1, text2, size_t(size1)) == 0) return 0;
-    UErrorCode status = U_ZERO_ERROR;
-    return ucol_strcollUTF8(static_cast<const UCollator*>(collator), static_cast<const char*>(text1), size1,
-                            static_cast<const char*>(text2), size2, &status);
-}
-
-// The collator that compares names in the user's locale.
-std::shared_ptr<const UCollator> nameOrderCollator() { return openCollator(icuLocaleName(nameLocale())); }
-
-void useNameOrder(sqlite3* db) {
-    // The collator outlives every connection: the table of collators keeps it.
-    const std::shared_ptr<const UCollator> collator = nameOrderCollator();
-    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, const_cast<UCollator*>(collator.get()), compareNames,
-                                nullptr);
-}
-
-// The order the name indexes of a file were built in: the locale and the
-// version of its collator. A new collator version may order names anew, as
-// another locale does.
-struct NameOrder {
-    QString locale;
-    QString version;
-    bool operator==(const NameOrder&) const = default;
-};
-
-QString collatorVersion(const UCollator& collator) {
-    UVersionInfo version;
-    ucol_getVersion(&collator, version);
-    char text[U_MAX_VERSION_STRING_LENGTH] = {};
-    u_versionToString(version, text);
-    return QString::fromLatin1(text);
-}
-
-// The name of the locale and the version of the collator that compares names.
-NameOrder currentNameOrder() { return {nameLocale().bcp47Name(), collatorVersion(*nameOrderCollator())}; }
-
 bool run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-QByteArray quoted(const QString& name) { return '"' + name.toUtf8().replace('"', "\"\"") + '"'; }
 
 void refuseChanges(sqlite3* db) {
     if (db) run(db, "PRAGMA query_only = 1");
 }
 
 const char* const kMapTheFile = "PRAGMA mmap_size = 268435456";
-
-// Nothing when the file holds no record (made before it was kept, or by
-// another program).
-std::optional<NameOrder> recordedNameOrder(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    std::optional<NameOrder> recorded;
-    if (sqlite3_prepare_v2(db, "SELECT Locale, CollatorVersion FROM NameOrder", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        recorded = NameOrder{QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
-                             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)))};
-    sqlite3_finalize(st);
-    return recorded;
-}
-
-QStringList nameIndexes(sqlite3* db) {
-    // Expression indexes name their collation inside the expression, where
-    // REINDEX by collation name does not look: each is rebuilt by its name.
-    const char* const sql =
-        "SELECT name FROM sqlite_schema WHERE type = 'index' AND sql LIKE '%NOCASE%' UNION "
-        "SELECT m.name FROM sqlite_schema AS m, pragma_index_xinfo(m.name) AS x "
-        "WHERE m.type = 'index' AND upper(x.coll) = 'NOCASE'";
-    QStringList indexes;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW)
-            indexes << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    return indexes;
-}
-
 constexpr int kLockWaitMs = 5000;
-// A rebuild is not worth waiting long for on a file another program holds:
-// the file is then read from an ordered copy instead.
-constexpr int kRebuildLockWaitMs = 2000;
-
-// Rebuilds every name index in the given order and records it, as one
-// change; false (and nothing changed) when the file cannot be written.
-bool rebuildNameIndexes(sqlite3* db, const NameOrder& order) {
-    sqlite3_busy_timeout(db, kRebuildLockWaitMs);
-    bool ok = run(db, "BEGIN IMMEDIATE");
-    for (const QString& index : ok ? nameIndexes(db) : QStringList()) {
-        const QByteArray sql = "REINDEX " + quoted(index);
-        ok = ok && run(db, sql.constData());
-    }
-    // A record of another shape (another program's) is replaced.
-    ok = ok && run(db, "DROP TABLE IF EXISTS NameOrder") &&
-         run(db, "CREATE TABLE NameOrder (Locale TEXT, CollatorVersion TEXT)");
-    sqlite3_stmt* st = nullptr;
-    if (ok && sqlite3_prepare_v2(db, "INSERT INTO NameOrder VALUES (?, ?)", -1, &st, nullptr) == SQLITE_OK) {
-        bindText(st, 1, order.locale);
-        bindText(st, 2, order.version);
-        ok = sqlite3_step(st) == SQLITE_DONE;
-    }
-    sqlite3_finalize(st);
-    ok = ok && run(db, "COMMIT");
-    if (!ok && !sqlite3_get_autocommit(db)) run(db, "ROLLBACK");
-    sqlite3_busy_timeout(db, kLockWaitMs);
-    return ok;
-}
-
-// The name indexes are rebuilt only when the order they were built in is not
-// the order names sort in now, so an unchanged start writes nothing. False
-// when they are in another order and the connection cannot write the file.
-bool keepNameOrder(sqlite3* db) {
-    const NameOrder wanted = currentNameOrder();
-    if (recordedNameOrder(db) == wanted) return true;
-    return sqlite3_db_readonly(db, "main") == 0 && rebuildNameIndexes(db, wanted);
-}
 
 sqlite3* openConnection(const QByteArray& name, int flags) {
     sqlite3* db = nullptr;
@@ -282,67 +116,11 @@ sqlite3* openConnection(const QByteArray& name, int flags) {
         return nullptr;
     }
     sqlite3_busy_timeout(db, kLockWaitMs);
-    useNameOrder(db);
+    useNameCollation(db);
     return db;
 }
 
-// The file as it stands: a copy made of it is made again once it changes.
-QString fileVersion(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
-    return QStringLiteral("%1:%2:%3.%4:%5")
-        .arg(st.st_dev)
-        .arg(st.st_ino)
-        .arg(st.st_mtim.tv_sec)
-        .arg(st.st_mtim.tv_nsec)
-        .arg(st.st_size);
-}
-
-// A file whose name indexes are in another order and that cannot be written
-// is read from a copy in memory whose indexes are rebuilt, made once per file
-// and order in a run and shared by every connection to the file. The copy
-// takes no changes, as the file would not. It is written fresh (VACUUM INTO),
-// so a header that marks the file read-only does not mark the copy.
-sqlite3* openSortedCopy(const QString& path, sqlite3* file) {
-    struct SortedCopy {
-        QByteArray name;
-        sqlite3* keeper;  // the connection that keeps the copy alive
-        QString fileVersion;  // of the file it was copied from
-    };
-    static QHash<QString, SortedCopy> copies;
-    static int made = 0;
-    constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
-    const NameOrder order = currentNameOrder();
-    const QString key = path + QLatin1Char('|') + order.locale + QLatin1Char('|') + order.version;
-    const QString version = fileVersion(path);
-    auto it = copies.find(key);
-    // A copy of the file as another program left it earlier goes once no
-    // connection reads it any more.
-    if (it != copies.end() && it->fileVersion != version) {
-        sqlite3_close_v2(it->keeper);
-        copies.erase(it);
-        it = copies.end();
-    }
-    if (it == copies.end()) {
-        const QByteArray name = "file:/kinfolio-sorted-" + QByteArray::number(++made) + "?vfs=memdb";
-        sqlite3* keeper = openConnection(name, kFlags);
-        sqlite3_stmt* copy = nullptr;
-        bool copied = keeper && sqlite3_prepare_v2(file, "VACUUM INTO ?", -1, &copy, nullptr) == SQLITE_OK;
-        if (copied) {
-            sqlite3_bind_text(copy, 1, name.constData(), int(name.size()), SQLITE_STATIC);
-            copied = sqlite3_step(copy) == SQLITE_DONE;
-        }
-        sqlite3_finalize(copy);
-        if (!copied || !rebuildNameIndexes(keeper, order)) {
-            sqlite3_close(keeper);
-            return nullptr;
-        }
-        it = copies.insert(key, {name, keeper, version});
-    }
-    sqlite3* db = openConnection(it->name, kFlags);
-    refuseChanges(db);
-    return db;
-}
+QString fileKey(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
 
 // Connections given back by the Database objects that held them, kept for
 // the next Database on the same file: a page that opens one finds the file's
@@ -365,369 +143,82 @@ void closeConnection(sqlite3* db, QHash<QByteArray, sqlite3_stmt*>& prepared) {
     sqlite3_close_v2(db);  // a transaction still open is rolled back: its holder is gone
 }
 
-void closeIdleConnections() {
-    for (IdleConnection& c : idleConnections()) closeConnection(c.db, c.prepared);
-    idleConnections().clear();
+// The device and inode of the file at the path now (zeros when there is none).
+std::pair<dev_t, ino_t> fileIdentity(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {0, 0};
+    return {st.st_dev, st.st_ino};
 }
 
-QString fileKey(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
-
-// ---------------------------------------------------------------- files not written to
-
-struct NotWrittenFiles {
-    QHash<QString, NotWritten> reasons;  // by fileKey
-    QSet<QString> told;                  // fileKey and reason
-    std::function<void(const QString&, NotWritten)> listener;
-    quint64 run = 0;  // a new start forgets what an earlier one was to be told
-};
-
-NotWrittenFiles& notWrittenFiles() {
-    static NotWrittenFiles files;
-    return files;
+// Why the path no longer leads to the file a connection was opened on.
+QString goneBecause(const QString& path) {
+    const QFileInfo now(path);
+    if (!now.exists()) return QStringLiteral("could not be found");
+    if (!now.isFile()) return QStringLiteral("is not a database");
+    return QStringLiteral("was replaced while Kinfolio was running");
 }
 
-
-void tell(const QString& path, NotWritten reason) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app) return;
-    const quint64 run = notWrittenFiles().run;
-    // Said once the event loop runs again, not in the middle of the read or
-    // change that found it.
-    QMetaObject::invokeMethod(
-        app,
-        [path, reason, run] {
-            const NotWrittenFiles& now = notWrittenFiles();
-            if (now.run == run && now.listener) now.listener(path, reason);
-        },
-        Qt::QueuedConnection);
+OpenedOn openedOn(const QString& path) {
+    OpenedOn on{path};
+    std::tie(on.device, on.inode) = fileIdentity(path);
+    on.writable = notWritten(path) != NotWritten::SecondCopy &&
+                  ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    return on;
 }
 
-// ---------------------------------------------------------------- the whole file checked
+// A save cut short leaves its journal beside the file; the first connection
+// that can write the file rolls it back, as SQLite does. One that cannot
+// write it cannot read the file either.
+const char* const kLeftInTheMiddleOfASave = "was left in the middle of a save and can be opened once it can be written";
 
-struct BackgroundCheck {
-    QString path;
-    std::function<FileCheck()> work;
-    std::future<FileCheck> found;  // none until the thread is started
-};
-
-std::vector<std::unique_ptr<BackgroundCheck>>& backgroundChecks() {
-    static std::vector<std::unique_ptr<BackgroundCheck>> checks;
-    return checks;
-}
-
-void actOn(const QString& path, FileCheck found) {
-    if (found == FileCheck::Damaged) stopWriting(path, NotWritten::Damaged);
-    if (found == FileCheck::CannotWrite) stopWriting(path, NotWritten::CannotWrite);
-}
-
-// Waits for the checks of a file (every file when `path` is empty) and acts
-// on what they found.
-void awaitChecks(const QString& path, bool act = true) {
-    auto& checks = backgroundChecks();
-    if (checks.empty()) return;  // the usual case, at every write
-    const QString key = path.isEmpty() ? QString() : fileKey(path);
-    for (auto it = checks.begin(); it != checks.end();) {
-        if (!key.isEmpty() && fileKey((*it)->path) != key) {
-            ++it;
-            continue;
-        }
-        const std::unique_ptr<BackgroundCheck> check = std::move(*it);
-        it = checks.erase(it);
-        if (!check->found.valid() && !act) continue;  // never begun, and not wanted
-        const FileCheck found = check->found.valid() ? check->found.get() : check->work();
-        if (act) actOn(check->path, found);
-    }
-}
-
-QString firstRow(sqlite3* db, const QByteArray& sql, int* rc = nullptr) {
+bool hasTable(sqlite3* db, const char* table) {
     sqlite3_stmt* st = nullptr;
-    QString text;
-    int result = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
-    if (result == SQLITE_OK) {
-        result = sqlite3_step(st);
-        if (result == SQLITE_ROW) text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        else result = sqlite3_errcode(db);
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?", -1, &st, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+        found = sqlite3_step(st) == SQLITE_ROW;
     }
     sqlite3_finalize(st);
-    if (rc) *rc = result;
-    return text;
-}
-
-// A field of the schema's row for a table or index.
-QString schemaEntry(sqlite3* db, const char* field, const QString& name) {
-    return firstRow(db, QByteArray("SELECT ") + field + " FROM sqlite_schema WHERE name = '" +
-                            name.toUtf8().replace('\'', "''") + "'");
-}
-
-// The terms an index is made of, as its statement lists them (expressions
-// included); nothing for an index made otherwise (a partial one among them).
-QStringList indexedTerms(const QString& createSql) {
-    const qsizetype on = createSql.indexOf(QLatin1String(" ON "), 0, Qt::CaseInsensitive);
-    const qsizetype open = on < 0 ? -1 : createSql.indexOf(QLatin1Char('('), on);
-    if (open < 0 || !createSql.trimmed().endsWith(QLatin1Char(')'))) return {};
-    QStringList terms;
-    int depth = 0;
-    qsizetype start = open + 1;
-    for (qsizetype i = open + 1; i < createSql.size(); ++i) {
-        const QChar c = createSql[i];
-        if (c == QLatin1Char('(')) ++depth;
-        if (c == QLatin1Char(')') && depth-- == 0) {
-            terms << createSql.mid(start, i - start).trimmed();
-            return createSql.mid(i + 1).trimmed().isEmpty() ? terms : QStringList();
-        }
-        if (c == QLatin1Char(',') && depth == 0) {
-            terms << createSql.mid(start, i - start).trimmed();
-            start = i + 1;
-        }
-        if (c == QLatin1Char('\'')) i = createSql.indexOf(QLatin1Char('\''), i + 1);
-        if (i < 0) return {};
-    }
-    return {};
-}
-
-// One stored value of a term of an index entry, as SQLite orders values:
-// Null first, then numbers, then texts (in the term's collation), then blobs.
-struct TermValue {
-    int type = SQLITE_NULL;
-    double number = 0;
-    QByteArray bytes;
-};
-
-int rank(int type) {
-    switch (type) {
-    case SQLITE_NULL: return 0;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: return 1;
-    case SQLITE_TEXT: return 2;
-    default: return 3;
-    }
-}
-
-int compareValues(const TermValue& a, const TermValue& b, const UCollator* names) {
-    if (rank(a.type) != rank(b.type)) return rank(a.type) < rank(b.type) ? -1 : 1;
-    switch (rank(a.type)) {
-    case 0: return 0;
-    case 1: return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-    case 2:
-        if (names)
-            return compareNames(const_cast<UCollator*>(names), int(a.bytes.size()), a.bytes.constData(),
-                                int(b.bytes.size()),
-                                b.bytes.constData());
-        [[fallthrough]];
-    default: {
-        const int c = std::memcmp(a.bytes.constData(), b.bytes.constData(),
-                                  size_t(std::min(a.bytes.size(), b.bytes.size())));
-        return c != 0 ? c : int(a.bytes.size() - b.bytes.size());
-    }
-    }
-}
-
-// Whether each entry of an index follows the one before it in the index's
-// own order, read as the index lies; nothing when SQLite would not read it
-// so. One comparison an entry, where checking the table against the index
-// seeks every row in it.
-std::optional<bool> indexInOrder(sqlite3* db, const QString& index) {
-    const QString table = schemaEntry(db, "tbl_name", index);
-    const QStringList terms = indexedTerms(schemaEntry(db, "sql", index));
-    if (table.isEmpty() || terms.isEmpty()) return std::nullopt;
-    std::vector<std::shared_ptr<const UCollator>> collations;  // none: stored order
-    {
-        sqlite3_stmt* st = nullptr;
-        bool plain = sqlite3_prepare_v2(db, "SELECT coll, desc FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno",
-                                        -1, &st, nullptr) == SQLITE_OK;
-        if (plain) bindText(st, 1, index);
-        while (plain && sqlite3_step(st) == SQLITE_ROW) {
-            const QByteArray coll(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            plain = sqlite3_column_int(st, 1) == 0 && (coll.compare("NOCASE", Qt::CaseInsensitive) == 0 ||
-                                                       coll.compare("BINARY", Qt::CaseInsensitive) == 0);
-            collations.push_back(coll.compare("NOCASE", Qt::CaseInsensitive) == 0
-                                     ? nameOrderCollator()
-                                     : nullptr);
-        }
-        sqlite3_finalize(st);
-        if (!plain || collations.size() != size_t(terms.size())) return std::nullopt;
-    }
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2 INDEXED BY %3 ORDER BY %1")
-                               .arg(terms.join(", "), QString::fromUtf8(quoted(table)), QString::fromUtf8(quoted(index)))
-                               .toUtf8();
-    // A sort of its own would put every entry in order whatever the index holds.
-    sqlite3_stmt* st = nullptr;
-    bool readAsItLies = sqlite3_prepare_v2(db, "EXPLAIN QUERY PLAN " + sql, -1, &st, nullptr) == SQLITE_OK;
-    while (readAsItLies && sqlite3_step(st) == SQLITE_ROW)
-        readAsItLies = !QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))).contains("TEMP B-TREE");
-    sqlite3_finalize(st);
-    if (!readAsItLies || sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return std::nullopt;
-    }
-    std::vector<TermValue> before(terms.size()), current(terms.size());
-    bool first = true, inOrder = true;
-    int rc = SQLITE_ROW;
-    while (inOrder && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        for (int i = 0; i < terms.size(); ++i) {
-            TermValue& v = current[size_t(i)];
-            v.type = sqlite3_column_type(st, i);
-            if (v.type == SQLITE_INTEGER || v.type == SQLITE_FLOAT) v.number = sqlite3_column_double(st, i);
-            if (v.type == SQLITE_TEXT)
-                v.bytes = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
-            if (v.type == SQLITE_BLOB)
-                v.bytes = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
-        }
-        for (int i = 0; !first && i < terms.size(); ++i) {
-            const int c = compareValues(current[size_t(i)], before[size_t(i)], collations[size_t(i)].get());
-            if (c != 0) {
-                inOrder = c > 0;
-                break;
-            }
-        }
-        std::swap(before, current);
-        first = false;
-    }
-    sqlite3_finalize(st);
-    return inOrder && rc == SQLITE_DONE;
-}
-
-// Each name index read in its own order; one that cannot be read so is
-// checked with its table entry by entry.
-bool nameIndexesAgree(sqlite3* db) {
-    for (const QString& index : nameIndexes(db)) {
-        if (const std::optional<bool> inOrder = indexInOrder(db, index)) {
-            if (!*inOrder) return false;
-            continue;
-        }
-        if (firstRow(db, "PRAGMA integrity_check(" + quoted(schemaEntry(db, "tbl_name", index)) + ")") != QLatin1String("ok")) return false;
-    }
-    return true;
-}
-
-// quick_check reads every page but does not look into the indexes' order:
-// the name indexes are checked against their tables as well, and rebuilt
-// when only their order is wrong (rows another program added, comparing
-// names in its own order).
-FileCheck checkFile(const QString& path, const NameOrder& order, bool mayRebuild) {
-    sqlite3* db = openConnection(QFile::encodeName(path), SQLITE_OPEN_READWRITE);
-    if (!db) return FileCheck::Damaged;
-    run(db, kMapTheFile);  // as the pages read it: half the time
-    FileCheck found = FileCheck::Whole;
-    if (firstRow(db, "PRAGMA quick_check") != QLatin1String("ok"))
-        found = FileCheck::Damaged;
-    else if (mayRebuild && !nameIndexesAgree(db))
-        found = !rebuildNameIndexes(db, order) ? FileCheck::CannotWrite
-                : nameIndexesAgree(db)         ? FileCheck::NamesReordered
-                                               : FileCheck::Damaged;
-    sqlite3_close(db);
     return found;
 }
 
-bool mayRebuild(const QString& path) {
-    return notWritten(path) == NotWritten::Written && ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+// Earlier versions built the indexes of names in the order of the user's
+// locale and kept a record of it (the table NameOrder). Such a file is put
+// back to SQLite's own order, as one change, at the first opening that can
+// write it; until then nothing is written to it, since every change would
+// place its names by an order its indexes do not have.
+void restoreSqliteOrder(const QString& path, sqlite3* db) {
+    if (!hasTable(db, "NameOrder")) return;
+    const bool restored = sqlite3_db_readonly(db, "main") == 0 && run(db, "BEGIN IMMEDIATE") && run(db, "REINDEX") &&
+                          run(db, "DROP TABLE NameOrder") && run(db, "COMMIT");
+    if (restored) return;
+    if (!sqlite3_get_autocommit(db)) run(db, "ROLLBACK");
+    stopWriting(path, NotWritten::CannotWrite);
+    distrustIndexes(path);
+}
+
+// A change begun and undone: SQLite opens a file read-only when it cannot
+// write it (or its header says so), but a folder that takes no journal shows
+// only when a change begins. The user version is written back as it is stored.
+bool takesChanges(Database& db, sqlite3* handle) {
+    const QByteArray unchanged =
+        "PRAGMA user_version = " + QByteArray::number(db.scalar(QStringLiteral("PRAGMA user_version")).toLongLong());
+    // A savepoint inside a transaction already begun leaves it as it was.
+    const bool outer = sqlite3_get_autocommit(handle) != 0;
+    if (!run(handle, outer ? "BEGIN" : "SAVEPOINT probe")) return true;
+    const int rc = sqlite3_exec(handle, unchanged.constData(), nullptr, nullptr, nullptr);
+    if (outer) {
+        run(handle, "ROLLBACK");
+    } else {
+        run(handle, "ROLLBACK TO probe");
+        run(handle, "RELEASE probe");
+    }
+    // Busy or failing otherwise, the file is not known to refuse changes.
+    return (rc & 0xff) != SQLITE_READONLY;
 }
 
 }  // namespace
-
-NotWritten notWritten(const QString& path) {
-    return notWrittenFiles().reasons.value(fileKey(path), NotWritten::Written);
-}
-
-void stopWriting(const QString& path, NotWritten reason) {
-    if (reason == NotWritten::Written) return;
-    NotWrittenFiles& files = notWrittenFiles();
-    const QString key = fileKey(path);
-    // Damage outweighs a file that cannot be written: it is what the user must act on.
-    if (files.reasons.value(key, NotWritten::Written) != NotWritten::Damaged) files.reasons.insert(key, reason);
-    for (Database* db : openDatabases())
-        if (fileKey(db->m_path) == key) refuseChanges(db->m_db);
-    for (const IdleConnection& c : idleConnections())
-        if (fileKey(c.on.path) == key) refuseChanges(c.db);
-    const QString told = key + QLatin1Char('|') + QString::number(int(reason));
-    if (files.told.contains(told)) return;
-    files.told.insert(told);
-    tell(path, reason);
-}
-
-void onStopWriting(std::function<void(const QString&, NotWritten)> listener) {
-    notWrittenFiles().listener = std::move(listener);
-}
-
-void forgetNotWritten(const QString& path) {
-    NotWrittenFiles& files = notWrittenFiles();
-    // A waiting connection keeps refusing changes: it goes.
-    closeIdleConnections();
-    if (path.isEmpty()) {
-        files.reasons.clear();
-        files.told.clear();
-        ++files.run;
-        return;
-    }
-    const QString key = fileKey(path);
-    files.reasons.remove(key);
-    for (auto it = files.told.begin(); it != files.told.end();)
-        it = it->startsWith(key + QLatin1Char('|')) ? files.told.erase(it) : std::next(it);
-}
-
-FileCheck checkWholeFile(const QString& path) { return checkFile(path, currentNameOrder(), mayRebuild(path)); }
-
-namespace {
-
-bool pending(const BackgroundCheck* check) {
-    const auto& checks = backgroundChecks();
-    return std::any_of(checks.begin(), checks.end(), [&](const auto& c) { return c.get() == check; });
-}
-
-void startThread(BackgroundCheck* check, quint64 run) {
-    check->found = std::async(std::launch::async, [work = check->work, check, run] {
-        const FileCheck found = work();
-        // Acted on at once when it ends, unless a change waited for it first.
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app,
-                [check, run] {
-                    if (!pending(check) || notWrittenFiles().run != run) return;
-                    const QString path = check->path;
-                    awaitChecks(path);
-                },
-                Qt::QueuedConnection);
-        return found;
-    });
-}
-
-}  // namespace
-
-void checkInBackground(const QString& path) {
-    auto check = std::make_unique<BackgroundCheck>();
-    check->path = path;
-    check->work = [path, order = currentNameOrder(), rebuild = mayRebuild(path)] {
-        return checkFile(path, order, rebuild);
-    };
-    BackgroundCheck* const begun = check.get();
-    backgroundChecks().push_back(std::move(check));
-    const quint64 run = notWrittenFiles().run;
-    // The thread starts once the events before it (the window's first
-    // painting) are done; a change before that runs the check itself.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app,
-            [begun, run] {
-                if (pending(begun) && notWrittenFiles().run == run && !begun->found.valid()) startThread(begun, run);
-            },
-            Qt::QueuedConnection);
-}
-
-void finishBackgroundChecks() { awaitChecks({}); }
-
-void abandonBackgroundChecks() { awaitChecks({}, false); }
-
-static OpenedOn openedOn(const QString& path) {
-    OpenedOn on{path, currentNameOrder().locale};
-    struct stat st {};
-    const QByteArray file = QFile::encodeName(path);
-    if (::stat(file.constData(), &st) == 0) {
-        on.device = st.st_dev;
-        on.inode = st.st_ino;
-    }
-    on.writable = !readOnlyConnections() && ::access(file.constData(), W_OK) == 0;
-    return on;
-}
 
 // ---------------------------------------------------------------- Database
 
@@ -749,39 +240,31 @@ Database::~Database() {
 
 void Database::open() {
     if (m_db) return;
-    if (!QFileInfo(m_path).isFile())
-        throw DbError(QStringLiteral("The database file %1 could not be found.").arg(m_path));
+    if (const QFileInfo file(m_path); !file.isFile())
+        throw FileGoneError(m_path, file.exists() ? QStringLiteral("is not a database") : QStringLiteral("could not be found"));
     const OpenedOn on = openedOnNow();
     if (takeIdle(on)) return;
-    sqlite3* db = openConnection(m_path.toUtf8(), on.writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
+    sqlite3* db = openConnection(QFile::encodeName(m_path), on.writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     // A file that is not a database only shows itself on the first read.
-    if (!db || !run(db, "SELECT count(*) FROM sqlite_master")) {
+    // That read also rolls back what a save cut short left in a journal.
+    const int rc = db ? sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) : SQLITE_CANTOPEN;
+    if (rc != SQLITE_OK) {
+        const int why = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close(db);
+        if ((why & 0xff) == SQLITE_NOTADB) throw FileGoneError(m_path, QStringLiteral("is not a database"));
+        if (why == SQLITE_READONLY_ROLLBACK)
+            throw DbError(QStringLiteral("The database file %1 %2.").arg(m_path, QLatin1String(kLeftInTheMiddleOfASave)));
         throw DbError(QStringLiteral("The database file %1 could not be opened.").arg(m_path));
     }
-    const NotWritten stopped = notWritten(m_path);
-    // A damaged file is read as it is, and nothing is written to it, its
-    // name indexes neither. One that could not take its rebuilt indexes is
-    // not asked again.
-    const bool inOrder = stopped == NotWritten::Damaged ||
-                         (stopped == NotWritten::Written ? keepNameOrder(db)
-                                                         : recordedNameOrder(db) == currentNameOrder());
-    if (!inOrder) {
-        // A copy of the program refused as a second one is told nothing.
-        if (!readOnlyConnections()) stopWriting(m_path, NotWritten::CannotWrite);
-        sqlite3* copy = openSortedCopy(m_path, db);
-        sqlite3_close(db);
-        if (!copy)
-            throw DbError(QStringLiteral("The names of the database file %1 could not be put in order.").arg(m_path));
-        db = copy;
-    } else {
-        // A new connection starts with an empty page cache: reading the file
-        // through a memory map spares copying every page it reads (a list of
-        // 50,000 names) through the page cache, and the map stays with the
-        // connection when it is given back for the next page. SQLite still
-        // writes through the file, never through the map.
-        if (on.mapped) run(db, kMapTheFile);
-    }
+    if (firstOpening(m_path)) restoreSqliteOrder(m_path, db);
+    if (sqlite3_db_readonly(db, "main") != 0 && notWritten(m_path) == NotWritten::Written)
+        stopWriting(m_path, NotWritten::CannotWrite);
+    // A new connection starts with an empty page cache: reading the file
+    // through a memory map spares copying every page it reads (a list of
+    // 50,000 names) through the page cache, and the map stays with the
+    // connection when it is given back for the next page. SQLite still
+    // writes through the file, never through the map.
+    if (on.mapped) run(db, kMapTheFile);
     if (notWritten(m_path) != NotWritten::Written) refuseChanges(db);
     m_db = db;
     m_on = std::make_unique<OpenedOn>(on);
@@ -817,30 +300,27 @@ void Database::release() {
     close();
 }
 
-void Database::setReadOnly(bool readOnly) { readOnlyConnections() = readOnly; }
-
-// SQLite opens a file read-only when it cannot write it (or its header says
-// so); a folder that takes no journal, or a connection that takes no
-// changes, shows only when a change begins: one is begun (the user version
-// written back as it is stored) and undone.
 bool Database::canWrite() {
     sqlite3* db = handle();
-    if (sqlite3_db_readonly(db, "main") != 0 || notWritten(m_path) != NotWritten::Written) return false;
-    const QByteArray unchanged =
-        "PRAGMA user_version = " + QByteArray::number(scalar(QStringLiteral("PRAGMA user_version")).toLongLong());
-    // A transaction rolled back writes nothing; a savepoint inside one
-    // already begun leaves it as it was.
-    const bool outer = sqlite3_get_autocommit(db) != 0;
-    if (!run(db, outer ? "BEGIN" : "SAVEPOINT probe")) return true;
-    const int rc = sqlite3_exec(db, unchanged.constData(), nullptr, nullptr, nullptr);
-    if (outer) {
-        run(db, "ROLLBACK");
-    } else {
-        run(db, "ROLLBACK TO probe");
-        run(db, "RELEASE probe");
-    }
-    // Busy or failing otherwise, the file is not known to refuse changes.
-    return (rc & 0xff) != SQLITE_READONLY;
+    if (notWritten(m_path) != NotWritten::Written) return false;
+    if (probedWrite(m_path) == Probe::Unknown) recordProbe(m_path, takesChanges(*this, db));
+    if (probedWrite(m_path) == Probe::Refuses) stopWriting(m_path, NotWritten::CannotWrite);
+    return notWritten(m_path) == NotWritten::Written;
+}
+
+void Database::mayChange() {
+    stillTheFile(true);
+    awaitChecks(m_path);
+    if (const NotWritten why = notWritten(m_path); why != NotWritten::Written)
+        throw ReadOnlyError(QStringLiteral("The database file %1 takes no changes.").arg(m_path), m_path, why);
+}
+
+void Database::stillTheFile(bool forChange) {
+    if (!m_db || !m_on) return;
+    if (fileIdentity(m_path) == std::pair(m_on->device, m_on->inode)) return;
+    // Whatever is at the path now is opened afresh at the next use.
+    close();
+    throw FileGoneError(m_path, goneBecause(m_path), forChange);
 }
 
 void Database::close() {
@@ -882,13 +362,26 @@ bool Database::closeAll() {
     for (Database* db : openDatabases())
         if (db->inTransaction()) return false;
     for (Database* db : openDatabases()) db->close();
-    closeIdleConnections();
+    closeIdle();
     return true;
 }
 
 int Database::openCount() {
     return int(std::count_if(openDatabases().begin(), openDatabases().end(),
                              [](Database* d) { return d->m_db != nullptr; }));
+}
+
+void Database::closeIdle() {
+    for (IdleConnection& c : idleConnections()) closeConnection(c.db, c.prepared);
+    idleConnections().clear();
+}
+
+void Database::refuseChangesTo(const QString& path) {
+    const QString key = fileKey(path);
+    for (Database* db : openDatabases())
+        if (fileKey(db->m_path) == key) refuseChanges(db->m_db);
+    for (const IdleConnection& c : idleConnections())
+        if (fileKey(c.on.path) == key) refuseChanges(c.db);
 }
 
 void Database::exec(const QString& sql, const QVariantList& params) {
@@ -922,7 +415,7 @@ bool Database::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_
 
 // A begin inside a transaction of this connection opens a savepoint in it.
 void Database::begin() {
-    awaitChecks(m_path);
+    mayChange();
     if (m_depth > 0 && inTransaction())
         exec(QStringLiteral("SAVEPOINT level%1").arg(m_depth));
     else
@@ -990,22 +483,12 @@ ReadTransaction::~ReadTransaction() {
     }
 }
 
-NameCollator::NameCollator() : m_collator(nameOrderCollator()) {}
-
-int NameCollator::compare(const QString& a, const QString& b) const {
-    return ucol_strcoll(m_collator.get(), reinterpret_cast<const UChar*>(a.utf16()), int(a.size()),
-                        reinterpret_cast<const UChar*>(b.utf16()), int(b.size()));
-}
-
 
 bool createDatabase(const QString& path, const QString& schemaSql, QString* error) {
     sqlite3* db = nullptr;
     char* message = nullptr;
-    bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK;
-    if (ok) {
-        useNameOrder(db);
-        ok = sqlite3_exec(db, schemaSql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK;
-    }
+    bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK;
+    if (ok) ok = sqlite3_exec(db, schemaSql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK;
     if (!ok && error) *error = message ? QString::fromUtf8(message) : sqliteMessage(db);
     sqlite3_free(message);
     sqlite3_close(db);
@@ -1013,6 +496,20 @@ bool createDatabase(const QString& path, const QString& schemaSql, QString* erro
 }
 
 namespace {
+
+QString firstRow(sqlite3* db, const QByteArray& sql, int* rc = nullptr) {
+    sqlite3_stmt* st = nullptr;
+    QString text;
+    int result = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    if (result == SQLITE_OK) {
+        result = sqlite3_step(st);
+        if (result == SQLITE_ROW) text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        else result = sqlite3_errcode(db);
+    }
+    sqlite3_finalize(st);
+    if (rc) *rc = result;
+    return text;
+}
 
 // A file that opens as a database, is not cut short (a file SQLite itself
 // wrote says in its header how many pages it holds) and whose every page
@@ -1109,18 +606,29 @@ bool cutShort(const QString& path) {
 bool isReadableDatabase(const QString& path, QString* error) { return checkDatabase(path, error); }
 
 QString unusableDatabase(const QString& path, const QString& schemaSql) {
-    if (!QFileInfo(path).isFile()) return QStringLiteral("could not be found");
+    const QFileInfo file(path);
+    if (!file.exists()) return QStringLiteral("could not be found");
+    if (!file.isFile()) return QStringLiteral("is not a database");
+    // Opened for writing where this copy of the program may write, so that
+    // the first read rolls back what a save cut short left in a journal, as
+    // SQLite does; nothing else is written, and an empty file does not become
+    // a database.
+    const bool mayWrite = notWritten(path) != NotWritten::SecondCopy &&
+                          ::access(QFile::encodeName(path).constData(), W_OK) == 0;
     sqlite3* db = nullptr;
-    // Read only: a file refused is left as it was, and an empty file does not
-    // become a database.
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                        mayWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return QStringLiteral("cannot be opened");
     }
+    sqlite3_busy_timeout(db, kLockWaitMs);
     int rc = SQLITE_OK;
     firstRow(db, "SELECT count(*) FROM sqlite_schema", &rc);
+    const int detail = rc == SQLITE_ROW ? rc : sqlite3_extended_errcode(db);
     QString why;
-    if (cutShort(path))
+    if (detail == SQLITE_READONLY_ROLLBACK)
+        why = QLatin1String(kLeftInTheMiddleOfASave);
+    else if (cutShort(path))
         why = QStringLiteral("is cut short");
     else if ((rc & 0xff) == SQLITE_NOTADB)
         why = QStringLiteral("is not a database");
@@ -1144,6 +652,12 @@ Statement::Statement(Database& db, const QString& sql, const QVariantList& param
         sqlite3_finalize(m_stmt);
         throw DbError(QStringLiteral("%1 (%2)").arg(sqliteMessage(h), sql));
     }
+    try {
+        db.stillTheFile(!sqlite3_stmt_readonly(m_stmt));
+    } catch (...) {
+        sqlite3_finalize(std::exchange(m_stmt, nullptr));
+        throw;
+    }
     for (int i = 0; i < params.size(); ++i) bindValue(m_stmt, i + 1, params[i]);
 }
 
@@ -1152,8 +666,10 @@ Statement::~Statement() {
 }
 
 bool Statement::step() {
-    // A change waits until the whole file is known to be sound.
-    if (!sqlite3_stmt_readonly(m_stmt)) awaitChecks(m_db.path());
+    if (!m_checked) {
+        m_checked = true;
+        if (!sqlite3_stmt_readonly(m_stmt)) m_db.mayChange();
+    }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -1165,13 +681,15 @@ bool Statement::step() {
         // Nothing more is written to a file found damaged, so no change rests
         // on what could not be read.
         stopWriting(m_db.path(), NotWritten::Damaged);
-        throw DamagedFileError(message);
+        throw DamagedFileError(message, m_db.path());
     }
-    // Refused by SQLite (the file read-only, its folder taking no journal) or
-    // by the program (query_only on a file it writes nothing more to).
+    // The file was removed or renamed since the connection opened it: the
+    // change would go to a file no one sees.
+    if (detail == SQLITE_READONLY_DBMOVED) throw FileGoneError(m_db.path(), goneBecause(m_db.path()), true);
+    // Refused by SQLite: the file read-only, or its folder taking no journal.
     if ((detail & 0xff) == SQLITE_READONLY) {
-        const NotWritten why = notWritten(m_db.path());
-        throw ReadOnlyError(message, m_db.path(), why == NotWritten::Damaged ? why : NotWritten::CannotWrite);
+        stopWriting(m_db.path(), NotWritten::CannotWrite);
+        throw ReadOnlyError(message, m_db.path(), notWritten(m_db.path()));
     }
     throw DbError(message);
 }

@@ -16,9 +16,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "fileState.h"
+#include "nameOrder.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
-struct UCollator;
 
 namespace platform {
 
@@ -40,11 +42,12 @@ public:
 // A read or change that met a page SQLite did not write as it reads it.
 class DamagedFileError : public DbError {
 public:
-    using DbError::DbError;
-};
+    DamagedFileError(const QString& message, const QString& path) : DbError(message), m_path(path) {}
+    const QString& path() const { return m_path; }
 
-// Why the program writes nothing to a file (see stopWriting).
-enum class NotWritten { Written, CannotWrite, Damaged };
+private:
+    QString m_path;
+};
 
 // A change refused because the program writes nothing to the database file:
 // SQLite opened it read-only, its folder takes no journal, it was found
@@ -60,6 +63,21 @@ public:
 private:
     QString m_path;
     NotWritten m_reason;
+};
+
+// The database file is gone from its place, or something that is not a
+// database took it: nothing is read from or written to another file.
+class FileGoneError : public DbError {
+public:
+    FileGoneError(const QString& path, const QString& why, bool duringChange = false)
+        : DbError(QStringLiteral("The database file %1 %2.").arg(path, why)), m_path(path), m_change(duringChange) {}
+    const QString& path() const { return m_path; }
+    // Whether a change was refused (rather than a read).
+    bool duringChange() const { return m_change; }
+
+private:
+    QString m_path;
+    bool m_change;
 };
 
 // How a connection reads the file: through a memory map, which spares copying
@@ -81,13 +99,11 @@ public:
     Database& operator=(const Database&) = delete;
 
     const QString& path() const { return m_path; }
-    // Whether changes can be saved to the file, as SQLite finds it (a change
-    // begun and undone at once is not refused), and nothing stopped the
-    // program writing to it.
+    // Whether changes can be saved to the file: nothing stopped the program
+    // writing to it, SQLite opened it for writing, and a change begun and
+    // undone once in this run was not refused (a folder that takes no
+    // journal). A file found not to take changes is not written from then on.
     bool canWrite();
-    // While set, every connection opened opens the file read-only, so this
-    // copy of the program writes nothing to it.
-    static void setReadOnly(bool readOnly);
 
     void exec(const QString& sql, const QVariantList& params = {});
     QVariant scalar(const QString& sql, const QVariantList& params = {});
@@ -111,11 +127,21 @@ public:
     // Closes none and returns false while any of them is in a transaction.
     static bool closeAll();
     static int openCount();
+    // Connections waiting in the pool for the next page close.
+    static void closeIdle();
+    // Every connection to the file, open or waiting in the pool, refuses
+    // changes from now on (see stopWriting).
+    static void refuseChangesTo(const QString& path);
 
 private:
     friend class Statement;
-    friend void stopWriting(const QString& path, NotWritten reason);
     void open();
+    // Before a change: waits for the check of the file, and refuses when the
+    // program writes nothing to it or the file is no longer the one opened.
+    void mayChange();
+    // The file at the path is the one the connection was opened on; where it
+    // is not, the connection closes and a read or change is refused.
+    void stillTheFile(bool forChange);
     void close();
     // Prepared statements are kept by their SQL and handed out again, so a
     // statement run for every row (a recordset reading its current row) is
@@ -189,32 +215,8 @@ private:
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
     QByteArray m_sql;
+    bool m_checked = false;  // whether a change may be made was asked
 };
-
-// Files the program writes nothing more to in this run, and why. Every
-// connection to such a file (open, waiting in the pool or still to come)
-// refuses changes as SQLite refuses them on a read-only file.
-NotWritten notWritten(const QString& path);
-void stopWriting(const QString& path, NotWritten reason);
-// Told, through the event loop, the first time a file is not written to for
-// each reason.
-void onStopWriting(std::function<void(const QString& path, NotWritten reason)> listener);
-// Forgets every file's state (a new start), or one file's (replaced by a
-// whole copy of itself).
-void forgetNotWritten(const QString& path = {});
-
-// What reading the whole file found: every page as SQLite wrote it, and the
-// name indexes agreeing with their tables (those of rows another program
-// added in its own order are rebuilt).
-enum class FileCheck { Whole, NamesReordered, Damaged, CannotWrite };
-FileCheck checkWholeFile(const QString& path);
-// The same on a thread of its own; what it finds is acted on (stopWriting)
-// once it ends. Every change waits until it has ended.
-void checkInBackground(const QString& path);
-// Waits for every check begun and acts on what they found.
-void finishBackgroundChecks();
-// Waits for them and forgets what they found (the program ends).
-void abandonBackgroundChecks();
 
 // Why a file cannot serve as the program's database ("could not be found",
 // "is damaged", "is not a Kinfolio database: table People is missing"), or
@@ -227,20 +229,6 @@ bool createDatabase(const QString& path, const QString& schemaSql, QString* erro
 
 // Checks that a file is an SQLite database that can be read, every page of it.
 bool isReadableDatabase(const QString& path, QString* error = nullptr);
-
-// The order the database gives names: ICU's collator for the collation
-// locale (the one the C library takes: LC_ALL, then LC_COLLATE, then LANG),
-// without regard to case for any letter. The same collator orders the names
-// in SQL and in the program.
-class NameCollator {
-public:
-    NameCollator();
-    int compare(const QString& a, const QString& b) const;
-    bool operator()(const QString& a, const QString& b) const { return compare(a, b) < 0; }
-
-private:
-    std::shared_ptr<const UCollator> m_collator;
-};
 
 // A recordset over one table: the rows of that table (optionally filtered),
 // with chosen columns (which may be computed expressions) and an order.

@@ -13,8 +13,10 @@ inline constexpr const char* kGeneralError = "There has been an error. Please tr
 
 // Shows the message for the failure being handled (called inside a catch):
 // a change refused because the program writes nothing to the database file
-// says why (it cannot be written, or it is damaged) and names the file; any
-// other failure has the general message.
+// says why (it cannot be written, or it is damaged: the notice of the file
+// first, once) and names the file; a database file gone from its place says
+// so. A file found damaged is said to be so once, and a read that fails on
+// it says nothing more; any other failure has the general message.
 void showFailure();
 
 template <class F>

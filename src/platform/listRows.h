@@ -8,7 +8,6 @@
 #include <QVariantList>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,50 +17,58 @@ class Database;
 
 // The rows of a list, in order: each row's key of its record, the text shown
 // and a kind that a part of the list is chosen by (a person's gender, say).
-// The texts are kept as UTF-8, one after another in blocks of 64 KB, and made
-// into strings only when a row is shown or asked for: tens of thousands of
-// rows then cost a few allocations, not one or two each, and nothing is
-// copied again as the list grows.
+// The texts are kept as UTF-8, one after another in one buffer, each row
+// holding where its text starts: tens of thousands of rows cost a few
+// allocations, not one or two each, and a text becomes a string only when a
+// row is shown or asked for.
 class ListRows {
 public:
     ListRows() = default;
-    ListRows(ListRows&& other) noexcept { *this = std::move(other); }
-    ListRows& operator=(ListRows&& other) noexcept;
-    ListRows(const ListRows&) = delete;  // the rows point into the blocks
-    ListRows& operator=(const ListRows&) = delete;
+    ListRows(ListRows&&) noexcept = default;
+    ListRows(const ListRows&) = default;
+    ListRows& operator=(const ListRows&) = default;
+    // A list moved onto itself keeps its rows.
+    ListRows& operator=(ListRows&& other) noexcept {
+        if (this != &other) {
+            m_rows = std::move(other.m_rows);
+            m_texts = std::move(other.m_texts);
+        }
+        return *this;
+    }
 
-    std::size_t size() const { return m_size; }
+    std::size_t size() const { return m_rows.size(); }
 
-    qint64 key(std::size_t row) const { return at(row).key; }
-    int kind(std::size_t row) const { return at(row).kind; }
+    qint64 key(std::size_t row) const { return m_rows[row].key; }
+    int kind(std::size_t row) const { return m_rows[row].kind; }
     QString text(std::size_t row) const { return QString::fromUtf8(utf8(row)); }
-    QByteArrayView utf8(std::size_t row) const { return QByteArrayView(at(row).text, at(row).length); }
+    QByteArrayView utf8(std::size_t row) const {
+        return QByteArrayView(m_texts.constData() + m_rows[row].offset, m_rows[row].length);
+    }
     // Every row's key, in order.
     std::vector<qint64> keys() const;
 
     void append(qint64 key, const QString& text, int kind = 0);
     // A row whose text is two parts joined by the separator.
     void append(qint64 key, QByteArrayView first, QLatin1StringView separator, QByteArrayView second, int kind = 0);
+    // Puts the rows in a new order: the row at i becomes the one that was at
+    // order[i]. The texts stay where they are.
+    void reorder(const std::vector<std::uint32_t>& order);
 
 private:
     struct Row {
         qint64 key;
-        const char* text;
+        std::uint32_t offset;
         std::uint32_t length;
         int kind;
     };
-    static constexpr std::size_t kRowsPerBlock = 4096;
-    const Row& at(std::size_t row) const { return m_rows[row / kRowsPerBlock][row % kRowsPerBlock]; }
-    void push(const Row& row);
-    // Room for a text of this length, in the last block or a new one.
-    char* roomFor(qsizetype length);
-    // Blocks of rows and of texts: the list grows without moving what it holds.
-    std::vector<std::unique_ptr<Row[]>> m_rows;
-    std::size_t m_size = 0;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    char* m_free = nullptr;  // the unused end of the last block
-    qsizetype m_left = 0;
+    std::vector<Row> m_rows;
+    QByteArray m_texts;
 };
+
+// How the rows of a query are ordered: as the query gives them, or by their
+// texts' two parts joined without the separator, in the order names sort in
+// (see NameCollator), rows of the same name by their keys.
+enum class RowOrder { AsRead, ByName };
 
 // The rows of a query that gives each row's key and the two parts of its
 // text, in the query's order. A row's text is its parts joined by the
@@ -71,6 +78,6 @@ private:
 // kinds are dealt with here rather than in the query, where SQLite would
 // allocate a string or compare texts for every row.
 ListRows readListRows(Database& db, const QString& sql, QLatin1StringView separator,
-                      std::initializer_list<QByteArrayView> kinds = {});
+                      std::initializer_list<QByteArrayView> kinds = {}, RowOrder order = RowOrder::AsRead);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "lists.h"
 
 #include "database.h"
+#include "nameOrder.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -17,62 +18,31 @@ namespace platform {
 
 // ---------------------------------------------------------------- models
 
-ListRows& ListRows::operator=(ListRows&& other) noexcept {
-    m_rows = std::move(other.m_rows);
-    m_size = std::exchange(other.m_size, 0);
-    m_blocks = std::move(other.m_blocks);
-    m_free = std::exchange(other.m_free, nullptr);
-    m_left = std::exchange(other.m_left, 0);
-    other.m_rows.clear();
-    other.m_blocks.clear();
-    return *this;
-}
-
 std::vector<qint64> ListRows::keys() const {
     std::vector<qint64> keys;
-    keys.reserve(m_size);
-    for (std::size_t r = 0; r < m_size; ++r) keys.push_back(at(r).key);
+    keys.reserve(m_rows.size());
+    for (const Row& row : m_rows) keys.push_back(row.key);
     return keys;
-}
-
-void ListRows::push(const Row& row) {
-    if (m_size % kRowsPerBlock == 0) m_rows.push_back(std::make_unique_for_overwrite<Row[]>(kRowsPerBlock));
-    m_rows.back()[m_size % kRowsPerBlock] = row;
-    ++m_size;
-}
-
-char* ListRows::roomFor(qsizetype length) {
-    constexpr qsizetype kBlock = 64 * 1024;
-    if (length > m_left) {
-        const qsizetype size = std::max(kBlock, length);
-        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(std::size_t(size)));
-        m_free = m_blocks.back().get();
-        m_left = size;
-    }
-    char* room = m_free;
-    m_free += length;
-    m_left -= length;
-    return room;
 }
 
 void ListRows::append(qint64 key, const QString& text, int kind) {
     const QByteArray utf8 = text.toUtf8();
-    char* room = roomFor(utf8.size());
-    std::memcpy(room, utf8.data(), std::size_t(utf8.size()));
-    push({key, room, std::uint32_t(utf8.size()), kind});
+    m_rows.push_back({key, std::uint32_t(m_texts.size()), std::uint32_t(utf8.size()), kind});
+    m_texts.append(utf8);
 }
 
 void ListRows::append(qint64 key, QByteArrayView first, QLatin1StringView separator, QByteArrayView second,
                       int kind) {
-    const qsizetype length = first.size() + separator.size() + second.size();
-    char* room = roomFor(length);
-    char* at = room;
-    for (QByteArrayView part : {first, QByteArrayView(separator.data(), separator.size()), second}) {
-        if (part.isEmpty()) continue;
-        std::memcpy(at, part.data(), std::size_t(part.size()));
-        at += part.size();
-    }
-    push({key, room, std::uint32_t(length), kind});
+    const qsizetype offset = m_texts.size();
+    m_texts.append(first).append(QByteArrayView(separator.data(), separator.size())).append(second);
+    m_rows.push_back({key, std::uint32_t(offset), std::uint32_t(m_texts.size() - offset), kind});
+}
+
+void ListRows::reorder(const std::vector<std::uint32_t>& order) {
+    std::vector<Row> rows;
+    rows.reserve(order.size());
+    for (std::uint32_t from : order) rows.push_back(m_rows[from]);
+    m_rows = std::move(rows);
 }
 
 namespace {
@@ -87,17 +57,45 @@ int kindOf(QByteArrayView text, std::initializer_list<QByteArrayView> kinds) {
     return 0;
 }
 
+// The order of rows by the sort keys of their names, one after another in
+// keys, each ending where the next begins.
+std::vector<std::uint32_t> orderByKeys(const QByteArray& keys, const std::vector<std::uint32_t>& ends,
+                                       const ListRows& rows) {
+    std::vector<std::uint32_t> order(rows.size());
+    for (std::uint32_t r = 0; r < order.size(); ++r) order[r] = r;
+    const auto keyOf = [&](std::uint32_t r) {
+        const std::uint32_t begin = r == 0 ? 0 : ends[r - 1];
+        return QByteArrayView(keys.constData() + begin, ends[r] - begin);
+    };
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int c = keyOf(a).compare(keyOf(b));
+        return c != 0 ? c < 0 : rows.key(a) < rows.key(b);
+    });
+    return order;
+}
+
 }  // namespace
 
 ListRows readListRows(Database& db, const QString& sql, QLatin1StringView separator,
-                      std::initializer_list<QByteArrayView> kinds) {
+                      std::initializer_list<QByteArrayView> kinds, RowOrder order) {
     ListRows rows;
+    const bool byName = order == RowOrder::ByName;
+    const NameCollator names;
+    QByteArray keys, name;
+    std::vector<std::uint32_t> keyEnds;
     Statement st(db, sql);
     while (st.step()) {
         int kind = 0;
         if (kinds.size() != 0 && (kind = kindOf(st.text(3), kinds)) == 0) continue;
-        rows.append(st.integer(0), st.text(1), separator, st.text(2), kind);
+        const QByteArrayView first = st.text(1), second = st.text(2);
+        rows.append(st.integer(0), first, separator, second, kind);
+        if (!byName) continue;
+        name.truncate(0);
+        name.append(first).append(second);
+        names.appendSortKey(name, keys);
+        keyEnds.push_back(std::uint32_t(keys.size()));
     }
+    if (byName) rows.reorder(orderByKeys(keys, keyEnds, rows));
     return rows;
 }
 

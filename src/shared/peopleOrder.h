@@ -1,6 +1,12 @@
 #pragma once
-// The two orders the lists of people are read in, and the indexes that keep
-// them ready, so that no list of people is sorted when it opens.
+// The indexes that the lists of people are read from: each holds every
+// person's key and the columns the lists show, so a list of everyone reads
+// the index alone rather than every person's row. The program puts the names
+// in order itself; the indexes keep SQLite's own order.
+
+#include "platform/listRows.h"
+
+#include <QString>
 
 namespace platform {
 class Database;
@@ -8,13 +14,24 @@ class Database;
 
 namespace shared {
 
-// First-name order ("Ann Smith") and last-name order ("Smith, Ann"): the
-// joined names without regard to letter case, the key last so people of the
-// same name keep a fixed order. A joined text has no collation of its own:
-// the order states it. Written as the indexes are, so SQLite reads them from
-// the indexes.
+// The terms of the two indexes: the joined names in first-name order ("Ann
+// Smith") and last-name order ("Smith, Ann"), then the key.
 inline constexpr const char* kFirstNameOrder = "(ifnull(FirstName,'') || ifnull(LastName,'')) COLLATE NOCASE, PeopleID";
 inline constexpr const char* kLastNameOrder = "(ifnull(LastName,'') || ifnull(FirstName,'')) COLLATE NOCASE, PeopleID";
+
+// The same two orders as names sort (see platform::NameCollator), for a
+// query that orders people in SQL; the lists of everyone are put in order
+// by the program.
+inline constexpr const char* kFirstNameSort = "(ifnull(FirstName,'') || ifnull(LastName,'')) COLLATE NAMES, PeopleID";
+inline constexpr const char* kLastNameSort = "(ifnull(LastName,'') || ifnull(FirstName,'')) COLLATE NAMES, PeopleID";
+
+// The rows of a list of everyone (platform::readListRows): the query's
+// columns after the key, read from People through an index. Once the file is
+// found damaged, they are read past every index as well, and the reading that
+// finds more people is listed: an index at fault hides no one, nor does a
+// page of the table that cannot be read.
+platform::ListRows readEveryone(platform::Database& db, const QString& columns, QLatin1StringView separator,
+                                std::initializer_list<QByteArrayView> kinds = {});
 
 // Makes the two indexes where the database has them not yet, or has them in
 // an older form (a file made before they were, or before they held the

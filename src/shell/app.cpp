@@ -21,34 +21,39 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QSet>
 
 namespace kinfolio {
 
 namespace {
 
-QSet<QString>& toldNotWritten() {
-    static QSet<QString> told;
-    return told;
-}
-
-// Said once a run for each file and reason.
+// The one route by which the user hears that the database file takes no
+// changes: the data layer calls it once a run for each file and reason.
 void tellNotWritten(const QString& path, platform::NotWritten reason) {
-    if (reason == platform::NotWritten::Written) return;
-    const QString told = path + QLatin1Char('|') + QString::number(int(reason));
-    if (toldNotWritten().contains(told)) return;
-    toldNotWritten().insert(told);
     if (reason == platform::NotWritten::Damaged)
         platform::dialogs::msgBox(
             QStringLiteral("The database file %1 is damaged. Kinfolio shows what can be read, but no change will be "
-                           "saved to it. Please restore your backup of the database, or copy the file before you "
-                           "compact the database.")
+                           "saved to it. Please restore your backup of the database, or compact the database: "
+                           "Kinfolio then copies every record it can read into a new file and keeps the damaged "
+                           "file beside it.")
                 .arg(path));
     else
         platform::dialogs::msgBox(
             QStringLiteral("The database file %1 cannot be written. Kinfolio shows your records, but changes "
                            "cannot be saved.")
                 .arg(path));
+}
+
+// Why the main window could not be loaded from the file.
+QString cannotLoad(const QString& path) {
+    try {
+        throw;
+    } catch (const platform::DamagedFileError&) {
+        return QStringLiteral("The database file %1 is damaged. Kinfolio will close.").arg(path);
+    } catch (const platform::FileGoneError& e) {
+        return e.message() + QStringLiteral(" Kinfolio will close.");
+    } catch (...) {
+        return QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.").arg(path);
+    }
 }
 
 }  // namespace
@@ -59,11 +64,14 @@ bool start(const QString& programFolder, const StartOptions& options) {
     calendar::resetCalendarState();
     gSoundIndex = 0;
     modTextNotices::soundQueue().clear();
+    const QString db = shared::databasePath();
+    platform::forgetNotWritten();
+    platform::onStopWriting(tellNotWritten);
     MdiAlmanor::setLockPath(options.lockPath);
     // Only the copy that runs writes: a second copy reads what it needs to
     // refuse (the main window's load refuses it) through connections that
-    // cannot write, its names put in order in memory.
-    platform::Database::setReadOnly(!MdiAlmanor::claimInstance());
+    // cannot write.
+    if (!MdiAlmanor::claimInstance()) platform::stopWriting(db, platform::NotWritten::SecondCopy);
     // Every window carries the program's icon, and desktops group them under it.
     QGuiApplication::setDesktopFileName(QStringLiteral("Kinfolio"));
     // The menus stay in the main window, as on every desktop: asking the
@@ -77,27 +85,20 @@ bool start(const QString& programFolder, const StartOptions& options) {
     platform::prepareStart();
     platform::dialogs::setDefaultIcon(shared::programIcon);
 
-    const QString db = shared::databasePath();
-    platform::forgetNotWritten();
-    toldNotWritten().clear();
-    platform::onStopWriting(tellNotWritten);
     const QString why = platform::unusableDatabase(db, QString::fromUtf8(shell::kDeliveredSchema));
     if (!why.isEmpty()) {
         platform::dialogs::msgBox(QStringLiteral("The database file %1 %2. Kinfolio will close.").arg(db, why));
         MdiAlmanor::releaseInstance();
         return false;
     }
-    bool canWrite = true;
     platform::passOver([&] {
         platform::Database connection(db);
-        canWrite = connection.canWrite();
-        if (canWrite) shared::indexPeopleOrders(connection);
+        if (connection.canWrite()) shared::indexPeopleOrders(connection);
     });
     try {
         mdiAlmanor();
     } catch (const platform::DbError&) {
-        platform::dialogs::msgBox(
-            QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.").arg(db));
+        platform::dialogs::msgBox(cannotLoad(db));
         stop();
         return false;
     }
@@ -114,7 +115,8 @@ bool start(const QString& programFolder, const StartOptions& options) {
     // Reading the icon and handing its seven sizes to the window system costs
     // some 5 ms; the window manager takes it as well once the window is up.
     QGuiApplication::setWindowIcon(shared::programIcon());
-    if (!canWrite) tellNotWritten(db, platform::NotWritten::CannotWrite);
+    // A file that cannot be written is said to be so as the window shows.
+    platform::sayNotWritten(db, platform::notWritten(db));
     frmIntro().Show();
     // Reading every page waits until the window is up; no change is written
     // before it has ended.

@@ -535,7 +535,7 @@ TEST_F(ChartsTest, MissingDatabaseFileIsToldAndTheNextChoiceReadsItAgain) {
     openPage();
     ASSERT_TRUE(QFile::rename(folder.database(), folder.file("away.mdb")));
     choose(ByCity);
-    EXPECT_EQ(dlg::texts(), QStringList{platform::kGeneralError});
+    EXPECT_EQ(dlg::texts(), QStringList{QStringLiteral("The database file %1 could not be found.").arg(folder.database())});
     EXPECT_TRUE(chart().isHidden());
 
     ASSERT_TRUE(QFile::rename(folder.file("away.mdb"), folder.database()));

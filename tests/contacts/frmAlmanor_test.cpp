@@ -112,24 +112,18 @@ TEST_F(LocaleOrderTest, NamesOfEveryLanguageSortAsTheLocaleSortsThem) {
     }
 }
 
-// The name indexes are rebuilt only when the order of names changes: a start
-// in the locale of the last one writes nothing to the file, a start in
-// another locale rebuilds them and both lists follow it.
-TEST_F(LocaleOrderTest, NameIndexesAreRebuiltOnlyWhenTheLocaleChanges) {
+// The program puts names in order itself: a start in another locale writes
+// nothing to the file, and both lists follow the locale of the run.
+TEST_F(LocaleOrderTest, AStartInAnotherLocaleWritesNothingAndTheListsFollowIt) {
     runOnceIn("en_US");
-    {
-        LocaleScope english("en_US");
+    for (const LocaleOrder& order : {kEnglishOrder, kSwedishOrder, kEnglishOrder}) {
+        LocaleScope locale(order.locale);
         const quint32 writes = folder.databaseWrites();
         ASSERT_TRUE(startProgram());
         EXPECT_EQ(folder.databaseWrites(), writes);
-        expectListsIn(kEnglishOrder);
+        expectListsIn(order);
         kinfolio::stop();
     }
-    LocaleScope swedish("sv_SE");
-    const quint32 writes = folder.databaseWrites();
-    ASSERT_TRUE(startProgram());
-    EXPECT_NE(folder.databaseWrites(), writes);
-    expectListsIn(kSwedishOrder);
 }
 
 // The names sort in the collation locale as the C library takes it: LC_ALL,

@@ -44,6 +44,57 @@ TEST(ListRows, JoinTheirTwoPartsAndKeepEveryCharacter) {
     }
 }
 
+// More rows than any block of rows a list once kept, the first with no text:
+// each row keeps its own key, kind and text, moved or not.
+TEST(ListRows, ManyRowsStartingWithAnEmptyTextKeepEachRow) {
+    constexpr int kRows = 9000;
+    const auto textOf = [](int r) { return r == 0 ? QString() : QStringLiteral("Row %1 ä").arg(r); };
+    platform::ListRows rows;
+    for (int r = 0; r < kRows; ++r) rows.append(1000 + r, textOf(r), r % 3);
+    const auto expectEveryRow = [&](const platform::ListRows& list) {
+        ASSERT_EQ(list.size(), std::size_t(kRows));
+        for (int r = 0; r < kRows; ++r) {
+            EXPECT_EQ(list.key(std::size_t(r)), 1000 + r);
+            EXPECT_EQ(list.kind(std::size_t(r)), r % 3);
+            EXPECT_EQ(list.text(std::size_t(r)), textOf(r)) << r;
+        }
+    };
+    expectEveryRow(rows);
+    platform::ListRows moved = std::move(rows);
+    expectEveryRow(moved);
+    platform::ListRows& same = moved;
+    moved = std::move(same);
+    expectEveryRow(moved);
+}
+
+// Rows read in name order follow the collation locale without regard to
+// case, the two parts run into each other, and people of one name keep the
+// order of their keys, as SQLite orders them through the names' collation.
+TEST(ListRows, ReadInNameOrderTheyFollowTheNamesCollation) {
+    LocaleScope locale("sv_SE");
+    TempProgramFolder folder;
+    auto db = folder.open();
+    const char* const names[][2] = {{"Zoë", "Ångström"}, {"anna", "smith"}, {"Bob", "Smithe"}, {"Anna", "SMITH"},
+                                    {nullptr, "Smit"},   {"Öla", "Öberg"}, {"Emil", "Oberg"},  {"Émile", "Zola"},
+                                    {"Zed", "Smith"},    {"", ""}};
+    for (const auto& name : names)
+        db->exec("INSERT INTO People (FirstName, LastName) VALUES (?, ?)",
+                 {name[0] ? QVariant(QString::fromUtf8(name[0])) : QVariant(), QString::fromUtf8(name[1])});
+    const platform::ListRows rows =
+        platform::readListRows(*db, "SELECT PeopleID, LastName, FirstName FROM People", QLatin1StringView(", "), {},
+                               platform::RowOrder::ByName);
+    QList<qint64> listed;
+    for (std::size_t r = 0; r < rows.size(); ++r) listed << rows.key(r);
+    QList<qint64> sorted;
+    for (const QVariantList& row :
+         db->rows("SELECT PeopleID FROM People ORDER BY (ifnull(LastName,'') || ifnull(FirstName,'')) COLLATE NAMES, "
+                  "PeopleID"))
+        sorted << row[0].toLongLong();
+    EXPECT_EQ(listed, sorted);
+    EXPECT_EQ(rows.text(0), ", ");
+    EXPECT_EQ(rows.text(rows.size() - 1), QString::fromUtf8("Öberg, Öla"));  // Ö after Z, in Swedish
+}
+
 TEST(ListRows, TheWidestTextIsMeasuredAsTheFontDrawsIt) {
     QStringList many;  // the widest of them anywhere among them
     for (int i = 0; i < 60; ++i) many << QString(1 + (i * 37) % 60, QLatin1Char(i % 2 ? 'W' : 'i'));

@@ -1,21 +1,31 @@
 // Names compare and sort without regard to case for every letter, in the
-// order of the user's locale, on every connection and in files made before.
+// order of the user's locale, through the program's own collation; the
+// file's NOCASE keeps SQLite's meaning.
 
 #include "platform/database.h"
+#include "platform/lists.h"
 #include "programfolder.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using platform::Database;
 
 namespace {
 
+// The last names as the program lists them, and as SQLite orders them
+// through the names' collation: the two must agree.
 QStringList lastNames(Database& db) {
-    QStringList out;
-    for (const QVariantList& row : db.rows("SELECT LastName FROM People ORDER BY LastName COLLATE NOCASE, PeopleID"))
-        out << row[0].toString();
-    return out;
+    const platform::ListRows rows = platform::readListRows(db, "SELECT PeopleID, LastName, NULL FROM People",
+                                                           QLatin1StringView(""), {}, platform::RowOrder::ByName);
+    QStringList listed, sorted;
+    for (std::size_t r = 0; r < rows.size(); ++r) listed << rows.text(r);
+    for (const QVariantList& row : db.rows("SELECT LastName FROM People ORDER BY LastName COLLATE NAMES, PeopleID"))
+        sorted << row[0].toString();
+    EXPECT_EQ(listed, sorted);
+    return listed;
 }
 
 TEST(NameOrder, NamesMatchWithoutRegardToCaseForEveryLetter) {
@@ -44,14 +54,24 @@ TEST(NameOrder, NamesMatchWithoutRegardToCaseForEveryLetter) {
         db->exec("DELETE FROM People");
         db->exec("INSERT INTO People (LastName, FirstName) VALUES (?, ?)", {parts[0], parts[1]});
         const QString typed = QString::fromUtf8(c.typed);
-        // The joined name as the search compares it, and the column on its own.
+        // The joined name as the search compares it.
         EXPECT_EQ(db->scalar("SELECT count(*) FROM People WHERE ifnull(LastName,'') || ', ' || ifnull(FirstName,'') "
-                             "= ? COLLATE NOCASE",
+                             "= ? COLLATE NAMES",
                              {typed})
                       .toInt(),
                   c.same ? 1 : 0);
-        EXPECT_EQ(db->scalar("SELECT count(*) FROM People WHERE LastName = ?", {typed.section(", ", 0, 0)}).toInt(),
-                  c.same ? 1 : 0);
+        // The column's own NOCASE is SQLite's, which folds A to Z only.
+        const QString last = typed.section(", ", 0, 0);
+        const bool sameOutsideAToZ = [&] {
+            const QByteArray a = parts[0].toUtf8(), b = last.toUtf8();
+            if (a.size() != b.size()) return false;
+            for (qsizetype i = 0; i < a.size(); ++i)
+                if ((a[i] & 0x80 || b[i] & 0x80) ? a[i] != b[i] : QChar::toLower(uchar(a[i])) != QChar::toLower(uchar(b[i])))
+                    return false;
+            return true;
+        }();
+        EXPECT_EQ(db->scalar("SELECT count(*) FROM People WHERE LastName = ?", {last}).toInt(),
+                  sameOutsideAToZ ? 1 : 0);
     }
 }
 
@@ -87,48 +107,22 @@ TEST(NameOrder, NamesSortAsTheUsersLocaleSortsThem) {
     }
 }
 
-// A file whose index on a name was built in SQLite's own ASCII-only order (by
-// another program) opens, and the index then agrees with the names' order.
-TEST(NameOrder, AnIndexBuiltInAnotherOrderIsRebuilt) {
+// Whether the file takes changes is found once in a run: a page that asks
+// again (the special occasions page at every month) writes no journal.
+TEST(NameOrder, WhetherTheFileCanBeWrittenIsAskedOfItOnce) {
     TempProgramFolder folder;
-    {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(folder.database().toUtf8().constData(), &raw), SQLITE_OK);
-        const char* sql =
-            "CREATE INDEX LastName ON People (LastName);"
-            "INSERT INTO People (LastName) VALUES ('Émile'), ('zola'), ('Adams'), ('éclair'), ('Eden');";
-        ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(raw);
-    }
+    platform::forgetNotWritten();
+    const auto folderChanged = [&] {
+        struct stat st {};
+        ::stat(QFile::encodeName(folder.path()).constData(), &st);
+        return std::pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
     auto db = folder.open();
-    EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
-    EXPECT_EQ(db->scalar("SELECT count(*) FROM People WHERE LastName = 'émile'").toInt(), 1);
-    QStringList indexed;
-    for (const QVariantList& row : db->rows("SELECT LastName FROM People INDEXED BY LastName ORDER BY LastName"))
-        indexed << row[0].toString();
-    EXPECT_EQ(indexed, QStringList({"Adams", "éclair", "Eden", "Émile", "zola"}));
-}
-
-// Another program's table of the same name, of another shape, is replaced by
-// the record of the order the indexes were built in; the next opening finds
-// it and writes nothing.
-TEST(NameOrder, ARecordOfAnotherShapeIsReplaced) {
-    TempProgramFolder folder;
-    {
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open(folder.database().toUtf8().constData(), &raw), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE NameOrder (Collation TEXT); INSERT INTO NameOrder VALUES ('x')",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(raw);
-    }
-    EXPECT_TRUE(folder.open()->canWrite());
-    ASSERT_TRUE(Database::closeAll());
-    const quint32 writes = folder.databaseWrites();
-    EXPECT_EQ(folder.open()->rows("SELECT name FROM pragma_table_info('NameOrder')"),
-              (QList<QVariantList>{{"Locale"}, {"CollatorVersion"}}));
-    ASSERT_TRUE(Database::closeAll());
-    EXPECT_EQ(folder.databaseWrites(), writes);
+    EXPECT_TRUE(db->canWrite());
+    const auto before = folderChanged();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(folder.open()->canWrite());
+    EXPECT_EQ(folderChanged(), before);  // no journal made and deleted
+    platform::forgetNotWritten();
 }
 
 }  // namespace

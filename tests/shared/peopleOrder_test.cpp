@@ -1,5 +1,6 @@
-// The name-order indexes: made where a file has none, brought up to date
-// where a file holds an older form, and left alone once they are right.
+// The indexes the lists of people are read from: made where a file has none,
+// brought up to date where a file holds an older form, left alone once they
+// are right, and kept in SQLite's own order.
 
 #include "platform/database.h"
 #include "programfolder.h"
@@ -58,10 +59,11 @@ TEST(PeopleOrder, IndexesAreMadeOrReplacedOnceAndListTheNames) {
         for (const char* name : {"PeopleByFirstName", "PeopleByLastName"})
             EXPECT_TRUE(indexSql(*db, name).endsWith("PeopleID, LastName, FirstName, Gender)")) << name;
         EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
+        // SQLite's NOCASE folds A to Z only: É sorts after every ASCII letter.
         EXPECT_EQ(namesThrough(*db, "PeopleByLastName", shared::kLastNameOrder),
-                  QStringList({"Adams, Zoe", "Émile, ", "smith, Bob"}));
+                  QStringList({"Adams, Zoe", "smith, Bob", "Émile, "}));
         EXPECT_EQ(namesThrough(*db, "PeopleByFirstName", shared::kFirstNameOrder),
-                  QStringList({"smith, Bob", "Émile, ", "Adams, Zoe"}));
+                  QStringList({"smith, Bob", "Adams, Zoe", "Émile, "}));
 
         // The next start finds them right and builds nothing again.
         const QVariant root = rootPage(*db, "PeopleByLastName");

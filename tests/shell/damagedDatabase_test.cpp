@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTest>
 #include <QtEndian>
 #include <sqlite3.h>
@@ -41,8 +42,9 @@ void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) {
 
 QString damagedMessage(const QString& path) {
     return QStringLiteral("The database file %1 is damaged. Kinfolio shows what can be read, but no change will be "
-                          "saved to it. Please restore your backup of the database, or copy the file before you "
-                          "compact the database.")
+                          "saved to it. Please restore your backup of the database, or compact the database: "
+                          "Kinfolio then copies every record it can read into a new file and keeps the damaged "
+                          "file beside it.")
         .arg(path);
 }
 
@@ -206,11 +208,13 @@ TEST_F(DamagedPeoplePageTest, TheContactsPageSaysItCannotShowAPersonWhoCannotBeR
     const auto found =
         names->model()->match(names->model()->index(0, 0), Qt::DisplayRole, firstName, -1, Qt::MatchContains);
     ASSERT_EQ(found.size(), 1);
+    const QStringList before = dlg::texts();
     dlg::clear();
     userInput::clickRow(names, found.first());
     settle();
     EXPECT_TRUE(dlg::texts().contains("Unexpected error... please try again")) << dlg::texts().join("|").toStdString();
-    EXPECT_EQ(dlg::texts().count(damagedMessage(folder.database())), 1);
+    // The file is said to be damaged once in the run, whenever that is found.
+    EXPECT_EQ((before + dlg::texts()).count(damagedMessage(folder.database())), 1);
 }
 
 TEST_F(DamagedPeoplePageTest, AddingAndEditingLoseNoRow) {
@@ -218,69 +222,38 @@ TEST_F(DamagedPeoplePageTest, AddingAndEditingLoseNoRow) {
     EXPECT_EQ(readableRows("People", "PeopleID"), readable);
 }
 
-// Another program added people comparing names in SQLite's own order, which
-// folds A to Z only: the name indexes no longer agree with the rows.
-TEST_F(DamagedDatabaseTest, RowsAnotherProgramAddedArePutInOrderWithoutAWord) {
-    prepareAsTheProgramLeavesIt();
-    for (const char* name : {"Adams", "Émile", "zoë", "Zola", "éclair", "Eden", "Ölund", "Oberg"})
-        folder.addPerson("Kim", QString::fromUtf8(name));
-    letGoOfTheFile();
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(folder.database().toUtf8().constData(), &other), SQLITE_OK);
-    const char* added = "INSERT INTO People (FirstName, LastName, Gender) VALUES "
-                        "('Kim', 'ébène', 'Male'), ('Kim', 'Øberg', 'Male'), ('Kim', 'zeta', 'Male'), "
-                        "('Kim', 'Édith', 'Male'), ('Kim', 'ara', 'Male'), ('Kim', 'Ödön', 'Male')";
-    ASSERT_EQ(sqlite3_exec(other, added, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(other);
-    ASSERT_NE(folder.open()->scalar("PRAGMA integrity_check").toString(), "ok");
-    letGoOfTheFile();
-
+// Once the file is found damaged, the pages that read it say so once and
+// never the general error; a change made then hears the notice first, then
+// that it was not saved.
+TEST_F(DamagedPeoplePageTest, EveryPageSaysTheFileIsDamagedOnceAndNeverTheGeneralError) {
     ASSERT_TRUE(startProgram());
-    platform::finishBackgroundChecks();
-    settle();
-    EXPECT_EQ(dlg::texts(), QStringList());
-    auto db = folder.open();
-    EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
-    // Each of them can be changed and deleted.
-    EXPECT_NO_THROW(db->exec("UPDATE People SET City = 'Leeds' WHERE LastName = 'Édith'"));
-    EXPECT_NO_THROW(db->exec("DELETE FROM People WHERE LastName = 'ébène'"));
-}
-
-// Names to be put in another order at start, and a file that cannot take the
-// rebuilt indexes: locked by another program's read, or a full disk.
-TEST_F(DamagedDatabaseTest, ARebuildThatCannotBeWrittenIsSaidOnceAndNothingIsWritten) {
-    for (int i = 0; i < 50; ++i) folder.addPerson(QStringLiteral("P%1").arg(i), "Lee");
-    struct Case {
-        const char* what;
-        bool locked;
-    };
-    for (const Case c : {Case{"locked", true}, Case{"disk full", false}}) {
-        SCOPED_TRACE(c.what);
-        folder.open()->exec("UPDATE NameOrder SET Locale = 'xx'");
-        letGoOfTheFile();
-        const QByteArray before = folder.databaseBytes();
-        sqlite3* other = nullptr;
-        if (c.locked) {
-            ASSERT_EQ(sqlite3_open(folder.database().toUtf8().constData(), &other), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM People;", nullptr, nullptr, nullptr),
-                      SQLITE_OK);
-        }
-        dlg::clear();
-        {
-            std::unique_ptr<FileSizeLimit> full;
-            if (!c.locked) full = std::make_unique<FileSizeLimit>(512);
-            ASSERT_TRUE(startProgram());
-        }
-        addAndEditAPerson();
-        platform::finishBackgroundChecks();
+    menu("mnuTheme(2)")->trigger();
+    EXPECT_EQ(dlg::texts(), (QStringList{damagedMessage(folder.database()),
+                                         QStringLiteral("The database file %1 is damaged. Your change was not saved.")
+                                             .arg(folder.database())}));
+    dlg::clear();
+    const auto page = [&](int intro, int back, const std::function<void(platform::Window&)>& use) {
+        clickLabel(frmIntro().ctl<platform::Label>("lblOptions", intro));
         settle();
-        EXPECT_EQ(dlg::texts().count(cannotBeWrittenMessage(folder.database())), 1)
-            << dlg::texts().join("|").toStdString();
-        kinfolio::stop();
-        if (other) sqlite3_close(other);
-        EXPECT_EQ(folder.databaseBytes(), before);
-        letGoOfTheFile();
-    }
+        platform::Window* shown = nullptr;
+        for (platform::Window* w : forms::loaded())
+            if (w->isShown() && w != &frmIntro() && w->name() != "mdiAlmanor") shown = w;
+        ASSERT_NE(shown, nullptr) << intro;
+        use(*shown);
+        clickLabel(shown->ctl<platform::Label>("lblOptions", back));
+        settle();
+    };
+    page(1, 0, [](platform::Window& occasions) {  // every month of birthdays
+        for (int month = 0; month < 12; ++month) clickLabel(occasions.ctl<platform::Label>("lblMonth", month));
+    });
+    page(3, 2, [](platform::Window& calendar) {
+        for (int i = 0; i < 3; ++i) clickLabel(calendar.ctl<platform::Label>("lblOptions", 0));  // Next >>
+    });
+    page(2, 0, [](platform::Window& charts) {
+        for (int statistic = 0; statistic < 5; ++statistic)
+            userInput::clickBox(charts.ctl<QRadioButton>("optChoices", statistic));
+    });
+    EXPECT_EQ(dlg::texts(), QStringList()) << dlg::texts().join("|").toStdString();
 }
 
 // ---------------------------------------------------------------- compaction

@@ -191,7 +191,11 @@ void ProgramTest::TearDown() {
 
 bool ProgramTest::startProgram() {
     platform::clock::set(now);
-    return kinfolio::start(folder.path(), kinfolio::StartOptions{lockPath});
+    const bool started = kinfolio::start(folder.path(), kinfolio::StartOptions{lockPath});
+    // The check of the whole file ends before the test's first step, as it
+    // does before a user's first change on any but a very large file.
+    platform::finishBackgroundChecks();
+    return started;
 }
 
 void ProgramTest::settle() {

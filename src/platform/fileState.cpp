@@ -1,0 +1,358 @@
+#include "fileState.h"
+
+#include "database.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+#include <QThread>
+#include <QTimer>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <sqlite3.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+QString fileKey(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+// ---------------------------------------------------------------- files not written to
+
+struct FileStates {
+    QHash<QString, NotWritten> reasons;  // by fileKey
+    QHash<QString, bool> probes;         // by fileKey: whether a change was taken
+    QSet<QString> opened;                // fileKey
+    QSet<QString> distrusted;            // fileKey: indexes in another order
+    QSet<QString> told;                  // fileKey and reason
+    std::function<void(const QString&, NotWritten)> listener;
+    quint64 run = 0;  // a new start forgets what an earlier one was to say
+};
+
+FileStates& states() {
+    static FileStates files;
+    return files;
+}
+
+QString toldKey(const QString& path, NotWritten reason) {
+    return fileKey(path) + QLatin1Char('|') + QString::number(int(reason));
+}
+
+// Said once the event loop runs again, not in the middle of the read or
+// change that found it.
+void sayLater(const QString& path, NotWritten reason) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    const quint64 run = states().run;
+    QMetaObject::invokeMethod(
+        app,
+        [path, reason, run] {
+            if (states().run == run) sayNotWritten(path, reason);
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
+NotWritten notWritten(const QString& path) { return states().reasons.value(fileKey(path), NotWritten::Written); }
+
+void stopWriting(const QString& path, NotWritten reason) {
+    if (reason == NotWritten::Written) return;
+    FileStates& files = states();
+    const QString key = fileKey(path);
+    const NotWritten before = files.reasons.value(key, NotWritten::Written);
+    if (before != NotWritten::Damaged) files.reasons.insert(key, reason);
+    Database::refuseChangesTo(path);
+    if (before != reason) sayLater(path, reason);
+}
+
+void sayNotWritten(const QString& path, NotWritten reason) {
+    if (reason == NotWritten::Written || reason == NotWritten::SecondCopy) return;
+    FileStates& files = states();
+    const QString told = toldKey(path, reason);
+    if (files.told.contains(told)) return;
+    files.told.insert(told);
+    if (files.listener) files.listener(path, reason);
+}
+
+void sayNothingMore(const QString& path, NotWritten reason) { states().told.insert(toldKey(path, reason)); }
+
+QString damagedFile() {
+    const FileStates& files = states();
+    for (auto it = files.reasons.cbegin(); it != files.reasons.cend(); ++it)
+        if (it.value() == NotWritten::Damaged) return it.key();
+    return {};
+}
+
+void onStopWriting(std::function<void(const QString&, NotWritten)> listener) {
+    states().listener = std::move(listener);
+}
+
+void forgetNotWritten(const QString& path) {
+    FileStates& files = states();
+    // A connection waiting in the pool keeps refusing changes: it goes.
+    Database::closeIdle();
+    if (path.isEmpty()) {
+        files.reasons.clear();
+        files.probes.clear();
+        files.opened.clear();
+        files.distrusted.clear();
+        files.told.clear();
+        ++files.run;
+        return;
+    }
+    const QString key = fileKey(path);
+    files.reasons.remove(key);
+    files.probes.remove(key);
+    files.opened.remove(key);
+    files.distrusted.remove(key);
+    for (auto it = files.told.begin(); it != files.told.end();)
+        it = it->startsWith(key + QLatin1Char('|')) ? files.told.erase(it) : std::next(it);
+}
+
+Probe probedWrite(const QString& path) {
+    const auto it = states().probes.constFind(fileKey(path));
+    if (it == states().probes.constEnd()) return Probe::Unknown;
+    return it.value() ? Probe::Takes : Probe::Refuses;
+}
+
+void recordProbe(const QString& path, bool takesChanges) { states().probes.insert(fileKey(path), takesChanges); }
+
+bool firstOpening(const QString& path) {
+    const QString key = fileKey(path);
+    if (states().opened.contains(key)) return false;
+    states().opened.insert(key);
+    return true;
+}
+
+void distrustIndexes(const QString& path) { states().distrusted.insert(fileKey(path)); }
+
+// ---------------------------------------------------------------- the whole file checked
+
+namespace {
+
+QStringList pragmaRows(sqlite3* db, const char* sql, int* rc) {
+    QStringList rows;
+    sqlite3_stmt* st = nullptr;
+    *rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (*rc == SQLITE_OK) {
+        while ((*rc = sqlite3_step(st)) == SQLITE_ROW)
+            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        if (*rc == SQLITE_DONE) *rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+// The indexes that SQLite's check finds out of step with their tables, when
+// that is all it finds; nothing otherwise.
+QStringList indexesOnlyAtFault(const QStringList& problems) {
+    static const QRegularExpression inIndex(
+        QStringLiteral("^(?:row \\d+ missing from index|wrong # of entries in index|non-unique entry in index) (.+)$"));
+    QStringList indexes;
+    for (const QString& problem : problems) {
+        const QRegularExpressionMatch m = inIndex.match(problem);
+        if (!m.hasMatch()) return {};
+        if (!indexes.contains(m.captured(1))) indexes << m.captured(1);
+    }
+    return indexes;
+}
+
+bool rebuildIndexes(sqlite3* db, const QStringList& indexes) {
+    bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const QString& index : indexes) {
+        const QByteArray sql = "REINDEX \"" + index.toUtf8().replace('"', "\"\"") + '"';
+        ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return ok;
+}
+
+enum class Found { Whole, Damaged, NotKnown };
+
+// A check on a thread of its own: the window's thread waits for it, or
+// stops it, through this.
+struct Check {
+    QString path;
+    bool mayRepair = false;
+    bool indexesTrusted = true;
+    bool started = false;
+    bool actedOn = false;
+    quint64 run = 0;
+    std::mutex guard;
+    std::condition_variable ended;
+    bool done = false;
+    bool stopped = false;
+    Found found = Found::NotKnown;
+    sqlite3* db = nullptr;  // while the check reads, so that a stop can interrupt it
+};
+
+// SQLite's own check of every page and of every index against its table
+// (of every page alone where the indexes are not trusted). Busy or stopped,
+// nothing is known, and nothing is said.
+Found checkFile(const QString& path, bool mayRepair, bool indexesTrusted, Check* check) {
+    sqlite3* db = nullptr;
+    const int flags = (mayRepair ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return Found::NotKnown;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);  // as the pages read it
+    if (check) {
+        const std::lock_guard<std::mutex> lock(check->guard);
+        if (check->stopped) {
+            sqlite3_close(db);
+            return Found::NotKnown;
+        }
+        check->db = db;
+    }
+    int rc = SQLITE_OK;
+    const char* const pragma = indexesTrusted ? "PRAGMA integrity_check" : "PRAGMA quick_check";
+    QStringList problems = pragmaRows(db, pragma, &rc);
+    if (rc == SQLITE_OK && problems != QStringList{QStringLiteral("ok")} && mayRepair) {
+        const QStringList indexes = indexesOnlyAtFault(problems);
+        if (!indexes.isEmpty() && rebuildIndexes(db, indexes)) problems = pragmaRows(db, pragma, &rc);
+    }
+    if (check) {
+        const std::lock_guard<std::mutex> lock(check->guard);
+        check->db = nullptr;
+    }
+    sqlite3_close(db);
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return Found::Damaged;
+    if (rc != SQLITE_OK) return Found::NotKnown;
+    return problems == QStringList{QStringLiteral("ok")} ? Found::Whole : Found::Damaged;
+}
+
+bool indexesTrusted(const QString& path) { return !states().distrusted.contains(fileKey(path)); }
+
+bool mayRepair(const QString& path) {
+    return notWritten(path) == NotWritten::Written && ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+std::vector<std::shared_ptr<Check>>& checks() {
+    static std::vector<std::shared_ptr<Check>> all;
+    return all;
+}
+
+bool ended(Check& check) {
+    const std::lock_guard<std::mutex> lock(check.guard);
+    return check.done;
+}
+
+void actOn(Check& check) {
+    if (check.actedOn || check.run != states().run) return;
+    check.actedOn = true;
+    std::erase_if(checks(), [&](const std::shared_ptr<Check>& c) { return c.get() == &check; });
+    if (check.found == Found::Damaged) stopWriting(check.path, NotWritten::Damaged);
+}
+
+void start(const std::shared_ptr<Check>& check) {
+    if (check->started) return;
+    check->started = true;
+    std::thread([check] {
+        const Found found = checkFile(check->path, check->mayRepair, check->indexesTrusted, check.get());
+        {
+            const std::lock_guard<std::mutex> lock(check->guard);
+            check->found = found;
+            check->done = true;
+        }
+        check->ended.notify_all();
+        // Acted on at once when it ends, unless a change waited for it first.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [check] { actOn(*check); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+bool onTheWindowsThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// The window's thread goes on with its events while it waits: the window
+// repaints, and the user's input waits until the change is done.
+void waitFor(const std::shared_ptr<Check>& check) {
+    start(check);
+    if (ended(*check)) return;
+    if (!onTheWindowsThread()) {
+        std::unique_lock<std::mutex> lock(check->guard);
+        check->ended.wait(lock, [&] { return check->done; });
+        return;
+    }
+    const bool pointer = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    if (pointer) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (ended(*check)) loop.quit();
+    });
+    poll.start(5);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (pointer) QGuiApplication::restoreOverrideCursor();
+}
+
+void awaitEach(const QString& path) {
+    const QString key = path.isEmpty() ? QString() : fileKey(path);
+    // A check acted on while another was waited for leaves the list.
+    const std::vector<std::shared_ptr<Check>> waiting = checks();
+    for (const std::shared_ptr<Check>& check : waiting) {
+        if (!key.isEmpty() && fileKey(check->path) != key) continue;
+        waitFor(check);
+        actOn(*check);
+    }
+}
+
+}  // namespace
+
+FileCheck checkWholeFile(const QString& path) {
+    return checkFile(path, mayRepair(path), indexesTrusted(path), nullptr) == Found::Damaged ? FileCheck::Damaged
+                                                                                           : FileCheck::Whole;
+}
+
+void checkInBackground(const QString& path) {
+    auto check = std::make_shared<Check>();
+    check->path = path;
+    check->mayRepair = mayRepair(path);
+    check->indexesTrusted = indexesTrusted(path);
+    check->run = states().run;
+    checks().push_back(check);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app,
+            [weak = std::weak_ptr<Check>(check)] {
+                if (const auto c = weak.lock(); c && !c->actedOn) start(c);
+            },
+            Qt::QueuedConnection);
+}
+
+void awaitChecks(const QString& path) {
+    if (checks().empty()) return;  // the usual case, at every write
+    awaitEach(path);
+}
+
+void finishBackgroundChecks() { awaitEach({}); }
+
+void abandonBackgroundChecks() {
+    for (const std::shared_ptr<Check>& check : checks()) {
+        const std::lock_guard<std::mutex> lock(check->guard);
+        check->stopped = true;
+        check->actedOn = true;
+        if (check->db) sqlite3_interrupt(check->db);
+    }
+    checks().clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,467 @@
+// The address book file stays a standard SQLite file: another SQLite tool can
+// check and change it, a save cut short is rolled back as SQLite rolls it
+// back, rows another program adds are simply there, and a file found damaged
+// or gone takes no change.
+
+#include "contacts/frmAlmanor.h"
+#include "person_editor/frmNew.h"
+#include "platform/controls.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/form.h"
+#include "platform/lists.h"
+#include "programfolder.h"
+#include "shared/globals.h"
+#include "shared/peopleOrder.h"
+#include "shell/app.h"
+#include "shell/frmIntro.h"
+#include "userInput.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTimer>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace dlg = platform::dialogs::test;
+namespace forms = platform::forms;
+
+namespace {
+
+// Names in several scripts, and letters outside A to Z that SQLite's own
+// NOCASE does not fold.
+const char* const kNames[][2] = {
+    {"Anna", "Åberg"}, {"Örjan", "Ärlig"}, {"élise", "Dupré"}, {"Zoë", "zola"},     {"Jürgen", "Weiß"},
+    {"Ayşe", "Ávila"}, {"Дмитрий", "Иванов"}, {"Ανδρέας", "Παπαδόπουλος"}, {"Bob", "adams"}, {"Ola", "ÖSTLUND"},
+};
+
+// A connection of another program: SQLite as shipped, with no collation of
+// Kinfolio's.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString& path) { sqlite3_open(QFile::encodeName(path).constData(), &m_db); }
+    ~OtherProgram() { sqlite3_close(m_db); }
+    int exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+    QString firstRow(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        QString text;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return text;
+    }
+    sqlite3* handle() { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// A program that ordered NOCASE its own way (here the bytes backwards), as
+// earlier versions ordered it in the locale's: the indexes it builds or adds
+// to are in an order that is not SQLite's.
+void compareNamesBackwards(sqlite3* db) {
+    sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, [](void*, int n1, const void* a, int n2, const void* b) {
+        const int c = std::memcmp(a, b, size_t(std::min(n1, n2)));
+        return c != 0 ? -c : n2 - n1;
+    });
+}
+
+
+class DatabaseFileTest : public ProgramTest {
+protected:
+    static void letGoOfTheFile() { ASSERT_TRUE(platform::Database::closeAll()); }
+
+    void addNames() {
+        for (const auto& name : kNames) folder.addPerson(QString::fromUtf8(name[0]), QString::fromUtf8(name[1]));
+    }
+
+    // The people as the program lists them, in last-name order, each with
+    // its key; and as SQLite orders them through the names' collation.
+    QList<qint64> listedKeys(QAbstractItemView* list) {
+        QList<qint64> keys;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            keys << list->model()->index(r, 0).data(platform::KeyedRowsModel::KeyRole).toLongLong();
+        return keys;
+    }
+    QList<qint64> keysInOrder(const char* order) {
+        QList<qint64> keys;
+        for (const QVariantList& row : folder.open()->rows(QStringLiteral("SELECT PeopleID FROM People ORDER BY %1")
+                                                              .arg(QLatin1String(order))))
+            keys << row[0].toLongLong();
+        return keys;
+    }
+
+    QAbstractItemView* contactsList() {
+        clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 0));
+        FrmAlmanor* page = forms::ifLoaded<FrmAlmanor>();
+        if (!page) return nullptr;
+        clickLabel(page->ctl<platform::Label>("lblNames", 1));  // last-name order
+        return page->ctl<QAbstractItemView>("lstNames");
+    }
+    void backToMain() {
+        if (auto* page = forms::ifLoaded<FrmAlmanor>()) clickLabel(page->ctl<platform::Label>("lblOptions", 0));
+        settle();
+    }
+
+    // The user edits the person the editor opens on and finishes.
+    void editCity(qint64 person, const QString& city) {
+        gCurrentPeopleID = person;
+        menu("mnuPersonal")->trigger();
+        FrmNew& editor = *forms::ifLoaded<FrmNew>();
+        const auto option = [&](int i) { clickLabel(editor.ctl<platform::Label>("lblOptions", i)); };
+        option(7);  // Edit a record
+        auto* box = editor.ctl<QLineEdit>("txtCity");
+        userInput::focus(box);
+        box->selectAll();
+        userInput::type(box, city);
+        option(5);  // Finish
+        if (editor.isEditing()) option(4);  // Cancel what was refused
+        settle();
+    }
+    QString cityOf(qint64 person) {
+        return folder.open()->scalar("SELECT City FROM People WHERE PeopleID = ?", {person}).toString();
+    }
+};
+
+// A save killed after SQLite wrote changed pages into the file leaves a hot
+// journal: the next start rolls it back as SQLite does and says nothing.
+TEST_F(DatabaseFileTest, ASaveCutShortIsRolledBackAtTheNextStart) {
+    {
+        auto db = folder.open();
+        platform::Transaction seeding(*db);
+        for (int i = 0; i < 3000; ++i)
+            db->exec("INSERT INTO People (FirstName, LastName, Notes) VALUES (?, 'Lee', ?)",
+                     {QStringLiteral("P%1").arg(i), QString(500, QChar('n'))});
+        seeding.commit();
+    }
+    letGoOfTheFile();
+    const QByteArray before = folder.open()->scalar("SELECT group_concat(length(Notes)) FROM People").toByteArray();
+    letGoOfTheFile();
+    const auto cutASaveShort = [&] {
+        QProcess shell;
+        shell.start("sqlite3", {folder.database()});
+        ASSERT_TRUE(shell.waitForStarted());
+        shell.write("PRAGMA cache_size = 2; BEGIN; UPDATE People SET Notes = Notes || 'x'; SELECT 'updated';\n");
+        while (!shell.readAllStandardOutput().contains("updated")) ASSERT_TRUE(shell.waitForReadyRead(10000));
+        shell.kill();  // SIGKILL: no rollback, no clean-up
+        shell.waitForFinished();
+        ASSERT_TRUE(QFile::exists(folder.database() + "-journal"));
+        ASSERT_NE(QFileInfo(folder.database() + "-journal").size(), 0);
+    };
+
+    // On a file that cannot be written, the start says why, naming the file.
+    cutASaveShort();
+    {
+        const UnwritableDatabase unwritable(folder.database(), Unwritable::File);
+        if (unwritable.applied()) {
+            EXPECT_FALSE(startProgram());
+            EXPECT_EQ(dlg::texts(), QStringList{QStringLiteral(
+                                                    "The database file %1 was left in the middle of a save and can "
+                                                    "be opened once it can be written. Kinfolio will close.")
+                                                    .arg(folder.database())});
+            EXPECT_TRUE(QFile::exists(folder.database() + "-journal"));
+            dlg::clear();
+        }
+    }
+    ASSERT_TRUE(startProgram());
+    settle();
+    EXPECT_EQ(dlg::texts(), QStringList());
+    kinfolio::stop();
+    OtherProgram other(folder.database());
+    EXPECT_EQ(other.firstRow("SELECT group_concat(length(Notes)) FROM People").toUtf8(), before);
+    EXPECT_EQ(other.firstRow("PRAGMA integrity_check"), "ok");
+}
+
+// After the program has stored and listed names of every script, SQLite as
+// shipped finds the file sound and changes and deletes any of them.
+TEST_F(DatabaseFileTest, AnotherSqliteToolFindsTheFileSoundAndChangesIt) {
+    ASSERT_TRUE(startProgram());
+    addNames();
+    QAbstractItemView* names = contactsList();
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(listedKeys(names), keysInOrder(shared::kLastNameSort));
+    backToMain();
+    menu("mnuPersonal")->trigger();
+    menu("mnuAnn")->trigger();
+    kinfolio::stop();
+    letGoOfTheFile();
+
+    OtherProgram other(folder.database());
+    EXPECT_EQ(other.firstRow("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(other.exec("UPDATE People SET LastName = 'Åkesson' WHERE LastName = 'Åberg'"), SQLITE_OK);
+    EXPECT_EQ(other.exec("DELETE FROM People WHERE LastName = 'Ärlig'"), SQLITE_OK);
+    EXPECT_EQ(other.firstRow("PRAGMA integrity_check"), "ok");
+}
+
+// Another program adds, renames and deletes people while Kinfolio runs:
+// nothing is said, the next list shows them in order, and they can be edited.
+TEST_F(DatabaseFileTest, RowsAnotherProgramChangesWhileTheProgramRunsAreSimplyThere) {
+    LocaleScope swedish("sv_SE");
+    addNames();
+    ASSERT_TRUE(startProgram());
+    ASSERT_NE(contactsList(), nullptr);
+    backToMain();
+    {
+        OtherProgram other(folder.database());
+        ASSERT_EQ(other.exec("INSERT INTO People (FirstName, LastName, Gender) VALUES ('Åsa', 'Öberg', 'Female'), "
+                             "('ebba', 'ÉCLAIR', 'Female'), ('Kim', 'aaron', 'Male');"
+                             "UPDATE People SET LastName = 'Zeta' WHERE LastName = 'adams';"
+                             "DELETE FROM People WHERE LastName = 'Dupré';"),
+                  SQLITE_OK);
+    }
+    QAbstractItemView* names = contactsList();
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(listedKeys(names), keysInOrder(shared::kLastNameSort));
+    backToMain();
+    const qint64 added = folder.open()->scalar("SELECT PeopleID FROM People WHERE LastName = 'ÉCLAIR'").toLongLong();
+    editCity(added, "Lund");
+    EXPECT_EQ(cityOf(added), "Lund");
+    EXPECT_EQ(dlg::texts(), QStringList());
+    EXPECT_EQ(OtherProgram(folder.database()).firstRow("PRAGMA integrity_check"), "ok");
+}
+
+// A file an earlier version left with its name indexes in the locale's order
+// (with its record of that order) and everyone in it.
+class OldOrderTest : public DatabaseFileTest {
+protected:
+    void SetUp() override {
+        DatabaseFileTest::SetUp();
+        addNames();
+        {
+            auto db = folder.open();
+            shared::indexPeopleOrders(*db);
+        }
+        letGoOfTheFile();
+        OtherProgram earlier(folder.database());
+        compareNamesBackwards(earlier.handle());
+        ASSERT_EQ(earlier.exec("REINDEX; CREATE TABLE NameOrder (Locale TEXT, CollatorVersion TEXT);"
+                               "INSERT INTO NameOrder VALUES ('en-US', '153.112')"),
+                  SQLITE_OK);
+        everyone = keysInOrder(shared::kLastNameSort);
+        ASSERT_NE(OtherProgram(folder.database()).firstRow("PRAGMA integrity_check"), "ok");
+    }
+    QList<qint64> everyone;
+};
+
+TEST_F(OldOrderTest, IsPutBackToSqlitesOrderOnce) {
+    ASSERT_TRUE(startProgram());
+    settle();
+    EXPECT_EQ(dlg::texts(), QStringList());
+    QAbstractItemView* names = contactsList();
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(listedKeys(names), everyone);
+    kinfolio::stop();
+    {
+        OtherProgram other(folder.database());
+        EXPECT_EQ(other.firstRow("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(other.firstRow("SELECT count(*) FROM sqlite_schema WHERE name = 'NameOrder'"), "0");
+    }
+    const quint32 writes = folder.databaseWrites();
+    ASSERT_TRUE(startProgram());
+    kinfolio::stop();
+    EXPECT_EQ(folder.databaseWrites(), writes);
+}
+
+// A file that cannot take its indexes rebuilt (it cannot be written, another
+// program holds a read on it, or the disk is full) is read without trusting
+// them: everyone is listed, it is said once that the file cannot be written,
+// nothing calls it damaged, and nothing is written to it.
+TEST_F(OldOrderTest, ThatCannotBeWrittenIsReadWithoutItsIndexesAndLeftAsItWas) {
+    enum class Why { Unwritable, Held, Full };
+    for (const Why why : {Why::Unwritable, Why::Held, Why::Full}) {
+        SCOPED_TRACE(int(why));
+        const QByteArray before = folder.databaseBytes();
+        std::unique_ptr<UnwritableDatabase> unwritable;
+        std::unique_ptr<OtherProgram> reader;
+        if (why == Why::Unwritable) {
+            unwritable = std::make_unique<UnwritableDatabase>(folder.database(), Unwritable::File);
+            if (!unwritable->applied()) continue;
+        }
+        if (why == Why::Held) {
+            reader = std::make_unique<OtherProgram>(folder.database());
+            ASSERT_EQ(reader->exec("BEGIN; SELECT count(*) FROM People;"), SQLITE_OK);
+        }
+        dlg::clear();
+        {
+            std::unique_ptr<FileSizeLimit> full;
+            if (why == Why::Full) full = std::make_unique<FileSizeLimit>(512);
+            ASSERT_TRUE(startProgram());
+        }
+        settle();
+        QAbstractItemView* names = contactsList();
+        ASSERT_NE(names, nullptr);
+        EXPECT_EQ(listedKeys(names), everyone);
+        settle();
+        EXPECT_EQ(dlg::texts(), QStringList{cannotBeWrittenMessage(folder.database())});
+        kinfolio::stop();
+        reader.reset();
+        unwritable.reset();
+        EXPECT_EQ(folder.databaseBytes(), before);
+    }
+}
+
+// The whole file is checked once the window shows: a change made meanwhile
+// waits with the window's events going on and the pointer showing the wait,
+// then is stored.
+TEST_F(DatabaseFileTest, AChangeWaitsForTheCheckWithoutStoppingTheWindow) {
+    auto db = folder.open();
+    OtherProgram other(folder.database());
+    ASSERT_EQ(other.exec("BEGIN EXCLUSIVE"), SQLITE_OK);  // the check cannot read until it ends
+    bool ranMeanwhile = false;
+    bool pointerWaited = false;
+    QTimer::singleShot(100, [&] {
+        ranMeanwhile = true;
+        const QCursor* pointer = QGuiApplication::overrideCursor();
+        pointerWaited = pointer && pointer->shape() == Qt::WaitCursor;
+        other.exec("COMMIT");
+    });
+    platform::checkInBackground(folder.database());
+    db->exec("UPDATE Options SET Theme = 3");
+    EXPECT_TRUE(ranMeanwhile);
+    EXPECT_TRUE(pointerWaited);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(folder.open()->scalar("SELECT Theme FROM Options").toInt(), 3);
+}
+
+// Damage found: no connection writes, whether it was open before, waiting in
+// the pool or opened after, in a transaction or not, and a change made while
+// the check runs waits for it and is refused.
+TEST_F(DatabaseFileTest, NoConnectionWritesToAFileFoundDamaged) {
+    addNames();
+    QList<qint64> leaves;
+    {
+        auto db = folder.open();
+        platform::Transaction seeding(*db);
+        for (int i = 0; i < 100; ++i)
+            db->exec("INSERT INTO Reminders (Date, Event, Month, Notes) VALUES ('2026-12-20', 'Event', 'December', ?)",
+                     {QString(300, QChar('n'))});
+        seeding.commit();
+        for (const QVariantList& row :
+             db->rows("SELECT pageno FROM dbstat WHERE name = 'Reminders' AND pagetype = 'leaf' ORDER BY pageno"))
+            leaves << row[0].toLongLong();
+    }
+    ASSERT_GT(leaves.size(), 2);
+    const qint64 pageSize = folder.open()->scalar("PRAGMA page_size").toLongLong();
+    letGoOfTheFile();
+    {
+        // One page of events no longer reads as SQLite wrote it: its kind
+        // becomes one no page has.
+        QFile file(folder.database());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((leaves[1] - 1) * pageSize));
+        ASSERT_EQ(file.write(QByteArray(1, '\x7f')), 1);
+    }
+    const QByteArray damaged = folder.databaseBytes();
+    platform::forgetNotWritten();
+    auto before = folder.open();                     // open when the damage is found
+    folder.open();                                   // given back: waits in the pool
+    before->scalar("SELECT count(*) FROM People");
+    platform::checkInBackground(folder.database());
+    const auto refused = [&](const std::function<void()>& change) {
+        try {
+            change();
+        } catch (const platform::ReadOnlyError& e) {
+            return e.reason() == platform::NotWritten::Damaged;
+        } catch (...) {
+        }
+        return false;
+    };
+    // A single change outside a transaction, while the check runs.
+    EXPECT_TRUE(refused([&] { before->exec("UPDATE Options SET Theme = 4"); }));
+    EXPECT_TRUE(refused([&] { folder.open()->exec("UPDATE Options SET Theme = 4"); }));
+    EXPECT_TRUE(refused([&] {
+        auto later = folder.open();
+        platform::Transaction change(*later);
+        later->exec("DELETE FROM People");
+        change.commit();
+    }));
+    EXPECT_NE(sqlite3_exec(before->handle(), "DELETE FROM People", nullptr, nullptr, nullptr), SQLITE_OK);
+    before.reset();
+    letGoOfTheFile();
+    EXPECT_EQ(folder.databaseBytes(), damaged);
+    platform::forgetNotWritten();
+}
+
+// An index out of step with its table is rebuilt from the table: nothing is
+// said and every page lists everyone.
+TEST_F(DatabaseFileTest, AnIndexOutOfStepIsRebuiltAndEveryoneIsListed) {
+    addNames();
+    {
+        auto db = folder.open();
+        shared::indexPeopleOrders(*db);
+    }
+    letGoOfTheFile();
+    {
+        OtherProgram other(folder.database());
+        compareNamesBackwards(other.handle());
+        ASSERT_EQ(other.exec("INSERT INTO People (FirstName, LastName, Gender) VALUES ('Eva', 'Ek', 'Female'), "
+                             "('Åke', 'Öst', 'Male')"),
+                  SQLITE_OK);
+    }
+    ASSERT_NE(OtherProgram(folder.database()).firstRow("PRAGMA integrity_check"), "ok");
+    const QList<qint64> everyone = keysInOrder(shared::kLastNameSort);
+    ASSERT_TRUE(startProgram());
+    settle();
+    EXPECT_EQ(dlg::texts(), QStringList());
+    EXPECT_EQ(OtherProgram(folder.database()).firstRow("PRAGMA integrity_check"), "ok");
+    QAbstractItemView* names = contactsList();
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(listedKeys(names), everyone);
+}
+
+// The database file removed, or replaced by what is not a database, while
+// the program runs: a page and a save say so, naming the file, and nothing
+// is written anywhere.
+TEST_F(DatabaseFileTest, AFileGoneWhileTheProgramRunsIsSaidAndNothingIsWritten) {
+    addNames();
+    const qint64 person = folder.open()->scalar("SELECT min(PeopleID) FROM People").toLongLong();
+    struct Case {
+        const char* what;
+        const char* why;
+        std::function<void(const QString&)> replace;
+    };
+    const Case cases[] = {
+        {"removed", "could not be found", [](const QString&) {}},
+        {"a folder", "is not a database", [](const QString& path) { QDir().mkdir(path); }},
+        {"a fifo", "is not a database", [](const QString& path) { ::mkfifo(QFile::encodeName(path).constData(), 0600); }},
+    };
+    const QString away = folder.file("away.mdb");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(startProgram());
+        gCurrentPeopleID = person;
+        menu("mnuPersonal")->trigger();
+        const QByteArray before = folder.databaseBytes();
+        ASSERT_TRUE(QFile::rename(folder.database(), away));
+        c.replace(folder.database());
+        dlg::clear();
+        FrmNew& editor = *forms::ifLoaded<FrmNew>();
+        clickLabel(editor.ctl<platform::Label>("lblOptions", 7));  // Edit a record
+        auto* box = editor.ctl<QLineEdit>("txtCity");
+        userInput::focus(box);
+        userInput::type(box, "Elsewhere");
+        clickLabel(editor.ctl<platform::Label>("lblOptions", 5));  // Finish
+        const QString gone = QStringLiteral("The database file %1 %2.").arg(folder.database(), QLatin1String(c.why));
+        EXPECT_EQ(dlg::texts(), QStringList{gone + " Your change was not saved."});
+        if (editor.isEditing()) clickLabel(editor.ctl<platform::Label>("lblOptions", 4));
+        clickLabel(editor.ctl<platform::Label>("lblOptions", 2));
+        settle();
+        dlg::clear();
+        QAbstractItemView* names = contactsList();
+        EXPECT_EQ(dlg::texts().value(0), gone);
+        EXPECT_TRUE(!names || names->model()->rowCount() == 0);
+        kinfolio::stop();
+        QDir().rmdir(folder.database());
+        QFile::remove(folder.database());
+        ASSERT_TRUE(QFile::rename(away, folder.database()));
+        EXPECT_EQ(folder.databaseBytes(), before);
+    }
+}
+
+}  // namespace
