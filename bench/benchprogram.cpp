@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QStringListModel>
 #include <sqlite3.h>
+#include <unicode/ucol.h>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -158,23 +159,70 @@ void startProgramOn(const QString& folder) {
     kinfolio::start(folder, kinfolio::StartOptions{QDir(folder).filePath("instance.lock")});
 }
 
+namespace {
+
+// A connection kept open on each folder, reading through a memory map: its
+// schema is read and its pages mapped, as the program's pooled connection's are.
+sqlite3* warmConnection(const QString& folder) {
+    static std::map<QString, sqlite3*> open;
+    sqlite3*& db = open[folder];
+    if (!db) {
+        sqlite3_open_v2(QDir(folder).filePath("almanor2002.mdb").toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr);
+        sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+    }
+    return db;
+}
+
+// ICU's collator for the locale of the run, comparing without regard to case.
+UCollator* nameCollator() {
+    static UCollator* collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const QByteArray locale = qEnvironmentVariableIsEmpty("LC_ALL") ? QByteArray("en_US") : qgetenv("LC_ALL");
+        UCollator* c = ucol_open(locale.constData(), &status);
+        ucol_setAttribute(c, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+        return c;
+    }();
+    return collator;
+}
+
+}  // namespace
+
 double namesFloorSeconds(const QString& folder) {
     QElapsedTimer clock;
     clock.start();
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QDir(folder).filePath("almanor2002.mdb").toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray sql = QStringLiteral("SELECT ifnull(FirstName,'') || ' ' || ifnull(LastName,'') FROM People ORDER BY %1")
-                               .arg(shared::kFirstNameOrder)
-                               .toUtf8();
+    sqlite3* db = warmConnection(folder);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    sqlite3_prepare_v2(db, "SELECT FirstName, LastName FROM People", -1, &st, nullptr);
     QStringList names;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+    std::vector<QByteArray> keys;
+    std::vector<uint8_t> key(256);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QString first = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                                sqlite3_column_bytes(st, 0));
+        const QString last = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
+                                               sqlite3_column_bytes(st, 1));
+        const QString joined = first + last;
+        int32_t length = ucol_getSortKey(nameCollator(), reinterpret_cast<const UChar*>(joined.utf16()),
+                                         int32_t(joined.size()), key.data(), int32_t(key.size()));
+        if (length > int32_t(key.size())) {
+            key.resize(std::size_t(length));
+            length = ucol_getSortKey(nameCollator(), reinterpret_cast<const UChar*>(joined.utf16()),
+                                     int32_t(joined.size()), key.data(), int32_t(key.size()));
+        }
+        keys.emplace_back(reinterpret_cast<const char*>(key.data()), length);
+        names << first + QLatin1Char(' ') + last;
+    }
+    sqlite3_reset(st);
     sqlite3_finalize(st);
-    sqlite3_close(db);
+    std::vector<int> order(names.size());
+    for (int i = 0; i < int(order.size()); ++i) order[std::size_t(i)] = i;
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (int i : order) sorted << names[i];
     {
-        QStringListModel model(names);
+        QStringListModel model(sorted);
         QListView view;
         view.setUniformItemSizes(true);
         view.setModel(&model);

@@ -59,8 +59,9 @@ QString programFolder(int people, int events = kEvents);
 void startProgramOn(const QString& folder);
 
 // The floor of a page that lists everyone, in seconds: every person's names
-// read on a fresh connection to the folder's database, in name order, and
-// shown in a list view over a plain model, painted.
+// read on a warm connection to the folder's database that maps the file,
+// sorted in the locale's order by ICU sort keys, and shown in a list view
+// over a plain model, painted.
 double namesFloorSeconds(const QString& folder);
 
 // A page's openings beside the floor above, taken in turn in the same run:

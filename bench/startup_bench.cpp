@@ -35,6 +35,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -128,9 +129,9 @@ void BM_FreshStartUp(benchmark::State& state) {
 }
 BENCHMARK(BM_FreshStartUp)->Apply(atEachSize)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
-// The whole file read after the main window shows, on a thread of its own:
-// every page, and the name indexes against the People table, as a start
-// leaves the file (its name indexes made).
+// The whole file checked by SQLite after the main window shows, on a thread
+// of its own (PRAGMA integrity_check: every page, and every index against
+// its table), as a start leaves the file (its name indexes made).
 void BM_BackgroundCheck(benchmark::State& state) {
     const QString folder = programFolder(int(state.range(0)));
     const QString database = folder + QStringLiteral("/almanor2002.mdb");
@@ -144,7 +145,42 @@ void BM_BackgroundCheck(benchmark::State& state) {
             break;
         }
 }
-BENCHMARK(BM_BackgroundCheck)->Apply(atEachSize)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackgroundCheck)->Apply(atEachSize)->Arg(200000)->Arg(500000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A change made at once after the start, while the whole file is still being
+// checked: it waits for the check, and the window's thread goes on with its
+// events meanwhile. Reports the longest time the thread ran no event while
+// the change waited and was written (longest_gap_ms); the time is the wait.
+void BM_SaveWhileChecking(benchmark::State& state) {
+    const QString folder = programFolder(int(state.range(0)));
+    const QString database = folder + QStringLiteral("/almanor2002.mdb");
+    double longestGap = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        stopProgram();
+        startProgramOn(folder);
+        platform::Database db(database);
+        QElapsedTimer sinceEvent;
+        double gap = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            gap = std::max(gap, sinceEvent.nsecsElapsed() / 1e6);
+            sinceEvent.restart();
+        });
+        ticker.start(0);
+        state.ResumeTiming();
+        sinceEvent.start();
+        db.exec(QStringLiteral("UPDATE Options SET Theme = Theme"));
+        gap = std::max(gap, sinceEvent.nsecsElapsed() / 1e6);
+        state.PauseTiming();
+        ticker.stop();
+        longestGap = std::max(longestGap, gap);
+        kinfolio::stop();
+        state.ResumeTiming();
+    }
+    state.counters["longest_gap_ms"] = longestGap;
+}
+BENCHMARK(BM_SaveWhileChecking)->Arg(200000)->Arg(500000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Each first opening beside the floor of a fresh program that reads and
 // shows every name half a second after its window, in turn: the ratio is the

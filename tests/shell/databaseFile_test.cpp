@@ -80,6 +80,25 @@ protected:
     void addNames() {
         for (const auto& name : kNames) folder.addPerson(QString::fromUtf8(name[0]), QString::fromUtf8(name[1]));
     }
+    // The names, with the indexes a start makes.
+    void addNamesAsAStartLeavesThem() {
+        addNames();
+        {
+            auto db = folder.open();
+            shared::indexPeopleOrders(*db);
+        }
+        letGoOfTheFile();
+    }
+    // Runs SQL as a program that orders NOCASE its own way; the file is then
+    // no longer sound for SQLite.
+    void changeInAnotherOrder(const char* sql) {
+        {
+            OtherProgram other(folder.database());
+            compareNamesBackwards(other.handle());
+            ASSERT_EQ(other.exec(sql), SQLITE_OK);
+        }
+        ASSERT_NE(OtherProgram(folder.database()).firstRow("PRAGMA integrity_check"), "ok");
+    }
 
     // The people as the program lists them, in last-name order, each with
     // its key; and as SQLite orders them through the names' collation.
@@ -232,19 +251,10 @@ class OldOrderTest : public DatabaseFileTest {
 protected:
     void SetUp() override {
         DatabaseFileTest::SetUp();
-        addNames();
-        {
-            auto db = folder.open();
-            shared::indexPeopleOrders(*db);
-        }
-        letGoOfTheFile();
-        OtherProgram earlier(folder.database());
-        compareNamesBackwards(earlier.handle());
-        ASSERT_EQ(earlier.exec("REINDEX; CREATE TABLE NameOrder (Locale TEXT, CollatorVersion TEXT);"
-                               "INSERT INTO NameOrder VALUES ('en-US', '153.112')"),
-                  SQLITE_OK);
+        addNamesAsAStartLeavesThem();
+        changeInAnotherOrder("REINDEX; CREATE TABLE NameOrder (Locale TEXT, CollatorVersion TEXT);"
+                             "INSERT INTO NameOrder VALUES ('en-US', '153.112')");
         everyone = keysInOrder(shared::kLastNameSort);
-        ASSERT_NE(OtherProgram(folder.database()).firstRow("PRAGMA integrity_check"), "ok");
     }
     QList<qint64> everyone;
 };
@@ -391,20 +401,9 @@ TEST_F(DatabaseFileTest, NoConnectionWritesToAFileFoundDamaged) {
 // An index out of step with its table is rebuilt from the table: nothing is
 // said and every page lists everyone.
 TEST_F(DatabaseFileTest, AnIndexOutOfStepIsRebuiltAndEveryoneIsListed) {
-    addNames();
-    {
-        auto db = folder.open();
-        shared::indexPeopleOrders(*db);
-    }
-    letGoOfTheFile();
-    {
-        OtherProgram other(folder.database());
-        compareNamesBackwards(other.handle());
-        ASSERT_EQ(other.exec("INSERT INTO People (FirstName, LastName, Gender) VALUES ('Eva', 'Ek', 'Female'), "
-                             "('Åke', 'Öst', 'Male')"),
-                  SQLITE_OK);
-    }
-    ASSERT_NE(OtherProgram(folder.database()).firstRow("PRAGMA integrity_check"), "ok");
+    addNamesAsAStartLeavesThem();
+    changeInAnotherOrder("INSERT INTO People (FirstName, LastName, Gender) VALUES ('Eva', 'Ek', 'Female'), "
+                         "('Åke', 'Öst', 'Male')");
     const QList<qint64> everyone = keysInOrder(shared::kLastNameSort);
     ASSERT_TRUE(startProgram());
     settle();
