@@ -150,6 +150,7 @@ protected:
     // The watching channel in place of the recording one, with a birthday
     // due today.
     ChannelWatchingTheWindows* watchWindows() {
+        awaitCheckAtStart = false;  // no event may run before the test looks
         auto channel = std::make_unique<ChannelWatchingTheWindows>();
         auto* watching = channel.get();
         sound = watching;

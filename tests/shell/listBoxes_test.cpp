@@ -7,7 +7,7 @@
 #include "contacts/frmAlmanor.h"
 #include "occasions/frmSpecial.h"
 #include "person_editor/frmNew.h"
-#include "person_editor/lockableComboBox.h"
+#include "shared/lockableComboBox.h"
 #include "platform/controls.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"

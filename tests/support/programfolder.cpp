@@ -192,9 +192,7 @@ void ProgramTest::TearDown() {
 bool ProgramTest::startProgram() {
     platform::clock::set(now);
     const bool started = kinfolio::start(folder.path(), kinfolio::StartOptions{lockPath});
-    // The check of the whole file ends before the test's first step, as it
-    // does before a user's first change on any but a very large file.
-    platform::finishBackgroundChecks();
+    if (awaitCheckAtStart) platform::finishBackgroundChecks();
     return started;
 }
 

@@ -184,8 +184,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts the program; returns what the entry returned.
+    // Starts the program; returns what the entry returned. The check of the
+    // whole file has ended when it returns, as it has before a user's first
+    // change on any but a very large file, unless the test would see the
+    // events that run while it waits.
     bool startProgram();
+    bool awaitCheckAtStart = true;
     // Lets queued events (deferred deletes, timers due) run.
     static void settle();
 
