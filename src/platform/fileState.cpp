@@ -1,6 +1,7 @@
 #include "fileState.h"
 
 #include "database.h"
+#include "form.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -322,20 +323,20 @@ FileCheck checkWholeFile(const QString& path) {
                                                                                            : FileCheck::Whole;
 }
 
-void checkInBackground(const QString& path) {
+void checkInBackground(const QString& path, QWidget* afterDrawing) {
     auto check = std::make_shared<Check>();
     check->path = path;
     check->mayRepair = mayRepair(path);
     check->indexesTrusted = indexesTrusted(path);
     check->run = states().run;
     checks().push_back(check);
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app,
-            [weak = std::weak_ptr<Check>(check)] {
-                if (const auto c = weak.lock(); c && !c->actedOn) start(c);
-            },
-            Qt::QueuedConnection);
+    const auto begin = [weak = std::weak_ptr<Check>(check)] {
+        if (const auto c = weak.lock(); c && !c->actedOn) start(c);
+    };
+    if (afterDrawing)
+        whenDrawn(afterDrawing, begin);
+    else if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, begin, Qt::QueuedConnection);
 }
 
 void awaitChecks(const QString& path) {

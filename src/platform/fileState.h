@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace platform {
 
 // Why the program writes nothing to a file.
@@ -50,10 +52,12 @@ void distrustIndexes(const QString& path);
 // be written; the file is then whole again.
 enum class FileCheck { Whole, Damaged };
 FileCheck checkWholeFile(const QString& path);
-// The same on a thread of its own, started once the events already queued
-// (the window's first painting) are done; what it finds is acted on
-// (stopWriting) once it ends.
-void checkInBackground(const QString& path);
+// The same on a thread of its own, started once the window is drawn (or,
+// without one, once the events already queued are done), so that the
+// window's first painting does not share the machine with it; what it finds
+// is acted on (stopWriting) once it ends. A change made before it starts
+// starts it.
+void checkInBackground(const QString& path, QWidget* afterDrawing = nullptr);
 // Every change to the file waits for its check. On the window's thread the
 // wait runs the event loop (the window repaints, user input waits, the
 // pointer shows the wait); elsewhere it blocks.

@@ -50,17 +50,21 @@ public:
     void append(qint64 key, const QString& text, int kind = 0);
     // A row whose text is two parts joined by the separator.
     void append(qint64 key, QByteArrayView first, QLatin1StringView separator, QByteArrayView second, int kind = 0);
-    // Puts the rows in a new order: the row at i becomes the one that was at
-    // order[i]. The texts stay where they are.
-    void reorder(const std::vector<std::uint32_t>& order);
+    // Puts the rows in the order names sort in (see NameCollator): by their
+    // texts' two parts joined without the separator, rows of the same name
+    // by their keys. The texts stay where they are.
+    void sortByName(qsizetype separatorLength);
 
 private:
     struct Row {
         qint64 key;
         std::uint32_t offset;
         std::uint32_t length;
+        std::uint32_t firstLength;  // of the first part of a text joined from two
         int kind;
     };
+    // The row at i becomes the one that was at order[i]; order is used up.
+    void permute(std::vector<std::uint32_t>& order);
     std::vector<Row> m_rows;
     QByteArray m_texts;
 };

@@ -27,7 +27,7 @@ std::vector<qint64> ListRows::keys() const {
 
 void ListRows::append(qint64 key, const QString& text, int kind) {
     const QByteArray utf8 = text.toUtf8();
-    m_rows.push_back({key, std::uint32_t(m_texts.size()), std::uint32_t(utf8.size()), kind});
+    m_rows.push_back({key, std::uint32_t(m_texts.size()), std::uint32_t(utf8.size()), std::uint32_t(utf8.size()), kind});
     m_texts.append(utf8);
 }
 
@@ -35,14 +35,54 @@ void ListRows::append(qint64 key, QByteArrayView first, QLatin1StringView separa
                       int kind) {
     const qsizetype offset = m_texts.size();
     m_texts.append(first).append(QByteArrayView(separator.data(), separator.size())).append(second);
-    m_rows.push_back({key, std::uint32_t(offset), std::uint32_t(m_texts.size() - offset), kind});
+    m_rows.push_back(
+        {key, std::uint32_t(offset), std::uint32_t(m_texts.size() - offset), std::uint32_t(first.size()), kind});
 }
 
-void ListRows::reorder(const std::vector<std::uint32_t>& order) {
-    std::vector<Row> rows;
-    rows.reserve(order.size());
-    for (std::uint32_t from : order) rows.push_back(m_rows[from]);
-    m_rows = std::move(rows);
+void ListRows::sortByName(qsizetype separatorLength) {
+    // Each name's sort key, made once, one after another; a name of a few
+    // letters takes some twenty bytes.
+    const NameCollator names;
+    QByteArray keys, name;
+    keys.reserve(qsizetype(m_rows.size()) * 24);
+    std::vector<std::uint32_t> ends;
+    ends.reserve(m_rows.size());
+    for (const Row& row : m_rows) {
+        const QByteArrayView text(m_texts.constData() + row.offset, row.length);
+        name.truncate(0);
+        name.append(text.first(row.firstLength))
+            .append(text.sliced(std::min<qsizetype>(text.size(), row.firstLength + separatorLength)));
+        names.appendSortKey(name, keys);
+        ends.push_back(std::uint32_t(keys.size()));
+    }
+    const auto keyOf = [&](std::uint32_t r) {
+        const std::uint32_t begin = r == 0 ? 0 : ends[r - 1];
+        return QByteArrayView(keys.constData() + begin, ends[r] - begin);
+    };
+    std::vector<std::uint32_t> order(m_rows.size());
+    for (std::uint32_t r = 0; r < order.size(); ++r) order[r] = r;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int c = keyOf(a).compare(keyOf(b));
+        return c != 0 ? c < 0 : m_rows[a].key < m_rows[b].key;
+    });
+    permute(order);
+}
+
+// Follows each cycle of the permutation, so no second array of rows is made.
+void ListRows::permute(std::vector<std::uint32_t>& order) {
+    for (std::uint32_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        const Row held = m_rows[start];
+        std::uint32_t at = start;
+        while (order[at] != start) {
+            const std::uint32_t from = order[at];
+            m_rows[at] = m_rows[from];
+            order[at] = at;
+            at = from;
+        }
+        m_rows[at] = held;
+        order[at] = at;
+    }
 }
 
 namespace {
@@ -57,45 +97,18 @@ int kindOf(QByteArrayView text, std::initializer_list<QByteArrayView> kinds) {
     return 0;
 }
 
-// The order of rows by the sort keys of their names, one after another in
-// keys, each ending where the next begins.
-std::vector<std::uint32_t> orderByKeys(const QByteArray& keys, const std::vector<std::uint32_t>& ends,
-                                       const ListRows& rows) {
-    std::vector<std::uint32_t> order(rows.size());
-    for (std::uint32_t r = 0; r < order.size(); ++r) order[r] = r;
-    const auto keyOf = [&](std::uint32_t r) {
-        const std::uint32_t begin = r == 0 ? 0 : ends[r - 1];
-        return QByteArrayView(keys.constData() + begin, ends[r] - begin);
-    };
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int c = keyOf(a).compare(keyOf(b));
-        return c != 0 ? c < 0 : rows.key(a) < rows.key(b);
-    });
-    return order;
-}
-
 }  // namespace
 
 ListRows readListRows(Database& db, const QString& sql, QLatin1StringView separator,
                       std::initializer_list<QByteArrayView> kinds, RowOrder order) {
     ListRows rows;
-    const bool byName = order == RowOrder::ByName;
-    const NameCollator names;
-    QByteArray keys, name;
-    std::vector<std::uint32_t> keyEnds;
     Statement st(db, sql);
     while (st.step()) {
         int kind = 0;
         if (kinds.size() != 0 && (kind = kindOf(st.text(3), kinds)) == 0) continue;
-        const QByteArrayView first = st.text(1), second = st.text(2);
-        rows.append(st.integer(0), first, separator, second, kind);
-        if (!byName) continue;
-        name.truncate(0);
-        name.append(first).append(second);
-        names.appendSortKey(name, keys);
-        keyEnds.push_back(std::uint32_t(keys.size()));
+        rows.append(st.integer(0), st.text(1), separator, st.text(2), kind);
     }
-    if (byName) rows.reorder(orderByKeys(keys, keyEnds, rows));
+    if (order == RowOrder::ByName) rows.sortByName(separator.size());
     return rows;
 }
 

@@ -120,7 +120,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
     frmIntro().Show();
     // Reading every page waits until the window is up; no change is written
     // before it has ended.
-    if (running()) platform::checkInBackground(db);
+    if (running()) platform::checkInBackground(db, main);
     return running();
 }
 
