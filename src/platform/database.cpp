@@ -106,6 +106,7 @@ void refuseChanges(sqlite3* db) {
 
 const char* const kMapTheFile = "PRAGMA mmap_size = 268435456";
 constexpr int kLockWaitMs = 5000;
+constexpr int kRestoreWaitMs = 1000;
 
 sqlite3* openConnection(const QByteArray& name, int flags) {
     sqlite3* db = nullptr;
@@ -190,8 +191,12 @@ bool hasTable(sqlite3* db, const char* table) {
 // place its names by an order its indexes do not have.
 void restoreSqliteOrder(const QString& path, sqlite3* db) {
     if (!hasTable(db, "NameOrder")) return;
+    // Another program reading the file holds it up: the window does not wait
+    // long for it, and the next start tries again.
+    sqlite3_busy_timeout(db, kRestoreWaitMs);
     const bool restored = sqlite3_db_readonly(db, "main") == 0 && run(db, "BEGIN IMMEDIATE") && run(db, "REINDEX") &&
                           run(db, "DROP TABLE NameOrder") && run(db, "COMMIT");
+    sqlite3_busy_timeout(db, kLockWaitMs);
     if (restored) return;
     if (!sqlite3_get_autocommit(db)) run(db, "ROLLBACK");
     stopWriting(path, NotWritten::CannotWrite);
