@@ -308,8 +308,9 @@ void Database::release() {
 bool Database::canWrite() {
     sqlite3* db = handle();
     if (notWritten(m_path) != NotWritten::Written) return false;
-    if (probedWrite(m_path) == Probe::Unknown) recordProbe(m_path, takesChanges(*this, db));
-    if (probedWrite(m_path) == Probe::Refuses) stopWriting(m_path, NotWritten::CannotWrite);
+    if (writeTried(m_path)) return true;
+    markWriteTried(m_path);
+    if (!takesChanges(*this, db)) stopWriting(m_path, NotWritten::CannotWrite);
     return notWritten(m_path) == NotWritten::Written;
 }
 

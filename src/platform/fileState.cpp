@@ -15,11 +15,12 @@
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
-#include <condition_variable>
+#include <chrono>
+#include <thread>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <sqlite3.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -33,7 +34,7 @@ QString fileKey(const QString& path) { return QFileInfo(path).absoluteFilePath()
 
 struct FileStates {
     QHash<QString, NotWritten> reasons;  // by fileKey
-    QHash<QString, bool> probes;         // by fileKey: whether a change was taken
+    QSet<QString> tried;                 // fileKey: a change was tried
     QSet<QString> opened;                // fileKey
     QSet<QString> distrusted;            // fileKey: indexes in another order
     QSet<QString> told;                  // fileKey and reason
@@ -106,7 +107,7 @@ void forgetNotWritten(const QString& path) {
     Database::closeIdle();
     if (path.isEmpty()) {
         files.reasons.clear();
-        files.probes.clear();
+        files.tried.clear();
         files.opened.clear();
         files.distrusted.clear();
         files.told.clear();
@@ -115,20 +116,16 @@ void forgetNotWritten(const QString& path) {
     }
     const QString key = fileKey(path);
     files.reasons.remove(key);
-    files.probes.remove(key);
+    files.tried.remove(key);
     files.opened.remove(key);
     files.distrusted.remove(key);
     for (auto it = files.told.begin(); it != files.told.end();)
         it = it->startsWith(key + QLatin1Char('|')) ? files.told.erase(it) : std::next(it);
 }
 
-Probe probedWrite(const QString& path) {
-    const auto it = states().probes.constFind(fileKey(path));
-    if (it == states().probes.constEnd()) return Probe::Unknown;
-    return it.value() ? Probe::Takes : Probe::Refuses;
-}
+bool writeTried(const QString& path) { return states().tried.contains(fileKey(path)); }
 
-void recordProbe(const QString& path, bool takesChanges) { states().probes.insert(fileKey(path), takesChanges); }
+void markWriteTried(const QString& path) { states().tried.insert(fileKey(path)); }
 
 bool firstOpening(const QString& path) {
     const QString key = fileKey(path);
@@ -183,26 +180,42 @@ bool rebuildIndexes(sqlite3* db, const QStringList& indexes) {
 
 enum class Found { Whole, Damaged, NotKnown };
 
-// A check on a thread of its own: the window's thread waits for it, or
-// stops it, through this.
+// A check on a thread of its own: the window's thread waits for its result,
+// or stops it, through this. The thread ends before the check is done with.
 struct Check {
+    ~Check() {
+        if (thread.joinable()) thread.join();
+    }
     QString path;
     bool mayRepair = false;
     bool indexesTrusted = true;
-    bool started = false;
     bool actedOn = false;
     quint64 run = 0;
-    std::mutex guard;
-    std::condition_variable ended;
-    bool done = false;
+    std::shared_future<Found> found;  // once begun
+    std::thread thread;
+    std::mutex guard;  // over the two below, shared with the thread
     bool stopped = false;
-    Found found = Found::NotKnown;
     sqlite3* db = nullptr;  // while the check reads, so that a stop can interrupt it
 };
 
+// Another program's lock is waited for as SQLite's own busy handler waits,
+// up to five seconds, but no longer than until the check is stopped.
+int waitUnlessStopped(void* check, int attempts) {
+    constexpr int kStepMs = 10;
+    Check* const c = static_cast<Check*>(check);
+    if (attempts * kStepMs >= 5000) return 0;
+    {
+        const std::lock_guard<std::mutex> lock(c->guard);
+        if (c->stopped) return 0;
+    }
+    sqlite3_sleep(kStepMs);
+    return 1;
+}
+
 // SQLite's own check of every page and of every index against its table
 // (of every page alone where the indexes are not trusted). Busy or stopped,
-// nothing is known, and nothing is said.
+// nothing is known, and nothing is said. A stop interrupts it within a
+// millisecond or so.
 Found checkFile(const QString& path, bool mayRepair, bool indexesTrusted, Check* check) {
     sqlite3* db = nullptr;
     const int flags = (mayRepair ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
@@ -210,15 +223,17 @@ Found checkFile(const QString& path, bool mayRepair, bool indexesTrusted, Check*
         sqlite3_close(db);
         return Found::NotKnown;
     }
-    sqlite3_busy_timeout(db, 5000);
     sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);  // as the pages read it
     if (check) {
+        sqlite3_busy_handler(db, waitUnlessStopped, check);
         const std::lock_guard<std::mutex> lock(check->guard);
         if (check->stopped) {
             sqlite3_close(db);
             return Found::NotKnown;
         }
         check->db = db;
+    } else {
+        sqlite3_busy_timeout(db, 5000);
     }
     int rc = SQLITE_OK;
     const char* const pragma = indexesTrusted ? "PRAGMA integrity_check" : "PRAGMA quick_check";
@@ -249,33 +264,34 @@ std::vector<std::shared_ptr<Check>>& checks() {
     return all;
 }
 
-bool ended(Check& check) {
-    const std::lock_guard<std::mutex> lock(check.guard);
-    return check.done;
+bool ended(const Check& check) {
+    return check.found.valid() && check.found.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 void actOn(Check& check) {
-    if (check.actedOn || check.run != states().run) return;
+    if (check.actedOn || check.run != states().run || !check.found.valid()) return;
     check.actedOn = true;
+    check.found.wait();  // called once the check's work is over, at most its last steps away
     std::erase_if(checks(), [&](const std::shared_ptr<Check>& c) { return c.get() == &check; });
-    if (check.found == Found::Damaged) stopWriting(check.path, NotWritten::Damaged);
+    if (check.found.get() == Found::Damaged) stopWriting(check.path, NotWritten::Damaged);
 }
 
 void start(const std::shared_ptr<Check>& check) {
-    if (check->started) return;
-    check->started = true;
-    std::thread([check] {
-        const Found found = checkFile(check->path, check->mayRepair, check->indexesTrusted, check.get());
-        {
-            const std::lock_guard<std::mutex> lock(check->guard);
-            check->found = found;
-            check->done = true;
-        }
-        check->ended.notify_all();
+    if (check->found.valid()) return;
+    std::packaged_task<Found()> work([c = check.get(), weak = std::weak_ptr<Check>(check)] {
+        const Found found = checkFile(c->path, c->mayRepair, c->indexesTrusted, c);
         // Acted on at once when it ends, unless a change waited for it first.
         if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [check] { actOn(*check); }, Qt::QueuedConnection);
-    }).detach();
+            QMetaObject::invokeMethod(
+                app,
+                [weak] {
+                    if (const auto ended = weak.lock()) actOn(*ended);
+                },
+                Qt::QueuedConnection);
+        return found;
+    });
+    check->found = work.get_future().share();
+    check->thread = std::thread(std::move(work));
 }
 
 bool onTheWindowsThread() {
@@ -289,8 +305,7 @@ void waitFor(const std::shared_ptr<Check>& check) {
     start(check);
     if (ended(*check)) return;
     if (!onTheWindowsThread()) {
-        std::unique_lock<std::mutex> lock(check->guard);
-        check->ended.wait(lock, [&] { return check->done; });
+        check->found.wait();
         return;
     }
     const bool pointer = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
@@ -348,10 +363,16 @@ void finishBackgroundChecks() { awaitEach({}); }
 
 void abandonBackgroundChecks() {
     for (const std::shared_ptr<Check>& check : checks()) {
-        const std::lock_guard<std::mutex> lock(check->guard);
-        check->stopped = true;
         check->actedOn = true;
-        if (check->db) sqlite3_interrupt(check->db);
+        {
+            const std::lock_guard<std::mutex> lock(check->guard);
+            check->stopped = true;
+            if (check->db) sqlite3_interrupt(check->db);
+        }
+        // Interrupted, SQLite ends the check within a millisecond or so, and
+        // a lock it waits for is given up: the program's end waits for no
+        // more than that.
+        if (check->thread.joinable()) check->thread.join();
     }
     checks().clear();
 }

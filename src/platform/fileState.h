@@ -35,11 +35,11 @@ void onStopWriting(std::function<void(const QString& path, NotWritten reason)> l
 // (replaced by a whole copy of itself).
 void forgetNotWritten(const QString& path = {});
 
-// Whether a change to the file was found to be taken, without a change
-// being tried again at every ask; nothing when not yet known.
-enum class Probe { Unknown, Takes, Refuses };
-Probe probedWrite(const QString& path);
-void recordProbe(const QString& path, bool takesChanges);
+// Whether a change to the file was tried once in this run (a file found
+// not to take it is not written from then on), so that it is not tried
+// again at every ask.
+bool writeTried(const QString& path);
+void markWriteTried(const QString& path);
 
 // Whether this is the first time in the run that the file is opened.
 bool firstOpening(const QString& path);
