@@ -15,6 +15,7 @@
 #include "shared/modToolTips.h"
 #include "shared/optionLabel.h"
 #include "shared/program.h"
+#include "shell/pictures.h"
 
 #include <QComboBox>
 #include <QInputMethodEvent>
@@ -65,10 +66,8 @@ FrmReminders* calendarPage() { return platform::forms::ifLoaded<FrmReminders>();
 
 // The editor's picture: a page of a wall calendar with a pencil.
 QPixmap calendarPicture() {
-    QPixmap picture(96, 80);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
+    shell::Canvas canvas(96, 80);
+    QPainter& p = canvas.painter();
     p.setPen(QPen(QColor(0xD1, 0x8C, 0x41), 2));
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(6, 10, 70, 62), 4, 4);
@@ -84,7 +83,7 @@ QPixmap calendarPicture() {
     p.drawRect(QRectF(0, -4, 34, 8));
     p.setBrush(QColor(0xF5, 0xDE, 0xB3));
     p.drawPolygon(QPolygonF({QPointF(0, -4), QPointF(-9, 0), QPointF(0, 4)}));
-    return picture;
+    return canvas.picture();
 }
 
 }  // namespace
@@ -245,10 +244,7 @@ void FrmCalEdit::buildOptions() {
 
     Label* close = shared::makeOptionLabel(*this, this, 3, "Close window", 240, 6240, 1575, 3,
                                            [this](int index) { onOption(index); });
-    close->setBackColor(platform::kGold);
-    close->setFrameShape(QFrame::Box);
-    close->setAlignment(Qt::AlignCenter);
-    close->resize(close->width(), platform::twipsToPixels(315));
+    shared::boxInGold(close);
 
     auto* picture = make<platform::Image>("Image1", this);
     picture->setStretch(true);

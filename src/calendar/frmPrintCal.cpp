@@ -13,6 +13,7 @@
 #include "shared/modThemes.h"
 #include "shared/modToolTips.h"
 #include "shared/optionLabel.h"
+#include "shell/pictures.h"
 
 #include <QListWidget>
 #include <QPainter>
@@ -28,10 +29,8 @@ namespace {
 
 // The dialog's picture: a printer with a calendar sheet coming out of it.
 QPixmap printerPicture() {
-    QPixmap picture(72, 64);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
+    shell::Canvas canvas(72, 64);
+    QPainter& p = canvas.painter();
     p.setPen(QPen(QColor(0x50, 0x50, 0x50), 2));
     p.setBrush(Qt::white);
     p.drawRect(QRectF(20, 4, 32, 30));
@@ -45,7 +44,7 @@ QPixmap printerPicture() {
     p.drawRoundedRect(QRectF(6, 30, 60, 24), 4, 4);
     p.setBrush(QColor(0x40, 0xB0, 0x40));
     p.drawEllipse(QRectF(54, 36, 6, 6));
-    return picture;
+    return canvas.picture();
 }
 
 // The calendar page's day lists as the page shows them, by day of the month.
@@ -104,10 +103,7 @@ FrmPrintCal::FrmPrintCal() : Form(FormName, Kind::Dialog, 6960, 2880) {
     for (int i = 0; i < 2; ++i) {
         Label* action = shared::makeOptionLabel(*this, this, i, actions[i], 3240 + 1320 * i, 2160, 1095, i,
                                                 [this](int index) { onOption(index); });
-        action->setBackColor(platform::kGold);
-        action->setAlignment(Qt::AlignCenter);
-        action->setFrameShape(QFrame::Box);
-        action->resize(action->width(), platform::twipsToPixels(315));
+        shared::boxInGold(action);
     }
 
     auto* picture = make<platform::Image>("Image1", this);

@@ -24,6 +24,7 @@
 #include "shared/optionLabel.h"
 #include "shared/program.h"
 #include "shell/frmIntro.h"
+#include "shell/pictures.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -151,10 +152,8 @@ void setTint(QWidget* w, unsigned back, unsigned text = 0x000000) {
 // The page's small picture under the option panels: an address card with a
 // pencil lying across it.
 QPixmap addressCardPicture() {
-    QPixmap picture(133, 120);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
+    shell::Canvas canvas(133, 120);
+    QPainter& p = canvas.painter();
     p.setPen(QPen(QColor(0x80, 0x80, 0x00), 2));
     p.setBrush(QColor(0xFF, 0xFF, 0xF4));
     p.drawRoundedRect(QRectF(8, 18, 110, 74), 6, 6);
@@ -173,7 +172,7 @@ QPixmap addressCardPicture() {
     p.drawRect(QRectF(56, -5, 8, 10));
     p.setBrush(QColor(0xF5, 0xDE, 0xB3));
     p.drawPolygon(QPolygonF({QPointF(0, -5), QPointF(-12, 0), QPointF(0, 5)}));
-    return picture;
+    return canvas.picture();
 }
 
 }  // namespace

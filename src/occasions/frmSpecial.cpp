@@ -27,6 +27,7 @@
 #include "shared/optionLabel.h"
 #include "shared/program.h"
 #include "shell/frmIntro.h"
+#include "shell/pictures.h"
 #include "specialPrint.h"
 
 #include <QComboBox>
@@ -105,10 +106,8 @@ int monthNumber(const QVariant& month) { return occasions::monthNames().indexOf(
 
 // Balloons on strings, the picture beside the page's title.
 QPixmap balloonsPicture() {
-    QPixmap picture(96, 112);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
+    shell::Canvas canvas(96, 112);
+    QPainter& p = canvas.painter();
     struct Balloon {
         QPointF centre;
         QColor colour;
@@ -128,7 +127,7 @@ QPixmap balloonsPicture() {
         p.setBrush(QColor(255, 255, 255, 110));
         p.drawEllipse(b.centre + QPointF(-6, -8), 4, 6);
     }
-    return picture;
+    return canvas.picture();
 }
 
 // The celebrity-birthdays site: the first line of famousbirthdays.txt in the
@@ -153,6 +152,29 @@ platform::ListRows onlyLine(const char* line) {
     platform::ListRows rows;
     rows.append(0, QString::fromLatin1(line));
     return rows;
+}
+
+// A month's list with the box of details under it and the shape framing both.
+struct MonthList {
+    platform::ListBox* list;
+    QTextEdit* details;
+    platform::Shape* frame;
+};
+
+// Shows a month's entries with the hint to pick one, or the one line saying the month has none.
+// Returns whether entries show.
+bool showMonthEntries(const MonthList& month, platform::ListRows entries, const char* noneLine, const char* hint) {
+    if (entries.size() == 0) {
+        fill(month.list, onlyLine(noneLine));
+        month.details->hide();
+        month.frame->setBackStyle(0);
+        return false;
+    }
+    fill(month.list, std::move(entries));
+    month.frame->setBackStyle(1);
+    month.details->show();
+    month.details->setPlainText(hint);
+    return true;
 }
 
 }  // namespace
@@ -521,21 +543,11 @@ void FrmSpecial::ThisMonth() {
     txtBDetails->clear();
     lblBirthdays->setText(strMonth + " birthdays");
     showHeading(txtBirthInfo, "Birthday details for...");
-    const QList<occasions::BirthRow> rows = occasions::birthdaysIn(*db, strMonth);
-    if (rows.isEmpty()) {
-        fill(lstBirthdays, onlyLine(occasions::kNoBirthdays));
-        txtBDetails->hide();
-        shpBirth->setBackStyle(0);
-        return;
-    }
     platform::ListRows entries;
-    for (const occasions::BirthRow& row : rows)
+    for (const occasions::BirthRow& row : occasions::birthdaysIn(*db, strMonth))
         entries.append(row.peopleId, occasions::birthdayLine(strMonth, row.birthDate, row.firstName, row.lastName));
-    fill(lstBirthdays, std::move(entries));
-    m_birthEntries = true;
-    shpBirth->setBackStyle(1);
-    txtBDetails->show();
-    txtBDetails->setPlainText("Click on a name (above) for more birthday details");
+    m_birthEntries = showMonthEntries({lstBirthdays, txtBDetails, shpBirth}, std::move(entries),
+                                      occasions::kNoBirthdays, "Click on a name (above) for more birthday details");
 }
 
 void FrmSpecial::AnnMonth() {
@@ -547,21 +559,11 @@ void FrmSpecial::AnnMonth() {
     fill(lstAnn, {});
     m_annEntries = false;
     modConvert::AnnConvert();
-    const QList<occasions::AnnRow> rows = occasions::anniversariesIn(*db, strMonth);
-    if (rows.isEmpty()) {
-        fill(lstAnn, onlyLine(occasions::kNoAnniversaries));
-        txtADetails->hide();
-        shpAnn->setBackStyle(0);
-        return;
-    }
     platform::ListRows entries;
-    for (const occasions::AnnRow& row : rows)
+    for (const occasions::AnnRow& row : occasions::anniversariesIn(*db, strMonth))
         entries.append(row.annId, occasions::anniversaryLine(row.annMonth, row.annDate, row.spouse1First, row.spouse2First));
-    fill(lstAnn, std::move(entries));
-    m_annEntries = true;
-    txtADetails->show();
-    txtADetails->setPlainText("Click on a couple (above) for more anniversary details");
-    shpAnn->setBackStyle(1);
+    m_annEntries = showMonthEntries({lstAnn, txtADetails, shpAnn}, std::move(entries), occasions::kNoAnniversaries,
+                                    "Click on a couple (above) for more anniversary details");
 }
 
 void FrmSpecial::endEmphasis() {

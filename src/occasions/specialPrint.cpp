@@ -99,36 +99,39 @@ void printMonth(const QString& month, const SpecialPrintout& what, const QList<B
     printAnniversaries(month, couples, what);
 }
 
-}  // namespace
+// How a printed line says the years since its date: under one, one, and more (with %1).
+struct YearsWords {
+    const char* lessThanOne;
+    const char* one;
+    const char* many;
+};
 
-QString printedBirthday(const BirthRow& row, bool withAge, const QDateTime& now) {
-    const std::optional<int> age = yearsSince(row.birthMonth, row.birthDate, row.birthYear, now);
-    QString line = datePart(row.birthMonth, row.birthDate, row.birthYear, age.has_value()) + " - " +
-                   personName(row.firstName, row.lastName);
-    if (withAge && age) {
-        if (*age == 0)
-            line += ", less than a year old";
-        else if (*age == 1)
-            line += ", 1 year old";
-        else if (*age > 1)
-            line += QStringLiteral(", %1 years old").arg(*age);
+// "date - names", with the years since the date where they are wanted and known.
+QString printedLine(const QVariant& month, const QVariant& day, const QVariant& year, const QString& names,
+                    bool withYears, const YearsWords& words, const QDateTime& now) {
+    const std::optional<int> years = yearsSince(month, day, year, now);
+    QString line = datePart(month, day, year, years.has_value()) + " - " + names;
+    if (withYears && years) {
+        if (*years == 0)
+            line += QLatin1String(words.lessThanOne);
+        else if (*years == 1)
+            line += QLatin1String(words.one);
+        else if (*years > 1)
+            line += QString::fromLatin1(words.many).arg(*years);
     }
     return line;
 }
 
+}  // namespace
+
+QString printedBirthday(const BirthRow& row, bool withAge, const QDateTime& now) {
+    return printedLine(row.birthMonth, row.birthDate, row.birthYear, personName(row.firstName, row.lastName), withAge,
+                       {", less than a year old", ", 1 year old", ", %1 years old"}, now);
+}
+
 QString printedAnniversary(const AnnRow& row, bool withYears, const QDateTime& now) {
-    const std::optional<int> years = yearsSince(row.annMonth, row.annDate, row.annYear, now);
-    QString line = datePart(row.annMonth, row.annDate, row.annYear, years.has_value()) + " - " +
-                   coupleNames(row.spouse1First, row.spouse2First);
-    if (withYears && years) {
-        if (*years == 0)
-            line += ", married less than a year";
-        else if (*years == 1)
-            line += ", married 1 year";
-        else if (*years > 1)
-            line += QStringLiteral(", married %1 years").arg(*years);
-    }
-    return line;
+    return printedLine(row.annMonth, row.annDate, row.annYear, coupleNames(row.spouse1First, row.spouse2First),
+                       withYears, {", married less than a year", ", married 1 year", ", married %1 years"}, now);
 }
 
 void printSpecialEvents(const SpecialPrintout& what, const QList<BirthRow>& people, const QList<AnnRow>& couples) {

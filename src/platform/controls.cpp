@@ -337,31 +337,12 @@ void Frame::mouseMoveEvent(QMouseEvent* e) {
 
 // ---------------------------------------------------------------- PictureBox
 
-PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent), Backdrop(this) {
     setMouseTracking(true);
-    setBackColor(m_backColor);
+    setBackColor(backColor());
 }
 
-void PictureBox::setBackColor(unsigned c) {
-    m_backColor = c;
-    fillBackground(this, c);
-}
-
-void PictureBox::setPicture(const QPixmap& p) {
-    m_picture = p;
-    update();
-}
-
-void PictureBox::clearPicture() {
-    m_picture = QPixmap();
-    update();
-}
-
-void PictureBox::paintEvent(QPaintEvent*) {
-    if (m_picture.isNull()) return;
-    QPainter p(this);
-    p.drawPixmap(0, 0, m_picture);
-}
+void PictureBox::paintEvent(QPaintEvent*) { paintPicture(); }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* e) {
     if (movedOverSurface(this, e)) emit mouseMoved();

@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <initializer_list>
 
+#include "backdrop.h"
+
 class QListWidget;
 class QRadioButton;
 
@@ -190,15 +192,10 @@ private:
 
 // A picture box: a container with an inner area, a background colour and
 // an optional picture of its own.
-class PictureBox : public QWidget {
+class PictureBox : public QWidget, public Backdrop {
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent = nullptr);
-    void setBackColor(unsigned bgrColor);
-    unsigned backColor() const { return m_backColor; }
-    const QPixmap& picture() const { return m_picture; }
-    void setPicture(const QPixmap& p);
-    void clearPicture();
 
 signals:
     void mouseMoved();
@@ -208,10 +205,6 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
-
-private:
-    unsigned m_backColor = 0xFFFFFF;
-    QPixmap m_picture;
 };
 
 // A check box with a background colour of its own.

@@ -266,7 +266,7 @@ int Window::ScaleHeight() { return pixelsToTwips(widget()->height()); }
 // ---------------------------------------------------------------- Form
 
 Form::Form(const QString& name, Kind kind, int designWidthTwips, int designHeightTwips)
-    : QWidget(nullptr), Window(name), m_kind(kind) {
+    : QWidget(nullptr), Window(name), Backdrop(this), m_kind(kind) {
     setObjectName(name);
     setMouseTracking(true);
     setFont(systemFont());
@@ -278,7 +278,7 @@ Form::Form(const QString& name, Kind kind, int designWidthTwips, int designHeigh
     } else {
         resize(designed);
     }
-    setBackColor(m_backColor);
+    setBackColor(backColor());
 }
 
 void Form::centreOnMainWindow() {
@@ -328,26 +328,9 @@ bool Form::focusNextPrevChild(bool next) {
     return true;
 }
 
-void Form::setBackColor(unsigned c) {
-    m_backColor = c;
-    fillBackground(this, c);
-}
-
-void Form::setPicture(const QPixmap& p) {
-    m_picture = p;
-    update();
-}
-
-void Form::clearPicture() {
-    m_picture = QPixmap();
-    update();
-}
-
 void Form::paintEvent(QPaintEvent* e) {
     QWidget::paintEvent(e);
-    if (m_picture.isNull()) return;
-    QPainter p(this);
-    p.drawPixmap(0, 0, m_picture);
+    paintPicture();
 }
 
 void Form::resizeEvent(QResizeEvent* e) {

@@ -19,6 +19,8 @@
 #include <map>
 #include <optional>
 
+#include "backdrop.h"
+
 class QEventLoop;
 class QMdiArea;
 class QMdiSubWindow;
@@ -172,19 +174,13 @@ private:
 // Tab passes over read-only boxes. A dialog keeps its designed size, opens
 // centred on the main window, closes with Esc and runs its default action,
 // if it has one, on Enter.
-class Form : public QWidget, public Window {
+class Form : public QWidget, public Window, public Backdrop {
     Q_OBJECT
 public:
     enum class Kind { MdiChild, Dialog };
     Form(const QString& name, Kind kind, int designWidthTwips, int designHeightTwips);
     QWidget* widget() override { return this; }
     Kind kind() const { return m_kind; }
-    void setBackColor(unsigned bgrColor);
-    unsigned backColor() const { return m_backColor; }
-    // The window's own background picture, drawn at its top left corner.
-    const QPixmap& picture() const { return m_picture; }
-    void setPicture(const QPixmap& p);
-    void clearPicture();
     // What Enter does in a dialog (nothing when none is set).
     void setDefaultAction(std::function<void()> action) { m_defaultAction = std::move(action); }
     // Places a dialog in the middle of the main window (of the screen when
@@ -210,8 +206,6 @@ protected:
 private:
     Kind m_kind;
     std::function<void()> m_defaultAction;
-    unsigned m_backColor = 0xFFFFFF;
-    QPixmap m_picture;
 };
 
 }  // namespace platform

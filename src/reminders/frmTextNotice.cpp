@@ -14,6 +14,7 @@
 #include "shared/options.h"
 #include "shared/program.h"
 #include "shell/dialogPictures.h"
+#include "shell/pictures.h"
 #include "shell/mdiAlmanor.h"
 
 #include <QGuiApplication>
@@ -102,10 +103,8 @@ constexpr int kListTop = 1080;
 
 // 13 x 12: a small green quaver.
 QPixmap notePicture() {
-    QPixmap pm(13, 12);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    shell::Canvas canvas(13, 12);
+    QPainter& p = canvas.painter();
     const QColor green(0, 150, 60);
     p.setPen(Qt::NoPen);
     p.setBrush(green);
@@ -117,7 +116,7 @@ QPixmap notePicture() {
     flag.cubicTo(10.8, 5, 9, 4, 6.8, 3.8);
     flag.closeSubpath();
     p.drawPath(flag);
-    return pm;
+    return canvas.picture();
 }
 
 const char* const kCaptions[3] = {"View Kinfolio", "Minimize Kinfolio", "Close Kinfolio"};

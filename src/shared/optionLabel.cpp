@@ -28,4 +28,11 @@ Label* makeOptionLabel(platform::Window& page, QWidget* parent, int index, const
     return option;
 }
 
+void boxInGold(Label* option) {
+    option->setBackColor(platform::kGold);
+    option->setFrameShape(QFrame::Box);
+    option->setAlignment(Qt::AlignCenter);
+    option->resize(option->width(), platform::twipsToPixels(315));
+}
+
 }  // namespace shared

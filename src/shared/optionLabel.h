@@ -19,4 +19,7 @@ platform::Label* makeOptionLabel(platform::Window& page, QWidget* parent, int in
                                  int leftTwips, int topTwips, int widthTwips, int litByBackStyle,
                                  std::function<void(int)> onClick);
 
+// Makes an option a button-like box: gold, framed, its caption centred, 315 twips tall.
+void boxInGold(platform::Label* option);
+
 }  // namespace shared

@@ -1,5 +1,7 @@
 #include "dialogPictures.h"
 
+#include "pictures.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -7,12 +9,6 @@
 namespace shell {
 
 namespace {
-
-QPixmap transparentPixmap(int width, int height) {
-    QPixmap pm(width, height);
-    pm.fill(Qt::transparent);
-    return pm;
-}
 
 void drawFigure(QPainter& p, double centreX, double headY, double scale, const QColor& colour) {
     p.setPen(QPen(colour.darker(150), 0.8));
@@ -30,20 +26,17 @@ void drawFigure(QPainter& p, double centreX, double headY, double scale, const Q
 }  // namespace
 
 QPixmap threeFiguresIcon() {
-    QPixmap pm = transparentPixmap(32, 32);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(32, 32);
+    QPainter& p = canvas.painter();
     drawFigure(p, 7, 10, 0.9, QColor(0, 128, 128));
     drawFigure(p, 25, 10, 0.9, QColor(209, 60, 65));
     drawFigure(p, 16, 8, 1.1, QColor(65, 105, 180));
-    return pm;
+    return canvas.picture();
 }
 
 QPixmap makerLogo() {
-    QPixmap pm(350, 71);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(350, 71);
+    QPainter& p = canvas.painter();
     p.setRenderHint(QPainter::TextAntialiasing);
 
     // The tree: a trunk that branches to three leaves, one per generation.
@@ -71,13 +64,12 @@ QPixmap makerLogo() {
     p.setFont(tagline);
     p.setPen(QColor(110, 75, 40));
     p.drawText(QRectF(74, 44, 274, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SOFTWARE FOR FAMILIES"));
-    return pm;
+    return canvas.picture();
 }
 
 QCursor pointingHandCursor() {
-    QPixmap pm = transparentPixmap(32, 32);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(32, 32);
+    QPainter& p = canvas.painter();
     QPainterPath hand;
     hand.moveTo(10, 3);  // the index finger, its tip at (12, 2)
     hand.quadTo(12, 0.5, 14, 3);
@@ -97,7 +89,7 @@ QCursor pointingHandCursor() {
     p.setPen(QPen(Qt::black, 1.2));
     p.setBrush(Qt::white);
     p.drawPath(hand);
-    return QCursor(pm, 12, 2);
+    return QCursor(canvas.picture(), 12, 2);
 }
 
 }  // namespace shell

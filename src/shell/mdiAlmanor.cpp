@@ -72,6 +72,16 @@ void unloadPages(const QStringList& names) {
     for (const QString& n : names) forms::unloadByName(n);
 }
 
+// Shows a page that prints lists, with its print options open, once the other
+// pages are unloaded and the introduction hidden.
+template <class Page>
+void showWithPrintOptions(Page& (*page)(), const QStringList& others) {
+    unloadPages(others);
+    frmIntro().Hide();
+    page().Show();
+    page().template ctl<QWidget>("fraPrint")->show();
+}
+
 }  // namespace
 
 MdiAlmanor& mdiAlmanor() { return forms::instance<MdiAlmanor>(); }
@@ -432,16 +442,10 @@ void MdiAlmanor::onLists(int index) {
     if (editorBusy()) return;
     switch (index) {
     case 0:
-        unloadPages({"frmSpecial", "frmNew", "frmAnn", "frmCharts", "frmReminders"});
-        frmIntro().Hide();
-        frmAlmanor().Show();
-        frmAlmanor().ctl<QWidget>("fraPrint")->show();
+        showWithPrintOptions(frmAlmanor, {"frmSpecial", "frmNew", "frmAnn", "frmCharts", "frmReminders"});
         break;
     case 1:
-        unloadPages({"frmAlmanor", "frmNew", "frmAnn", "frmCharts", "frmReminders"});
-        frmIntro().Hide();
-        frmSpecial().Show();
-        frmSpecial().ctl<QWidget>("fraPrint")->show();
+        showWithPrintOptions(frmSpecial, {"frmAlmanor", "frmNew", "frmAnn", "frmCharts", "frmReminders"});
         break;
     case 2:
         unloadPages({"frmAlmanor", "frmNew", "frmAnn", "frmCharts", "frmSpecial"});

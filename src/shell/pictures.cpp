@@ -5,11 +5,20 @@
 
 namespace shell {
 
+Canvas::Canvas(int width, int height) : m_picture(width, height) {
+    m_picture.fill(Qt::transparent);
+    m_painter.begin(&m_picture);
+    m_painter.setRenderHint(QPainter::Antialiasing);
+}
+
+QPixmap Canvas::picture() {
+    m_painter.end();
+    return m_picture;
+}
+
 QPixmap bookPicture() {
-    QPixmap pm(114, 75);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
+    Canvas canvas(114, 75);
+    QPainter& p = canvas.painter();
 
     // The open book: two pages with a spine.
     p.setPen(QPen(QColor(90, 60, 30), 1.5));
@@ -51,7 +60,7 @@ QPixmap bookPicture() {
     p.drawLine(QPointF(40, 13), QPointF(46, 13));
     p.drawLine(QPointF(24, 12), QPointF(16, 8));
     p.drawLine(QPointF(62, 12), QPointF(70, 8));
-    return pm;
+    return canvas.picture();
 }
 
 }  // namespace shell
