@@ -52,7 +52,6 @@ platform::RecordsetDef peopleQuery(NameOrder order) {
     platform::RecordsetDef def;
     def.table = "People";
     def.columns = QStringLiteral("%1, %2 AS FullName").arg(kColumns, fullNameColumn(order));
-    def.orderBy = order == NameOrder::FirstName ? shared::kFirstNameSort : shared::kLastNameSort;
     def.keyColumn = "PeopleID";
     return def;
 }

@@ -32,6 +32,8 @@ QList<Row> read(platform::Database& db, const QString& sql, const QVariantList& 
 
 }  // namespace
 
+// A month is matched as it is written, letter case and all, as the printout
+// and the counts of each month match it.
 QList<BirthRow> birthdaysIn(platform::Database& db, const QString& month) {
     return read<BirthRow>(db, QString(kPeopleColumns) + "WHERE BirthMonth = ? COLLATE BINARY" + kPeopleDayOrder,
                           {month}, birthRow);
@@ -40,7 +42,7 @@ QList<BirthRow> birthdaysIn(platform::Database& db, const QString& month) {
 QList<BirthRow> allBirthdays(platform::Database& db) {
     return read<BirthRow>(db,
                           QString(kPeopleColumns) +
-                              "ORDER BY BirthMonth COLLATE BINARY, CAST(BirthDate AS INTEGER), PeopleID",
+                              "ORDER BY BirthMonth, CAST(BirthDate AS INTEGER), PeopleID",
                           {}, birthRow);
 }
 
@@ -59,7 +61,7 @@ QList<AnnRow> anniversariesIn(platform::Database& db, const QString& month) {
 
 QList<AnnRow> allAnniversaries(platform::Database& db) {
     return read<AnnRow>(db,
-                        QString(kAnnColumns) + "ORDER BY AnnMonth COLLATE BINARY, CAST(AnnDate AS INTEGER), AnnID",
+                        QString(kAnnColumns) + "ORDER BY AnnMonth, CAST(AnnDate AS INTEGER), AnnID",
                         {}, annRow);
 }
 

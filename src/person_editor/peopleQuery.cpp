@@ -28,7 +28,6 @@ platform::RecordsetDef browseSet() {
                       "Country, Phone, Mobile, Email, Business, Postal, BirthMonth, BirthDate, BirthYear, AnnMonth, "
                       "AnnDate, AnnYear, Street, Gender, Notes, %1, %2")
                       .arg(kCompleteAnn, kFullName + QStringLiteral(" AS FullName"));
-    def.orderBy = shared::kLastNameSort;
     def.keyColumn = "PeopleID";
     return def;
 }

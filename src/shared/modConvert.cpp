@@ -137,12 +137,10 @@ void AnnConvert() {
     transaction.commit();
 }
 
-// Blank means the empty text, compared byte for byte: the columns' own
-// order would compare every couple's date through the locale's collator.
+// Blank means the empty text.
 void AnnConvert(platform::Database& db) {
     for (const char* field : {"AnnMonth", "AnnDate", "AnnYear"})
-        db.exec(QStringLiteral("UPDATE Ann SET %1 = NULL WHERE typeof(%1) = 'text' AND %1 = '' COLLATE BINARY")
-                    .arg(field));
+        db.exec(QStringLiteral("UPDATE Ann SET %1 = NULL WHERE typeof(%1) = 'text' AND %1 = ''").arg(field));
 }
 
 QString CheckDayOfMonth(const QString& month, const QString& day) {

@@ -1,6 +1,7 @@
 #include "peopleOrder.h"
 
 #include "platform/database.h"
+#include "platform/guard.h"
 
 #include <QString>
 #include <optional>
@@ -32,6 +33,43 @@ void keepIndex(platform::Database& db, const char* name, const char* order) {
     change.commit();
 }
 
+// How long dropping an index waits for another program's lock on the file
+// before it gives up until the next start.
+constexpr int kDropWaitMs = 250;
+
+// Sets how long the connection waits for a lock, and puts back what it was.
+class LockWait {
+public:
+    LockWait(platform::Database& db, int ms)
+        : m_db(db), m_before(db.scalar(QStringLiteral("PRAGMA busy_timeout")).toInt()) {
+        set(ms);
+    }
+    ~LockWait() { platform::passOver([this] { set(m_before); }); }
+    LockWait(const LockWait&) = delete;
+    LockWait& operator=(const LockWait&) = delete;
+
+private:
+    void set(int ms) { m_db.scalar(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms)); }
+    platform::Database& m_db;
+    int m_before;
+};
+
+// An index no query reads any longer is dropped from a file that holds it.
+// It is no loss where another program's lock holds the change up: the
+// start goes on, and the next one tries again.
+void dropUnusedIndex(platform::Database& db, const char* name) {
+    const QVariant held = db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                                    {QString::fromLatin1(name)});
+    if (!held.isValid()) return;
+    const LockWait briefly(db, kDropWaitMs);
+    try {
+        platform::Transaction change(db);
+        db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name)));
+        change.commit();
+    } catch (const platform::DbError&) {
+    }
+}
+
 }  // namespace
 
 platform::ListRows readEveryone(platform::Database& db, const QString& columns, QLatin1StringView separator,
@@ -56,8 +94,8 @@ platform::ListRows readEveryone(platform::Database& db, const QString& columns, 
 }
 
 void indexPeopleOrders(platform::Database& db) {
-    keepIndex(db, "PeopleByFirstName", kFirstNameOrder);
     keepIndex(db, "PeopleByLastName", kLastNameOrder);
+    dropUnusedIndex(db, "PeopleByFirstName");
 }
 
 }  // namespace shared

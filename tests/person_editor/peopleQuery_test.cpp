@@ -3,6 +3,7 @@
 #include "person_editor/peopleQuery.h"
 #include "shared/personPhotos.h"
 #include "platform/database.h"
+#include "nameSorts.h"
 #include "programfolder.h"
 
 #include <QDir>
@@ -25,6 +26,13 @@ protected:
         return out;
     }
 
+    // The browse set in the order of the list it is opened over.
+    static platform::RecordsetDef browseSetInNameOrder() {
+        platform::RecordsetDef def = personEditor::browseSet();
+        def.orderBy = kLastNameSort;
+        return def;
+    }
+
     TempProgramFolder folder;
     std::unique_ptr<platform::Database> db = folder.open();
 };
@@ -34,7 +42,7 @@ TEST_F(BrowseSetTest, OrdersByLastNameRunIntoFirstNameWithoutRegardToCase) {
     add("bob", "smithe");
     add("Anna", "SMITH");
     add(QVariant(), "Smit");  // no first name: FullName ends in ", "
-    auto rs = platform::Recordset::query(*db, personEditor::browseSet());
+    auto rs = platform::Recordset::query(*db, browseSetInNameOrder());
     EXPECT_EQ(fullNames(*rs), (QStringList{"Smit, ", "SMITH, Anna", "smithe, bob", "Smith, Zoe"}));
     const auto entries = personEditor::quickFillEntries(*db);
     QStringList names;
@@ -45,7 +53,7 @@ TEST_F(BrowseSetTest, OrdersByLastNameRunIntoFirstNameWithoutRegardToCase) {
 TEST_F(BrowseSetTest, AddedRowsGoToTheEndAndEditedRowsKeepTheirPlace) {
     add("B", "Baker");
     add("C", "Cole");
-    auto rs = platform::Recordset::query(*db, personEditor::browseSet());
+    auto rs = platform::Recordset::query(*db, browseSetInNameOrder());
     rs->AddNew();
     rs->setField("FirstName", "A");
     rs->setField("LastName", "Adams");
@@ -62,7 +70,7 @@ TEST_F(BrowseSetTest, AddedRowsGoToTheEndAndEditedRowsKeepTheirPlace) {
 
 TEST_F(BrowseSetTest, CompleteAnnJoinsTheAnniversaryPartsReadingNullAsEmpty) {
     const qint64 id = add("A", "Adams");
-    auto rs = platform::Recordset::query(*db, personEditor::browseSet());
+    auto rs = platform::Recordset::query(*db, browseSetInNameOrder());
     rs->MoveFirst();
     EXPECT_EQ(rs->text("CompleteAnn"), "  ");
     db->exec("UPDATE People SET AnnMonth = 'May', AnnYear = '1999' WHERE PeopleID = ?", {id});

@@ -1,11 +1,14 @@
-// The indexes the lists of people are read from: made where a file has none,
-// brought up to date where a file holds an older form, left alone once they
-// are right, and kept in SQLite's own order.
+// The index the lists of people are read from: made where a file has none,
+// brought up to date where a file holds an older form, left alone once it is
+// right, and kept in SQLite's own order; the index of first-name order, which
+// no list reads, is dropped, and another program's lock on the file holds
+// that up only briefly.
 
 #include "platform/database.h"
 #include "programfolder.h"
 #include "shared/peopleOrder.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -29,47 +32,102 @@ QStringList namesThrough(platform::Database& db, const char* index, const char* 
     return out;
 }
 
-TEST(PeopleOrder, IndexesAreMadeOrReplacedOnceAndListTheNames) {
+const char* const kOldFirstNameIndex =
+    "CREATE INDEX PeopleByFirstName ON People ((ifnull(FirstName,'') || ifnull(LastName,'')) COLLATE NOCASE, "
+    "PeopleID);";
+const char* const kFirstNameIndex =
+    "CREATE INDEX PeopleByFirstName ON People ((ifnull(FirstName,'') || ifnull(LastName,'')) COLLATE NOCASE, "
+    "PeopleID, LastName, FirstName, Gender);";
+const char* const kLastNameIndex =
+    "CREATE INDEX PeopleByLastName ON People ((ifnull(LastName,'') || ifnull(FirstName,'')) COLLATE NOCASE, "
+    "PeopleID, LastName, FirstName, Gender);";
+
+// A program folder whose database holds three people and the given indexes.
+void fillDatabase(TempProgramFolder& folder, const QByteArray& indexes) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(folder.database().toUtf8().constData(), &raw), SQLITE_OK);
+    const QByteArray sql = indexes +
+                           "INSERT INTO People (LastName, FirstName, Gender) VALUES "
+                           "('smith', 'Bob', 'Male'), ('Émile', NULL, NULL), ('Adams', 'Zoe', 'Female');";
+    EXPECT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+}
+
+QStringList peopleIndexes(platform::Database& db) {
+    QStringList out;
+    for (const QVariantList& row : db.rows("SELECT name FROM sqlite_master WHERE name LIKE 'PeopleBy%' ORDER BY name"))
+        out << row[0].toString();
+    return out;
+}
+
+TEST(PeopleOrder, IndexIsMadeOrReplacedOnceAndListsTheNames) {
     struct Case {
         const char* what;
-        const char* before;  // the file's indexes before the program starts
+        QByteArray before;  // the file's indexes before the program starts
     };
     const Case cases[] = {
         {"a file with none", ""},
         {"a file with the indexes of the order alone",
-         "CREATE INDEX PeopleByFirstName ON People ((ifnull(FirstName,'') || ifnull(LastName,'')) COLLATE NOCASE, "
-         "PeopleID);"
-         "CREATE INDEX PeopleByLastName ON People ((ifnull(LastName,'') || ifnull(FirstName,'')) COLLATE NOCASE, "
-         "PeopleID);"},
+         QByteArray(kOldFirstNameIndex) +
+             "CREATE INDEX PeopleByLastName ON People ((ifnull(LastName,'') || ifnull(FirstName,'')) COLLATE NOCASE, "
+             "PeopleID);"},
+        {"a file with both indexes listing the names", QByteArray(kFirstNameIndex) + kLastNameIndex},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempProgramFolder folder;
-        {
-            sqlite3* raw = nullptr;
-            ASSERT_EQ(sqlite3_open(folder.database().toUtf8().constData(), &raw), SQLITE_OK);
-            const QByteArray sql = QByteArray(c.before) +
-                                   "INSERT INTO People (LastName, FirstName, Gender) VALUES "
-                                   "('smith', 'Bob', 'Male'), ('Émile', NULL, NULL), ('Adams', 'Zoe', 'Female');";
-            ASSERT_EQ(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(raw);
-        }
+        fillDatabase(folder, c.before);
         auto db = folder.open();
         shared::indexPeopleOrders(*db);
-        for (const char* name : {"PeopleByFirstName", "PeopleByLastName"})
-            EXPECT_TRUE(indexSql(*db, name).endsWith("PeopleID, LastName, FirstName, Gender)")) << name;
+        EXPECT_TRUE(indexSql(*db, "PeopleByLastName").endsWith("PeopleID, LastName, FirstName, Gender)"));
+        EXPECT_EQ(peopleIndexes(*db), QStringList{"PeopleByLastName"});
         EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
         // SQLite's NOCASE folds A to Z only: É sorts after every ASCII letter.
         EXPECT_EQ(namesThrough(*db, "PeopleByLastName", shared::kLastNameOrder),
                   QStringList({"Adams, Zoe", "smith, Bob", "Émile, "}));
-        EXPECT_EQ(namesThrough(*db, "PeopleByFirstName", shared::kFirstNameOrder),
-                  QStringList({"smith, Bob", "Adams, Zoe", "Émile, "}));
 
-        // The next start finds them right and builds nothing again.
+        // The next start finds it right, builds nothing again and makes no
+        // index of first-name order.
         const QVariant root = rootPage(*db, "PeopleByLastName");
         shared::indexPeopleOrders(*db);
         EXPECT_EQ(rootPage(*db, "PeopleByLastName"), root);
-        EXPECT_EQ(db->scalar("SELECT count(*) FROM sqlite_master WHERE name LIKE 'PeopleBy%'").toInt(), 2);
+        EXPECT_EQ(peopleIndexes(*db), QStringList{"PeopleByLastName"});
+    }
+}
+
+TEST(PeopleOrder, AnotherProgramsLockPutsOffTheDropToALaterStartWithoutHoldingUpThisOne) {
+    struct Case {
+        const char* what;
+        const char* lock;  // what the other program holds the file with
+    };
+    const Case cases[] = {
+        {"a read", "BEGIN; SELECT count(*) FROM People;"},
+        {"a change under way", "BEGIN IMMEDIATE;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProgramFolder folder;
+        fillDatabase(folder, QByteArray(kFirstNameIndex) + kLastNameIndex);
+        auto db = folder.open();
+        const QVariant wait = db->scalar("PRAGMA busy_timeout");
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(folder.database().toUtf8().constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.lock, nullptr, nullptr, nullptr), SQLITE_OK);
+
+        QElapsedTimer held;
+        held.start();
+        EXPECT_NO_THROW(shared::indexPeopleOrders(*db));
+        // Well under the wait of every other change on the connection.
+        EXPECT_LT(held.elapsed(), wait.toInt() / 2);
+        EXPECT_EQ(peopleIndexes(*db), (QStringList{"PeopleByFirstName", "PeopleByLastName"}));
+        EXPECT_FALSE(db->inTransaction());
+        EXPECT_EQ(db->scalar("PRAGMA busy_timeout"), wait);
+
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        shared::indexPeopleOrders(*db);
+        EXPECT_EQ(peopleIndexes(*db), QStringList{"PeopleByLastName"});
+        EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
     }
 }
 

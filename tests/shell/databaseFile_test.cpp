@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/form.h"
 #include "platform/lists.h"
+#include "nameSorts.h"
 #include "programfolder.h"
 #include "shared/globals.h"
 #include "shared/peopleOrder.h"
@@ -204,7 +205,7 @@ TEST_F(DatabaseFileTest, AnotherSqliteToolFindsTheFileSoundAndChangesIt) {
     addNames();
     QAbstractItemView* names = contactsList();
     ASSERT_NE(names, nullptr);
-    EXPECT_EQ(listedKeys(names), keysInOrder(shared::kLastNameSort));
+    EXPECT_EQ(listedKeys(names), keysInOrder(kLastNameSort));
     backToMain();
     menu("mnuPersonal")->trigger();
     menu("mnuAnn")->trigger();
@@ -236,7 +237,7 @@ TEST_F(DatabaseFileTest, RowsAnotherProgramChangesWhileTheProgramRunsAreSimplyTh
     }
     QAbstractItemView* names = contactsList();
     ASSERT_NE(names, nullptr);
-    EXPECT_EQ(listedKeys(names), keysInOrder(shared::kLastNameSort));
+    EXPECT_EQ(listedKeys(names), keysInOrder(kLastNameSort));
     backToMain();
     const qint64 added = folder.open()->scalar("SELECT PeopleID FROM People WHERE LastName = 'ÉCLAIR'").toLongLong();
     editCity(added, "Lund");
@@ -254,7 +255,7 @@ protected:
         addNamesAsAStartLeavesThem();
         changeInAnotherOrder("REINDEX; CREATE TABLE NameOrder (Locale TEXT, CollatorVersion TEXT);"
                              "INSERT INTO NameOrder VALUES ('en-US', '153.112')");
-        everyone = keysInOrder(shared::kLastNameSort);
+        everyone = keysInOrder(kLastNameSort);
     }
     QList<qint64> everyone;
 };
@@ -404,7 +405,7 @@ TEST_F(DatabaseFileTest, AnIndexOutOfStepIsRebuiltAndEveryoneIsListed) {
     addNamesAsAStartLeavesThem();
     changeInAnotherOrder("INSERT INTO People (FirstName, LastName, Gender) VALUES ('Eva', 'Ek', 'Female'), "
                          "('Åke', 'Öst', 'Male')");
-    const QList<qint64> everyone = keysInOrder(shared::kLastNameSort);
+    const QList<qint64> everyone = keysInOrder(kLastNameSort);
     ASSERT_TRUE(startProgram());
     settle();
     EXPECT_EQ(dlg::texts(), QStringList());

@@ -8,6 +8,7 @@
 #include "platform/controls.h"
 #include "platform/database.h"
 #include "platform/form.h"
+#include "nameSorts.h"
 #include "programfolder.h"
 #include "shared/globals.h"
 #include "shared/peopleOrder.h"
@@ -98,7 +99,7 @@ TEST_F(PeopleListsTest, ContactsPageListsEveryoneInBothOrdersAndPicksThePersonBe
         const char* text;
         const char* sort;
         int picked;
-    } cases[] = {{0, kFirstLast, shared::kFirstNameSort, 2345}, {1, kLastFirst, shared::kLastNameSort, 1717}};
+    } cases[] = {{0, kFirstLast, kFirstNameSort, 2345}, {1, kLastFirst, kLastNameSort, 1717}};
     for (const auto& c : cases) {
         if (c.order == 1) clickLabel(page.ctl<platform::Label>("lblNames", 1));
         const QList<Row> expected = people(c.text, c.sort);
@@ -114,7 +115,7 @@ TEST_F(PeopleListsTest, PersonEditorQuickFillAndBrowseFollowTheNameOrder) {
     menu("mnuPersonal")->trigger();
     FrmNew& page = *forms::ifLoaded<FrmNew>();
     auto* quickFill = page.ctl<QComboBox>("cboStreet");
-    const QList<Row> expected = people(kLastFirst, shared::kLastNameSort);
+    const QList<Row> expected = people(kLastFirst, kLastNameSort);
     EXPECT_EQ(shown(quickFill->model()), expected);
 
     userInput::click(page.ctl<QWidget>("cmdLast"));
@@ -135,8 +136,8 @@ TEST_F(PeopleListsTest, AnniversaryEditorListsWomenMenAndCouplesAndPicksThePartn
     FrmAnn& page = *forms::ifLoaded<FrmAnn>();
     auto* women = page.ctl<QAbstractItemView>("lstPartner1");
     auto* men = page.ctl<QAbstractItemView>("lstPartner2");
-    const QList<Row> expectedWomen = people(kLastFirst, shared::kLastNameSort, "Gender = 'Female' COLLATE BINARY");
-    const QList<Row> expectedMen = people(kLastFirst, shared::kLastNameSort, "Gender = 'Male' COLLATE BINARY");
+    const QList<Row> expectedWomen = people(kLastFirst, kLastNameSort, "Gender = 'Female' COLLATE BINARY");
+    const QList<Row> expectedMen = people(kLastFirst, kLastNameSort, "Gender = 'Male' COLLATE BINARY");
     EXPECT_EQ(shown(women->model()), expectedWomen);
     EXPECT_EQ(shown(men->model()), expectedMen);
     const QList<Row> couples =
