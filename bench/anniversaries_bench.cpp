@@ -32,7 +32,7 @@ void closeEditor() {
 void BM_OpenAnniversaryEditor(benchmark::State& state) {
     const int people = int(state.range(0));
     BenchProgram& running = program(people);
-    BesideTheFloor floor(state);
+    BesideTheFloor floor(state, namesAndCouplesFloorSeconds);
     for (auto _ : state) {
         floor.opening();
         FrmAnn& editor = openEditor();

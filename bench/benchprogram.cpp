@@ -12,9 +12,10 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QListView>
-#include <QStringListModel>
+#include <QAbstractListModel>
 #include <sqlite3.h>
 #include <unicode/ucol.h>
+#include <unicode/ustring.h>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -24,6 +25,7 @@
 #include <ctime>
 #include <cstring>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -161,19 +163,6 @@ void startProgramOn(const QString& folder) {
 
 namespace {
 
-// A connection kept open on each folder, reading through a memory map: its
-// schema is read and its pages mapped, as the program's pooled connection's are.
-sqlite3* warmConnection(const QString& folder) {
-    static std::map<QString, sqlite3*> open;
-    sqlite3*& db = open[folder];
-    if (!db) {
-        sqlite3_open_v2(QDir(folder).filePath("almanor2002.mdb").toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
-                        nullptr);
-        sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
-    }
-    return db;
-}
-
 // ICU's collator for the locale of the run, comparing without regard to case.
 UCollator* nameCollator() {
     static UCollator* collator = [] {
@@ -186,53 +175,144 @@ UCollator* nameCollator() {
     return collator;
 }
 
-}  // namespace
+// Rows of text kept in one buffer: each row's bytes, and where they start.
+struct TextRows {
+    std::string bytes;
+    std::vector<qsizetype> starts;
+    qsizetype size() const { return qsizetype(starts.size()); }
+    QByteArrayView row(qsizetype i) const {
+        const qsizetype from = starts[std::size_t(i)];
+        const qsizetype to = i + 1 < size() ? starts[std::size_t(i + 1)] : qsizetype(bytes.size());
+        return QByteArrayView(bytes.data() + from, to - from);
+    }
+};
 
-double namesFloorSeconds(const QString& folder) {
-    QElapsedTimer clock;
-    clock.start();
-    sqlite3* db = warmConnection(folder);
+QByteArrayView columnText(sqlite3_stmt* st, int column) {
+    return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, column)), sqlite3_column_bytes(st, column));
+}
+
+// A list model over rows kept in one buffer, shown in the given order: a
+// row's text is made only when the view draws it.
+class RowsModel : public QAbstractListModel {
+public:
+    RowsModel(const TextRows& rows, const std::vector<qsizetype>& order) : m_rows(rows), m_order(order) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_order.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        return QString::fromUtf8(m_rows.row(m_order[std::size_t(index.row())]));
+    }
+
+private:
+    const TextRows& m_rows;
+    const std::vector<qsizetype>& m_order;
+};
+
+// Shows the rows in a list view of the given size, painted.
+void showInListView(const TextRows& rows, const std::vector<qsizetype>& order, QSize size) {
+    RowsModel model(rows, order);
+    QListView view;
+    view.setUniformItemSizes(true);
+    view.setModel(&model);
+    view.resize(size);
+    view.show();
+    BenchProgram::settle();
+}
+
+// Every person's "First Last" read into one buffer, and the order of the
+// joined names by ICU sort keys (kept in one buffer too).
+std::vector<qsizetype> readNamesInOrder(sqlite3* db, TextRows& names) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "SELECT FirstName, LastName FROM People", -1, &st, nullptr);
-    QStringList names;
-    std::vector<QByteArray> keys;
+    std::string keys;
+    std::vector<qsizetype> keyStarts;
+    std::vector<UChar> joined(64);
     std::vector<uint8_t> key(256);
     while (sqlite3_step(st) == SQLITE_ROW) {
-        const QString first = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                                                sqlite3_column_bytes(st, 0));
-        const QString last = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
-                                               sqlite3_column_bytes(st, 1));
-        const QString joined = first + last;
-        int32_t length = ucol_getSortKey(nameCollator(), reinterpret_cast<const UChar*>(joined.utf16()),
-                                         int32_t(joined.size()), key.data(), int32_t(key.size()));
+        const QByteArrayView first = columnText(st, 0), last = columnText(st, 1);
+        names.starts.push_back(qsizetype(names.bytes.size()));
+        names.bytes.append(first.data(), std::size_t(first.size())).append(1, ' ').append(last.data(), std::size_t(last.size()));
+        // UTF-16 is never longer, in units, than the UTF-8 it comes from.
+        if (joined.size() < std::size_t(first.size() + last.size())) joined.resize(std::size_t(first.size() + last.size()));
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t firstLength = 0, lastLength = 0;
+        u_strFromUTF8(joined.data(), int32_t(joined.size()), &firstLength, first.data(), int32_t(first.size()), &status);
+        u_strFromUTF8(joined.data() + firstLength, int32_t(joined.size()) - firstLength, &lastLength, last.data(),
+                      int32_t(last.size()), &status);
+        const int32_t units = firstLength + lastLength;
+        int32_t length = ucol_getSortKey(nameCollator(), joined.data(), units, key.data(), int32_t(key.size()));
         if (length > int32_t(key.size())) {
             key.resize(std::size_t(length));
-            length = ucol_getSortKey(nameCollator(), reinterpret_cast<const UChar*>(joined.utf16()),
-                                     int32_t(joined.size()), key.data(), int32_t(key.size()));
+            length = ucol_getSortKey(nameCollator(), joined.data(), units, key.data(), int32_t(key.size()));
         }
-        keys.emplace_back(reinterpret_cast<const char*>(key.data()), length);
-        names << first + QLatin1Char(' ') + last;
+        keyStarts.push_back(qsizetype(keys.size()));
+        keys.append(reinterpret_cast<const char*>(key.data()), std::size_t(length));  // ends in its zero byte
     }
-    sqlite3_reset(st);
     sqlite3_finalize(st);
-    std::vector<int> order(names.size());
-    for (int i = 0; i < int(order.size()); ++i) order[std::size_t(i)] = i;
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
-    QStringList sorted;
-    sorted.reserve(names.size());
-    for (int i : order) sorted << names[i];
-    {
-        QStringListModel model(sorted);
-        QListView view;
-        view.setUniformItemSizes(true);
-        view.setModel(&model);
-        view.resize(337, 116);  // the contacts page's list
-        view.show();
-        BenchProgram::settle();
+    std::vector<qsizetype> order(names.starts.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = qsizetype(i);
+    const char* const k = keys.data();
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return std::strcmp(k + keyStarts[std::size_t(a)], k + keyStarts[std::size_t(b)]) < 0;
+    });
+    return order;
+}
+
+// Every couple's "Wife and Husband" in the order of their keys, in one buffer.
+TextRows readCouples(sqlite3* db) {
+    TextRows couples;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Spouse1First, Spouse2First FROM Ann ORDER BY AnnID", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QByteArrayView wife = columnText(st, 0), husband = columnText(st, 1);
+        couples.starts.push_back(qsizetype(couples.bytes.size()));
+        couples.bytes.append(wife.data(), std::size_t(wife.size())).append(" and ").append(husband.data(), std::size_t(husband.size()));
+    }
+    sqlite3_finalize(st);
+    return couples;
+}
+
+std::vector<qsizetype> inTheirOrder(qsizetype rows) {
+    std::vector<qsizetype> order(std::size_t(rows), 0);
+    for (qsizetype i = 0; i < rows; ++i) order[std::size_t(i)] = i;
+    return order;
+}
+
+// The floors' lists, at the sizes of the pages' lists.
+constexpr QSize kNamesList(337, 116);
+constexpr QSize kCouplesList(144, 152);
+
+double listsFloorSeconds(const QString& folder, bool withCouples) {
+    sqlite3* db = warmConnection(folder);
+    QElapsedTimer clock;
+    clock.start();
+    TextRows names;
+    const std::vector<qsizetype> order = readNamesInOrder(db, names);
+    showInListView(names, order, kNamesList);
+    if (withCouples) {
+        const TextRows couples = readCouples(db);
+        showInListView(couples, inTheirOrder(couples.size()), kCouplesList);
     }
     BenchProgram::settle();
     return clock.nsecsElapsed() / 1e9;
 }
+
+}  // namespace
+
+sqlite3* warmConnection(const QString& folder) {
+    static std::map<QString, sqlite3*> open;
+    sqlite3*& db = open[folder];
+    if (!db) {
+        sqlite3_open_v2(QDir(folder).filePath("almanor2002.mdb").toUtf8().constData(), &db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);  // the schema, read
+    }
+    return db;
+}
+
+double namesFloorSeconds(const QString& folder) { return listsFloorSeconds(folder, false); }
+
+double namesAndCouplesFloorSeconds(const QString& folder) { return listsFloorSeconds(folder, true); }
 
 namespace {
 double secondsOf(clockid_t clock) {
@@ -261,7 +341,7 @@ void BesideTheFloor::opened() {
 
 void BesideTheFloor::measureFloor(const QString& folder) {
     const double cpuBefore = secondsOf(CLOCK_PROCESS_CPUTIME_ID);
-    m_floor.push_back(namesFloorSeconds(folder));
+    m_floor.push_back(m_measure(folder));
     m_floorCpu.push_back(secondsOf(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore);
 }
 

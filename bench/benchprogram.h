@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+struct sqlite3;
+
 namespace benchmark {
 class State;
 namespace internal {
@@ -58,11 +60,18 @@ QString programFolder(int people, int events = kEvents);
 // and the instance lock inside the folder.
 void startProgramOn(const QString& folder);
 
+// A connection kept open on each folder's database, reading through a memory
+// map, its schema read: as warm as the program's pooled connection.
+sqlite3* warmConnection(const QString& folder);
+
 // The floor of a page that lists everyone, in seconds: every person's names
-// read on a warm connection to the folder's database that maps the file,
-// sorted in the locale's order by ICU sort keys, and shown in a list view
-// over a plain model, painted.
+// read into one buffer on the warm connection, put in the locale's order by
+// ICU sort keys, and shown in a list view over a model of that buffer,
+// painted.
 double namesFloorSeconds(const QString& folder);
+// The same, and every couple's names read and shown in a second list view,
+// as the anniversary editor lists them.
+double namesAndCouplesFloorSeconds(const QString& folder);
 
 // A page's openings beside the floor above, taken in turn in the same run:
 // each opening is the iteration's time, and the floor is measured after it.
@@ -72,7 +81,8 @@ double namesFloorSeconds(const QString& folder);
 // machine busy with other work changes less.
 class BesideTheFloor {
 public:
-    explicit BesideTheFloor(benchmark::State& state) : m_state(state) {}
+    explicit BesideTheFloor(benchmark::State& state, double (*floor)(const QString&) = namesFloorSeconds)
+        : m_state(state), m_measure(floor) {}
     ~BesideTheFloor();
     // Starts the clocks of an opening.
     void opening();
@@ -83,6 +93,7 @@ public:
 
 private:
     benchmark::State& m_state;
+    double (*m_measure)(const QString&);
     double m_wallStart = 0, m_cpuStart = 0;
     std::vector<double> m_own, m_floor, m_ownCpu, m_floorCpu;
 };

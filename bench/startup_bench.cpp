@@ -131,7 +131,7 @@ BENCHMARK(BM_FreshStartUp)->Apply(atEachSize)->UseManualTime()->Iterations(15)->
 
 // The whole file checked by SQLite after the main window shows, on a thread
 // of its own (PRAGMA integrity_check: every page, and every index against
-// its table), as a start leaves the file (its name indexes made).
+// its table), as a start leaves the file (its index of names made).
 void BM_BackgroundCheck(benchmark::State& state) {
     const QString folder = programFolder(int(state.range(0)));
     const QString database = folder + QStringLiteral("/almanor2002.mdb");
@@ -183,7 +183,8 @@ void BM_SaveWhileChecking(benchmark::State& state) {
 BENCHMARK(BM_SaveWhileChecking)->Arg(200000)->Arg(500000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Each first opening beside the floor of a fresh program that reads and
-// shows every name half a second after its window, in turn: the ratio is the
+// shows every name (and, for the anniversary editor, every couple) half a
+// second after its window, in turn: the ratio is the
 // middle of each opening's ratio to the floor measured after it.
 void BM_FreshFirstOpening(benchmark::State& state) {
     const Page& page = kPages[state.range(0)];
@@ -192,7 +193,7 @@ void BM_FreshFirstOpening(benchmark::State& state) {
     std::vector<double> floors, ratios;
     for (auto _ : state) {
         const qint64 ns = runFresh({kFreshOpen, page.name, folder});
-        const qint64 floorNs = runFresh({kFreshFloor, folder});
+        const qint64 floorNs = runFresh({kFreshFloor, folder, page.name});
         if (ns < 0 || floorNs < 0) {
             state.SkipWithError("the page did not open");
             break;
@@ -350,7 +351,8 @@ bool isFreshProgramRun(int argc, char** argv) {
 
 namespace {
 
-// --fresh-floor FOLDER: starts, then prints how long the floor took.
+// --fresh-floor FOLDER PAGE: starts, then prints how long the page's floor
+// took (the anniversary editor's lists the couples too).
 // --fresh-memory idle|pages FOLDER FIELD: starts, then prints the resident
 // memory (the /proc status field) in kilobytes one second after the window,
 // or after the three pages that list everyone opened once each.
@@ -363,7 +365,8 @@ int runFreshFloorOrMemory(int argc, char** argv) {
     waitForTheUser();
     qint64 result = -1;
     if (!memory) {
-        result = qint64(namesFloorSeconds(folder) * 1e9);
+        const bool couples = argc > 3 && std::strcmp(argv[3], "anniversary_editor") == 0;
+        result = qint64((couples ? namesAndCouplesFloorSeconds(folder) : namesFloorSeconds(folder)) * 1e9);
     } else if (std::strcmp(argv[2], "idle") == 0) {
         waitForTheUser();
         result = qint64(residentMegabytes(argv[4]) * 1024);

@@ -6,19 +6,17 @@
 #include "benchprogram.h"
 #include "shared/modConvert.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 namespace {
 
-// The floor: SQLite counting the rows of each month and birth year, read
-// back and nothing else. The groups are those the rebuild counts: each value
-// apart, letter case kept, not the columns' own NOCASE.
-void countWithSqlAlone(const QString& database) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(database.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+// The floor: SQLite counting the rows of each month and birth year on a warm
+// connection (the program reuses a pooled one), read back and nothing else.
+// The groups are those the rebuild counts: each value apart, letter case
+// kept, not the columns' own NOCASE.
+void countWithSqlAlone(sqlite3* db) {
     for (const char* sql : {"SELECT AnnMonth, count(*) FROM Ann GROUP BY AnnMonth COLLATE BINARY",
                             "SELECT BirthMonth, count(*) FROM People GROUP BY BirthMonth COLLATE BINARY",
                             "SELECT BirthYear, count(*) FROM People GROUP BY BirthYear COLLATE BINARY"}) {
@@ -27,12 +25,11 @@ void countWithSqlAlone(const QString& database) {
         while (sqlite3_step(stmt) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_int(stmt, 1));
         sqlite3_finalize(stmt);
     }
-    sqlite3_close(db);
 }
 
 void BM_StatisticsRebuild(benchmark::State& state) {
     const BenchProgram& running = program(int(state.range(0)));
-    const QString database = QDir(running.folder()).filePath("almanor2002.mdb");
+    sqlite3* warm = warmConnection(running.folder());
     double rebuildSeconds = 0, floorSeconds = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -44,7 +41,7 @@ void BM_StatisticsRebuild(benchmark::State& state) {
         state.SetIterationTime(seconds);
         rebuildSeconds += seconds;
         timer.restart();
-        countWithSqlAlone(database);
+        countWithSqlAlone(warm);
         floorSeconds += timer.nsecsElapsed() / 1e9;
     }
     state.counters["floor_ms"] = floorSeconds * 1000 / double(state.iterations());
