@@ -9,6 +9,7 @@
 #include "shell/freedMemory.h"
 
 #include <QApplication>
+#include <memory>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QListView>
@@ -395,7 +396,8 @@ int main(int argc, char** argv) {
     // starts as it does.
     if (isFreshProgramRun(argc, argv)) platform::startReadingFontConfiguration();
     if (!isOwnMemoryHandlingRun(argc, argv)) kinfolio::keepFreedMemoryForReuse();
-    QApplication app(argc, argv);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    if (isFreshCloseRun(argc, argv)) runFreshClose(std::move(app), argc, argv);
     if (isFreshProgramRun(argc, argv)) return runFreshProgram(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -8,6 +8,9 @@
 
 #include <QTemporaryDir>
 #include <memory>
+
+class QApplication;
+#include <memory>
 #include <vector>
 
 struct sqlite3;
@@ -109,6 +112,10 @@ double residentMegabytes(const char* field = "VmRSS:");
 // a first start or a first opening (bench/startup_bench.cpp).
 bool isFreshProgramRun(int argc, char** argv);
 int runFreshProgram(int argc, char** argv);
+// A fresh program closed by its main window and ended as main() ends it
+// (bench/startup_bench.cpp); it prints the clock at the close.
+bool isFreshCloseRun(int argc, char** argv);
+[[noreturn]] void runFreshClose(std::unique_ptr<QApplication> app, int argc, char** argv);
 // A fresh program that prints everyone (bench/contacts_bench.cpp).
 int runFreshPrint(int argc, char** argv);
 // Whether this run is a fresh program that leaves freed memory to the C

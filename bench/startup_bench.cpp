@@ -32,6 +32,7 @@
 #include "shell/mdiAlmanor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -39,7 +40,9 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -340,7 +343,69 @@ void BM_PrintKeepingFreedMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintKeepingFreedMemory)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+const char* const kFreshClose = "--fresh-close";
+
+// The time from the main window's close to the end of the process, the
+// close coming 0.2 s or 2 s after the window shows (while the check of the
+// whole file still runs on a big book), the window normal or maximised (a
+// setting to write at the close): at 50,000 and 500,000 people.
+void BM_FreshCloseToEnd(benchmark::State& state) {
+    const QString folder = programFolder(int(state.range(0)));
+    const QString after = QString::number(state.range(1));
+    const QString maximised = state.range(2) ? QStringLiteral("max") : QStringLiteral("normal");
+    state.SetLabel(QStringLiteral("%1 ms, %2").arg(after, maximised).toStdString());
+    std::vector<double> times;
+    for (auto _ : state) {
+        stopProgram();
+        QProcess child;
+        child.setStandardErrorFile(QProcess::nullDevice());
+        child.start(QCoreApplication::applicationFilePath(), {kFreshClose, folder, after, maximised});
+        if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+            state.SkipWithError("the program did not end");
+            break;
+        }
+        const qint64 ended = nowNs();
+        const qint64 closed = child.readAllStandardOutput().trimmed().split('\n').last().toLongLong();
+        times.push_back((ended - closed) / 1e6);
+        state.SetIterationTime((ended - closed) / 1e9);
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["max_ms"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+}
+BENCHMARK(BM_FreshCloseToEnd)
+    ->ArgsProduct({{50000, 500000}, {200, 2000}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+bool isFreshCloseRun(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], kFreshClose) == 0; }
+
+// --fresh-close FOLDER MS normal|max: starts, waits that long after the
+// window shows, closes the main window and ends as main() does.
+void runFreshClose(std::unique_ptr<QApplication> app, int argc, char** argv) {
+    if (argc < 5) std::exit(2);
+    platform::startReadingFontConfiguration();
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    const bool maximised = std::strcmp(argv[4], "max") == 0;
+    // The window starts in the state asked for; then the stored state is the
+    // other one, so that the close has it to write.
+    const auto store = [&](bool state) {
+        platform::Database(QDir(folder).filePath("almanor2002.mdb"))
+            .exec("UPDATE Options SET WindowState = ?", {state});
+    };
+    store(maximised);
+    startProgramOn(folder);
+    store(!maximised);
+    QEventLoop wait;
+    QTimer::singleShot(std::atoi(argv[3]), &wait, &QEventLoop::quit);
+    wait.exec();
+    std::printf("%lld\n", static_cast<long long>(nowNs()));
+    std::fflush(stdout);
+    mdiAlmanor().close();
+    kinfolio::end(std::move(app), kinfolio::running() ? 2 : 0);
+}
 
 bool isFreshProgramRun(int argc, char** argv) {
     if (argc < 2) return false;

@@ -309,10 +309,8 @@ void FrmAnn::preselect(Side s, qint64 peopleId) {
     showChosen(c.label, c.list->List(row));
 }
 
-// The statistics are rebuilt from the couples as this page leaves them; one
-// that cannot be rebuilt keeps its old figures, and the page still closes.
 void FrmAnn::Unload() {
-    passOver([] { modConvert::TotalAnn(); });
+    modConvert::RebuildWhenChecked({modConvert::TotalAnn});
     gSpouse1ID = 0;
     gSpouse2ID = 0;
     tmrTimer->setEnabled(false);

@@ -500,11 +500,7 @@ void FrmNew::showRememberedPerson() {
 }
 
 void FrmNew::Unload() {
-    // The statistics are rebuilt from the tables each time; one that cannot
-    // be rebuilt now keeps its old figures, and the page still closes.
-    passOver([] { modConvert::TotalAnn(); });
-    passOver([] { modConvert::TotalBirthdays(); });
-    passOver([] { modConvert::TotalAge(); });
+    modConvert::RebuildWhenChecked({modConvert::TotalAnn, modConvert::TotalBirthdays, modConvert::TotalAge});
     m_rsPeople.reset();
     dbPeople.reset();
     gCurrentPeopleID = 0;

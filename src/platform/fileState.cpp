@@ -16,12 +16,14 @@
 #include <QThread>
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
 #include <thread>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -196,7 +198,33 @@ struct Check {
     std::mutex guard;  // over the two below, shared with the thread
     bool stopped = false;
     sqlite3* db = nullptr;  // while the check reads, so that a stop can interrupt it
+    std::vector<std::function<void()>> then;  // on the window's thread, once acted on
 };
+
+struct CheckHold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+};
+
+// Never destroyed: a check's thread may still pass it while the process ends.
+CheckHold& checkHold() {
+    static auto* hold = new CheckHold;
+    return *hold;
+}
+
+void passCheckHold(Check& check) {
+    std::unique_lock lock(checkHold().mutex);
+    checkHold().changed.wait(lock, [&] {
+        const std::lock_guard<std::mutex> stopping(check.guard);
+        return !checkHold().held || check.stopped;
+    });
+}
+
+void runWaitingWork(Check& check) {
+    const std::vector<std::function<void()>> work = std::exchange(check.then, {});
+    for (const auto& step : work) step();
+}
 
 // Another program's lock is waited for as SQLite's own busy handler waits,
 // up to five seconds, but no longer than until the check is stopped.
@@ -274,11 +302,13 @@ void actOn(Check& check) {
     check.found.wait();  // called once the check's work is over, at most its last steps away
     std::erase_if(checks(), [&](const std::shared_ptr<Check>& c) { return c.get() == &check; });
     if (check.found.get() == Found::Damaged) stopWriting(check.path, NotWritten::Damaged);
+    runWaitingWork(check);
 }
 
 void start(const std::shared_ptr<Check>& check) {
     if (check->found.valid()) return;
     std::packaged_task<Found()> work([c = check.get(), weak = std::weak_ptr<Check>(check)] {
+        passCheckHold(*c);
         const Found found = checkFile(c->path, c->mayRepair, c->indexesTrusted, c);
         // Acted on at once when it ends, unless a change waited for it first.
         if (QCoreApplication* app = QCoreApplication::instance())
@@ -359,22 +389,48 @@ void awaitChecks(const QString& path) {
     awaitEach(path);
 }
 
+void whenChecked(const QString& path, std::function<void()> work) {
+    const QString key = fileKey(path);
+    for (const std::shared_ptr<Check>& check : checks())
+        if (!check->actedOn && fileKey(check->path) == key) {
+            // Once this one is acted on, after any other of the file's.
+            check->then.push_back([path, work = std::move(work)]() mutable { whenChecked(path, std::move(work)); });
+            return;
+        }
+    work();
+}
+
 void finishBackgroundChecks() { awaitEach({}); }
 
 void abandonBackgroundChecks() {
-    for (const std::shared_ptr<Check>& check : checks()) {
+    const std::vector<std::shared_ptr<Check>> stopping = std::exchange(checks(), {});
+    for (const std::shared_ptr<Check>& check : stopping) {
         check->actedOn = true;
         {
             const std::lock_guard<std::mutex> lock(check->guard);
             check->stopped = true;
             if (check->db) sqlite3_interrupt(check->db);
         }
+        {
+            const std::lock_guard<std::mutex> lock(checkHold().mutex);
+        }
+        checkHold().changed.notify_all();
         // Interrupted, SQLite ends the check within a millisecond or so, and
         // a lock it waits for is given up: the program's end waits for no
         // more than that.
         if (check->thread.joinable()) check->thread.join();
     }
-    checks().clear();
+    for (const std::shared_ptr<Check>& check : stopping) runWaitingWork(*check);
 }
+
+namespace test {
+void holdChecks(bool hold) {
+    {
+        const std::lock_guard<std::mutex> lock(checkHold().mutex);
+        checkHold().held = hold;
+    }
+    checkHold().changed.notify_all();
+}
+}  // namespace test
 
 }  // namespace platform

@@ -62,9 +62,25 @@ void checkInBackground(const QString& path, QWidget* afterDrawing = nullptr);
 // wait runs the event loop (the window repaints, user input waits, the
 // pointer shows the wait); elsewhere it blocks.
 void awaitChecks(const QString& path);
+// Runs the work once the file's checks have ended and been acted on, on the
+// window's thread: at once when none runs. A change that need not happen
+// before the caller goes on (a page's leaving) so waits without holding up
+// the user.
+void whenChecked(const QString& path, std::function<void()> work);
 // Waits for every check begun and acts on what they found.
 void finishBackgroundChecks();
-// Stops every check without waiting for it and forgets it (the program ends).
+// Stops every check and forgets it (the program ends, or the main window
+// closes and writes its last settings): a check reading the file or waiting
+// for another program's lock gives up within a few milliseconds, and it is
+// joined; nothing else waits for it. The work that waited for a check
+// (whenChecked) runs then, on a file not checked in this run.
 void abandonBackgroundChecks();
+
+namespace test {
+// While held, each check begun waits on its thread before it reads, until
+// released or stopped, so a test can see what would wait for a check still
+// running.
+void holdChecks(bool hold);
+}  // namespace test
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include "dateChecks.h"
 #include "platform/clock.h"
 #include "platform/database.h"
+#include "platform/fileState.h"
+#include "platform/guard.h"
 #include "program.h"
 
 #include <QSet>
@@ -126,6 +128,12 @@ void TotalAge() {
                 const auto age = AgeInYear(birthYear, year);
                 return age ? AgeClass(*age) : QString();
             });
+}
+
+void RebuildWhenChecked(const QList<void (*)()>& rebuilds) {
+    platform::whenChecked(shared::databasePath(), [rebuilds] {
+        for (void (*rebuild)() : rebuilds) platform::passOver(rebuild);
+    });
 }
 
 // A file that cannot be written keeps its empty texts: they read as Null does.

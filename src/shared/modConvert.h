@@ -19,6 +19,11 @@ namespace modConvert {
 void TotalAnn();
 void TotalBirthdays();
 void TotalAge();
+// A page's leaving rebuilds these: at once, or once the check of the whole
+// file has ended while it runs (a rebuild is a change, and waits for it;
+// the user does not). One that cannot be rebuilt keeps its old figures, and
+// the page still closes.
+void RebuildWhenChecked(const QList<void (*)()>& rebuilds);
 
 // Turns empty AnnMonth, AnnDate and AnnYear texts of every couple into Null:
 // in a transaction of its own, or on a connection inside the caller's.

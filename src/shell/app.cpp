@@ -18,9 +18,12 @@
 #include "shared/program.h"
 #include "shell/deliveredSchema.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <cstdio>
+#include <cstdlib>
 
 namespace kinfolio {
 
@@ -134,6 +137,15 @@ void stop() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The unload steps write as the run did: only then is it over.
     platform::forgetNotWritten();
+}
+
+// Every change is in the file by now: SQLite has it there before a commit
+// returns.
+void end(std::unique_ptr<QApplication> application, int code) {
+    stop();
+    application.reset();
+    std::fflush(nullptr);
+    std::quick_exit(code);
 }
 
 }  // namespace kinfolio

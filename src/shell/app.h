@@ -2,6 +2,9 @@
 // The program's entry: starts Kinfolio on a QApplication that already exists.
 
 #include <QString>
+#include <memory>
+
+class QApplication;
 
 namespace kinfolio {
 
@@ -22,5 +25,12 @@ bool running();
 // module's loading, a picture read ahead) is told to stop; stop() waits for
 // none of it.
 void stop();
+
+// Ends the process: stop(), then the application object goes (its platform
+// hands what the program owns on the clipboard to the desktop's clipboard
+// manager, where one runs, so a text copied can still be pasted), and the
+// process ends at once with the code: it waits neither for work still running
+// on threads nor for the libraries' tidying of what the system takes back.
+[[noreturn]] void end(std::unique_ptr<QApplication> application, int code);
 
 }  // namespace kinfolio

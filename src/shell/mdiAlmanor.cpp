@@ -11,6 +11,7 @@
 #include "platform/controls.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
+#include "platform/fileState.h"
 #include "platform/guard.h"
 #include "platform/sound.h"
 #include "platform/system.h"
@@ -292,6 +293,9 @@ void MdiAlmanor::checkToolTips(bool off) {
 }
 
 void MdiAlmanor::Unload() {
+    // The program ends here: the check of the whole file is stopped before
+    // anything is written, so that no last write waits for it.
+    platform::abandonBackgroundChecks();
     tmrTimer->setEnabled(false);
     modHelp::CloseHelp();
     platform::closeClip("mp3");

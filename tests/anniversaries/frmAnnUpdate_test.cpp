@@ -129,8 +129,9 @@ TEST_F(AnnTest, UpdateRecordsANewCoupleWithBothDateCopies) {
 }
 
 // A wife married to one man is saved with another: her row keeps its AnnID,
-// the former husband is in no row and loses his copies. A man whose gender
-// changed after his wedding is still married and keeps his.
+// the former husband is in no row and loses his copies. A husband whose
+// gender is now "Female" is nobody's wife and loses his copy, though his
+// couple row keeps the date; so does a wife who is now "Male".
 TEST_F(AnnTest, RepairedCoupleKeepsItsKeyAndTheFormerPartnerLosesTheDate) {
     const qint64 mary = woman("Mary", "Jones");
     const qint64 john = man("John", "Jones");
@@ -139,7 +140,11 @@ TEST_F(AnnTest, RepairedCoupleKeepsItsKeyAndTheFormerPartnerLosesTheDate) {
     const qint64 pat = man("Pat", "Ames");
     const qint64 jones = marry(mary, john, {"June", "1", "1990"});
     const qint64 ames = marry(sue, pat, {"July", "2", "1980"});
+    const qint64 ann = woman("Ann", "Berg");
+    const qint64 bo = man("Bo", "Berg");
+    const qint64 berg = marry(ann, bo, {"May", "9", "1999"});
     folder.open()->exec("UPDATE People SET Gender = 'Female' WHERE PeopleID = ?", {pat});
+    folder.open()->exec("UPDATE People SET Gender = 'Male' WHERE PeopleID = ?", {ann});
     openPage();
     click("lstPartner1", "Jones, Mary");
     click("lstPartner2", "Cole, Carl");
@@ -149,13 +154,16 @@ TEST_F(AnnTest, RepairedCoupleKeepsItsKeyAndTheFormerPartnerLosesTheDate) {
     EXPECT_EQ(couples(), (QList<QVariantList>{
                              {jones, mary, "Mary", carl, "Carl", "August", "3", "2003"},
                              {ames, sue, "Sue", pat, "Pat", "July", "2", "1980"},
+                             {berg, ann, "Ann", bo, "Bo", "May", "9", "1999"},
                          }));
     EXPECT_EQ(copies(mary), date("August", "3", "2003"));
     EXPECT_EQ(copies(carl), date("August", "3", "2003"));
     EXPECT_EQ(copies(john), noDate());
-    EXPECT_EQ(copies(pat), date("July", "2", "1980"));
+    EXPECT_EQ(copies(pat), noDate());
     EXPECT_EQ(copies(sue), date("July", "2", "1980"));
-    EXPECT_EQ(items("lstDelete"), (QStringList{"Mary and Carl", "Sue and Pat"}));
+    EXPECT_EQ(copies(ann), noDate());
+    EXPECT_EQ(copies(bo), date("May", "9", "1999"));
+    EXPECT_EQ(items("lstDelete"), (QStringList{"Mary and Carl", "Sue and Pat", "Ann and Bo"}));
 }
 
 // Mary is John's wife and Pat is Sue's husband; Sue is not listed, so

@@ -1,30 +1,47 @@
 // Closing the program: the work still running on threads is told to stop,
-// and nothing waits for it.
+// and nothing waits for it; the check of the whole file is stopped before
+// the last settings are written; the application object goes before the
+// process ends.
 
 #include "platform/background.h"
+#include "platform/database.h"
+#include "platform/fileState.h"
+#include "platform/form.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "programfolder.h"
 #include "shell/app.h"
+#include "shell/mdiAlmanor.h"
+
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTimer>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 namespace {
 
-// Holds the work on threads until released; should nothing release it in
-// good time, it lets the work go on itself and remembers that it had to.
+// Holds the work on threads (or the checks of the whole file, or a lock)
+// until released; should nothing release it in good time, it lets the work
+// go on itself and remembers that it had to.
 class HeldWork {
 public:
-    HeldWork() {
-        platform::test::holdBackgroundWork(true);
-        m_watch = std::thread([this] {
+    explicit HeldWork(std::function<void(bool)> hold = platform::test::holdBackgroundWork,
+                      std::chrono::milliseconds atMost = std::chrono::seconds(30)) {
+        hold(true);
+        m_watch = std::thread([this, hold = std::move(hold), atMost] {
             std::unique_lock lock(m_mutex);
-            if (!m_done.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; })) m_letGo = true;
-            platform::test::holdBackgroundWork(false);
+            if (!m_done.wait_for(lock, atMost, [this] { return m_released; })) m_letGo = true;
+            hold(false);
         });
     }
     ~HeldWork() { release(); }
@@ -45,6 +62,68 @@ private:
     bool m_released = false;
     std::atomic<bool> m_letGo{false};
     std::thread m_watch;
+};
+
+// Another program holds the file's exclusive lock, so that nothing can read
+// it (the check of the whole file waits for it) until released.
+class LockHeldElsewhere {
+public:
+    LockHeldElsewhere(const QString& path, std::chrono::milliseconds atMost)
+        : m_db(open(path)), m_lock([this](bool hold) { take(hold); }, atMost) {}
+    ~LockHeldElsewhere() {
+        m_lock.release();
+        sqlite3_close(m_db);
+    }
+    bool held() const { return m_held; }
+    void release() { m_lock.release(); }
+    bool letGo() const { return m_lock.letGo(); }
+    // A whole number as the other program reads it while it holds the lock.
+    int number(const char* sql) {
+        int value = -1;
+        sqlite3_exec(
+            m_db, sql,
+            [](void* to, int, char** columns, char**) {
+                *static_cast<int*>(to) = columns[0] ? std::atoi(columns[0]) : -1;
+                return 0;
+            },
+            &value, nullptr);
+        return value;
+    }
+
+private:
+    static sqlite3* open(const QString& path) {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        return db;
+    }
+    void take(bool hold) {
+        if (hold)
+            m_held = sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        else
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
+    sqlite3* m_db = nullptr;
+    bool m_held = false;
+    HeldWork m_lock;
+};
+
+// Watches, on the window's thread, whether the wait pointer shows: it does
+// while the window's thread waits for the check of the whole file.
+class WaitPointerWatch {
+public:
+    WaitPointerWatch() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const QCursor* pointer = QGuiApplication::overrideCursor();
+            m_seen = m_seen || (pointer && pointer->shape() == Qt::WaitCursor);
+        });
+        m_timer.start(0);
+    }
+    bool seen() const { return m_seen; }
+
+private:
+    QTimer m_timer;
+    bool m_seen = false;
 };
 
 class ClosingTest : public ProgramTest {
@@ -73,6 +152,80 @@ TEST_F(ClosingTest, StopWaitsNotForTheSoundModuleStillLoading) {
     held.release();
     EXPECT_TRUE(stoppedWhileHeld) << "stop() waited for the sound module's loading";
     EXPECT_FALSE(kinfolio::running());
+}
+
+// A check of the whole file begun now, which waits for the lock held elsewhere.
+void checkWaitingForTheLock(const QString& path) {
+    platform::checkInBackground(path);
+    QCoreApplication::processEvents();  // the check begins on its thread
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// The program's end stops a check that waits for another program's lock,
+// and waits neither for that lock nor for the check. (The close's own read
+// and write of its setting wait for that lock as every read does.)
+TEST_F(ClosingTest, TheEndWaitsNotForACheckHeldByAnotherProgramsLock) {
+    ASSERT_TRUE(startProgram());
+    LockHeldElsewhere other(folder.database(), std::chrono::seconds(3));
+    ASSERT_TRUE(other.held());
+    checkWaitingForTheLock(folder.database());
+    platform::abandonBackgroundChecks();
+    const bool endedWhileHeld = !other.letGo();
+    other.release();
+    EXPECT_TRUE(endedWhileHeld) << "the end waited for the check, which waited for the lock";
+}
+
+// Closing a window that was maximised stores that, and the check that
+// still runs is stopped first: the write does not wait for it, and the
+// window shows no wait pointer.
+TEST_F(ClosingTest, TheCloseStopsTheCheckBeforeItWritesTheWindowState) {
+    HeldWork heldCheck(platform::test::holdChecks, std::chrono::seconds(2));
+    awaitCheckAtStart = false;
+    ASSERT_TRUE(startProgram());
+    settle();  // drawn: the check begins, and is held
+    mdiAlmanor().setWindowStateVb(MdiAlmanor::Maximized);
+    settle();
+    WaitPointerWatch pointer;
+    mdiAlmanor().close();
+    EXPECT_FALSE(kinfolio::running());
+    EXPECT_FALSE(pointer.seen()) << "the close waited for the check";
+    EXPECT_FALSE(heldCheck.letGo());
+    heldCheck.release();
+    kinfolio::stop();
+    EXPECT_EQ(option("WindowState").toInt(), 1);
+}
+
+// Leaving the person editor while the check runs does not wait for it; the
+// statistics the leaving rebuilds are rebuilt once the check has ended.
+TEST_F(ClosingTest, LeavingTheEditorDuringTheCheckRebuildsTheStatisticsOnceItEnds) {
+    folder.addPerson("Ann", "March", {{"BirthMonth", "March"}});
+    ASSERT_TRUE(startProgram());
+    menu("mnuPersonal")->trigger();
+    settle();
+    ASSERT_TRUE(platform::forms::isLoaded("frmNew"));
+    {
+        LockHeldElsewhere other(folder.database(), std::chrono::seconds(2));
+        ASSERT_TRUE(other.held());
+        checkWaitingForTheLock(folder.database());
+        WaitPointerWatch pointer;
+        platform::forms::unloadByName("frmNew");
+        EXPECT_FALSE(pointer.seen()) << "the leaving waited for the check";
+        EXPECT_FALSE(other.letGo());
+        EXPECT_EQ(other.number("SELECT Total FROM TotalBirthdays WHERE Month = 'Mar'"), 0);
+    }
+    platform::finishBackgroundChecks();
+    EXPECT_EQ(folder.open()->scalar("SELECT Total FROM TotalBirthdays WHERE Month = 'Mar'").toInt(), 1);
+}
+
+// The process ends as the program does: the application object goes first,
+// handing the clipboard over, and only then does the process end.
+TEST(ProcessEnd, TheApplicationGoesBeforeTheProcessEnds) {
+    QProcess child;
+    child.start(QStringLiteral(KINFOLIO_ENDING_CHILD), {});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 3);
+    EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()), "application gone\nprocess ended\n");
 }
 
 }  // namespace

@@ -118,13 +118,30 @@ TEST_F(UninstallTest, WithoutXdgConfigHomeUsesTheHomeConfigFolder) {
     }
 }
 
-TEST_F(UninstallTest, AnEntryThatCannotBeDeletedStaysAndNothingIsSaid) {
-    // A folder of that name with something in it cannot be deleted as a file.
-    touch(entry() + "/inside");
+// A folder of that name, empty or not, is not the entry: it stays.
+TEST_F(UninstallTest, AFolderOfTheEntrysNameStaysAndNothingIsSaid) {
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty" : "not empty");
+        QDir(entry()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(entry()));
+        if (!empty) touch(entry() + "/inside");
+        const Outcome r = runUninstall(config.path(), home.path());
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.output.isEmpty());
+        EXPECT_TRUE(QFileInfo(entry()).isDir());
+    }
+}
+
+// A link of that name is the entry itself: the link goes, what it names stays.
+TEST_F(UninstallTest, ALinkOfTheEntrysNameGoesAndWhatItNamesStays) {
+    const QString target = config.filePath("kept.desktop");
+    touch(target);
+    QDir().mkpath(config.filePath("autostart"));
+    ASSERT_TRUE(QFile::link(target, entry()));
     const Outcome r = runUninstall(config.path(), home.path());
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.output.isEmpty());
-    EXPECT_TRUE(QFileInfo(entry()).isDir());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_FALSE(QFileInfo(entry()).isSymLink());
+    EXPECT_TRUE(QFile::exists(target));
 }
 
 }  // namespace
