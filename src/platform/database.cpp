@@ -735,6 +735,16 @@ QByteArrayView Statement::text(int i) const {
 
 qint64 Statement::integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
 
+QStringList waysToRead(Database& db, const QString& table) {
+    QStringList ways{table + QStringLiteral(" NOT INDEXED")};
+    Statement indexes(db, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name = ? "
+                                         "COLLATE NOCASE ORDER BY name"),
+                      {table});
+    while (indexes.step())
+        ways << QStringLiteral("%1 INDEXED BY \"%2\"").arg(table, indexes.value(0).toString().replace('"', "\"\""));
+    return ways;
+}
+
 // ---------------------------------------------------------------- Recordset
 
 Recordset::Recordset(Database& db, RecordsetDef def) : m_db(db), m_def(std::move(def)) { requery(); }

@@ -26,10 +26,8 @@ inline constexpr const char* kFirstNameSort = "(ifnull(FirstName,'') || ifnull(L
 inline constexpr const char* kLastNameSort = "(ifnull(LastName,'') || ifnull(FirstName,'')) COLLATE NAMES, PeopleID";
 
 // The rows of a list of everyone (platform::readListRows): the query's
-// columns after the key, read from People through an index. Once the file is
-// found damaged, they are read past every index as well, and the reading that
-// finds more people is listed: an index at fault hides no one, nor does a
-// page of the table that cannot be read.
+// columns after the key, read from People through an index, and past a
+// damaged page (platform::readPastDamage).
 platform::ListRows readEveryone(platform::Database& db, const QString& columns, QLatin1StringView separator,
                                 std::initializer_list<QByteArrayView> kinds = {});
 
