@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QStringDecoder>
 #include <QTime>
 #include <algorithm>
@@ -105,7 +106,10 @@ void refuseChanges(sqlite3* db) {
 }
 
 const char* const kMapTheFile = "PRAGMA mmap_size = 268435456";
-constexpr int kLockWaitMs = 5000;
+int& lockWait() {
+    static int ms = 5000;
+    return ms;
+}
 constexpr int kRestoreWaitMs = 1000;
 
 sqlite3* openConnection(const QByteArray& name, int flags) {
@@ -116,7 +120,7 @@ sqlite3* openConnection(const QByteArray& name, int flags) {
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, kLockWaitMs);
+    sqlite3_busy_timeout(db, lockWaitMs());
     useNameCollation(db);
     return db;
 }
@@ -184,6 +188,15 @@ bool hasTable(sqlite3* db, const char* table) {
     return found;
 }
 
+// Another program's lock is waited for until the time given for the rebuild
+// is spent, however many times the rebuild meets it.
+int waitUntilRestoreTime(void* since, int) {
+    constexpr int kStepMs = 10;
+    if (static_cast<QElapsedTimer*>(since)->elapsed() >= kRestoreWaitMs) return 0;
+    sqlite3_sleep(kStepMs);
+    return 1;
+}
+
 // Earlier versions built the indexes of names in the order of the user's
 // locale and kept a record of it (the table NameOrder). Such a file is put
 // back to SQLite's own order, as one change, at the first opening that can
@@ -191,12 +204,15 @@ bool hasTable(sqlite3* db, const char* table) {
 // place its names by an order its indexes do not have.
 void restoreSqliteOrder(const QString& path, sqlite3* db) {
     if (!hasTable(db, "NameOrder")) return;
-    // Another program reading the file holds it up: the window does not wait
-    // long for it, and the next start tries again.
-    sqlite3_busy_timeout(db, kRestoreWaitMs);
+    // Another program reading the file holds it up: the window waits for it
+    // once, not at each page the rebuild must write out (a large file's pages
+    // do not all stay in the cache), and the next start tries again.
+    QElapsedTimer since;
+    since.start();
+    sqlite3_busy_handler(db, waitUntilRestoreTime, &since);
     const bool restored = sqlite3_db_readonly(db, "main") == 0 && run(db, "BEGIN IMMEDIATE") && run(db, "REINDEX") &&
                           run(db, "DROP TABLE NameOrder") && run(db, "COMMIT");
-    sqlite3_busy_timeout(db, kLockWaitMs);
+    sqlite3_busy_timeout(db, lockWaitMs());
     if (restored) return;
     if (!sqlite3_get_autocommit(db)) run(db, "ROLLBACK");
     stopWriting(path, NotWritten::CannotWrite);
@@ -226,6 +242,11 @@ bool takesChanges(Database& db, sqlite3* handle) {
 }  // namespace
 
 // ---------------------------------------------------------------- Database
+
+int lockWaitMs() { return lockWait(); }
+
+void setLockWaitMs(int ms) { lockWait() = ms; }
+
 
 OpenedOn Database::openedOnNow() const {
     OpenedOn on = openedOn(m_path);
@@ -627,7 +648,7 @@ QString unusableDatabase(const QString& path, const QString& schemaSql) {
         sqlite3_close(db);
         return QStringLiteral("cannot be opened");
     }
-    sqlite3_busy_timeout(db, kLockWaitMs);
+    sqlite3_busy_timeout(db, lockWaitMs());
     int rc = SQLITE_OK;
     firstRow(db, "SELECT count(*) FROM sqlite_schema", &rc);
     const int detail = rc == SQLITE_ROW ? rc : sqlite3_extended_errcode(db);

@@ -90,6 +90,11 @@ private:
 // the connection kept for the next page, for the rest of the run.
 enum class ReadBy { Map, PageCache };
 
+// How long a connection waits for another program's lock before it gives up
+// (5 s unless set otherwise).
+int lockWaitMs();
+void setLockWaitMs(int ms);
+
 // One connection to the database file. Every open Database of the program is
 // known, so compaction can close them all and have them reopen afterwards.
 class Database {

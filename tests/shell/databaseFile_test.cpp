@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -314,6 +315,26 @@ TEST_F(OldOrderTest, ThatCannotBeWrittenIsReadWithoutItsIndexesAndLeftAsItWas) {
         unwritable.reset();
         EXPECT_EQ(folder.databaseBytes(), before);
     }
+}
+
+// Another program's read holds up the rebuild: the start waits for it once,
+// about a second in all, then goes on without it.
+TEST_F(OldOrderTest, HeldByAnotherProgramsReadTheStartWaitsForItOnce) {
+    {
+        // More than SQLite's page cache holds: the rebuild writes pages out before its end.
+        OtherProgram more(folder.database());
+        ASSERT_EQ(more.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                            "INSERT INTO People (FirstName, LastName, Notes) "
+                            "SELECT 'F' || i, printf('L%06d', i), hex(randomblob(200)) FROM n"),
+                  SQLITE_OK);
+    }
+    OtherProgram reader(folder.database());
+    ASSERT_EQ(reader.exec("BEGIN; SELECT count(*) FROM People;"), SQLITE_OK);
+    QElapsedTimer waited;
+    waited.start();
+    ASSERT_TRUE(startProgram());
+    EXPECT_LT(waited.elapsed(), 1900);
+    EXPECT_GE(waited.elapsed(), 900);
 }
 
 // The whole file is checked once the window shows: a change made meanwhile
