@@ -11,6 +11,7 @@
 #include <set>
 #include <utility>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +177,42 @@ OpenedOn openedOn(const QString& path) {
 // write it cannot read the file either.
 const char* const kLeftInTheMiddleOfASave = "was left in the middle of a save and can be opened once it can be written";
 
+// Whether a save cut short left a journal that SQLite would roll back at the
+// next read (it holds a header, and no program is writing with it now) but
+// this user cannot: the file cannot be written, the journal cannot be written
+// or removed, or the folder takes no change. SQLite would then write the
+// pages back and fail to remove the journal, leaving a rollback half done;
+// the file is left untouched instead.
+bool journalStuck(const QString& path) {
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray journal = file + "-journal";
+    QFile journalFile(QString::fromLocal8Bit(journal));
+    char first = 0;
+    if (!journalFile.open(QIODevice::ReadOnly) || !journalFile.getChar(&first) || first == 0) return false;
+    journalFile.close();
+    // A program writing now holds the byte SQLite reserves for a writer: its
+    // journal is not hot.
+    if (const int fd = ::open(file.constData(), O_RDONLY); fd >= 0) {
+        struct flock reserved {};
+        reserved.l_type = F_WRLCK;
+        reserved.l_whence = SEEK_SET;
+        reserved.l_start = 0x40000001;  // SQLite's reserved byte
+        reserved.l_len = 1;
+        const bool writing = ::fcntl(fd, F_GETLK, &reserved) == 0 && reserved.l_type != F_UNLCK;
+        ::close(fd);
+        if (writing) return false;
+    }
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct stat dir {}, jst {};
+    // In a folder that keeps each file to its owner, another user's journal
+    // cannot be removed.
+    const bool keptToOwner = ::stat(folder.constData(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
+                             ::stat(journal.constData(), &jst) == 0 && ::geteuid() != 0 &&
+                             jst.st_uid != ::geteuid() && dir.st_uid != ::geteuid();
+    return ::access(file.constData(), W_OK) != 0 || ::access(journal.constData(), W_OK) != 0 ||
+           ::access(folder.constData(), W_OK | X_OK) != 0 || keptToOwner;
+}
+
 bool hasTable(sqlite3* db, const char* table) {
     sqlite3_stmt* st = nullptr;
     bool found = false;
@@ -270,6 +307,8 @@ void Database::open() {
         throw FileGoneError(m_path, file.exists() ? QStringLiteral("is not a database") : QStringLiteral("could not be found"));
     const OpenedOn on = openedOnNow();
     if (takeIdle(on)) return;
+    if (journalStuck(m_path))
+        throw DbError(QStringLiteral("The database file %1 %2.").arg(m_path, QLatin1String(kLeftInTheMiddleOfASave)));
     sqlite3* db = openConnection(QFile::encodeName(m_path), on.writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     // A file that is not a database only shows itself on the first read.
     // That read also rolls back what a save cut short left in a journal.
@@ -636,6 +675,7 @@ QString unusableDatabase(const QString& path, const QString& schemaSql) {
     const QFileInfo file(path);
     if (!file.exists()) return QStringLiteral("could not be found");
     if (!file.isFile()) return QStringLiteral("is not a database");
+    if (journalStuck(path)) return QLatin1String(kLeftInTheMiddleOfASave);
     // Opened for writing where this copy of the program may write, so that
     // the first read rolls back what a save cut short left in a journal, as
     // SQLite does; nothing else is written, and an empty file does not become

@@ -175,27 +175,54 @@ TEST_F(DatabaseFileTest, ASaveCutShortIsRolledBackAtTheNextStart) {
         ASSERT_NE(QFileInfo(folder.database() + "-journal").size(), 0);
     };
 
-    // On a file that cannot be written, the start says why, naming the file.
-    cutASaveShort();
-    {
-        const UnwritableDatabase unwritable(folder.database(), Unwritable::File);
-        if (unwritable.applied()) {
+    // Where the journal cannot be rolled back (the file cannot be written,
+    // the folder takes no change, or the journal is not this user's to write
+    // or remove), the start says why, naming the file, and writes nothing.
+    // Once it can be, the next start rolls it back without a word.
+    const QString journal = folder.database() + "-journal";
+    struct Case {
+        const char* what;
+        std::function<bool()> make;  // false where this cannot be made here
+        std::function<void()> undo;
+    };
+    std::unique_ptr<UnwritableDatabase> unwritable;
+    const Case cases[] = {
+        {"the file cannot be written",
+         [&] {
+             unwritable = std::make_unique<UnwritableDatabase>(folder.database(), Unwritable::File);
+             return unwritable->applied();
+         },
+         [&] { unwritable.reset(); }},
+        {"the folder takes no change", [&] { return setFolderImmutable(folder.path(), true); },
+         [&] { setFolderImmutable(folder.path(), false); }},
+        {"the journal is not this user's",
+         [&] { return QProcess::execute("chattr", {"+i", journal}) == 0; },
+         [&] { QProcess::execute("chattr", {"-i", journal}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cutASaveShort();
+        const QByteArray cut = folder.databaseBytes();
+        if (c.make()) {
             EXPECT_FALSE(startProgram());
             EXPECT_EQ(dlg::texts(), QStringList{QStringLiteral(
                                                     "The database file %1 was left in the middle of a save and can "
                                                     "be opened once it can be written. Kinfolio will close.")
                                                     .arg(folder.database())});
-            EXPECT_TRUE(QFile::exists(folder.database() + "-journal"));
+            EXPECT_TRUE(QFile::exists(journal));
+            EXPECT_EQ(folder.databaseBytes(), cut);
             dlg::clear();
+            c.undo();
         }
+        ASSERT_TRUE(startProgram());
+        settle();
+        EXPECT_EQ(dlg::texts(), QStringList());
+        kinfolio::stop();
+        letGoOfTheFile();
+        OtherProgram other(folder.database());
+        EXPECT_EQ(other.firstRow("SELECT group_concat(length(Notes)) FROM People").toUtf8(), before);
+        EXPECT_EQ(other.firstRow("PRAGMA integrity_check"), "ok");
     }
-    ASSERT_TRUE(startProgram());
-    settle();
-    EXPECT_EQ(dlg::texts(), QStringList());
-    kinfolio::stop();
-    OtherProgram other(folder.database());
-    EXPECT_EQ(other.firstRow("SELECT group_concat(length(Notes)) FROM People").toUtf8(), before);
-    EXPECT_EQ(other.firstRow("PRAGMA integrity_check"), "ok");
 }
 
 // After the program has stored and listed names of every script, SQLite as
