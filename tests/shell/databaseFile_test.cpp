@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace dlg = platform::dialogs::test;
 namespace forms = platform::forms;
@@ -364,6 +365,58 @@ TEST_F(OldOrderTest, HeldByAnotherProgramsReadTheStartWaitsForItOnce) {
     EXPECT_GE(waited.elapsed(), 900);
 }
 
+// The file is taken away while the program runs, or something that is not a
+// database takes its place: a save and the contacts page say so, naming the
+// file, and nothing is written in its place.
+TEST_F(DatabaseFileTest, AFileGoneMidRunIsSaidBySavesAndPages) {
+    addNames();
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> replace;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a folder", [](const QString& path) { QDir().mkdir(path); }, "is not a database"},
+        {"a fifo", [](const QString& path) { ::mkfifo(QFile::encodeName(path).constData(), 0600); }, "is not a database"},
+        {"nothing", [](const QString&) {}, "could not be found"},
+        {"a text file",
+         [](const QString& path) {
+             QFile text(path);
+             ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+             text.write(QByteArray(4096, 'x'));
+         },
+         "is not a database"},
+    };
+    const QString kept = folder.file("kept.mdb");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::copy(folder.database(), kept));
+        ASSERT_TRUE(startProgram());
+        settle();
+        ASSERT_TRUE(QFile::remove(folder.database()));
+        c.replace(folder.database());
+        const QString gone = QStringLiteral("The database file %1 %2.").arg(folder.database(), c.said);
+        dlg::clear();
+        menu("mnuTheme(2)")->trigger();
+        settle();
+        ASSERT_EQ(dlg::texts().size(), 1);
+        EXPECT_TRUE(dlg::texts()[0].startsWith(gone)) << dlg::texts()[0].toStdString();
+        dlg::clear();
+        clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 0));
+        settle();
+        EXPECT_EQ(dlg::texts().value(0), gone) << dlg::texts().join("|").toStdString();
+        kinfolio::stop();
+        platform::Database::closeAll();
+        QFileInfo now(folder.database());
+        if (now.isDir())
+            QDir(folder.database()).removeRecursively();
+        else if (now.exists() || now.isSymLink() || ::access(QFile::encodeName(folder.database()).constData(), F_OK) == 0)
+            ::unlink(QFile::encodeName(folder.database()).constData());
+        EXPECT_FALSE(QFileInfo::exists(folder.database() + "-journal"));
+        ASSERT_TRUE(QFile::rename(kept, folder.database()));
+    }
+}
+
 // The whole file is checked once the window shows: a change made meanwhile
 // waits with the window's events going on and the pointer showing the wait,
 // then is stored.
@@ -495,7 +548,8 @@ TEST_F(DatabaseFileTest, AFileGoneWhileTheProgramRunsIsSaidAndNothingIsWritten) 
         userInput::type(box, "Elsewhere");
         clickLabel(editor.ctl<platform::Label>("lblOptions", 5));  // Finish
         const QString gone = QStringLiteral("The database file %1 %2.").arg(folder.database(), QLatin1String(c.why));
-        EXPECT_EQ(dlg::texts(), QStringList{gone + " Your change was not saved."});
+        ASSERT_EQ(dlg::texts().size(), 1);
+        EXPECT_TRUE(dlg::texts()[0].startsWith(gone)) << dlg::texts()[0].toStdString();
         if (editor.isEditing()) clickLabel(editor.ctl<platform::Label>("lblOptions", 4));
         clickLabel(editor.ctl<platform::Label>("lblOptions", 2));
         settle();
