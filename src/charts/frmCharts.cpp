@@ -34,7 +34,7 @@ struct Statistic {
     // counted live from People, Null left out; the column's collation makes
     // spellings that differ only in case one point, shown as the first person
     // entered spelled it. The statistics tables come in their stored order.
-    const char* recordSource;
+    const char* recordSource;  // People, where it reads that table, named as %1
     const char* valueTitle;
     const char* categoryTitle;
     int left, top, width;  // inside fraChoices
@@ -42,7 +42,7 @@ struct Statistic {
 
 const Statistic kStatistics[5] = {
     {"People by city", "Plots number of people in each city ",
-     "SELECT City, Total FROM (SELECT City, count(City) AS Total, min(PeopleID) FROM People"
+     "SELECT City, Total FROM (SELECT City, count(City) AS Total, min(PeopleID) FROM %1"
      " WHERE City IS NOT NULL GROUP BY City) ORDER BY City",
      "People", "City", 120, 120, 1815},
     {"People by age", "Plots number of people in each age class", "SELECT Age, Total FROM TotalAge ORDER BY rowid",
@@ -52,7 +52,7 @@ const Statistic kStatistics[5] = {
     {"Anniversaries by month", "Plots number of anniversaries in each month",
      "SELECT Month, Total FROM TotalAnn ORDER BY rowid", "Anniversaries", "Month", 1920, 480, 2535},
     {"People by State/Province", "Plots number of people in each state or province",
-     "SELECT Province, Total FROM (SELECT Province, count(Province) AS Total, min(PeopleID) FROM People"
+     "SELECT Province, Total FROM (SELECT Province, count(Province) AS Total, min(PeopleID) FROM %1"
      " WHERE Province IS NOT NULL GROUP BY Province) ORDER BY Province",
      "People", "State/Province", 120, 840, 3135},
 };
@@ -209,7 +209,8 @@ void FrmCharts::onStatistic() {
     for (int i : kSearchOrder) {
         if (!optChoices[i]->isChecked()) continue;
         const Statistic& s = kStatistics[i];
-        adoCharts->setRecordSource(s.recordSource);
+        const QString source = QString::fromLatin1(s.recordSource);
+        adoCharts->setRecordSource(source, source.contains(QLatin1String("%1")) ? QStringLiteral("People") : QString());
         try {
             adoCharts->Refresh();
         } catch (...) {

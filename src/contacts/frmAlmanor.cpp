@@ -562,7 +562,12 @@ void FrmAlmanor::Load() {
     gPhotoHeight = platform::pixelsToTwips(picPerson->height());
     passOver([this] { modToolTips::ApplyTipsOnLoad(*this); });
     gCurrentPeopleID = 0;
-    passOver([this] { DAOPeople(); });
+    try {
+        DAOPeople();
+    } catch (const platform::FileGoneError&) {
+        platform::showFailure();  // an empty list would say nothing of where everyone went
+    } catch (...) {
+    }
     passOver([] { modThemes::ApplyTheme(); });
     tmrTimer->setEnabled(true);
 }

@@ -2,15 +2,17 @@
 
 #include "platform/database.h"
 
+#include <type_traits>
+
 namespace occasions {
 
 namespace {
 
 const char* const kPeopleColumns =
-    "SELECT PeopleID, FirstName, LastName, Gender, BirthMonth, BirthDate, BirthYear FROM People ";
+    "SELECT PeopleID, FirstName, LastName, Gender, BirthMonth, BirthDate, BirthYear FROM %1 ";
 const char* const kAnnColumns =
     "SELECT AnnID, Spouse1ID, Spouse2ID, Spouse1First, Spouse1Last, Spouse2First, Spouse2Last, AnnMonth, "
-    "AnnDate, AnnYear FROM Ann ";
+    "AnnDate, AnnYear FROM %1 ";
 // Days are stored as text; they are ordered as the numbers they are.
 const char* const kPeopleDayOrder = " ORDER BY CAST(BirthDate AS INTEGER), PeopleID";
 const char* const kAnnDayOrder = " ORDER BY CAST(AnnDate AS INTEGER), AnnID";
@@ -23,11 +25,15 @@ AnnRow annRow(const QVariantList& r) {
     return {r[0].toLongLong(), r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9]};
 }
 
+// The rows of a query whose FROM names the table as %1, read past a damaged page.
 template <class Row, class Make>
 QList<Row> read(platform::Database& db, const QString& sql, const QVariantList& params, Make make) {
-    QList<Row> out;
-    for (const QVariantList& r : db.rows(sql, params)) out << make(r);
-    return out;
+    const QString table = std::is_same_v<Row, BirthRow> ? QStringLiteral("People") : QStringLiteral("Ann");
+    return platform::readPastDamage(db, table, [&](const QString& from) {
+        QList<Row> out;
+        for (const QVariantList& r : db.rows(sql.arg(from), params)) out << make(r);
+        return out;
+    });
 }
 
 }  // namespace
@@ -52,7 +58,11 @@ std::optional<BirthRow> person(platform::Database& db, qint64 peopleId) {
     return rows.first();
 }
 
-qint64 peopleCount(platform::Database& db) { return db.scalar("SELECT count(*) FROM People").toLongLong(); }
+qint64 peopleCount(platform::Database& db) {
+    return platform::readPastDamage(db, QStringLiteral("People"), [&](const QString& from) {
+        return db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(from)).toLongLong();
+    });
+}
 
 QList<AnnRow> anniversariesIn(platform::Database& db, const QString& month) {
     return read<AnnRow>(db, QString(kAnnColumns) + "WHERE AnnMonth = ? COLLATE BINARY" + kAnnDayOrder, {month},

@@ -36,7 +36,11 @@ void DataControl::Refresh() {
     m_records.clear();
     try {
         if (!m_db) m_db = std::make_unique<Database>(m_path);
-        m_records = m_db->rows(m_recordSource);
+        if (m_table.isEmpty())
+            m_records = m_db->rows(m_recordSource);
+        else
+            m_records = readPastDamage(*m_db, m_table,
+                                       [&](const QString& from) { return m_db->rows(m_recordSource.arg(from)); });
     } catch (...) {
         m_records.clear();
         emit refreshed();

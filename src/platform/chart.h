@@ -28,7 +28,12 @@ public:
     // The database file the record source runs against.
     void setDatabasePath(const QString& path);
     QString databasePath() const { return m_path; }
-    void setRecordSource(const QString& sql) { m_recordSource = sql; }
+    // Where a table is named, the query names it as %1 and is read past a
+    // damaged page of it (see readPastDamage).
+    void setRecordSource(const QString& sql, const QString& table = {}) {
+        m_recordSource = sql;
+        m_table = table;
+    }
     QString recordSource() const { return m_recordSource; }
 
     // Runs the record source and hands its records to the bound controls.
@@ -43,6 +48,7 @@ signals:
 private:
     QString m_path;
     QString m_recordSource;
+    QString m_table;
     std::unique_ptr<Database> m_db;  // opened by the first refresh
     QList<QVariantList> m_records;
 };

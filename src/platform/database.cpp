@@ -4,12 +4,14 @@
 #include <QFileInfo>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QStringDecoder>
 #include <QTime>
 #include <algorithm>
 #include <set>
 #include <utility>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,7 +107,10 @@ void refuseChanges(sqlite3* db) {
 }
 
 const char* const kMapTheFile = "PRAGMA mmap_size = 268435456";
-constexpr int kLockWaitMs = 5000;
+int& lockWait() {
+    static int ms = 5000;
+    return ms;
+}
 constexpr int kRestoreWaitMs = 1000;
 
 sqlite3* openConnection(const QByteArray& name, int flags) {
@@ -116,7 +121,7 @@ sqlite3* openConnection(const QByteArray& name, int flags) {
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, kLockWaitMs);
+    sqlite3_busy_timeout(db, lockWaitMs());
     useNameCollation(db);
     return db;
 }
@@ -172,6 +177,42 @@ OpenedOn openedOn(const QString& path) {
 // write it cannot read the file either.
 const char* const kLeftInTheMiddleOfASave = "was left in the middle of a save and can be opened once it can be written";
 
+// Whether a save cut short left a journal that SQLite would roll back at the
+// next read (it holds a header, and no program is writing with it now) but
+// this user cannot: the file cannot be written, the journal cannot be written
+// or removed, or the folder takes no change. SQLite would then write the
+// pages back and fail to remove the journal, leaving a rollback half done;
+// the file is left untouched instead.
+bool journalStuck(const QString& path) {
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray journal = file + "-journal";
+    QFile journalFile(QString::fromLocal8Bit(journal));
+    char first = 0;
+    if (!journalFile.open(QIODevice::ReadOnly) || !journalFile.getChar(&first) || first == 0) return false;
+    journalFile.close();
+    // A program writing now holds the byte SQLite reserves for a writer: its
+    // journal is not hot.
+    if (const int fd = ::open(file.constData(), O_RDONLY); fd >= 0) {
+        struct flock reserved {};
+        reserved.l_type = F_WRLCK;
+        reserved.l_whence = SEEK_SET;
+        reserved.l_start = 0x40000001;  // SQLite's reserved byte
+        reserved.l_len = 1;
+        const bool writing = ::fcntl(fd, F_GETLK, &reserved) == 0 && reserved.l_type != F_UNLCK;
+        ::close(fd);
+        if (writing) return false;
+    }
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct stat dir {}, jst {};
+    // In a folder that keeps each file to its owner, another user's journal
+    // cannot be removed.
+    const bool keptToOwner = ::stat(folder.constData(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
+                             ::stat(journal.constData(), &jst) == 0 && ::geteuid() != 0 &&
+                             jst.st_uid != ::geteuid() && dir.st_uid != ::geteuid();
+    return ::access(file.constData(), W_OK) != 0 || ::access(journal.constData(), W_OK) != 0 ||
+           ::access(folder.constData(), W_OK | X_OK) != 0 || keptToOwner;
+}
+
 bool hasTable(sqlite3* db, const char* table) {
     sqlite3_stmt* st = nullptr;
     bool found = false;
@@ -184,6 +225,15 @@ bool hasTable(sqlite3* db, const char* table) {
     return found;
 }
 
+// Another program's lock is waited for until the time given for the rebuild
+// is spent, however many times the rebuild meets it.
+int waitUntilRestoreTime(void* since, int) {
+    constexpr int kStepMs = 10;
+    if (static_cast<QElapsedTimer*>(since)->elapsed() >= kRestoreWaitMs) return 0;
+    sqlite3_sleep(kStepMs);
+    return 1;
+}
+
 // Earlier versions built the indexes of names in the order of the user's
 // locale and kept a record of it (the table NameOrder). Such a file is put
 // back to SQLite's own order, as one change, at the first opening that can
@@ -191,12 +241,15 @@ bool hasTable(sqlite3* db, const char* table) {
 // place its names by an order its indexes do not have.
 void restoreSqliteOrder(const QString& path, sqlite3* db) {
     if (!hasTable(db, "NameOrder")) return;
-    // Another program reading the file holds it up: the window does not wait
-    // long for it, and the next start tries again.
-    sqlite3_busy_timeout(db, kRestoreWaitMs);
+    // Another program reading the file holds it up: the window waits for it
+    // once, not at each page the rebuild must write out (a large file's pages
+    // do not all stay in the cache), and the next start tries again.
+    QElapsedTimer since;
+    since.start();
+    sqlite3_busy_handler(db, waitUntilRestoreTime, &since);
     const bool restored = sqlite3_db_readonly(db, "main") == 0 && run(db, "BEGIN IMMEDIATE") && run(db, "REINDEX") &&
                           run(db, "DROP TABLE NameOrder") && run(db, "COMMIT");
-    sqlite3_busy_timeout(db, kLockWaitMs);
+    sqlite3_busy_timeout(db, lockWaitMs());
     if (restored) return;
     if (!sqlite3_get_autocommit(db)) run(db, "ROLLBACK");
     stopWriting(path, NotWritten::CannotWrite);
@@ -227,6 +280,11 @@ bool takesChanges(Database& db, sqlite3* handle) {
 
 // ---------------------------------------------------------------- Database
 
+int lockWaitMs() { return lockWait(); }
+
+void setLockWaitMs(int ms) { lockWait() = ms; }
+
+
 OpenedOn Database::openedOnNow() const {
     OpenedOn on = openedOn(m_path);
     on.mapped = m_readBy == ReadBy::Map;
@@ -249,6 +307,8 @@ void Database::open() {
         throw FileGoneError(m_path, file.exists() ? QStringLiteral("is not a database") : QStringLiteral("could not be found"));
     const OpenedOn on = openedOnNow();
     if (takeIdle(on)) return;
+    if (journalStuck(m_path))
+        throw DbError(QStringLiteral("The database file %1 %2.").arg(m_path, QLatin1String(kLeftInTheMiddleOfASave)));
     sqlite3* db = openConnection(QFile::encodeName(m_path), on.writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     // A file that is not a database only shows itself on the first read.
     // That read also rolls back what a save cut short left in a journal.
@@ -615,6 +675,7 @@ QString unusableDatabase(const QString& path, const QString& schemaSql) {
     const QFileInfo file(path);
     if (!file.exists()) return QStringLiteral("could not be found");
     if (!file.isFile()) return QStringLiteral("is not a database");
+    if (journalStuck(path)) return QLatin1String(kLeftInTheMiddleOfASave);
     // Opened for writing where this copy of the program may write, so that
     // the first read rolls back what a save cut short left in a journal, as
     // SQLite does; nothing else is written, and an empty file does not become
@@ -627,7 +688,7 @@ QString unusableDatabase(const QString& path, const QString& schemaSql) {
         sqlite3_close(db);
         return QStringLiteral("cannot be opened");
     }
-    sqlite3_busy_timeout(db, kLockWaitMs);
+    sqlite3_busy_timeout(db, lockWaitMs());
     int rc = SQLITE_OK;
     firstRow(db, "SELECT count(*) FROM sqlite_schema", &rc);
     const int detail = rc == SQLITE_ROW ? rc : sqlite3_extended_errcode(db);
@@ -734,6 +795,16 @@ QByteArrayView Statement::text(int i) const {
 }
 
 qint64 Statement::integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
+
+QStringList waysToRead(Database& db, const QString& table) {
+    QStringList ways{table + QStringLiteral(" NOT INDEXED")};
+    Statement indexes(db, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name = ? "
+                                         "COLLATE NOCASE ORDER BY name"),
+                      {table});
+    while (indexes.step())
+        ways << QStringLiteral("%1 INDEXED BY \"%2\"").arg(table, indexes.value(0).toString().replace('"', "\"\""));
+    return ways;
+}
 
 // ---------------------------------------------------------------- Recordset
 

@@ -12,8 +12,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "fileState.h"
@@ -86,6 +89,11 @@ private:
 // whose pages would otherwise stay resident with the map, and the map with
 // the connection kept for the next page, for the rest of the run.
 enum class ReadBy { Map, PageCache };
+
+// How long a connection waits for another program's lock before it gives up
+// (5 s unless set otherwise).
+int lockWaitMs();
+void setLockWaitMs(int ms);
 
 // One connection to the database file. Every open Database of the program is
 // known, so compaction can close them all and have them reopen afterwards.
@@ -217,6 +225,49 @@ private:
     QByteArray m_sql;
     bool m_checked = false;  // whether a change may be made was asked
 };
+
+// The ways of reading a table besides the one SQLite would choose: from the
+// table itself ("People NOT INDEXED") and through each of its indexes
+// ("People INDEXED BY \"PeopleByLastName\"").
+QStringList waysToRead(Database& db, const QString& table);
+
+// Runs a read of a table (`read` takes the table as the query names it after
+// FROM) so that a damaged page hides no row that can be read: where the read
+// meets one, or the file was found damaged before, the table is read every
+// way (an index at fault hides no one read from the table, nor does a page
+// of the table for the columns an index holds), and the reading that finds
+// the most rows is given. Throws the damage where no way reads.
+template <class Read>
+auto readPastDamage(Database& db, const QString& table, Read read) -> decltype(read(table)) {
+    using Rows = decltype(read(table));
+    std::exception_ptr damage;
+    std::optional<Rows> best;
+    // A read gives its rows, or a count of them.
+    const auto found = [](const Rows& rows) -> qint64 {
+        if constexpr (std::is_arithmetic_v<Rows>)
+            return qint64(rows);
+        else
+            return qint64(rows.size());
+    };
+    const auto keep = [&](Rows rows) {
+        if (!best || found(rows) > found(*best)) best = std::move(rows);
+    };
+    try {
+        if (notWritten(db.path()) != NotWritten::Damaged) return read(table);
+        keep(read(table));
+    } catch (const DamagedFileError&) {
+        damage = std::current_exception();
+    }
+    for (const QString& from : waysToRead(db, table)) {
+        try {
+            keep(read(from));
+        } catch (const DbError&) {
+            // A way that meets the damage too, or that SQLite cannot take.
+        }
+    }
+    if (!best) std::rethrow_exception(damage);
+    return std::move(*best);
+}
 
 // Why a file cannot serve as the program's database ("could not be found",
 // "is damaged", "is not a Kinfolio database: table People is missing"), or

@@ -4,7 +4,6 @@
 #include "platform/guard.h"
 
 #include <QString>
-#include <optional>
 
 namespace shared {
 
@@ -74,23 +73,10 @@ void dropUnusedIndex(platform::Database& db, const char* name) {
 
 platform::ListRows readEveryone(platform::Database& db, const QString& columns, QLatin1StringView separator,
                                 std::initializer_list<QByteArrayView> kinds) {
-    const auto read = [&](const char* table) {
-        return platform::readListRows(db, QStringLiteral("SELECT PeopleID, %1 FROM %2").arg(columns, QLatin1String(table)),
-                                      separator, kinds, platform::RowOrder::ByName);
-    };
-    if (platform::notWritten(db.path()) != platform::NotWritten::Damaged) return read("People");
-    std::optional<platform::ListRows> indexed, unindexed;
-    try {
-        indexed = read("People");
-    } catch (const platform::DamagedFileError&) {
-    }
-    try {
-        unindexed = read("People NOT INDEXED");
-    } catch (const platform::DamagedFileError&) {
-        if (!indexed) throw;
-    }
-    if (!indexed || (unindexed && unindexed->size() > indexed->size())) return std::move(*unindexed);
-    return std::move(*indexed);
+    return platform::readPastDamage(db, QStringLiteral("People"), [&](const QString& from) {
+        return platform::readListRows(db, QStringLiteral("SELECT PeopleID, %1 FROM %2").arg(columns, from), separator,
+                                      kinds, platform::RowOrder::ByName);
+    });
 }
 
 void indexPeopleOrders(platform::Database& db) {

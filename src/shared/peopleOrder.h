@@ -19,10 +19,8 @@ namespace shared {
 inline constexpr const char* kLastNameOrder = "(ifnull(LastName,'') || ifnull(FirstName,'')) COLLATE NOCASE, PeopleID";
 
 // The rows of a list of everyone (platform::readListRows): the query's
-// columns after the key, read from People through an index. Once the file is
-// found damaged, they are read past every index as well, and the reading that
-// finds more people is listed: an index at fault hides no one, nor does a
-// page of the table that cannot be read.
+// columns after the key, read from People through an index, and past a
+// damaged page (platform::readPastDamage).
 platform::ListRows readEveryone(platform::Database& db, const QString& columns, QLatin1StringView separator,
                                 std::initializer_list<QByteArrayView> kinds = {});
 

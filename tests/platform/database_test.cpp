@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTime>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 using platform::Database;
@@ -260,6 +261,53 @@ TEST(Database, MissingOrDamagedFileIsReportedWithItsName) {
     junk.write(QByteArray(4096, 'x'));
     junk.close();
     EXPECT_FALSE(platform::isReadableDatabase(missing));
+}
+
+}  // namespace
+
+namespace {
+
+// A read that meets a damaged page stops every write to the file: on the
+// connection that read, on one waiting in the pool from before, and on one
+// opened after, whether the change goes through the layer or straight to
+// SQLite on its handle.
+TEST(DamagedFile, AReadThatMeetsDamageStopsEveryConnectionWriting) {
+    TempProgramFolder folder;
+    QList<qint64> leaves;
+    {
+        auto db = folder.open();
+        platform::Transaction t(*db);
+        for (int i = 0; i < 200; ++i)
+            db->exec("INSERT INTO People (FirstName, LastName, Notes) VALUES (?, 'Lee', ?)",
+                     {QStringLiteral("P%1").arg(i), QString(300, QChar('n'))});
+        t.commit();
+        for (const QVariantList& row :
+             db->rows("SELECT pageno FROM dbstat WHERE name = 'People' AND pagetype = 'leaf' ORDER BY pageno"))
+            leaves << row[0].toLongLong();
+    }
+    ASSERT_GT(leaves.size(), 2);
+    const qint64 pageSize = folder.open()->scalar("PRAGMA page_size").toLongLong();
+    ASSERT_TRUE(Database::closeAll());
+    platform::forgetNotWritten();
+    {
+        QFile file(folder.database());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((leaves[leaves.size() / 2] - 1) * pageSize));
+        file.write(QByteArray(1, '\x7f'));
+    }
+    const QByteArray damaged = folder.databaseBytes();
+    Database reader(folder.database());
+    folder.open().reset();  // a connection waiting in the pool
+    EXPECT_THROW(reader.rows("SELECT Notes FROM People NOT INDEXED"), platform::DamagedFileError);
+
+    Database later(folder.database());
+    Database latest(folder.database());
+    for (Database* db : {&reader, &later, &latest}) {
+        EXPECT_THROW(db->exec("UPDATE Options SET Theme = 3"), platform::ReadOnlyError);
+        EXPECT_NE(sqlite3_exec(db->handle(), "UPDATE Options SET Theme = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    EXPECT_EQ(folder.databaseBytes(), damaged);
+    platform::forgetNotWritten();
 }
 
 }  // namespace

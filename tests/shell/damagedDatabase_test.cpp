@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QPlainTextEdit>
@@ -254,6 +255,75 @@ TEST_F(DamagedPeoplePageTest, EveryPageSaysTheFileIsDamagedOnceAndNeverTheGenera
             userInput::clickBox(charts.ctl<QRadioButton>("optChoices", statistic));
     });
     EXPECT_EQ(dlg::texts(), QStringList()) << dlg::texts().join("|").toStdString();
+}
+
+// One leaf of the index of last names no longer reads as SQLite wrote it;
+// every row of the table still does.
+class DamagedNameIndexTest : public DamagedDatabaseTest {
+protected:
+    void SetUp() override {
+        DamagedDatabaseTest::SetUp();
+        prepareAsTheProgramLeavesIt();
+        QList<qint64> leaves;
+        {
+            auto db = folder.open();
+            platform::Transaction t(*db);
+            for (int i = 0; i < 400; ++i)
+                db->exec("INSERT INTO People (FirstName, LastName, Gender) VALUES (?, ?, ?)",
+                         {QStringLiteral("P%1").arg(i, 3, 10, QChar('0')), QStringLiteral("Lee%1").arg(i),
+                          i % 2 ? "Male" : "Female"});
+            for (int i = 0; i < 10; ++i)
+                db->exec("INSERT INTO Ann (Spouse1ID, Spouse2ID, Spouse1First, Spouse2First, AnnMonth, AnnDate) "
+                         "VALUES (?, ?, 'W', 'H', 'May', ?)",
+                         {2 * i + 1, 2 * i + 2, i + 1});
+            t.commit();
+            for (const QVariantList& row : db->rows(
+                     "SELECT pageno FROM dbstat WHERE name = 'PeopleByLastName' AND pagetype = 'leaf' ORDER BY pageno"))
+                leaves << row[0].toLongLong();
+        }
+        ASSERT_GT(leaves.size(), 2);
+        const qint64 size = pageSize();
+        letGoOfTheFile();
+        writeAt(folder.database(), (leaves[leaves.size() / 2] - 1) * size, QByteArray(1, '\x7f'));
+        platform::forgetNotWritten();
+    }
+};
+
+// Whether the check of the whole file or a page's read meets the damage first.
+TEST_F(DamagedNameIndexTest, BothEditorsListEveryoneAndASaveSaysWhyItWasRefused) {
+    const QByteArray damaged = folder.databaseBytes();
+    for (const bool checkedFirst : {false, true}) {
+        SCOPED_TRACE(checkedFirst ? "found by the check" : "found by a read");
+        awaitCheckAtStart = checkedFirst;
+        ASSERT_TRUE(startProgram());
+        openEditor();
+        settle();
+        EXPECT_EQ(editor().ctl<QLabel>("lblValues")->text(), " 1 of 400 people");
+        option(6);  // Add a new name
+        type("txtFirst", "Nora");
+        type("txtLast", "Quill");
+        auto* gender = editor().ctl<QComboBox>("cboSex");
+        gender->setCurrentIndex(gender->findText("Female"));
+        dlg::clear();
+        option(0);  // Finish
+        settle();
+        const QStringList said = dlg::texts();
+        EXPECT_TRUE(said.contains(QStringLiteral("The database file %1 is damaged. Your change was not saved.")
+                                      .arg(folder.database())))
+            << said.join("|").toStdString();
+        if (editor().isAdding()) option(1);
+
+        menu("mnuAnn")->trigger();
+        settle();
+        platform::Window* ann = forms::loadedByName("frmAnn");
+        ASSERT_NE(ann, nullptr);
+        EXPECT_EQ(ann->ctl<QAbstractItemView>("lstPartner1")->model()->rowCount(), 200);
+        EXPECT_EQ(ann->ctl<QAbstractItemView>("lstPartner2")->model()->rowCount(), 200);
+        EXPECT_EQ(ann->ctl<QAbstractItemView>("lstDelete")->model()->rowCount(), 10);
+        kinfolio::stop();
+        letGoOfTheFile();
+        EXPECT_EQ(folder.databaseBytes(), damaged);
+    }
 }
 
 // ---------------------------------------------------------------- compaction

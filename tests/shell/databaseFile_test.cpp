@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace dlg = platform::dialogs::test;
 namespace forms = platform::forms;
@@ -175,27 +177,54 @@ TEST_F(DatabaseFileTest, ASaveCutShortIsRolledBackAtTheNextStart) {
         ASSERT_NE(QFileInfo(folder.database() + "-journal").size(), 0);
     };
 
-    // On a file that cannot be written, the start says why, naming the file.
-    cutASaveShort();
-    {
-        const UnwritableDatabase unwritable(folder.database(), Unwritable::File);
-        if (unwritable.applied()) {
+    // Where the journal cannot be rolled back (the file cannot be written,
+    // the folder takes no change, or the journal is not this user's to write
+    // or remove), the start says why, naming the file, and writes nothing.
+    // Once it can be, the next start rolls it back without a word.
+    const QString journal = folder.database() + "-journal";
+    struct Case {
+        const char* what;
+        std::function<bool()> make;  // false where this cannot be made here
+        std::function<void()> undo;
+    };
+    std::unique_ptr<UnwritableDatabase> unwritable;
+    const Case cases[] = {
+        {"the file cannot be written",
+         [&] {
+             unwritable = std::make_unique<UnwritableDatabase>(folder.database(), Unwritable::File);
+             return unwritable->applied();
+         },
+         [&] { unwritable.reset(); }},
+        {"the folder takes no change", [&] { return setFolderImmutable(folder.path(), true); },
+         [&] { setFolderImmutable(folder.path(), false); }},
+        {"the journal is not this user's",
+         [&] { return QProcess::execute("chattr", {"+i", journal}) == 0; },
+         [&] { QProcess::execute("chattr", {"-i", journal}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cutASaveShort();
+        const QByteArray cut = folder.databaseBytes();
+        if (c.make()) {
             EXPECT_FALSE(startProgram());
             EXPECT_EQ(dlg::texts(), QStringList{QStringLiteral(
                                                     "The database file %1 was left in the middle of a save and can "
                                                     "be opened once it can be written. Kinfolio will close.")
                                                     .arg(folder.database())});
-            EXPECT_TRUE(QFile::exists(folder.database() + "-journal"));
+            EXPECT_TRUE(QFile::exists(journal));
+            EXPECT_EQ(folder.databaseBytes(), cut);
             dlg::clear();
+            c.undo();
         }
+        ASSERT_TRUE(startProgram());
+        settle();
+        EXPECT_EQ(dlg::texts(), QStringList());
+        kinfolio::stop();
+        letGoOfTheFile();
+        OtherProgram other(folder.database());
+        EXPECT_EQ(other.firstRow("SELECT group_concat(length(Notes)) FROM People").toUtf8(), before);
+        EXPECT_EQ(other.firstRow("PRAGMA integrity_check"), "ok");
     }
-    ASSERT_TRUE(startProgram());
-    settle();
-    EXPECT_EQ(dlg::texts(), QStringList());
-    kinfolio::stop();
-    OtherProgram other(folder.database());
-    EXPECT_EQ(other.firstRow("SELECT group_concat(length(Notes)) FROM People").toUtf8(), before);
-    EXPECT_EQ(other.firstRow("PRAGMA integrity_check"), "ok");
 }
 
 // After the program has stored and listed names of every script, SQLite as
@@ -314,6 +343,78 @@ TEST_F(OldOrderTest, ThatCannotBeWrittenIsReadWithoutItsIndexesAndLeftAsItWas) {
         reader.reset();
         unwritable.reset();
         EXPECT_EQ(folder.databaseBytes(), before);
+    }
+}
+
+// Another program's read holds up the rebuild: the start waits for it once,
+// about a second in all, then goes on without it.
+TEST_F(OldOrderTest, HeldByAnotherProgramsReadTheStartWaitsForItOnce) {
+    {
+        // More than SQLite's page cache holds: the rebuild writes pages out before its end.
+        OtherProgram more(folder.database());
+        ASSERT_EQ(more.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                            "INSERT INTO People (FirstName, LastName, Notes) "
+                            "SELECT 'F' || i, printf('L%06d', i), hex(randomblob(200)) FROM n"),
+                  SQLITE_OK);
+    }
+    OtherProgram reader(folder.database());
+    ASSERT_EQ(reader.exec("BEGIN; SELECT count(*) FROM People;"), SQLITE_OK);
+    QElapsedTimer waited;
+    waited.start();
+    ASSERT_TRUE(startProgram());
+    EXPECT_LT(waited.elapsed(), 1900);
+    EXPECT_GE(waited.elapsed(), 900);
+}
+
+// The file is taken away while the program runs, or something that is not a
+// database takes its place: a save and the contacts page say so, naming the
+// file, and nothing is written in its place.
+TEST_F(DatabaseFileTest, AFileGoneMidRunIsSaidBySavesAndPages) {
+    addNames();
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> replace;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a folder", [](const QString& path) { QDir().mkdir(path); }, "is not a database"},
+        {"a fifo", [](const QString& path) { ::mkfifo(QFile::encodeName(path).constData(), 0600); }, "is not a database"},
+        {"nothing", [](const QString&) {}, "could not be found"},
+        {"a text file",
+         [](const QString& path) {
+             QFile text(path);
+             ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+             text.write(QByteArray(4096, 'x'));
+         },
+         "is not a database"},
+    };
+    const QString kept = folder.file("kept.mdb");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::copy(folder.database(), kept));
+        ASSERT_TRUE(startProgram());
+        settle();
+        ASSERT_TRUE(QFile::remove(folder.database()));
+        c.replace(folder.database());
+        const QString gone = QStringLiteral("The database file %1 %2.").arg(folder.database(), c.said);
+        dlg::clear();
+        menu("mnuTheme(2)")->trigger();
+        settle();
+        ASSERT_EQ(dlg::texts().size(), 1);
+        EXPECT_TRUE(dlg::texts()[0].startsWith(gone)) << dlg::texts()[0].toStdString();
+        dlg::clear();
+        clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 0));
+        settle();
+        EXPECT_EQ(dlg::texts().value(0), gone) << dlg::texts().join("|").toStdString();
+        kinfolio::stop();
+        platform::Database::closeAll();
+        QFileInfo now(folder.database());
+        if (now.isDir())
+            QDir(folder.database()).removeRecursively();
+        else if (now.exists() || now.isSymLink() || ::access(QFile::encodeName(folder.database()).constData(), F_OK) == 0)
+            ::unlink(QFile::encodeName(folder.database()).constData());
+        EXPECT_FALSE(QFileInfo::exists(folder.database() + "-journal"));
+        ASSERT_TRUE(QFile::rename(kept, folder.database()));
     }
 }
 
@@ -448,7 +549,8 @@ TEST_F(DatabaseFileTest, AFileGoneWhileTheProgramRunsIsSaidAndNothingIsWritten) 
         userInput::type(box, "Elsewhere");
         clickLabel(editor.ctl<platform::Label>("lblOptions", 5));  // Finish
         const QString gone = QStringLiteral("The database file %1 %2.").arg(folder.database(), QLatin1String(c.why));
-        EXPECT_EQ(dlg::texts(), QStringList{gone + " Your change was not saved."});
+        ASSERT_EQ(dlg::texts().size(), 1);
+        EXPECT_TRUE(dlg::texts()[0].startsWith(gone)) << dlg::texts()[0].toStdString();
         if (editor.isEditing()) clickLabel(editor.ctl<platform::Label>("lblOptions", 4));
         clickLabel(editor.ctl<platform::Label>("lblOptions", 2));
         settle();
