@@ -8,15 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <fcntl.h>
 #include <limits>
+#include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -308,17 +310,25 @@ bool isCopied(const SchemaEntry& e) { return e.type == "table" && !isInternal(e)
 struct TableSalvage {
     qint64 read = 0;
     qint64 unreadable = 0;
+    // Damage hid rows of the table from every path: their keys, and so
+    // their number, are not known.
+    bool uncounted = false;
     qint64 largestKey = std::numeric_limits<qint64>::min();
 };
 
-// Copies rows of a table from the damaged file into the new copy, one by one.
+// The new copy is attached to the connection on the damaged file under this
+// name, so that rows go from one to the other inside SQLite.
+const QByteArray kCopy = "salvage";
+
+// Copies rows of a table of the damaged file ("main") into the new copy: all
+// at once where they read, else range by range and key by key.
 class TableCopy {
 public:
-    TableCopy(sqlite3* from, sqlite3* to, const QByteArray& table) : m_from(from), m_table(quoted(table)) {
+    TableCopy(sqlite3* db, const QByteArray& table) : m_db(db), m_table(quoted(table)) {
         // The columns as the new copy has them; an integer primary key is
         // the row's key and goes with it.
         QByteArrayList columns;
-        Query info(to, "PRAGMA table_info(" + m_table + ")");
+        Query info(db, "PRAGMA " + kCopy + ".table_info(" + m_table + ")");
         QByteArray keyColumn;
         int keys = 0;
         while (info.step() == SQLITE_ROW) {
@@ -329,100 +339,132 @@ public:
             }
         }
         if (keys != 1) keyColumn.clear();
-        m_withRowid = Query(from, "SELECT rowid FROM " + m_table + " LIMIT 0").prepared();
+        m_withRowid = Query(db, "SELECT rowid FROM main." + m_table + " LIMIT 0").prepared();
         QByteArrayList list;
         if (m_withRowid) list << "rowid";
         for (const QByteArray& c : std::as_const(columns))
             if (!m_withRowid || c != keyColumn) list << quoted(c);
-        m_list = list.join(", ");
-        QByteArrayList marks;
-        for (qsizetype i = 0; i < list.size(); ++i) marks << "?";
-        m_insert = std::make_unique<Query>(to, "INSERT INTO " + m_table + " (" + m_list + ") VALUES (" +
-                                                   marks.join(", ") + ")");
+        const QByteArray names = list.join(", ");
+        m_insert = "INSERT INTO " + kCopy + '.' + m_table + " (" + names + ") SELECT " + names + " FROM main." +
+                   m_table + " NOT INDEXED";
+        // Where the key is a column, the whole table goes as SQLite's own
+        // transfer of the stored rows, as VACUUM copies them.
+        if (m_withRowid && !keyColumn.isEmpty())
+            m_insertAll = "INSERT INTO " + kCopy + '.' + m_table + " SELECT * FROM main." + m_table;
+        else
+            m_insertAll = m_insert;
     }
 
     bool withRowid() const { return m_withRowid; }
 
-    // The table read forward from its first row, until the end or the first
-    // row that cannot be read; whether it reached the end.
-    bool copyForward(TableSalvage& s) {
-        Query scan(m_from, "SELECT " + m_list + " FROM " + m_table + " NOT INDEXED");
-        int rc;
-        while ((rc = scan.step()) == SQLITE_ROW) {
-            if (!insert(scan, s)) return false;
-        }
-        return rc == SQLITE_DONE;
+    // Every row at once; false where one cannot be read (and none is copied).
+    bool copyAll(TableSalvage& s) {
+        m_all = std::make_unique<Query>(m_db, m_insertAll);
+        return run(m_all, "", {}, s) == SQLITE_DONE;
     }
 
-    // Every key one path through the file gives, up to where it cannot go on.
-    void collectKeys(const QByteArray& path, std::vector<qint64>& keys) {
-        Query scan(m_from, "SELECT rowid FROM " + m_table + ' ' + path);
-        while (scan.step() == SQLITE_ROW) keys.push_back(scan.integer(0));
+    // The rows whose keys lie from `first` to `last`; false where one of
+    // them cannot be read (and none is copied).
+    bool copyRange(qint64 first, qint64 last, TableSalvage& s) {
+        return run(m_range, " WHERE rowid BETWEEN ?1 AND ?2", {first, last}, s) == SQLITE_DONE;
     }
 
     // A row read by its key; a key that leads to no row is none.
     void copyByKey(qint64 key, TableSalvage& s) {
-        if (!m_byKey) m_byKey = std::make_unique<Query>(m_from, "SELECT " + m_list + " FROM " + m_table +
-                                                                   " NOT INDEXED WHERE rowid = ?");
-        sqlite3_reset(m_byKey->get());
-        sqlite3_bind_int64(m_byKey->get(), 1, key);
-        const int rc = m_byKey->step();
-        if (rc == SQLITE_DONE) return;
-        if (rc != SQLITE_ROW || !insert(*m_byKey, s)) {
+        if (run(m_byKey, " WHERE rowid = ?1", {key}, s) != SQLITE_DONE) {
             ++s.unreadable;
             s.largestKey = std::max(s.largestKey, key);
         }
     }
 
-    bool copied(qint64 key) const { return m_copied.count(key) != 0; }
-
-private:
-    bool insert(const Query& row, TableSalvage& s) {
-        sqlite3_stmt* ins = m_insert->get();
-        if (!ins) return false;
-        sqlite3_reset(ins);
-        const int n = sqlite3_column_count(row.get());
-        for (int i = 0; i < n; ++i) sqlite3_bind_value(ins, i + 1, sqlite3_column_value(row.get(), i));
-        if (sqlite3_step(ins) != SQLITE_DONE) return false;
-        ++s.read;
-        if (m_withRowid) {
-            const qint64 key = row.integer(0);
-            m_copied.insert(key);
-            s.largestKey = std::max(s.largestKey, key);
-        }
-        return true;
+    // Every key one path through the damaged file gives, up to where it
+    // cannot go on; whether it went to the end.
+    bool collectKeys(const QByteArray& path, std::vector<qint64>& keys) {
+        Query scan(m_db, "SELECT rowid FROM main." + m_table + ' ' + path);
+        int rc;
+        while ((rc = scan.step()) == SQLITE_ROW) keys.push_back(scan.integer(0));
+        return rc == SQLITE_DONE;
     }
 
-    sqlite3* m_from;
+    // The keys copied so far, in order.
+    std::vector<qint64> copiedKeys() {
+        std::vector<qint64> keys;
+        Query scan(m_db, "SELECT rowid FROM " + kCopy + '.' + m_table + " ORDER BY rowid");
+        while (scan.step() == SQLITE_ROW) keys.push_back(scan.integer(0));
+        return keys;
+    }
+
+private:
+    int run(std::unique_ptr<Query>& q, const char* where, std::initializer_list<qint64> values, TableSalvage& s) {
+        if (!q) q = std::make_unique<Query>(m_db, m_insert + where);
+        sqlite3_reset(q->get());
+        int i = 0;
+        for (qint64 v : values) sqlite3_bind_int64(q->get(), ++i, v);
+        const int rc = q->step();
+        if (rc == SQLITE_DONE) s.read += sqlite3_changes(m_db);
+        return rc;
+    }
+
+    sqlite3* m_db;
     QByteArray m_table;
-    QByteArray m_list;
+    QByteArray m_insert;
+    QByteArray m_insertAll;
     bool m_withRowid = true;
-    std::unique_ptr<Query> m_insert;
-    std::unique_ptr<Query> m_byKey;
-    std::unordered_set<qint64> m_copied;
+    std::unique_ptr<Query> m_all, m_range, m_byKey;
 };
+
+// The rows of keys[first, end): most ranges of keys read whole; one that does
+// not is halved until the rows that cannot be read are found key by key.
+void copyKeys(TableCopy& copy, const std::vector<qint64>& keys, std::size_t first, std::size_t end, TableSalvage& s) {
+    constexpr std::size_t kFewest = 16;
+    if (first >= end || copy.copyRange(keys[first], keys[end - 1], s)) return;
+    if (end - first <= kFewest) {
+        for (std::size_t k = first; k < end; ++k) copy.copyByKey(keys[k], s);
+        return;
+    }
+    const std::size_t middle = first + (end - first) / 2;
+    copyKeys(copy, keys, first, middle, s);
+    copyKeys(copy, keys, middle, end, s);
+}
 
 // Every row of the table SQLite can read, found by every path it can walk:
 // the table forward and backward (rows after a damaged page are found from
 // the end) and each index on it.
-TableSalvage salvageTable(sqlite3* from, sqlite3* to, const QByteArray& table, const QByteArrayList& indexes) {
+TableSalvage salvageTable(sqlite3* db, const QByteArray& table, const QByteArrayList& indexes) {
     TableSalvage s;
-    TableCopy copy(from, to, table);
-    const bool whole = copy.copyForward(s);
+    TableCopy copy(db, table);
     if (!copy.withRowid()) {
-        if (!whole) ++s.unreadable;  // how many is not known: at least one
+        if (!copy.copyAll(s)) ++s.unreadable;  // how many is not known: at least one
         return s;
     }
+    // The keys alone, read first, show a damaged page of the table before
+    // half its rows are copied for nothing.
     std::vector<qint64> keys;
-    if (!whole) {
-        copy.collectKeys("NOT INDEXED", keys);
+    const bool everyKey = copy.collectKeys("NOT INDEXED", keys);
+    const bool whole = everyKey && copy.copyAll(s);
+    if (whole)
+        keys.clear();
+    else
         copy.collectKeys("NOT INDEXED ORDER BY rowid DESC", keys);
-    }
-    for (const QByteArray& index : indexes) copy.collectKeys("INDEXED BY " + quoted(index), keys);
+    // An index read to its end holds the key of every row.
+    bool anIndexWhole = false;
+    for (const QByteArray& index : indexes)
+        anIndexWhole = copy.collectKeys("INDEXED BY " + quoted(index), keys) || anIndexWhole;
+    s.uncounted = !everyKey && !anIndexWhole;
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    for (qint64 key : keys)
-        if (!copy.copied(key)) copy.copyByKey(key, s);
+    const std::vector<qint64> copied = copy.copiedKeys();
+    std::vector<qint64> missing;
+    std::set_difference(keys.begin(), keys.end(), copied.begin(), copied.end(), std::back_inserter(missing));
+    if (whole) {
+        for (qint64 key : missing) copy.copyByKey(key, s);
+    } else {
+        // Ranges short enough that one that meets damage wastes little.
+        constexpr std::size_t kRange = 256;
+        for (std::size_t at = 0; at < missing.size(); at += kRange)
+            copyKeys(copy, missing, at, std::min(missing.size(), at + kRange), s);
+    }
+    if (const std::vector<qint64> now = copy.copiedKeys(); !now.empty()) s.largestKey = std::max(s.largestKey, now.back());
     return s;
 }
 
@@ -430,7 +472,7 @@ TableSalvage salvageTable(sqlite3* from, sqlite3* to, const QByteArray& table, c
 // what cannot be read is left out.
 std::map<QByteArray, qint64> sequenceOf(sqlite3* db) {
     std::map<QByteArray, qint64> seq;
-    Query q(db, "SELECT name, seq FROM sqlite_sequence");
+    Query q(db, "SELECT name, seq FROM main.sqlite_sequence");
     while (q.step() == SQLITE_ROW) seq[q.text(0)] = q.integer(1);
     return seq;
 }
@@ -438,12 +480,12 @@ std::map<QByteArray, qint64> sequenceOf(sqlite3* db) {
 // No key is given twice: each table's sequence starts past every key the
 // damaged file gave or holds, readable or not (`largest`, of the tables that
 // give keys once).
-void keepSequence(sqlite3* to, std::map<QByteArray, qint64> seq, const std::map<QByteArray, qint64>& largest) {
+void keepSequence(sqlite3* db, std::map<QByteArray, qint64> seq, const std::map<QByteArray, qint64>& largest) {
     for (const auto& [table, key] : largest) seq[table] = std::max(seq[table], key);
-    Query update(to, "UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2");
-    Query insert(to, "INSERT INTO sqlite_sequence (name, seq) SELECT ?2, ?1 WHERE NOT EXISTS "
-                     "(SELECT 1 FROM sqlite_sequence WHERE name = ?2) AND EXISTS "
-                     "(SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?2)");
+    Query update(db, "UPDATE " + kCopy + ".sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2");
+    Query insert(db, "INSERT INTO " + kCopy + ".sqlite_sequence (name, seq) SELECT ?2, ?1 WHERE NOT EXISTS "
+                     "(SELECT 1 FROM " + kCopy + ".sqlite_sequence WHERE name = ?2) AND EXISTS "
+                     "(SELECT 1 FROM " + kCopy + ".sqlite_schema WHERE type = 'table' AND name = ?2)");
     for (const auto& [table, key] : seq) {
         for (Query* q : {&update, &insert}) {
             sqlite3_reset(q->get());
@@ -458,39 +500,57 @@ struct Salvage {
     bool made = false;
     qint64 read = 0;
     std::map<QString, qint64> unreadable;
+    std::set<QString> uncounted;
 };
 
-// Builds in `to` (an empty database) a sound copy of every row of `from`
-// SQLite can read: the tables, their rows, then indexes, views and triggers.
-Salvage salvage(sqlite3* from, sqlite3* to, const QString& schemaSql) {
+// Builds in `copy` (an empty database file, `copyPath`) a sound copy of every
+// row of the database of `from` SQLite can read: the tables, their rows,
+// then indexes, views and triggers.
+Salvage salvage(sqlite3* from, sqlite3* copy, const QString& copyPath, const QString& schemaSql) {
     Salvage result;
     const std::vector<SchemaEntry> schema = schemaToRebuild(from, schemaSql);
     if (schema.empty()) return result;
-    const QByteArray pageSize = firstText(from, "PRAGMA page_size");
-    const QByteArray userVersion = firstText(from, "PRAGMA user_version");
-    if (!pageSize.isEmpty()) exec(to, "PRAGMA page_size = " + QByteArray::number(pageSize.toInt()));
-    exec(to, "PRAGMA journal_mode = OFF");
-    exec(to, "PRAGMA synchronous = OFF");
-    if (exec(to, "BEGIN") != SQLITE_OK) return result;
+    const QByteArray pageSize = firstText(from, "PRAGMA main.page_size");
+    const QByteArray userVersion = firstText(from, "PRAGMA main.user_version");
+    if (!pageSize.isEmpty()) exec(copy, "PRAGMA page_size = " + QByteArray::number(pageSize.toInt()));
+    // A copy cut short is thrown away whole.
+    exec(copy, "PRAGMA journal_mode = OFF");
+    exec(copy, "PRAGMA synchronous = OFF");
     for (const SchemaEntry& e : schema)
-        if (isCopied(e) && exec(to, e.sql) != SQLITE_OK) return result;
+        if (isCopied(e) && exec(copy, e.sql) != SQLITE_OK) return result;
+
+    Query attach(from, "ATTACH ?1 AS " + kCopy);
+    const QByteArray name = QFile::encodeName(copyPath);
+    sqlite3_bind_text(attach.get(), 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    if (attach.step() != SQLITE_DONE) return result;
+    // Each statement is a transaction of its own: one that meets damage is
+    // undone alone (SQLite refuses every later statement of a transaction
+    // that met damage). With its journal in memory and no syncs, a commit of
+    // the copy only hands its changed pages to the system.
+    exec(from, "PRAGMA temp_store = MEMORY");
+    exec(from, "PRAGMA " + kCopy + ".journal_mode = MEMORY");
+    exec(from, "PRAGMA " + kCopy + ".synchronous = OFF");
+    exec(from, "PRAGMA " + kCopy + ".cache_size = -65536");
     std::map<QByteArray, qint64> largest;
     for (const SchemaEntry& e : schema) {
         if (!isCopied(e)) continue;
         QByteArrayList indexes;
         for (const SchemaEntry& i : schema)
             if (i.type == "index" && i.table == e.name) indexes << i.name;
-        const TableSalvage s = salvageTable(from, to, e.name, indexes);
+        const TableSalvage s = salvageTable(from, e.name, indexes);
         result.read += s.read;
         if (s.unreadable > 0) result.unreadable[QString::fromUtf8(e.name)] = s.unreadable;
+        if (s.uncounted) result.uncounted.insert(QString::fromUtf8(e.name));
         if (givesKeysOnce(e) && s.largestKey != std::numeric_limits<qint64>::min()) largest[e.name] = s.largestKey;
     }
-    keepSequence(to, sequenceOf(from), largest);
+    keepSequence(from, sequenceOf(from), largest);
+    if (exec(from, "DETACH " + kCopy) != SQLITE_OK) return result;
+
     for (const char* type : {"index", "view", "trigger"})
         for (const SchemaEntry& e : schema)
-            if (e.type == type && !isInternal(e) && !e.sql.isEmpty()) exec(to, e.sql);
-    if (!userVersion.isEmpty()) exec(to, "PRAGMA user_version = " + QByteArray::number(userVersion.toLongLong()));
-    result.made = exec(to, "COMMIT") == SQLITE_OK && passesIntegrityCheck(to);
+            if (e.type == type && !isInternal(e) && !e.sql.isEmpty()) exec(copy, e.sql);
+    if (!userVersion.isEmpty()) exec(copy, "PRAGMA user_version = " + QByteArray::number(userVersion.toLongLong()));
+    result.made = passesIntegrityCheck(copy);
     return result;
 }
 
@@ -567,9 +627,13 @@ Compaction repair(const QString& path, const QString& schemaSql) {
                                                 : CompactFailure::Other);
     if (exec(file.db, "COMMIT") != SQLITE_OK) return failedWith(CompactFailure::Other);
 
-    Connection copy;  // SQLite's anonymous temporary file, gone when closed
-    if (!openOn(copy, QString(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) return failedWith(CompactFailure::Other);
-    const Salvage salvaged = salvage(file.db, copy.db, schemaSql);
+    // The new copy, in the system's folder for temporary files.
+    QTemporaryDir work;
+    const QString copyPath = work.filePath(QStringLiteral("salvaged.db"));
+    Connection copy;
+    if (!work.isValid() || !openOn(copy, copyPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
+        return failedWith(CompactFailure::Other);
+    const Salvage salvaged = salvage(file.db, copy.db, copyPath, schemaSql);
     if (salvaged.read == 0) return failedWith(CompactFailure::Unreadable);
     if (!salvaged.made) return failedWith(CompactFailure::Other);
 
@@ -577,10 +641,12 @@ Compaction repair(const QString& path, const QString& schemaSql) {
     if (!done.ok()) return done;
     done.repaired = true;
     done.unreadable = salvaged.unreadable;
+    done.uncounted = salvaged.uncounted;
     sqlite3_backup* backup = sqlite3_backup_init(file.db, "main", copy.db, "main");
     const bool written = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
     if (backup) sqlite3_backup_finish(backup);
-    if (!written || !passesIntegrityCheck(file.db)) done.failure = CompactFailure::Other;
+    // The file now holds, page for page, the copy that passed SQLite's check.
+    if (!written) done.failure = CompactFailure::Other;
     return done;
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace platform {
 
@@ -61,11 +62,13 @@ enum class CompactFailure {
 struct Compaction {
     CompactFailure failure = CompactFailure::None;
     bool ok() const { return failure == CompactFailure::None; }
-    // A damaged file was repaired: where the damaged file was kept, and how
-    // many rows of each table could not be read.
+    // A damaged file was repaired: where the damaged file was kept, how
+    // many rows of each table could not be read, and the tables that lost
+    // rows no path through the file could count (at least as many as said).
     bool repaired = false;
     QString damagedCopy;
     std::map<QString, qint64> unreadable;
+    std::set<QString> uncounted;
     // Why the damaged file could not be kept (CannotKeep).
     BackupFailure keepFailure = BackupFailure::None;
 };

@@ -73,21 +73,29 @@ void sayNotCompacted(const QString& path, const platform::Compaction& done) {
         msgBox(failed);
 }
 
-QString counted(qint64 n, const char* one, const char* many) {
-    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
-}
-
-// What a repair could not read, of the people, couples and events.
-QString lostRows(const std::map<QString, qint64>& unreadable) {
-    const auto of = [&](const char* table) {
-        const auto it = unreadable.find(QLatin1String(table));
-        return it == unreadable.end() ? 0 : it->second;
+// What a repair could not read, of the people, couples and events: "some"
+// where damage hid rows whose number is not known, "at least" where it hid
+// some beside those counted.
+QString lostRows(const platform::Compaction& done) {
+    struct Kind {
+        const char* table;
+        const char* one;
+        const char* many;
     };
-    const qint64 people = of("People"), couples = of("Ann"), events = of("Reminders");
-    if (people + couples + events == 0) return QStringLiteral("No person, couple or event was lost.");
-    return QStringLiteral("%1, %2 and %3 could not be read.")
-        .arg(counted(people, "person", "people"), counted(couples, "couple", "couples"),
-             counted(events, "event", "events"));
+    const Kind kinds[] = {{"People", "person", "people"}, {"Ann", "couple", "couples"}, {"Reminders", "event", "events"}};
+    QStringList counts;
+    bool lost = false;
+    for (const Kind& kind : kinds) {
+        const auto it = done.unreadable.find(QLatin1String(kind.table));
+        const qint64 n = it == done.unreadable.end() ? 0 : it->second;
+        const bool more = done.uncounted.count(QLatin1String(kind.table)) != 0;
+        lost = lost || n > 0 || more;
+        const QString count = more ? (n == 0 ? QStringLiteral("some") : QStringLiteral("at least %1").arg(n))
+                                   : QString::number(n);
+        counts << QStringLiteral("%1 %2").arg(count, QLatin1String(n == 1 && !more ? kind.one : kind.many));
+    }
+    if (!lost) return QStringLiteral("No person, couple or event was lost.");
+    return QStringLiteral("%1, %2 and %3 could not be read.").arg(counts[0], counts[1], counts[2]);
 }
 }  // namespace
 
@@ -124,7 +132,7 @@ void CompactDatabase() {
     if (done.repaired)
         end += QStringLiteral(" The database file was damaged: Kinfolio copied every record it could read into %1 "
                               "and kept the damaged file beside it as %2. %3")
-                   .arg(path, done.damagedCopy, lostRows(done.unreadable));
+                   .arg(path, done.damagedCopy, lostRows(done));
     msgBox(end);
 }
 

@@ -424,6 +424,19 @@ TEST_F(FreePageListDamageTest, CompactionStartedBeforeTheCheckEndsRepairsAndKeep
 // leaves it: compaction repairs the file.
 class RepairTest : public DamagedDatabaseTest {
 protected:
+    // The tables a user's records are in, with their keys, in the order the
+    // closing message counts them.
+    struct Table {
+        const char* name;
+        const char* key;
+        const char* one;
+        const char* many;
+    };
+    static constexpr Table kTables[] = {{"People", "PeopleID", "person", "people"},
+                                        {"Ann", "AnnID", "couple", "couples"},
+                                        {"Reminders", "ID", "event", "events"}};
+    using Rows = std::map<qint64, QVariantList>;
+
     void SetUp() override {
         DamagedDatabaseTest::SetUp();
         prepareAsTheProgramLeavesIt();
@@ -436,13 +449,14 @@ protected:
         for (int i = 0; i < 20; ++i)
             db->exec("INSERT INTO Ann (Spouse1ID, Spouse2ID, AnnMonth, AnnDate) VALUES (?, ?, 'May', ?)",
                      {2 * i + 1, 2 * i + 2, i + 1});
-        for (int i = 0; i < 10; ++i)
-            db->exec("INSERT INTO Reminders (Date, Event, Month) VALUES ('2026-12-20', ?, 'December')",
-                     {QStringLiteral("Event %1").arg(i)});
+        for (int i = 0; i < 200; ++i)
+            db->exec("INSERT INTO Reminders (Date, Event, Month, Notes) VALUES ('2026-12-20', ?, 'December', ?)",
+                     {QStringLiteral("Event %1").arg(i), QString(200, QChar('e'))});
         db->exec("DELETE FROM People WHERE PeopleID = 201");  // the sequence runs past every key held
         t.commit();
-        for (const QVariantList& row : db->rows("SELECT * FROM People ORDER BY PeopleID")) people[row[0].toLongLong()] = row;
-        others = {db->rows("SELECT * FROM Ann ORDER BY AnnID"), db->rows("SELECT * FROM Reminders ORDER BY ID")};
+        for (const Table& table : kTables)
+            for (const QVariantList& row : db->rows(QStringLiteral("SELECT * FROM %1").arg(table.name)))
+                before[table.name][row[0].toLongLong()] = row;
     }
 
     // The first page of a kind: of a table or index, a leaf, an overflow page
@@ -454,22 +468,27 @@ protected:
         return db->scalar("SELECT min(pageno) FROM dbstat WHERE name = ? AND pagetype = ?", {name, kind}).toLongLong();
     }
 
-    void damage(qint64 page, qint64 offset, const QByteArray& bytes) {
+    void damage(qint64 page, const QByteArray& bytes) {
         const qint64 size = pageSize();
         ASSERT_GT(page, 1);
         letGoOfTheFile();
-        writeAt(folder.database(), (page - 1) * size + offset, bytes);
+        writeAt(folder.database(), (page - 1) * size, bytes);
         damaged = folder.databaseBytes();
     }
 
-    // The people whose rows read by their keys, as the damage leaves them.
-    QList<QVariantList> readablePeople() {
+    // The rows that read by their keys, as the damage leaves them.
+    std::map<QString, QList<QVariantList>> readableRows() {
         auto db = folder.open();
-        QList<QVariantList> readable;
-        for (const auto& [id, row] : people) {
-            try {
-                if (!db->rows("SELECT * FROM People WHERE PeopleID = ?", {id}).isEmpty()) readable << row;
-            } catch (const platform::DbError&) {
+        std::map<QString, QList<QVariantList>> readable;
+        for (const Table& table : kTables) {
+            readable[table.name];
+            for (const auto& [id, row] : before[table.name]) {
+                try {
+                    if (!db->rows(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table.name, table.key), {id})
+                             .isEmpty())
+                        readable[table.name] << row;
+                } catch (const platform::DbError&) {
+                }
             }
         }
         letGoOfTheFile();
@@ -477,8 +496,31 @@ protected:
         return readable;
     }
 
-    std::map<qint64, QVariantList> people;
-    QList<QList<QVariantList>> others;
+    std::map<QString, qint64> lostOf(const std::map<QString, QList<QVariantList>>& readable) {
+        std::map<QString, qint64> lost;
+        for (const Table& table : kTables)
+            lost[table.name] = qint64(before[table.name].size()) - readable.at(table.name).size();
+        return lost;
+    }
+
+    // What the closing message says was lost; rows no path reached are
+    // "some" of their table.
+    static QString said(const std::map<QString, qint64>& lost, const char* uncounted) {
+        QStringList counts;
+        qint64 all = 0;
+        for (const Table& table : kTables) {
+            const qint64 n = lost.at(table.name);
+            all += n;
+            if (uncounted && QString(uncounted) == table.name)
+                counts << QStringLiteral("some %1").arg(table.many);
+            else
+                counts << QStringLiteral("%1 %2").arg(n).arg(n == 1 ? table.one : table.many);
+        }
+        if (all == 0) return kNoneLost;
+        return QStringLiteral("%1, %2 and %3 could not be read.").arg(counts[0], counts[1], counts[2]);
+    }
+
+    std::map<QString, Rows> before;
     QByteArray damaged;
 };
 
@@ -487,24 +529,30 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
         const char* what;
         QString name, kind;
         QByteArray bytes;
-        bool losesPeople;
+        const char* losesFrom;  // the table that loses rows, if any
+        const char* uncounted;  // the table whose lost rows no path counts, if any
     };
     const QByteArray garbage(64, '\xa5');
     const Case cases[] = {
         // The page's kind, in the first byte of its header, becomes one no page has.
-        {"a leaf of the People table", "People", "leaf", QByteArray(1, '\x7f'), true},
-        {"a leaf of a name index", "PeopleByLastName", "leaf", garbage, false},
-        {"the root of the index of wives", "Spouse1ID", "root", garbage, false},
+        {"a leaf of the People table", "People", "leaf", QByteArray(1, '\x7f'), "People", nullptr},
+        // A table with no index: the rows past the damaged leaf are found
+        // from the end, and how many the leaf held is not known.
+        {"a leaf of the events", "Reminders", "leaf", QByteArray(1, '\x7f'), "Reminders", "Reminders"},
+        {"a leaf of a name index", "PeopleByLastName", "leaf", garbage, nullptr, nullptr},
+        {"the root of the index of wives", "Spouse1ID", "root", garbage, nullptr, nullptr},
         // The next page of a long note's chain points past the file's end.
-        {"a long note's chain of pages", "People", "overflow", QByteArray("\x00\xff\xff\xff", 4), true},
+        {"a long note's chain of pages", "People", "overflow", QByteArray("\x00\xff\xff\xff", 4), "People", nullptr},
     };
     letGoOfTheFile();
     const QByteArray sound = folder.databaseBytes();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        damage(pageOf(c.name, c.kind), 0, c.bytes);
-        const QList<QVariantList> readable = readablePeople();
-        const qint64 lost = qint64(people.size()) - readable.size();
+        damage(pageOf(c.name, c.kind), c.bytes);
+        const std::map<QString, QList<QVariantList>> readable = readableRows();
+        const std::map<QString, qint64> lost = lostOf(readable);
+        for (const Table& table : kTables)
+            EXPECT_EQ(lost.at(table.name) > 0, c.losesFrom && QString(c.losesFrom) == table.name) << table.name;
         ASSERT_TRUE(startProgram());
         platform::finishBackgroundChecks();
         settle();
@@ -514,21 +562,17 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
         menu("mnuCompact")->trigger();
 
         const QString kept = folder.file("almanor2002 (damaged 2026-12-14).mdb");
-        const QString said = lost == 0 ? kNoneLost
-                                       : QStringLiteral("%1 %2, 0 couples and 0 events could not be read.")
-                                             .arg(lost)
-                                             .arg(lost == 1 ? "person" : "people");
-        EXPECT_EQ(dlg::texts().value(1), repairedMessage(folder.database(), kept, said));
+        EXPECT_EQ(dlg::texts().value(1), repairedMessage(folder.database(), kept, said(lost, c.uncounted)));
         EXPECT_EQ(bytesOf(kept), damaged);
         auto db = folder.open();
         EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
-        EXPECT_EQ(db->rows("SELECT * FROM People ORDER BY PeopleID"), readable);
-        EXPECT_EQ((QList<QList<QVariantList>>{db->rows("SELECT * FROM Ann ORDER BY AnnID"),
-                                              db->rows("SELECT * FROM Reminders ORDER BY ID")}),
-                  others);
+        for (const Table& table : kTables)
+            EXPECT_EQ(db->rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table.name, table.key)),
+                      readable.at(table.name))
+                << table.name;
         EXPECT_EQ(db->scalar("SELECT seq FROM sqlite_sequence WHERE name = 'People'").toLongLong(), 201);
-        EXPECT_EQ(db->scalar("SELECT count(*) FROM People INDEXED BY PeopleByLastName").toLongLong(), readable.size());
-        EXPECT_EQ(lost > 0, c.losesPeople);
+        EXPECT_EQ(db->scalar("SELECT count(*) FROM People INDEXED BY PeopleByLastName").toLongLong(),
+                  readable.at("People").size());
         db.reset();
         kinfolio::stop();
         letGoOfTheFile();
