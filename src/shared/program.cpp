@@ -17,7 +17,6 @@ void setProgramFolder(const QString& f) { folder() = QDir::cleanPath(QDir(f).abs
 QString programFolder() { return folder(); }
 QString programFile(const QString& relative) { return folder() + QLatin1Char('/') + relative; }
 QString databasePath() { return programFile(QStringLiteral("almanor2002.mdb")); }
-QString compactTempPath() { return programFile(QStringLiteral("Almanor1.mdb")); }
 
 QIcon programIcon() {
     static QString readFrom;

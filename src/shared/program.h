@@ -11,7 +11,6 @@ QString programFolder();
 // A file of the program folder: programFile("almanor2002.mdb").
 QString programFile(const QString& relative);
 QString databasePath();
-QString compactTempPath();  // Almanor1.mdb
 // The program's icon (animp.ico), read once while the file stays as it was:
 // the application and each window that carries it share the one copy. Null
 // without the file.

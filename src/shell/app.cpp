@@ -6,6 +6,7 @@
 #include "platform/background.h"
 #include "platform/controls.h"
 #include "platform/database.h"
+#include "platform/databaseMaintenance.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
 #include "reminders/modTextNotices.h"
@@ -36,8 +37,8 @@ void tellNotWritten(const QString& path, platform::NotWritten reason) {
         platform::dialogs::msgBox(
             QStringLiteral("The database file %1 is damaged. Kinfolio shows what can be read, but no change will be "
                            "saved to it. Please restore your backup of the database, or compact the database: "
-                           "Kinfolio then copies every record it can read into a new file and keeps the damaged "
-                           "file beside it.")
+                           "Kinfolio then keeps the damaged file beside it, writes every record it can read back "
+                           "into this file and tells you what could not be read.")
                 .arg(path));
     else
         platform::dialogs::msgBox(
@@ -109,7 +110,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
     if (!main) return false;
     // Only the copy that runs: a second one refused leaves a backup running
     // in the first alone.
-    shell::removeLeftoverBackup(db);
+    platform::removeLeftoverBackup(db);
     main->show();
     // Once the window is drawn: while the loader maps a library, every other
     // thread that asks it anything (a first thread-local object, a plugin)

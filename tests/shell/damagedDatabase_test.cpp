@@ -44,8 +44,8 @@ void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) {
 QString damagedMessage(const QString& path) {
     return QStringLiteral("The database file %1 is damaged. Kinfolio shows what can be read, but no change will be "
                           "saved to it. Please restore your backup of the database, or compact the database: "
-                          "Kinfolio then copies every record it can read into a new file and keeps the damaged "
-                          "file beside it.")
+                          "Kinfolio then keeps the damaged file beside it, writes every record it can read back "
+                          "into this file and tells you what could not be read.")
         .arg(path);
 }
 
@@ -332,10 +332,19 @@ QString compactQuestion(const QString& path) {
     return QStringLiteral("Your database is %1 KB in size. Proceed?").arg(QFileInfo(path).size() / 1000);
 }
 
-QString notRepairedMessage(const QString& path) {
-    return QStringLiteral("Sorry, your database could not be compacted. The database file %1 is damaged: please "
-                          "restore your backup of the database.")
-        .arg(path);
+QString repairedMessage(const QString& path, const QString& kept, const QString& lost) {
+    return QStringLiteral("End of compact proceedure. Your database is now %1 KB in size. The database file was "
+                          "damaged: Kinfolio copied every record it could read into %2 and kept the damaged file "
+                          "beside it as %3. %4")
+        .arg(QFileInfo(path).size() / 1000)
+        .arg(path, kept, lost);
+}
+
+const QString kNoneLost = QStringLiteral("No person, couple or event was lost.");
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList programFiles(const QString& folder) {
@@ -411,19 +420,10 @@ TEST_F(FreePageListDamageTest, CompactionCopiesEveryRowIntoANewFileAndKeepsTheDa
         dlg::answer(platform::dialogs::Answer::Yes);
         menu("mnuCompact")->trigger();
 
-        EXPECT_EQ(dlg::texts(),
-                  (QStringList{question, QStringLiteral("End of compact proceedure. Your database is now %1 KB in size. "
-                                                        "The database file was damaged: Kinfolio copied every record "
-                                                        "it could read into %2 and kept the damaged file beside it as "
-                                                        "%3.")
-                                             .arg(QFileInfo(folder.database()).size() / 1000)
-                                             .arg(folder.database(), c.kept)}));
+        EXPECT_EQ(dlg::texts(), (QStringList{question, repairedMessage(folder.database(), c.kept, kNoneLost)}));
         EXPECT_EQ(everyRow(), rowsBefore);
         EXPECT_EQ(folder.open()->scalar("PRAGMA integrity_check").toString(), "ok");
-        QFile kept(c.kept);
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(kept.readAll(), damaged);
-        EXPECT_FALSE(QFileInfo::exists(folder.file("Almanor1.mdb")));
+        EXPECT_EQ(bytesOf(c.kept), damaged);
 
         // The program writes to the new file from then on.
         menu("mnuTheme(3)")->trigger();
@@ -441,34 +441,216 @@ TEST_F(FreePageListDamageTest, CompactionCopiesEveryRowIntoANewFileAndKeepsTheDa
     EXPECT_EQ(first.readAll(), damaged);
 }
 
-// A repair that cannot be made says the file is damaged and leaves every file
-// as it was.
-TEST_F(FreePageListDamageTest, ARepairThatCannotBeWrittenChangesNothing) {
-    startOnTheDamagedFile();
-    const QStringList files = programFiles(folder.path());
-    if (!setFolderImmutable(folder.path(), true)) GTEST_SKIP() << "a folder cannot be made immutable here";
-    dlg::answer(platform::dialogs::Answer::Yes);
-    menu("mnuCompact")->trigger();
-    ASSERT_TRUE(setFolderImmutable(folder.path(), false));
-    EXPECT_EQ(dlg::texts(), (QStringList{compactQuestion(folder.database()), notRepairedMessage(folder.database())}));
-    EXPECT_EQ(folder.databaseBytes(), damaged);
-    EXPECT_EQ(programFiles(folder.path()), files);
-    EXPECT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+// Where the damaged file cannot be kept beside the database (its folder
+// cannot be written, even where the file itself could be), nothing is
+// repaired, nothing changes, and the user is told why.
+TEST_F(FreePageListDamageTest, ARepairWhoseDamagedFileCannotBeKeptChangesNothingAndSaysWhy) {
+    if (!setFolderImmutable(folder.path(), true) || !setFolderImmutable(folder.path(), false))
+        GTEST_SKIP() << "a folder cannot be made immutable here";
+    QTemporaryDir elsewhere;
+    const QString real = elsewhere.filePath("almanor2002.mdb");
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link in a folder that cannot be written" : "a folder that cannot be written");
+        if (linked) {
+            ASSERT_TRUE(QFile::rename(folder.database(), real));
+            ASSERT_TRUE(QFile::link(real, folder.database()));
+        }
+        startOnTheDamagedFile();
+        const QStringList files = programFiles(folder.path());
+        ASSERT_TRUE(setFolderImmutable(folder.path(), true));
+        dlg::answer(platform::dialogs::Answer::Yes);
+        menu("mnuCompact")->trigger();
+        ASSERT_TRUE(setFolderImmutable(folder.path(), false));
+        EXPECT_EQ(dlg::texts(),
+                  (QStringList{compactQuestion(folder.database()),
+                               QStringLiteral("Sorry, your database could not be compacted. The database file %1 is "
+                                              "damaged, and Kinfolio could not keep a copy of it beside it (its folder "
+                                              "cannot be written), so nothing was changed. Please restore your backup "
+                                              "of the database, or make room for the copy and compact again.")
+                                   .arg(folder.database())}));
+        EXPECT_EQ(folder.databaseBytes(), damaged);
+        EXPECT_EQ(programFiles(folder.path()), files);
+        EXPECT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+        kinfolio::stop();
+    }
 }
 
-TEST_F(DamagedPeoplePageTest, ARepairThatCannotReadEveryRowChangesNothing) {
+// Compacting before the check of the whole file has ended: the check is
+// waited for, the damage found, and the damaged file kept.
+TEST_F(FreePageListDamageTest, CompactionStartedBeforeTheCheckEndsRepairsAndKeepsTheOriginal) {
+    awaitCheckAtStart = false;
     ASSERT_TRUE(startProgram());
-    platform::finishBackgroundChecks();
-    settle();
-    ASSERT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
     dlg::clear();
-    const QByteArray before = folder.databaseBytes();
-    const QStringList files = programFiles(folder.path());
     dlg::answer(platform::dialogs::Answer::Yes);
     menu("mnuCompact")->trigger();
-    EXPECT_EQ(dlg::texts(), (QStringList{compactQuestion(folder.database()), notRepairedMessage(folder.database())}));
-    EXPECT_EQ(folder.databaseBytes(), before);
-    EXPECT_EQ(programFiles(folder.path()), files);
+    const QString kept = folder.file("almanor2002 (damaged 2026-12-14).mdb");
+    // The check may end, and its notice be said, while compaction waits for it.
+    EXPECT_EQ(dlg::texts().last(), repairedMessage(folder.database(), kept, kNoneLost));
+    EXPECT_EQ(bytesOf(kept), damaged);
+    EXPECT_EQ(everyRow(), rowsBefore);
+}
+
+// One page of the file damaged in one of the ways a lost or torn write
+// leaves it: compaction repairs the file.
+class RepairTest : public DamagedDatabaseTest {
+protected:
+    // The tables a user's records are in, with their keys, in the order the
+    // closing message counts them.
+    struct Table {
+        const char* name;
+        const char* key;
+        const char* one;
+        const char* many;
+    };
+    static constexpr Table kTables[] = {{"People", "PeopleID", "person", "people"},
+                                        {"Ann", "AnnID", "couple", "couples"},
+                                        {"Reminders", "ID", "event", "events"}};
+    using Rows = std::map<qint64, QVariantList>;
+
+    void SetUp() override {
+        DamagedDatabaseTest::SetUp();
+        prepareAsTheProgramLeavesIt();
+        auto db = folder.open();
+        platform::Transaction t(*db);
+        for (int i = 0; i < 201; ++i)
+            db->exec("INSERT INTO People (FirstName, LastName, Gender, Notes) VALUES (?, ?, 'Female', ?)",
+                     {QStringLiteral("P%1").arg(i), QStringLiteral("Lee%1").arg(i % 7),
+                      QString(i == 100 ? 20000 : 300, QChar('n'))});
+        for (int i = 0; i < 20; ++i)
+            db->exec("INSERT INTO Ann (Spouse1ID, Spouse2ID, AnnMonth, AnnDate) VALUES (?, ?, 'May', ?)",
+                     {2 * i + 1, 2 * i + 2, i + 1});
+        for (int i = 0; i < 200; ++i)
+            db->exec("INSERT INTO Reminders (Date, Event, Month, Notes) VALUES ('2026-12-20', ?, 'December', ?)",
+                     {QStringLiteral("Event %1").arg(i), QString(200, QChar('e'))});
+        db->exec("DELETE FROM People WHERE PeopleID = 201");  // the sequence runs past every key held
+        t.commit();
+        for (const Table& table : kTables)
+            for (const QVariantList& row : db->rows(QStringLiteral("SELECT * FROM %1").arg(table.name)))
+                before[table.name][row[0].toLongLong()] = row;
+    }
+
+    // The first page of a kind: of a table or index, a leaf, an overflow page
+    // or the b-tree's root.
+    qint64 pageOf(const QString& name, const QString& kind) {
+        auto db = folder.open();
+        if (kind == "root")
+            return db->scalar("SELECT rootpage FROM sqlite_schema WHERE name = ?", {name}).toLongLong();
+        return db->scalar("SELECT min(pageno) FROM dbstat WHERE name = ? AND pagetype = ?", {name, kind}).toLongLong();
+    }
+
+    void damage(qint64 page, const QByteArray& bytes) {
+        const qint64 size = pageSize();
+        ASSERT_GT(page, 1);
+        letGoOfTheFile();
+        writeAt(folder.database(), (page - 1) * size, bytes);
+        damaged = folder.databaseBytes();
+    }
+
+    // The rows that read by their keys, as the damage leaves them.
+    std::map<QString, QList<QVariantList>> readableRows() {
+        auto db = folder.open();
+        std::map<QString, QList<QVariantList>> readable;
+        for (const Table& table : kTables) {
+            readable[table.name];
+            for (const auto& [id, row] : before[table.name]) {
+                try {
+                    if (!db->rows(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table.name, table.key), {id})
+                             .isEmpty())
+                        readable[table.name] << row;
+                } catch (const platform::DbError&) {
+                }
+            }
+        }
+        letGoOfTheFile();
+        platform::forgetNotWritten();
+        return readable;
+    }
+
+    std::map<QString, qint64> lostOf(const std::map<QString, QList<QVariantList>>& readable) {
+        std::map<QString, qint64> lost;
+        for (const Table& table : kTables)
+            lost[table.name] = qint64(before[table.name].size()) - readable.at(table.name).size();
+        return lost;
+    }
+
+    // What the closing message says was lost; rows no path reached are
+    // "some" of their table.
+    static QString said(const std::map<QString, qint64>& lost, const char* uncounted) {
+        QStringList counts;
+        qint64 all = 0;
+        for (const Table& table : kTables) {
+            const qint64 n = lost.at(table.name);
+            all += n;
+            if (uncounted && QString(uncounted) == table.name)
+                counts << QStringLiteral("some %1").arg(table.many);
+            else
+                counts << QStringLiteral("%1 %2").arg(n).arg(n == 1 ? table.one : table.many);
+        }
+        if (all == 0) return kNoneLost;
+        return QStringLiteral("%1, %2 and %3 could not be read.").arg(counts[0], counts[1], counts[2]);
+    }
+
+    std::map<QString, Rows> before;
+    QByteArray damaged;
+};
+
+TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
+    struct Case {
+        const char* what;
+        QString name, kind;
+        QByteArray bytes;
+        const char* losesFrom;  // the table that loses rows, if any
+        const char* uncounted;  // the table whose lost rows no path counts, if any
+    };
+    const QByteArray garbage(64, '\xa5');
+    const Case cases[] = {
+        // The page's kind, in the first byte of its header, becomes one no page has.
+        {"a leaf of the People table", "People", "leaf", QByteArray(1, '\x7f'), "People", nullptr},
+        // A table with no index: the rows past the damaged leaf are found
+        // from the end, and how many the leaf held is not known.
+        {"a leaf of the events", "Reminders", "leaf", QByteArray(1, '\x7f'), "Reminders", "Reminders"},
+        {"a leaf of a name index", "PeopleByLastName", "leaf", garbage, nullptr, nullptr},
+        {"the root of the index of wives", "Spouse1ID", "root", garbage, nullptr, nullptr},
+        // The next page of a long note's chain points past the file's end.
+        {"a long note's chain of pages", "People", "overflow", QByteArray("\x00\xff\xff\xff", 4), "People", nullptr},
+    };
+    letGoOfTheFile();
+    const QByteArray sound = folder.databaseBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        damage(pageOf(c.name, c.kind), c.bytes);
+        const std::map<QString, QList<QVariantList>> readable = readableRows();
+        const std::map<QString, qint64> lost = lostOf(readable);
+        for (const Table& table : kTables)
+            EXPECT_EQ(lost.at(table.name) > 0, c.losesFrom && QString(c.losesFrom) == table.name) << table.name;
+        ASSERT_TRUE(startProgram());
+        platform::finishBackgroundChecks();
+        settle();
+        ASSERT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+        dlg::clear();
+        dlg::answer(platform::dialogs::Answer::Yes);
+        menu("mnuCompact")->trigger();
+
+        const QString kept = folder.file("almanor2002 (damaged 2026-12-14).mdb");
+        EXPECT_EQ(dlg::texts().value(1), repairedMessage(folder.database(), kept, said(lost, c.uncounted)));
+        EXPECT_EQ(bytesOf(kept), damaged);
+        auto db = folder.open();
+        EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
+        for (const Table& table : kTables)
+            EXPECT_EQ(db->rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table.name, table.key)),
+                      readable.at(table.name))
+                << table.name;
+        EXPECT_EQ(db->scalar("SELECT seq FROM sqlite_sequence WHERE name = 'People'").toLongLong(), 201);
+        EXPECT_EQ(db->scalar("SELECT count(*) FROM People INDEXED BY PeopleByLastName").toLongLong(),
+                  readable.at("People").size());
+        db.reset();
+        kinfolio::stop();
+        letGoOfTheFile();
+        QFile::remove(kept);
+        QFile::remove(folder.database());
+        writeAt(folder.database(), 0, sound);
+        platform::forgetNotWritten();
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/database.h"
+#include "platform/databaseMaintenance.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
@@ -12,7 +13,10 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <atomic>
+#include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace test = platform::dialogs::test;
 using platform::dialogs::Answer;
@@ -41,6 +45,22 @@ QStringList entries(const QString& dir) {
 int people(const QString& database) {
     return platform::Database(database).scalar("SELECT count(*) FROM People").toInt();
 }
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A connection of another program to the file.
+struct OtherProgram {
+    explicit OtherProgram(const QString& path) {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 20000);
+    }
+    ~OtherProgram() { sqlite3_close_v2(db); }
+    int exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+    sqlite3* db = nullptr;
+};
 
 class MaintenanceTest : public ProgramTest {
 protected:
@@ -98,17 +118,20 @@ TEST(DatabaseSize, IsWholeThousandsOfBytesRoundedDown) {
 
 TEST_F(MaintenanceTest, CompactionAsksWithTheSizeShrinksTheFileAndReportsTheNewSize) {
     const qint64 before = kb(folder.database());
+    const ino_t inode = inodeOf(folder.database());
+    const QStringList files = entries(folder.path());
     test::answer(Answer::Yes);
     compact();
 
     const qint64 after = kb(folder.database());
+    EXPECT_EQ(inodeOf(folder.database()), inode);  // the file itself, compacted in place
+    EXPECT_EQ(entries(folder.path()), files);
     EXPECT_LT(after, before / 2);
     EXPECT_EQ(test::texts(),
               (QStringList{question(before),
                            QString("End of compact proceedure. Your database is now %1 KB in size.").arg(after)}));
     EXPECT_EQ(test::shown().value(0).buttons, platform::dialogs::Buttons::YesNo);
     EXPECT_EQ(people(folder.database()), 100);
-    EXPECT_FALSE(QFileInfo::exists(temporary()));
 }
 
 TEST_F(MaintenanceTest, AnsweringNoLeavesTheFilesAsTheyWere) {
@@ -121,27 +144,106 @@ TEST_F(MaintenanceTest, AnsweringNoLeavesTheFilesAsTheyWere) {
     EXPECT_FALSE(QFileInfo::exists(temporary()));
 }
 
-TEST_F(MaintenanceTest, ALeftoverTemporaryFileIsClearedAwayFirst) {
+// What an earlier version left under the old temporary name stops nothing
+// and is not the program's to remove.
+TEST_F(MaintenanceTest, ALeftoverTemporaryFileNeitherStopsCompactionNorIsTouched) {
     writeFile(temporary(), "left over from an earlier run");
     test::answer(Answer::Yes);
     compact();
 
     EXPECT_TRUE(test::texts().value(1).startsWith("End of compact proceedure."));
-    EXPECT_FALSE(QFileInfo::exists(temporary()));
+    EXPECT_EQ(contents(temporary()), "left over from an earlier run");
     EXPECT_EQ(people(folder.database()), 100);
 }
 
-TEST_F(MaintenanceTest, AFailedCompactionSaysSoAndKeepsTheDatabase) {
-    // A temporary name that cannot be cleared away: a folder with a file in it.
-    ASSERT_TRUE(QDir(folder.path()).mkpath("Almanor1.mdb"));
-    writeFile(temporary() + "/keep", "x");
-    const QByteArray before = folder.databaseBytes();
+// Another program holding the file, by a read or by a change, for longer
+// than compaction waits: it says so and the file stays as it was.
+TEST_F(MaintenanceTest, ALockHeldByAnotherProgramStopsCompactionAndChangesNothing) {
+    for (const char* lock : {"BEGIN; SELECT count(*) FROM People;", "BEGIN IMMEDIATE;"}) {
+        SCOPED_TRACE(lock);
+        test::clear();
+        OtherProgram other(folder.database());
+        ASSERT_EQ(other.exec(lock), SQLITE_OK);
+        const QByteArray before = folder.databaseBytes();
+        test::answer(Answer::Yes);
+        compact();
+        EXPECT_EQ(test::texts(), (QStringList{question(before.size() / 1000), kCompactFailed}));
+        EXPECT_EQ(folder.databaseBytes(), before);
+        EXPECT_EQ(other.exec("COMMIT"), SQLITE_OK);
+    }
+}
+
+// Another program commits a row at a time while the file is compacted again
+// and again: each row whose commit returned is in the file afterwards, and
+// the file is sound.
+TEST_F(MaintenanceTest, RowsAnotherProgramCommitsDuringCompactionAreKept) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> commits{0};
+    std::vector<qint64> committed;
+    std::thread writer([&] {
+        OtherProgram other(folder.database());
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(other.db, "INSERT INTO Reminders (Date, Event, Month) VALUES ('2026-12-20', 'w', 'December')",
+                           -1, &insert, nullptr);
+        while (!stop) {
+            if (other.exec("BEGIN IMMEDIATE") != SQLITE_OK) continue;
+            const bool inserted = sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
+            const qint64 id = sqlite3_last_insert_rowid(other.db);
+            if (other.exec("COMMIT") == SQLITE_OK && inserted) {
+                committed.push_back(id);
+                ++commits;
+            } else {
+                other.exec("ROLLBACK");
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        sqlite3_finalize(insert);
+    });
+    // The writer is under way before the first compaction and goes on after the last.
+    const auto moreCommits = [&](int more) {
+        const int until = commits + more;
+        for (int waited = 0; commits < until && waited < 10000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    moreCommits(3);
+    int compacted = 0;
+    for (int i = 0; i < 12; ++i) {
+        test::clear();
+        test::answer(Answer::Yes);
+        compact();
+        if (test::texts().value(1).startsWith("End of compact proceedure.")) ++compacted;
+    }
+    moreCommits(3);
+    stop = true;
+    writer.join();
+    EXPECT_GT(compacted, 0);
+    ASSERT_FALSE(committed.empty());
+    auto db = folder.open();
+    EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
+    qint64 missing = 0;
+    for (qint64 id : committed) missing += db->scalar("SELECT count(*) FROM Reminders WHERE ID = ?", {id}).toInt() != 1;
+    EXPECT_EQ(missing, 0) << "of " << committed.size();
+}
+
+// The database reached through a symbolic link: the link stays, and the file
+// it leads to is the one compacted.
+TEST_F(MaintenanceTest, ADatabaseThatIsALinkStaysALinkToTheCompactedFile) {
+    kinfolio::stop();
+    const QString real = folder.file("real.mdb");
+    ASSERT_TRUE(QFile::rename(folder.database(), real));
+    ASSERT_TRUE(QFile::link(real, folder.database()));
+    ASSERT_TRUE(startProgram());
+    test::clear();
+    const qint64 before = kb(real);
     test::answer(Answer::Yes);
     compact();
 
-    EXPECT_EQ(test::texts(), (QStringList{question(before.size() / 1000), kCompactFailed}));
-    EXPECT_EQ(folder.databaseBytes(), before);
-    EXPECT_TRUE(QFileInfo::exists(temporary() + "/keep"));
+    EXPECT_TRUE(test::texts().value(1).startsWith("End of compact proceedure.")) << test::texts().join("|").toStdString();
+    EXPECT_TRUE(QFileInfo(folder.database()).isSymLink());
+    EXPECT_EQ(QFileInfo(folder.database()).symLinkTarget(), real);
+    EXPECT_LT(kb(real), before / 2);
+    EXPECT_EQ(people(real), 100);
 }
 
 // A connection in the middle of a change keeps it: compaction gives way, and
@@ -155,7 +257,6 @@ TEST_F(MaintenanceTest, CompactionGivesWayToAChangeHalfDone) {
     EXPECT_EQ(test::texts().value(1), kCompactFailed);
     change.commit();
     EXPECT_EQ(people(folder.database()), 99);
-    EXPECT_FALSE(QFileInfo::exists(temporary()));
 }
 
 TEST_F(MaintenanceTest, TheProgramKeepsWorkingOnTheCompactedFile) {
@@ -284,7 +385,7 @@ TEST_F(MaintenanceTest, ADatabaseGoneOrReplacedIsNamedAndNothingIsWritten) {
 TEST_F(MaintenanceTest, ACrashedBackupsLeftoverGoesWithTheNextBackup) {
     QTemporaryDir elsewhere;
     const QString target = elsewhere.filePath("copy.mdb");
-    writeFile(shell::partialBackupPath(target), "half a copy");
+    writeFile(platform::partialBackupPath(target), "half a copy");
     test::answerFile(target);
     backUp();
     EXPECT_EQ(test::texts(), QStringList());
@@ -319,14 +420,14 @@ TEST_F(MaintenanceTest, ABackupCutShortLeavesNothingBehindAfterTheNextStartOrBac
     for (const bool restart : {true, false}) {
         SCOPED_TRACE(restart ? "next start" : "next backup");
         QTemporaryDir elsewhere;
-        shell::watchFileSteps([](shell::FileStep step, const QString&) {
-            if (step == shell::FileStep::Flush) throw Killed{};
+        platform::watchBackupSteps([](platform::BackupStep step, const QString&) {
+            if (step == platform::BackupStep::Flush) throw Killed{};
         });
         ASSERT_TRUE(setFolderImmutable(folder.path(), true));
         test::answerFile(elsewhere.filePath("cut.mdb"));
         backUp();
         ASSERT_TRUE(setFolderImmutable(folder.path(), false));
-        shell::watchFileSteps({});
+        platform::watchBackupSteps({});
         ASSERT_EQ(entries(elsewhere.path()), QStringList{"cut.mdb.partial"});
         test::clear();
         if (restart) {
@@ -351,16 +452,21 @@ TEST_F(MaintenanceTest, ABackupThatCannotBeWrittenSaysSoAndLeavesNothingBehind) 
     // A file where a folder should be: no one can write into it, root neither.
     writeFile(elsewhere.filePath("blocker"), "a file");
 
-    const QStringList targets = {elsewhere.filePath("folder"), elsewhere.filePath("missing/copy.mdb"),
-                                 elsewhere.filePath("blocker/copy.mdb")};
+    const struct {
+        QString target;
+        QString why;
+    } cases[] = {{elsewhere.filePath("folder"), elsewhere.filePath("folder") + " is a folder"},
+                 {elsewhere.filePath("missing/copy.mdb"), "its folder does not exist"},
+                 {elsewhere.filePath("blocker/copy.mdb"), "its folder does not exist"}};
 
     const QByteArray database = folder.databaseBytes();
-    for (const QString& target : targets) {
+    for (const auto& [target, why] : cases) {
         SCOPED_TRACE(target.toStdString());
         test::clear();
         test::answerFile(target);
         backUp();
-        EXPECT_EQ(test::texts(), QStringList{platform::kGeneralError});
+        EXPECT_EQ(test::texts(),
+                  QStringList{QString("Sorry, your database could not be backed up to %1: %2.").arg(target, why)});
         EXPECT_EQ(entries(elsewhere.path()), (QStringList{"blocker", "folder"}));
         EXPECT_EQ(entries(elsewhere.filePath("folder")), QStringList{"inside"});
         EXPECT_EQ(contents(elsewhere.filePath("blocker")), "a file");
@@ -368,27 +474,46 @@ TEST_F(MaintenanceTest, ABackupThatCannotBeWrittenSaysSoAndLeavesNothingBehind) 
     }
 }
 
-// A copy takes the place of a file only once it is on the disk whole: the
-// finished copy is flushed before it is renamed, in a backup and in a compaction.
-TEST_F(MaintenanceTest, ACopyIsFlushedWholeBeforeItIsRenamedIntoPlace) {
+// A backup into a folder that cannot be written, or onto a full disk, is
+// said, naming the target and why; nothing is left behind.
+TEST_F(MaintenanceTest, ABackupThatFailsSaysWhereAndWhy) {
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("copy.mdb");
+    const QString said = "Sorry, your database could not be backed up to %1: %2.";
+    {
+        const FileSizeLimit full(4096);
+        test::answerFile(target);
+        backUp();
+    }
+    EXPECT_EQ(test::texts(), QStringList{said.arg(target, "the disk is full")});
+    EXPECT_EQ(entries(elsewhere.path()), QStringList());
+
+    if (!setFolderImmutable(elsewhere.path(), true)) GTEST_SKIP() << "a folder cannot be made immutable here";
+    test::clear();
+    test::answerFile(target);
+    backUp();
+    ASSERT_TRUE(setFolderImmutable(elsewhere.path(), false));
+    EXPECT_EQ(test::texts(), QStringList{said.arg(target, "its folder cannot be written")});
+    EXPECT_EQ(entries(elsewhere.path()), QStringList());
+    EXPECT_EQ(stateKept(), QStringList());
+}
+
+// A backup takes the place of a file only once it is on the disk whole: the
+// finished copy is flushed before it is renamed.
+TEST_F(MaintenanceTest, ABackupIsFlushedWholeBeforeItIsRenamedIntoPlace) {
     QStringList steps;
-    shell::watchFileSteps([&](shell::FileStep step, const QString& path) {
+    platform::watchBackupSteps([&](platform::BackupStep step, const QString& path) {
         steps << QString("%1 %2, %3 people")
-                     .arg(step == shell::FileStep::Flush ? "flush" : "rename", QFileInfo(path).fileName())
+                     .arg(step == platform::BackupStep::Flush ? "flush" : "rename", QFileInfo(path).fileName())
                      .arg(people(path));
     });
-    const auto stopWatching = qScopeGuard([] { shell::watchFileSteps({}); });
+    const auto stopWatching = qScopeGuard([] { platform::watchBackupSteps({}); });
 
     QTemporaryDir elsewhere;
     test::answerFile(elsewhere.filePath("copy.mdb"));
     backUp();
     EXPECT_EQ(steps, (QStringList{"flush copy.mdb.partial, 100 people", "rename copy.mdb.partial, 100 people"}));
     EXPECT_EQ(people(elsewhere.filePath("copy.mdb")), 100);
-
-    steps.clear();
-    test::answer(Answer::Yes);
-    compact();
-    EXPECT_EQ(steps, (QStringList{"flush Almanor1.mdb, 100 people", "rename Almanor1.mdb, 100 people"}));
 }
 
 }  // namespace

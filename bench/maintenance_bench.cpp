@@ -1,0 +1,95 @@
+// Compaction of a sound file and repair of a file with one damaged People
+// leaf, at 50,000 people, each beside SQLite's own VACUUM of a copy of the
+// same sound file, measured in turn in the same run.
+//
+// Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Maintenance
+
+#include "benchprogram.h"
+#include "platform/databaseMaintenance.h"
+#include "platform/fileState.h"
+#include "shell/deliveredSchema.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kMaintainedPeople = 50000;
+
+void copyFresh(const QString& from, const QString& to) {
+    QFile::remove(to);
+    QFile::copy(from, to);
+}
+
+// The floor: SQLite's VACUUM on its own connection to the file.
+double vacuumSeconds(const QString& path) {
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// The first byte of a leaf of the People table in the middle of the file
+// becomes a page kind no page has.
+void damageAPeopleLeaf(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM dbstat WHERE name = 'People' "
+                       "AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET (SELECT count(*) / 2 FROM dbstat "
+                       "WHERE name = 'People' AND pagetype = 'leaf')",
+                       -1, &st, nullptr);
+    qint64 offset = -1;
+    if (sqlite3_step(st) == SQLITE_ROW) offset = (sqlite3_column_int64(st, 0) - 1) * sqlite3_column_int64(st, 1);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    QFile file(path);
+    if (offset < 0 || !file.open(QIODevice::ReadWrite) || !file.seek(offset)) return;
+    file.write("\x7f", 1);
+}
+
+void compareWithVacuum(benchmark::State& state, bool damaged) {
+    stopProgram();
+    const QString sound = QDir(programFolder(kMaintainedPeople)).filePath("almanor2002.mdb");
+    QTemporaryDir work;
+    const QString maintained = work.filePath("almanor2002.mdb");
+    const QString vacuumed = work.filePath("vacuumed.mdb");
+    const QString schema = QString::fromUtf8(shell::kDeliveredSchema);
+    double seconds = 0, floorSeconds = 0;
+    for (auto _ : state) {
+        copyFresh(sound, maintained);
+        if (damaged) {
+            damageAPeopleLeaf(maintained);
+            platform::sayNothingMore(maintained, platform::NotWritten::Damaged);
+            platform::stopWriting(maintained, platform::NotWritten::Damaged);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const platform::Compaction done = platform::compactDatabase(maintained, schema);
+        const double took = timer.nsecsElapsed() / 1e9;
+        if (!done.ok() || done.repaired != damaged) state.SkipWithError("the file was not compacted");
+        if (done.repaired) QFile::remove(done.damagedCopy);
+        state.SetIterationTime(took);
+        seconds += took;
+        copyFresh(sound, vacuumed);
+        floorSeconds += vacuumSeconds(vacuumed);
+    }
+    state.counters["floor_ms"] = floorSeconds * 1000 / double(state.iterations());
+    state.counters["ratio"] = seconds / floorSeconds;
+}
+
+void BM_MaintenanceCompactSoundFile(benchmark::State& state) { compareWithVacuum(state, false); }
+void BM_MaintenanceRepairDamagedPeopleLeaf(benchmark::State& state) { compareWithVacuum(state, true); }
+
+BENCHMARK(BM_MaintenanceCompactSoundFile)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MaintenanceRepairDamagedPeopleLeaf)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace

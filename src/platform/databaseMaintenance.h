@@ -1,0 +1,89 @@
+#pragma once
+// Backup, compaction and repair of a database file, through SQLite on the
+// file itself. Nothing here renames, removes or copies over the database
+// file: other connections (of this program or another) stay valid, and a
+// symbolic link stays a link.
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace platform {
+
+// ---------------------------------------------------------------- backup
+
+// Why a backup was not written.
+enum class BackupFailure {
+    None,
+    SameFile,         // the target is the database itself
+    TargetIsFolder,   // a folder has the target's name
+    NoFolder,         // the target's folder does not exist
+    FolderNotWritable,
+    DiskFull,
+    Unreadable,       // the database could not be read
+    Other,
+};
+
+struct BackupResult {
+    BackupFailure failure = BackupFailure::None;
+    bool ok() const { return failure == BackupFailure::None; }
+};
+
+// Copies the database consistently (SQLite's online backup) to target through
+// partialBackupPath(target), flushed to disk before it takes the target's
+// place; on any failure the target stays as it was. Only the target's folder
+// is written (and a record in the user's state folder while the copy is made,
+// so that what a backup cut short leaves is found again).
+BackupResult backUpDatabase(const QString& database, const QString& target);
+QString partialBackupPath(const QString& target);
+// Removes the temporary file (and its journal) that a backup of the database
+// cut short left behind, wherever it was, and the backup's record.
+void removeLeftoverBackup(const QString& database);
+bool sameFile(const QString& a, const QString& b);
+
+// The two steps that put a finished backup in place, reported as each is
+// taken (the flush with the copy flushed, the rename with it renamed); a test
+// watches their order. An empty watcher stops the reports.
+enum class BackupStep { Flush, Rename };
+void watchBackupSteps(std::function<void(BackupStep, const QString& path)> watcher);
+
+// ---------------------------------------------------------------- compaction and repair
+
+enum class CompactFailure {
+    None,
+    InUse,        // a connection of the program is in the middle of a change
+    Busy,         // another program holds the file and did not let go soon
+    Unreadable,   // damaged, and nothing of it can be read
+    CannotKeep,   // damaged, and the damaged file could not be kept beside it
+    Other,
+};
+
+struct Compaction {
+    CompactFailure failure = CompactFailure::None;
+    bool ok() const { return failure == CompactFailure::None; }
+    // A damaged file was repaired: where the damaged file was kept, how
+    // many rows of each table could not be read, and the tables that lost
+    // rows no path through the file could count (at least as many as said).
+    bool repaired = false;
+    QString damagedCopy;
+    std::map<QString, qint64> unreadable;
+    std::set<QString> uncounted;
+    // Why the damaged file could not be kept (CannotKeep).
+    BackupFailure keepFailure = BackupFailure::None;
+};
+
+// Compacts the database with SQLite's own VACUUM on the file; a file found
+// damaged (after the check of the whole file has ended) is repaired instead:
+// every row SQLite can read goes into a sound copy, the damaged file is kept
+// byte for byte beside it, and the copy is written back into the file through
+// SQLite's backup API, all under the file's write lock. `schemaSql` makes the
+// tables where the damaged file's own schema cannot be read. The program's
+// connections are closed first and reopen on their next use.
+Compaction compactDatabase(const QString& path, const QString& schemaSql);
+
+// The name the damaged file is kept under on the given day:
+// "almanor2002 (damaged 2026-12-14).mdb", then ", 2" and on.
+QString damagedCopyName(const QString& database, int nth);
+
+}  // namespace platform
