@@ -224,7 +224,9 @@ void MdiAlmanor::Load() {
     }
 
     if (!instanceLock()) {
-        msgBox("Sorry, but Kinfolio is already running. You can't open it a second time.");
+        // Over the running copy's start-up notice, which stays on top.
+        msgBox("Sorry, but Kinfolio is already running. You can't open it a second time.",
+               platform::dialogs::Buttons::OK, QString(), platform::dialogs::Layer::OnTop);
         forms::unload(this);
         return;
     }

@@ -59,6 +59,8 @@ TEST_F(MainWindowTest, SecondCopyIsRefusedAndLeavesTheStoredStateAlone) {
     ASSERT_TRUE(other.tryLock(0));
     EXPECT_FALSE(startProgram());
     EXPECT_EQ(dlg::texts(), QStringList{kSecondCopy});
+    // Above the first copy's start-up notice, which stays on top.
+    EXPECT_TRUE(dlg::shown().value(0).onTop);
     EXPECT_EQ(mainWindow(), nullptr);
     EXPECT_EQ(option("WindowState").toInt(), 1);
     other.unlock();
