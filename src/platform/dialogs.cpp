@@ -64,8 +64,11 @@ void setDefaultIcon(std::function<QIcon()> icon) { state().defaultIcon = std::mo
 QString defaultTitle() { return state().defaultTitle; }
 
 std::unique_ptr<QMessageBox> messageBox(const QString& text, Buttons buttons, const QString& title,
-                                        QWidget* parent) {
+                                        QWidget* parent, Layer layer) {
     auto box = std::make_unique<QMessageBox>(parent);
+    // The window manager keeps a box with this hint in the layer above the
+    // ordinary windows, where a newly shown window goes over those already there.
+    if (layer == Layer::OnTop) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box->setFont(systemFont());
     box->setWindowTitle(title.isEmpty() ? state().defaultTitle : title);
     // Messages carry names, dates and notes as the user typed them: never markup.
@@ -96,10 +99,13 @@ std::unique_ptr<QMessageBox> messageBox(const QString& text, Buttons buttons, co
     return box;
 }
 
-Answer msgBox(const QString& text, Buttons buttons, const QString& title) {
+Answer msgBox(const QString& text, Buttons buttons, const QString& title, Layer layer) {
     const QString t = title.isEmpty() ? state().defaultTitle : title;
     if (state().testMode) {
-        state().shown << test::Shown{"msgbox", t, shownText(*messageBox(text, buttons, t)), buttons};
+        const auto box = messageBox(text, buttons, t, nullptr, layer);
+        test::Shown shown{"msgbox", t, shownText(*box), buttons};
+        shown.onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        state().shown << shown;
         if (state().answers.empty()) return firstAnswer(buttons);
         const Answer a = state().answers.front();
         state().answers.pop_front();
@@ -107,7 +113,7 @@ Answer msgBox(const QString& text, Buttons buttons, const QString& title) {
     }
     if (QGuiApplication::windowIcon().isNull() && state().defaultIcon)
         QGuiApplication::setWindowIcon(state().defaultIcon());
-    const auto box = messageBox(text, buttons, t, parentWidget());
+    const auto box = messageBox(text, buttons, t, parentWidget(), layer);
     switch (box->exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;

@@ -18,6 +18,10 @@ namespace platform::dialogs {
 
 enum class Buttons { OK, OKCancel, YesNo, YesNoCancel };
 enum class Answer { OK, Cancel, Yes, No };
+// Where a message box stands: among the windows as usual, or above every
+// window that is not itself kept on top (a message that must be seen over
+// another program's always-on-top window).
+enum class Layer { Normal, OnTop };
 
 // The title a message carries when none is given.
 QString defaultTitle();
@@ -27,7 +31,8 @@ QString defaultTitle();
 // Asked for only then: reading an icon costs the start time.
 void setDefaultIcon(std::function<QIcon()> icon);
 
-Answer msgBox(const QString& text, Buttons buttons = Buttons::OK, const QString& title = QString());
+Answer msgBox(const QString& text, Buttons buttons = Buttons::OK, const QString& title = QString(),
+             Layer layer = Layer::Normal);
 
 // Returns the text typed, or nothing when the user cancelled.
 std::optional<QString> inputBox(const QString& prompt, const QString& title = QString(),
@@ -50,7 +55,7 @@ inline constexpr const char* kPictureFilter = "Images (*.bmp *.jpg *.jpeg *.png 
 // The message box msgBox shows: titled (the default title when none is given),
 // in the designed font, wide enough for its title.
 std::unique_ptr<QMessageBox> messageBox(const QString& text, Buttons buttons, const QString& title,
-                                        QWidget* parent = nullptr);
+                                        QWidget* parent = nullptr, Layer layer = Layer::Normal);
 
 // The printer dialog on printer (which it sets up); false when the user
 // cancelled. Without a printer there is nothing to choose and it returns true.
@@ -65,6 +70,7 @@ struct Shown {
     Buttons buttons = Buttons::OK;
     QString directory;  // file dialogs: the folder they open in
     QString filter;     // file dialogs: the file types offered
+    bool onTop = false; // message boxes: the box as built carries the stay-on-top hint
 };
 void enable(bool on = true);
 bool enabled();

@@ -37,6 +37,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScopedValueRollback>
 
 using platform::passOver;
 using platform::dialogs::msgBox;
@@ -223,7 +224,9 @@ void MdiAlmanor::Load() {
     }
 
     if (!instanceLock()) {
-        msgBox("Sorry, but Kinfolio is already running. You can't open it a second time.");
+        // Over the running copy's start-up notice, which stays on top.
+        msgBox("Sorry, but Kinfolio is already running. You can't open it a second time.",
+               platform::dialogs::Buttons::OK, QString(), platform::dialogs::Layer::OnTop);
         forms::unload(this);
         return;
     }
@@ -367,23 +370,56 @@ void MdiAlmanor::resizeEvent(QResizeEvent* e) {
 // any minimum was applied; its size does not change, so no resize says so.
 void MdiAlmanor::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange) followFrame();
+    if (e->type() == QEvent::WindowStateChange) followFrame(true);
 }
+
+void MdiAlmanor::moveEvent(QMoveEvent* e) {
+    QMainWindow::moveEvent(e);
+    followFrame();
+}
+
+namespace {
+// How long after a restore the window manager's own geometry may still arrive,
+// and how often the place is given again meanwhile (a manager that refuses it
+// is not fought).
+constexpr int kRestoreSettlesMs = 500;
+constexpr int kPlaceHolds = 2;
+}  // namespace
 
 // The minimum counts the frame the window has now. A window sized to its
 // minimum and centred before it had a frame is sized and centred again from
 // its designed size once it is framed and normal (moving a maximised window
-// would restore it).
-void MdiAlmanor::followFrame() {
-    if (m_placedUnframed && WindowState() == Normal && !platform::frameMargins(this).isNull()) {
+// would restore it). Placed so on a restore, the place holds against the
+// geometry the window manager remembers from the window's first showing.
+void MdiAlmanor::followFrame(bool stateChanged) {
+    if (m_placing) return;
+    const bool framedNormal = WindowState() == Normal && !platform::frameMargins(this).isNull();
+    if (m_placedUnframed && framedNormal) {
         m_placedUnframed = false;
-        resize(m_designedClient);
-        applyMinimumSize();
-        centre();
+        placeAsDesigned();
+        if (stateChanged) {
+            m_heldPlace = outerGeometry();
+            m_holdPlaceUntil = QDeadlineTimer(kRestoreSettlesMs);
+            m_placeHoldsLeft = kPlaceHolds;
+        }
+        return;
+    }
+    if (framedNormal && m_placeHoldsLeft > 0 && !m_holdPlaceUntil.hasExpired() && outerGeometry() != m_heldPlace) {
+        --m_placeHoldsLeft;
+        placeAsDesigned();
         return;
     }
     applyMinimumSize();
 }
+
+void MdiAlmanor::placeAsDesigned() {
+    const QScopedValueRollback placing(m_placing, true);
+    resize(m_designedClient);
+    applyMinimumSize();
+    centre();
+}
+
+QRect MdiAlmanor::outerGeometry() const { return {pos(), size().grownBy(platform::frameMargins(this))}; }
 
 void MdiAlmanor::centre() {
     if (const QScreen* screen = QGuiApplication::primaryScreen())

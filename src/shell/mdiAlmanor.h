@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/form.h"
 
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <memory>
 
@@ -55,6 +56,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -69,7 +71,9 @@ private:
     void refreshDatabaseItems();
     void applyMinimumSize();
     void centre();
-    void followFrame();
+    void followFrame(bool stateChanged = false);
+    void placeAsDesigned();
+    QRect outerGeometry() const;
     void onSoundTimer();
     void hideNotes();
 
@@ -89,6 +93,13 @@ private:
     QSize m_designedClient;
     // Sized and centred by the load step before the window system framed it.
     bool m_placedUnframed = false;
+    // Placed as designed on a restore: the window manager may hand back the
+    // geometry the window was first shown with after that, which the place
+    // outlasts for a moment.
+    QRect m_heldPlace;
+    QDeadlineTimer m_holdPlaceUntil;
+    int m_placeHoldsLeft = 0;
+    bool m_placing = false;
 };
 
 MdiAlmanor& mdiAlmanor();

@@ -36,6 +36,21 @@ TEST(MessageBox, HasTheButtonsAskedForAndNoIcon) {
     }
 }
 
+// Only a box asked to stand on top carries the hint, and a test reads back
+// what the box carried.
+TEST(MessageBox, StandsOnTopOnlyWhenAsked) {
+    using platform::dialogs::Layer;
+    for (const Layer layer : {Layer::Normal, Layer::OnTop}) {
+        const bool onTop = layer == Layer::OnTop;
+        const auto box = platform::dialogs::messageBox("Sorry", Buttons::OK, "Kinfolio", nullptr, layer);
+        EXPECT_EQ(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+        platform::dialogs::test::enable();
+        platform::dialogs::msgBox("Sorry", Buttons::OK, QString(), layer);
+        EXPECT_EQ(platform::dialogs::test::shown().value(0).onTop, onTop);
+        platform::dialogs::test::enable(false);
+    }
+}
+
 TEST(MessageBox, BeforeAnyWindowTheBoxGivesTheApplicationItsDefaultIcon) {
     QPixmap picture(16, 16);
     picture.fill(Qt::red);

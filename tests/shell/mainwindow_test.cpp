@@ -59,6 +59,8 @@ TEST_F(MainWindowTest, SecondCopyIsRefusedAndLeavesTheStoredStateAlone) {
     ASSERT_TRUE(other.tryLock(0));
     EXPECT_FALSE(startProgram());
     EXPECT_EQ(dlg::texts(), QStringList{kSecondCopy});
+    // Above the first copy's start-up notice, which stays on top.
+    EXPECT_TRUE(dlg::shown().value(0).onTop);
     EXPECT_EQ(mainWindow(), nullptr);
     EXPECT_EQ(option("WindowState").toInt(), 1);
     other.unlock();
@@ -228,6 +230,52 @@ TEST_F(MainWindowTest, FirstWindowIsSizedAndCentredAgainOnceTheFrameArrives) {
     main->resize(900, 700);
     QApplication::sendEvent(main->windowHandle(), &framed);
     EXPECT_EQ(main->size(), QSize(900, 700));
+}
+
+// Started maximised, the window is framed while maximised. Restored by the
+// user, it stands where a normal start puts it, at the same size, also where
+// the window manager hands back the geometry it was first shown with only
+// after the program has placed it.
+TEST_F(MainWindowTest, RestoredAfterAMaximisedStartTheWindowIsPlacedAsANormalStartPlacesIt) {
+    struct FrameGoesBack {
+        ~FrameGoesBack() { platform::test::setFrameMargins(std::nullopt); }
+    } frameGoesBack;
+    const QMargins frame(1, 24, 1, 1);
+    const auto startFramed = [&](bool maximised) {
+        setOption("WindowState", maximised);
+        platform::test::setFrameMargins(QMargins());  // not framed yet
+        EXPECT_TRUE(startProgram());
+        auto* main = mainWindow();
+        platform::test::setFrameMargins(frame);
+        QExposeEvent framed(QRegion(main->rect()));
+        QApplication::sendEvent(main->windowHandle(), &framed);
+        settle();
+        return main;
+    };
+    // The frame's place and size, as the window system reports them.
+    const auto outer = [&](const MdiAlmanor* w) { return QRect(w->pos(), w->size().grownBy(frame)); };
+    const QRect normalStart = outer(startFramed(false));
+    ASSERT_EQ(normalStart.size(), QSize(770, 606));
+    mainWindow()->close();
+    settle();
+
+    for (const bool managerRestoresLast : {false, true}) {
+        SCOPED_TRACE(managerRestoresLast ? "the window manager restores last" : "restored at once");
+        auto* main = startFramed(true);
+        ASSERT_EQ(main->WindowState(), MdiAlmanor::Maximized);
+        const QRect firstShown = main->normalGeometry();
+        ASSERT_FALSE(firstShown.isEmpty());
+        main->showNormal();  // as the window manager's restore does
+        settle();
+        if (managerRestoresLast) {
+            main->windowHandle()->setGeometry(firstShown);
+            settle();
+        }
+        ASSERT_EQ(main->WindowState(), MdiAlmanor::Normal);
+        EXPECT_EQ(outer(main), normalStart);
+        main->close();
+        settle();
+    }
 }
 
 // Started minimised under a start-up notice, the window comes back from
