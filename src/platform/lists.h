@@ -81,7 +81,8 @@ private:
 // A list box over a model of keyed rows. One row at most is selected; a
 // change of the selected row, by the user or from code, reports it at once.
 // No row looks chosen until one is, and a chosen row stays chosen until
-// another is (a Ctrl+click cannot empty the list). A long row is shown whole:
+// another is (neither a Ctrl+click nor a press below the rows empties the
+// list). A long row is shown whole:
 // the list scrolls sideways as far as the widest row needs. A refilled list
 // shows its first rows.
 class ListBox : public QListView {
