@@ -37,7 +37,7 @@ QString isolated(const QString& text) {
 
 QString isolated(const QVariant& field) { return field.isNull() ? QString() : isolated(field.toString()); }
 
-QString leftToRightLine(const QString& line) { return kLeftToRightMark + line; }
+QString leftToRightLine(const QString& line) { return turnsItsLine(line) ? kLeftToRightMark + line : line; }
 
 void showComposedLines(QTextEdit* box) {
     QTextOption option = box->document()->defaultTextOption();

@@ -21,8 +21,9 @@ QString isolated(const QString& text);
 QString isolated(const QVariant& field);
 
 // A composed line for a place that takes its direction from its first letter
-// (a chart's labels, a tip) and may not be told it: the line starts with a
-// left-to-right mark, so an isolated text at its start does not turn it.
+// (a chart's labels, a tip) and may not be told it: a line that holds
+// anything right to left starts with a left-to-right mark, so an isolated
+// text at its start does not turn it.
 QString leftToRightLine(const QString& line);
 
 // A text box that shows composed lines lays each out left to right, as the
