@@ -235,8 +235,8 @@ void FrmReminders::buildGrid() {
 }
 
 void FrmReminders::buildLists() {
-    lstMonth = make<QListWidget>("lstMonth", this);
-    lstYear = make<QListWidget>("lstYear", this);
+    lstMonth = make<platform::ChoiceList>("lstMonth", this);
+    lstYear = make<platform::ChoiceList>("lstYear", this);
     moveTwips(lstMonth, 3360, 840, 1815, 1710);
     moveTwips(lstYear, 5280, 840, 1815, 1710);
     for (QListWidget* list : {lstMonth, lstYear}) {

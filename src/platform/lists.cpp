@@ -337,13 +337,15 @@ void ListBox::keyPressEvent(QKeyEvent* e) {
     QListView::keyPressEvent(e);
 }
 
-// A click or key that would unchoose the chosen row leaves it chosen, and so
-// does a press below the rows, where there is no row to choose.
-QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const {
-    const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+QItemSelectionModel::SelectionFlags keepingTheChoice(QItemSelectionModel::SelectionFlags command,
+                                                     const QModelIndex& index) {
     if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) return QItemSelectionModel::NoUpdate;
     if (!index.isValid() && (command & QItemSelectionModel::Clear)) return QItemSelectionModel::NoUpdate;
     return command;
+}
+
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+    return keepingTheChoice(QListView::selectionCommand(index, event), index);
 }
 
 void ListBox::updateGeometries() {
