@@ -10,6 +10,7 @@
 #include "platform/database.h"
 #include "platform/controls.h"
 #include "platform/form.h"
+#include "platform/lists.h"
 #include "shell/frmIntro.h"
 
 #include <QListWidget>
@@ -59,7 +60,7 @@ FrmReminders& openCalendar() {
 // Every line of the busy month's events, in whatever cells.
 int linesShown(const FrmReminders& page) {
     int n = 0;
-    for (int i = 0; i < 37; ++i) n += page.dayList(i)->count();
+    for (int i = 0; i < 37; ++i) n += page.dayList(i)->ListCount();
     return n;
 }
 

@@ -1,6 +1,9 @@
 // How long the person editor takes at 1,000, 10,000 and 50,000 people: opening
 // the page (Database > Personal records, shown and painted) and moving to the
-// next person, with and without a photo.
+// next person, with and without a photo; and a long note written by another
+// program (1 MB on one line or in 80-character lines, 5 MB on one line):
+// opening the editor on it, typing at its end and saving, beside a plain
+// text box given the same text, shown and typed into.
 //
 // Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Person
 
@@ -10,8 +13,14 @@
 #include "platform/form.h"
 #include "shell/mdiAlmanor.h"
 
+#include "platform/controls.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -77,5 +86,100 @@ void BM_NextPersonWithoutPhoto(benchmark::State& state) {
     moveNext(state, kWithPhoto, people - kWithPhoto - 1);
 }
 BENCHMARK(BM_NextPersonWithoutPhoto)->Apply(atEachSize)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// A note with no blank to break its lines at, as a program that stores a
+// code or an encoded file writes it, cut into lines of this length (0: one line).
+QString longNote(int kilobytes, int lineLength) {
+    const QString chunk = QStringLiteral("0123456789abcdefABCDEFxy");
+    QString line = chunk.repeated(kilobytes * 1024 / chunk.size() + 1).left(kilobytes * 1024);
+    if (lineLength <= 0) return line;
+    QStringList lines;
+    for (qsizetype at = 0; at < line.size(); at += lineLength) lines << line.mid(at, lineLength);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Ctrl+End in the box, then a letter typed, as the keyboard sends them.
+void typeAtTheEnd(QWidget* box) {
+    box->window()->activateWindow();
+    QApplication::setActiveWindow(box->window());
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_X);
+}
+
+// The floor: a plain text box of the notes box's size and font given the
+// note, shown, typed into and read back. It breaks its lines anywhere: left
+// to wrap at word boundaries, it takes minutes on a megabyte with no place
+// to break, which is what the notes box is measured against not doing.
+double plainBoxSeconds(const QString& note, QSize size, const QFont& font) {
+    QElapsedTimer clock;
+    clock.start();
+    {
+        QPlainTextEdit box;
+        box.setFont(font);
+        box.setWordWrapMode(QTextOption::WrapAnywhere);
+        box.resize(size);
+        box.setPlainText(note);
+        box.show();
+        BenchProgram::settle();
+        typeAtTheEnd(&box);
+        BenchProgram::settle();
+        if (box.toPlainText().size() != note.size() + 1) return 0;
+    }
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+void BM_LongNote(benchmark::State& state) {
+    const QString note = longNote(int(state.range(0)), int(state.range(1)));
+    BenchProgram& running = program(1000);
+    platform::Database db(running.folder() + QStringLiteral("/almanor2002.mdb"));
+    // The last person in the editor's order, who has a last name to save with.
+    const auto toTheLast = [](FrmNew& editor) {
+        editor.ctl<QPushButton>("cmdLast")->click();
+        BenchProgram::settle();
+        return &editor;
+    };
+    const qint64 shown = toTheLast(openEditor())->rsPeople()->key();
+    platform::forms::unloadByName(FrmNew::FormName);
+    BenchProgram::settle();
+    const QVariant notes = db.scalar("SELECT Notes FROM People WHERE PeopleID = ?", {shown});
+    std::vector<double> ratios, floors;
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {note, shown});
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        FrmNew& editor = *toTheLast(openEditor());
+        auto* box = editor.ctl<QPlainTextEdit>("txtNotes");
+        emit editor.ctl<platform::Label>("lblOptions", 7)->clicked();
+        typeAtTheEnd(box);
+        emit editor.ctl<platform::Label>("lblOptions", 5)->clicked();
+        BenchProgram::settle();
+        const double own = double(clock.nsecsElapsed()) / 1e9;
+        state.PauseTiming();
+        const QSize size = box->size();
+        const QFont font = box->font();
+        const int saved = db.scalar("SELECT length(Notes) FROM People WHERE PeopleID = ?", {shown}).toInt();
+        if (saved != note.size() + 1) {
+            state.SkipWithError(qPrintable(QStringLiteral("the note was not saved: %1 of %2").arg(saved).arg(note.size() + 1)));
+            break;
+        }
+        platform::forms::unloadByName(FrmNew::FormName);
+        BenchProgram::settle();
+        floors.push_back(plainBoxSeconds(note, size, font));
+        ratios.push_back(own / floors.back());
+        state.ResumeTiming();
+    }
+    db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {notes, shown});
+    state.counters["floor_ms"] = median(floors) * 1000;
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_LongNote)
+    ->Args({1024, 0})
+    ->Args({1024, 80})
+    ->Args({5120, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
+#include "platform/lists.h"
 #include "platform/twips.h"
 #include "shared/listFiles.h"
 #include "shared/modMouseMove.h"
@@ -21,7 +22,6 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPainter>
 #include <QTextEdit>
 
@@ -29,7 +29,6 @@ using platform::Frame;
 using platform::Label;
 using platform::moveTwips;
 using platform::passOver;
-using platform::selectedRow;
 using platform::dialogs::msgBox;
 
 namespace {
@@ -189,7 +188,7 @@ void FrmCalEdit::buildAddPanel() {
 void FrmCalEdit::buildDeletePanel() {
     fraDelete = makePanel("fraDelete", 720, 840, 4800, 3120);
     makeText(fraDelete, "Select an event to delete", 240, 240, 4320);
-    lstDelete = make<QListWidget>("lstDelete", fraDelete);
+    lstDelete = make<platform::ListBox>("lstDelete", fraDelete);
     lstDelete->setCursor(Qt::PointingHandCursor);
     moveTwips(lstDelete, 240, 540, 4320, 1815);
     makeButton(1, "Delete", fraDelete, 240, 2580, 1095);
@@ -200,10 +199,10 @@ void FrmCalEdit::buildDeletePanel() {
 void FrmCalEdit::buildEditPanel() {
     fraEdit = makePanel("fraEdit", 240, 600, 5760, 3840);
     makeText(fraEdit, "Step 1. Select an event to edit", 120, 240, 2655);
-    lstChanges = make<QListWidget>("lstChanges", fraEdit);
+    lstChanges = make<platform::ListBox>("lstChanges", fraEdit);
     lstChanges->setCursor(Qt::PointingHandCursor);
     moveTwips(lstChanges, 120, 540, 2535, 1335);
-    connect(lstChanges, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(lstChanges, &platform::ListBox::selectedRowChanged, this, [this](int row) {
         if (row >= 0) platform::guarded([&] { loadEventForEditing(row); });
     });
 
@@ -336,8 +335,7 @@ void FrmCalEdit::openEditPanel() {
     txtNotesEdit->clear();
     fillDay(lstChanges);
     const QSignalBlocker quiet(lstChanges);
-    lstChanges->setCurrentRow(-1);
-    lstChanges->clearSelection();
+    lstChanges->setListIndex(-1);
 }
 
 // The day's events in list order; gEventIDs follows them (and keeps what it
@@ -351,10 +349,11 @@ QList<calendar::EventRow> FrmCalEdit::collectDayEventIDs() {
     return rows;
 }
 
-void FrmCalEdit::fillDay(QListWidget* list) {
+void FrmCalEdit::fillDay(platform::ListBox* list) {
     const QSignalBlocker quiet(list);
-    list->clear();
-    for (const calendar::EventRow& r : collectDayEventIDs()) list->addItem(r.event);
+    platform::ListRows rows;
+    for (const calendar::EventRow& r : collectDayEventIDs()) rows.append(r.id, r.event);
+    list->rows()->setRows(std::move(rows));
 }
 
 void FrmCalEdit::loadEventForEditing(int row) {
@@ -441,7 +440,7 @@ void FrmCalEdit::addEvent() {
 
 void FrmCalEdit::deleteEvent() {
     collectDayEventIDs();
-    const int row = selectedRow(lstDelete);
+    const int row = lstDelete->ListIndex();
     if (row < 0 || row >= gEventIDs.size()) return;
     {
         const auto db = calendar::openEvents();
@@ -449,13 +448,8 @@ void FrmCalEdit::deleteEvent() {
     }
     collectDayEventIDs();
     rebuildDayList();
-    {
-        const QSignalBlocker quiet(lstDelete);
-        delete lstDelete->takeItem(row);
-        lstDelete->setCurrentRow(-1);
-        lstDelete->clearSelection();
-    }
-    if (lstDelete->count() == 0) gEventIDs.clear();
+    fillDay(lstDelete);
+    if (lstDelete->ListCount() == 0) gEventIDs.clear();
     showDone(lblDone2);
 }
 
@@ -472,7 +466,7 @@ void FrmCalEdit::applyChanges() {
         return;
     }
     collectDayEventIDs();
-    const int row = selectedRow(lstChanges);
+    const int row = lstChanges->ListIndex();
     if (row < 0 || row >= gEventIDs.size()) return;
     std::optional<QTime> time;
     if (!txtTime->text().isEmpty()) {

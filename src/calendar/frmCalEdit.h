@@ -8,12 +8,12 @@
 
 class QComboBox;
 class QLineEdit;
-class QListWidget;
 class QTextEdit;
 
 namespace platform {
 class Frame;
 class Label;
+class ListBox;
 class Timer;
 }  // namespace platform
 
@@ -45,7 +45,7 @@ private:
     void onAction(int index);
     void openPanel(platform::Frame* panel, const QString& title);
     void openEditPanel();
-    void fillDay(QListWidget* list);
+    void fillDay(platform::ListBox* list);
     QList<calendar::EventRow> collectDayEventIDs();
     void loadEventForEditing(int row);
     void addEvent();
@@ -63,8 +63,8 @@ private:
     QComboBox* cboReminders = nullptr;
     QLineEdit* txtAddTime = nullptr;
     QTextEdit* txtNotes = nullptr;
-    QListWidget* lstDelete = nullptr;
-    QListWidget* lstChanges = nullptr;
+    platform::ListBox* lstDelete = nullptr;
+    platform::ListBox* lstChanges = nullptr;
     QLineEdit* txtEvent = nullptr;
     QLineEdit* txtTime = nullptr;
     QTextEdit* txtNotesEdit = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
+#include "platform/lists.h"
 #include "platform/printer.h"
 #include "platform/twips.h"
 #include "shared/modMouseMove.h"
@@ -14,6 +15,8 @@
 #include "shared/modToolTips.h"
 #include "shared/optionLabel.h"
 #include "shell/pictures.h"
+
+#include "platform/lists.h"
 
 #include <QListWidget>
 #include <QPainter>
@@ -52,9 +55,9 @@ calendar::PrintedMonth shownMonth(const FrmReminders& page) {
     calendar::PrintedMonth month{gMonthName, gYear, gFirstWeekday, gDaysInMonth, {}};
     for (int d = 1; d <= gDaysInMonth; ++d) {
         QStringList items;
-        const QListWidget* list = page.dayList(d + gFirstWeekday - 2);
+        const platform::ListBox* list = page.dayList(d + gFirstWeekday - 2);
         if (!list->isHidden())
-            for (int k = 0; k < list->count(); ++k) items << list->item(k)->text();
+            for (int k = 0; k < list->ListCount(); ++k) items << list->List(k);
         month.entries << items;
     }
     return month;

@@ -7,6 +7,7 @@
 #include "platform/controls.h"
 #include "platform/database.h"
 #include "platform/guard.h"
+#include "platform/lists.h"
 #include "platform/textDirection.h"
 #include "platform/twips.h"
 #include "shared/globals.h"
@@ -55,7 +56,7 @@ const char* const kOptionTips[4] = {"Go forward one month", "Go back one month",
 
 int twips(int pixels) { return pixelsToTwips(pixels); }
 
-void setListBack(QListWidget* list, unsigned colour) {
+void setListBack(QAbstractItemView* list, unsigned colour) {
     QPalette p = list->palette();
     p.setColor(QPalette::Base, platform::bgr(colour));
     list->setPalette(p);
@@ -190,12 +191,11 @@ void FrmReminders::buildGrid() {
     for (int i = 0; i < kCells; ++i) {
         const int row = i / 7;
         const int column = i % 7;
-        auto* list = make<QListWidget>("lstReminders", picReminders, i);
+        auto* list = make<platform::ListBox>("lstReminders", picReminders, i);
         list->setFont(listFont);
         list->setCursor(Qt::PointingHandCursor);
         list->setFrameShape(QFrame::NoFrame);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setUniformItemSizes(true);
         moveTwips(list, kColumnPitch * column, 600 + kRowPitch * row, 1455, 690);
         list->viewport()->setMouseTracking(true);
         list->viewport()->installEventFilter(this);
@@ -203,12 +203,12 @@ void FrmReminders::buildGrid() {
         lstReminders[i] = list;
         // A line chosen by a click or by the arrow keys shows its pop-up; a
         // click on the line already chosen shows it again.
-        platform::on(list, &QListWidget::itemSelectionChanged, this, [this, i] {
-            if (platform::selectedRow(lstReminders[i]) < 0) return;
+        platform::on(list, &platform::ListBox::selectedRowChanged, this, [this, i] {
+            if (lstReminders[i]->ListIndex() < 0) return;
             m_pressChoseLine = true;
             onEventClicked(i);
         });
-        platform::on(list, &QListWidget::itemClicked, this, [this, i] {
+        platform::on(list, &platform::ListBox::rowClicked, this, [this, i] {
             if (!m_pressChoseLine) onEventClicked(i);
         });
 
@@ -235,8 +235,8 @@ void FrmReminders::buildGrid() {
 }
 
 void FrmReminders::buildLists() {
-    lstMonth = make<QListWidget>("lstMonth", this);
-    lstYear = make<QListWidget>("lstYear", this);
+    lstMonth = make<platform::ChoiceList>("lstMonth", this);
+    lstYear = make<platform::ChoiceList>("lstYear", this);
     moveTwips(lstMonth, 3360, 840, 1815, 1710);
     moveTwips(lstYear, 5280, 840, 1815, 1710);
     for (QListWidget* list : {lstMonth, lstYear}) {
@@ -287,7 +287,7 @@ void FrmReminders::setTips() {
 
 void FrmReminders::Load() {
     clearGrid();
-    for (QListWidget* list : lstReminders) setListBack(list, kListBack);
+    for (platform::ListBox* list : lstReminders) setListBack(list, kListBack);
     const QDate today = platform::clock::today();
     gYear = today.year();
     gMonth = today.month();
@@ -313,7 +313,7 @@ void FrmReminders::ConvertMonth() {
 // last two week rows, and every day list.
 void FrmReminders::clearGrid() {
     for (int i = 0; i < 7; ++i) lblDay[i]->hide();
-    for (QListWidget* list : lstReminders) list->hide();
+    for (platform::ListBox* list : lstReminders) list->hide();
     for (int i = 28; i < kCells; ++i) lblDay[i]->hide();
 }
 
@@ -355,13 +355,11 @@ void FrmReminders::fitPicture() {
 }
 
 void FrmReminders::fillDayList(int cell, const QList<calendar::EventRow>& rows) {
-    QListWidget* list = lstReminders[cell];
-    QStringList lines;
-    lines.reserve(rows.size());
-    for (const calendar::EventRow& r : rows) lines << calendar::eventLine(r.event, r.time);
-    list->clear();
-    list->addItems(lines);
-    list->setVisible(!lines.isEmpty());
+    platform::ListBox* list = lstReminders[cell];
+    platform::ListRows lines;
+    for (const calendar::EventRow& r : rows) lines.append(r.id, calendar::eventLine(r.event, r.time));
+    list->rows()->setRows(std::move(lines));
+    list->setVisible(list->ListCount() > 0);
 }
 
 void FrmReminders::refreshDayList(int cell) {
@@ -371,8 +369,8 @@ void FrmReminders::refreshDayList(int cell) {
 
 // Only the cells with a day number of the shown month can list events.
 void FrmReminders::LoadMonthEvents() {
-    for (QListWidget* list : lstReminders) {
-        list->clear();
+    for (platform::ListBox* list : lstReminders) {
+        list->rows()->setRows({});
         list->hide();
     }
     const auto db = calendar::openEvents();
@@ -478,7 +476,7 @@ void FrmReminders::onDayClicked(int cell) {
 }
 
 void FrmReminders::onEventClicked(int cell) {
-    QListWidget* list = lstReminders[cell];
+    platform::ListBox* list = lstReminders[cell];
     const double x0 = twips(list->x()) + twips(picReminders->x());
     const double y0 = twips(list->y()) + twips(picReminders->y());
     const double w = twips(txtNotesDisplay->width());
@@ -493,7 +491,7 @@ void FrmReminders::onEventClicked(int cell) {
     if (rows.isEmpty()) return;
     gEventIDs.clear();
     for (const calendar::EventRow& r : rows) gEventIDs << r.id;
-    const int line = list->currentRow();
+    const int line = list->ListIndex();
     if (line < 0 || line >= rows.size()) return;
     const calendar::EventRow& chosen = rows[line];
     txtNotesDisplay->show();
@@ -505,8 +503,8 @@ void FrmReminders::onEventClicked(int cell) {
 void FrmReminders::onListMouseMove(int cell, double y) {
     modMouseMove::DayReset(*this);
     if (!window()->isMinimized()) picSelect->resize(twipsToPixels(55), twipsToPixels(150));
-    QListWidget* list = lstReminders[cell];
-    const calendar::MarkerPlace place = calendar::markerPlace(list->count(), y);
+    platform::ListBox* list = lstReminders[cell];
+    const calendar::MarkerPlace place = calendar::markerPlace(list->ListCount(), y);
     if (place.kind == calendar::MarkerPlace::Beside) {
         picSelect->move(twipsToPixels(twips(list->x()) + 20), twipsToPixels(twips(list->y()) + place.top));
         picSelect->show();

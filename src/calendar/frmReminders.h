@@ -14,6 +14,7 @@ class QTextEdit;
 
 namespace platform {
 class Label;
+class ListBox;
 class PictureBox;
 class Shape;
 }  // namespace platform
@@ -43,7 +44,7 @@ public:
     void fillDayList(int cell, const QList<calendar::EventRow>& rows);
     // The list of the clicked cell filled afresh from the table.
     void refreshDayList(int cell);
-    QListWidget* dayList(int cell) const { return lstReminders[cell]; }
+    platform::ListBox* dayList(int cell) const { return lstReminders[cell]; }
     platform::Label* dayLabel(int cell) const { return lblDay[cell]; }
     QTextEdit* notesBox() const { return txtNotesDisplay; }
 
@@ -71,7 +72,7 @@ private:
     void fitPicture();
 
     platform::Label* lblDay[calendar::kCells] = {};
-    QListWidget* lstReminders[calendar::kCells] = {};
+    platform::ListBox* lstReminders[calendar::kCells] = {};
     platform::PictureBox* picReminders = nullptr;
     platform::PictureBox* picSelect = nullptr;
     QTextEdit* txtNotesDisplay = nullptr;

@@ -266,6 +266,9 @@ void FrmAlmanor::buildNameList() {
     lblName = make<Label>("lblName", this);
     lblName->setFontSpec("Arial", 9.75, true);
     lblName->setForeColor(0x808000);
+    // A label sets a right-to-left text at its right end, which here lies
+    // past the list's edge: every name starts at the left, as the list's do.
+    lblName->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     moveTwips(lblName, 2400, 3800, 3015, 375);
 
     lstNames = make<platform::ListBox>("lstNames", this);

@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/guard.h"
 #include "platform/lists.h"
+#include "platform/notesBox.h"
 #include "platform/twips.h"
 #include "shared/globals.h"
 #include "shared/listFiles.h"
@@ -297,7 +298,7 @@ void FrmNew::buildContact() {
 
 void FrmNew::buildNotes() {
     auto* notes = makeFrame("fraNotes", " Notes ", this, 240, 5520, 5280, 1860);
-    txtNotes = make<QPlainTextEdit>("txtNotes", notes);
+    txtNotes = make<platform::NotesBox>("txtNotes", notes);
     txtNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtNotes->setTabChangesFocus(true);
     moveTwips(txtNotes, 120, 270, 5040, 1470);

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "printer.h"
+#include "textDirection.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -276,7 +277,7 @@ void Chart::drawPie() {
 }
 
 QString Chart::pointText(int index) const {
-    return QStringLiteral("%1: %2").arg(m_labels.value(index)).arg(m_values.value(index));
+    return leftToRightLine(QStringLiteral("%1: %2").arg(isolated(m_labels.value(index))).arg(m_values.value(index)));
 }
 
 void Chart::tellPoint(bool over, int index) {

@@ -319,15 +319,23 @@ void Frame::setCaption(const QString& caption) {
 // Fusion fills the inside of a group box's frame with a faint grey and shades
 // its inner edge, which would set the frame's own colour apart from the
 // controls painted in it: the inside, up to the frame's line (one pixel
-// beyond the contents at the left and top, two at the right and bottom), is
-// painted in the frame's colour again.
+// beyond the contents at the left, two at the right and bottom, and below
+// the top line), is painted in the frame's colour again. Fusion draws a
+// captioned frame's top line at least as low as a radio button is high,
+// while the contents start below the caption only: with a small font the line
+// lies lower than the contents' top.
 void Frame::paintEvent(QPaintEvent* e) {
     if (!m_borderStyle) return;
     QGroupBox::paintEvent(e);
     QStyleOptionGroupBox option;
     initStyleOption(&option);
     const QRect contents = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, this);
-    QPainter(this).fillRect(contents.adjusted(-1, -1, 2, 2), bgr(m_backColor));
+    int topLine = contents.top() - 2;
+    if (!title().isEmpty())
+        topLine += std::max(0, style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &option, this) -
+                                   option.fontMetrics.height());
+    QPainter(this).fillRect(QRect(QPoint(contents.left() - 1, topLine + 1), QPoint(contents.right() + 2, contents.bottom() + 2)),
+                            bgr(m_backColor));
 }
 
 void Frame::mouseMoveEvent(QMouseEvent* e) {

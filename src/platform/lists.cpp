@@ -3,6 +3,7 @@
 #include "database.h"
 #include "nameOrder.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -222,7 +223,28 @@ public:
         QSize hint = QStyledItemDelegate::sizeHint(option, index);
         const int textWidth = option.fontMetrics.horizontalAdvance(index.data().toString());
         hint.setWidth(std::max(hint.width(), hint.width() - textWidth + m_list->widestText()));
+        hint.setHeight(std::max(hint.height(), tallestRow(option, index)));
         return hint;
+    }
+    // The list's rows are all as high as its first (one size for all keeps
+    // long lists fast): as high as a row of the tallest script, whatever
+    // script the first row is in. Measured once for each font.
+    int tallestRow(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+        if (m_tallestFont == option.font && m_tallest > 0) return m_tallest;
+        static const char* const kTallScripts[] = {
+            "Ág", "שָׁלוֹם", "مَرْحَبًا", "漢字かな한글", "हिन्दी", "ภาษาไทย", "Å̧̊ǵ̈", "ཀྲྀ", "ශ්‍රී",
+        };
+        QStyleOptionViewItem sample = option;
+        initStyleOption(&sample, index);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        m_tallest = 0;
+        for (const char* text : kTallScripts) {
+            sample.text = QString::fromUtf8(text);
+            m_tallest = std::max(m_tallest, style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget).height());
+        }
+        m_tallestFont = option.font;
+        return m_tallest;
     }
 
 protected:
@@ -233,6 +255,8 @@ protected:
 
 private:
     ListBox* m_list;
+    mutable QFont m_tallestFont;
+    mutable int m_tallest = 0;
 };
 
 }  // namespace
@@ -313,11 +337,15 @@ void ListBox::keyPressEvent(QKeyEvent* e) {
     QListView::keyPressEvent(e);
 }
 
-// A click or key that would unchoose the chosen row leaves it chosen.
-QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const {
-    const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+QItemSelectionModel::SelectionFlags keepingTheChoice(QItemSelectionModel::SelectionFlags command,
+                                                     const QModelIndex& index) {
     if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) return QItemSelectionModel::NoUpdate;
+    if (!index.isValid() && (command & QItemSelectionModel::Clear)) return QItemSelectionModel::NoUpdate;
     return command;
+}
+
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+    return keepingTheChoice(QListView::selectionCommand(index, event), index);
 }
 
 void ListBox::updateGeometries() {

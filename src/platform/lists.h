@@ -9,6 +9,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QListView>
+#include <QListWidget>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -81,7 +82,8 @@ private:
 // A list box over a model of keyed rows. One row at most is selected; a
 // change of the selected row, by the user or from code, reports it at once.
 // No row looks chosen until one is, and a chosen row stays chosen until
-// another is (a Ctrl+click cannot empty the list). A long row is shown whole:
+// another is (neither a Ctrl+click nor a press below the rows empties the
+// list). A long row is shown whole:
 // the list scrolls sideways as far as the widest row needs. A refilled list
 // shows its first rows.
 class ListBox : public QListView {
@@ -128,6 +130,26 @@ private:
     KeyedRowsModel* m_rows = nullptr;
     int m_widest = 0;
     bool m_chosenRowToShow = false;  // not yet in view, until the list is laid out
+};
+
+// What a click or key does to a list that holds one choice: it never leaves
+// the list without one, neither by unchoosing the chosen row (a Ctrl+click,
+// Ctrl+Space) nor by a press below the rows, where there is none to choose.
+QItemSelectionModel::SelectionFlags keepingTheChoice(QItemSelectionModel::SelectionFlags command,
+                                                     const QModelIndex& index);
+
+// A short list of a page's own entries (widget items) that holds one choice
+// as every list does.
+class ChoiceList : public QListWidget {
+    Q_OBJECT
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override {
+        return keepingTheChoice(QListWidget::selectionCommand(index, event), index);
+    }
 };
 
 // Makes a list box the combo box's drop-down list, so that its entries show

@@ -13,6 +13,7 @@ namespace {
 
 constexpr QChar kFirstStrongIsolate(0x2068);
 constexpr QChar kPopDirectionalIsolate(0x2069);
+constexpr QChar kLeftToRightMark(0x200E);
 
 // Letters written right to left, Arabic digits, and the marks that change
 // the direction of what follows them.
@@ -35,6 +36,8 @@ QString isolated(const QString& text) {
 }
 
 QString isolated(const QVariant& field) { return field.isNull() ? QString() : isolated(field.toString()); }
+
+QString leftToRightLine(const QString& line) { return turnsItsLine(line) ? kLeftToRightMark + line : line; }
 
 void showComposedLines(QTextEdit* box) {
     QTextOption option = box->document()->defaultTextOption();

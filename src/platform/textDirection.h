@@ -20,6 +20,12 @@ QString isolated(const QString& text);
 // A field that may be Null: Null goes in as an empty text.
 QString isolated(const QVariant& field);
 
+// A composed line for a place that takes its direction from its first letter
+// (a chart's labels, a tip) and may not be told it: a line that holds
+// anything right to left starts with a left-to-right mark, so an isolated
+// text at its start does not turn it.
+QString leftToRightLine(const QString& line);
+
 // A text box that shows composed lines lays each out left to right, as the
 // lists and the printer do: left to itself it would take the direction of
 // the first letter, even one inside isolates.

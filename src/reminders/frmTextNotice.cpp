@@ -47,7 +47,7 @@ protected:
 
 }  // namespace
 
-NoticeList::NoticeList(QWidget* parent) : QListWidget(parent) {
+NoticeList::NoticeList(QWidget* parent) : ChoiceList(parent) {
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     setItemDelegate(new FrameOnlyChosenRows(this));
@@ -56,7 +56,7 @@ NoticeList::NoticeList(QWidget* parent) : QListWidget(parent) {
 void NoticeList::mouseMoveEvent(QMouseEvent* e) {
     const int y = viewport()->mapTo(this, e->position().toPoint()).y();
     emit mouseMovedAt(platform::pixelsToTwips(y));
-    QListWidget::mouseMoveEvent(e);
+    ChoiceList::mouseMoveEvent(e);
 }
 
 // A row chosen with the keys counts as a click on it. The first arrow key
@@ -69,7 +69,7 @@ void NoticeList::keyPressEvent(QKeyEvent* e) {
         setCurrentItem(before, QItemSelectionModel::ClearAndSelect);
         e->accept();
     } else {
-        QListWidget::keyPressEvent(e);
+        ChoiceList::keyPressEvent(e);
     }
     QListWidgetItem* now = currentItem();
     if (now && now->isSelected() && (now != before || !wasChosen)) emit rowChosenByKey(now);

@@ -5,6 +5,7 @@
 // on the main window.
 
 #include "platform/form.h"
+#include "platform/lists.h"
 
 #include <QListWidget>
 #include <QPoint>
@@ -18,7 +19,7 @@ class PictureBox;
 namespace reminders {
 
 // A list that reports where the mouse moves over it, in twips from its top.
-class NoticeList : public QListWidget {
+class NoticeList : public platform::ChoiceList {
     Q_OBJECT
 public:
     explicit NoticeList(QWidget* parent = nullptr);

@@ -12,6 +12,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
+#include "platform/lists.h"
 #include "platform/printer.h"
 #include "platform/twips.h"
 #include "programfolder.h"
@@ -56,8 +57,8 @@ protected:
     static int cellOf(int day) { return day + gFirstWeekday - 2; }
     static QStringList lines(int cell) {
         QStringList out;
-        const QListWidget* list = page().dayList(cell);
-        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+        const platform::ListBox* list = page().dayList(cell);
+        for (int i = 0; i < list->ListCount(); ++i) out << list->List(i);
         return out;
     }
     static QStringList dayLines(int day) { return lines(cellOf(day)); }
@@ -80,9 +81,8 @@ protected:
 
     // Clicks line `line` of a day's list.
     static void clickLine(int day, int line, Qt::MouseButton button = Qt::LeftButton) {
-        QListWidget* list = page().dayList(cellOf(day));
-        list->scrollToItem(list->item(line));
-        userInput::clickWith(button, list->viewport(), list->visualItemRect(list->item(line)).center());
+        platform::ListBox* list = page().dayList(cellOf(day));
+        userInput::clickWith(button, list->viewport(), userInput::rowPoint(list, list->model()->index(line, 0)));
     }
 
     // Clicks a day number and runs steps while the editor is open, then closes it.

@@ -25,13 +25,13 @@ protected:
     static void editorOption(FrmCalEdit& e, int i) { userInput::click(e.ctl<Label>("lblOptions", i)); }
     static void action(FrmCalEdit& e, int i) { userInput::click(e.ctl<Label>("lblData", i)); }
     static void chooseLine(FrmCalEdit& e, const QString& list, int row) {
-        auto* box = e.ctl<QListWidget>(list);
-        userInput::click(box->viewport(), box->visualItemRect(box->item(row)).center());
+        auto* box = e.ctl<platform::ListBox>(list);
+        userInput::clickRow(box, box->model()->index(row, 0));
     }
     static QStringList entries(FrmCalEdit& e, const QString& list) {
         QStringList out;
-        auto* box = e.ctl<QListWidget>(list);
-        for (int i = 0; i < box->count(); ++i) out << box->item(i)->text();
+        auto* box = e.ctl<platform::ListBox>(list);
+        for (int i = 0; i < box->ListCount(); ++i) out << box->List(i);
         return out;
     }
     // Selects all of a box's text and deletes it, then types text key by key.
@@ -296,6 +296,40 @@ TEST_F(EditorTest, TypingStopsAtTwelveCharactersInTheEditPanelAndApplyTakesTwelv
     EXPECT_EQ(dayLines(14), QStringList{" Twelve charS 9:00am"});
 }
 
+// Neither a Ctrl+click on the chosen event nor a press below the events
+// unchooses it: the boxes go on showing it, and Apply changes it. The
+// day's lists on the calendar keep their chosen line the same way.
+TEST_F(EditorTest, TheChosenEventStaysChosenAndApplyChangesIt) {
+    addEvent(QDate(2026, 12, 15), "Dentist", "09:00:00");
+    addEvent(QDate(2026, 12, 15), "Lunch", "12:30:00");
+    openCalendar();
+    inEditor(15, [&](FrmCalEdit& e) {
+        editorOption(e, 2);
+        auto* list = e.ctl<platform::ListBox>("lstChanges");
+        chooseLine(e, "lstChanges", 1);
+        ASSERT_EQ(e.ctl<QLineEdit>("txtEvent")->text(), "Lunch");
+        const QPoint chosen = userInput::rowPoint(list, list->model()->index(1, 0));
+        userInput::clickAt(e.window(), list->viewport()->mapTo(e.window(), chosen), Qt::ControlModifier);
+        const QPoint below(chosen.x(), list->visualRect(list->model()->index(1, 0)).bottom() + 10);
+        ASSERT_FALSE(list->indexAt(below).isValid());
+        userInput::click(list->viewport(), below);
+        EXPECT_EQ(list->ListIndex(), 1);
+        retype(e.ctl<QLineEdit>("txtTime"), "1:15pm");
+        action(e, 2);
+        EXPECT_TRUE(dlg::texts().isEmpty());
+        EXPECT_FALSE(e.ctl<QWidget>("lblDone")->isHidden());
+    });
+    EXPECT_EQ(dayLines(15), QStringList({" Dentist 9:00am", " Lunch 1:15pm"}));
+
+    clickLine(15, 0);
+    platform::ListBox* day = page().dayList(cellOf(15));
+    const QPoint below(5, day->visualRect(day->model()->index(1, 0)).bottom() + 5);
+    if (below.y() < day->viewport()->height()) {
+        userInput::click(day->viewport(), below);
+        EXPECT_EQ(day->ListIndex(), 0);
+    }
+}
+
 TEST_F(EditorTest, EditLoadsTheChosenEventAndApplyResorts) {
     const QDate day(2026, 12, 8);
     const qint64 first = addEvent(day, "Same", "10:00:00", "first");
@@ -306,7 +340,7 @@ TEST_F(EditorTest, EditLoadsTheChosenEventAndApplyResorts) {
         editorOption(e, 2);
         EXPECT_EQ(title(e), "Edit an event for December 8, 2026");
         EXPECT_EQ(entries(e, "lstChanges"), QStringList({"Early", "Same", "Same"}));
-        EXPECT_TRUE(e.ctl<QListWidget>("lstChanges")->selectedItems().isEmpty());
+        EXPECT_TRUE((e.ctl<platform::ListBox>("lstChanges")->ListIndex() < 0));
 
         // Apply with nothing chosen does nothing.
         retype(e.ctl<QLineEdit>("txtEvent"), "Nothing");
@@ -325,7 +359,7 @@ TEST_F(EditorTest, EditLoadsTheChosenEventAndApplyResorts) {
         EXPECT_TRUE(dlg::texts().isEmpty());
         EXPECT_FALSE(e.ctl<QWidget>("lblDone")->isHidden());
         EXPECT_EQ(entries(e, "lstChanges"), QStringList({"Moved", "Early", "Same"}));
-        EXPECT_TRUE(e.ctl<QListWidget>("lstChanges")->selectedItems().isEmpty());
+        EXPECT_TRUE((e.ctl<platform::ListBox>("lstChanges")->ListIndex() < 0));
         EXPECT_TRUE(e.ctl<QLineEdit>("txtEvent")->text().isEmpty());
 
         // The checks of Apply, in order.

@@ -107,7 +107,7 @@ TEST_F(CalendarTest, CellsWithoutADayNumberNeverListEvents) {
     pick("lstYear", "2025");  // August 2025 ends in cell 35
     EXPECT_TRUE(page().dayLabel(36)->isHidden());
     EXPECT_TRUE(page().dayList(36)->isHidden());
-    EXPECT_EQ(page().dayList(36)->count(), 0);
+    EXPECT_EQ(page().dayList(36)->ListCount(), 0);
     for (int i = 0; i < calendar::kCells; ++i) EXPECT_TRUE(page().dayList(i)->isHidden()) << i;
 }
 
@@ -260,10 +260,10 @@ TEST_F(CalendarTest, RightToLeftEventsKeepTheirPlaceInTheirLines) {
     addEvent(day, event, {}, notes);
     openCalendar();
 
-    QListWidget* list = page().dayList(cellOf(10));
-    ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(visualText(list->item(0)->text(), list->font()), " " + seen(event) + " ");
-    EXPECT_EQ(visualText(list->item(1)->text(), list->font()), " " + seen(event) + " 9:15pm");
+    platform::ListBox* list = page().dayList(cellOf(10));
+    ASSERT_EQ(list->ListCount(), 2);
+    EXPECT_EQ(visualText(list->List(0), list->font()), " " + seen(event) + " ");
+    EXPECT_EQ(visualText(list->List(1), list->font()), " " + seen(event) + " 9:15pm");
 
     const struct {
         int line;
@@ -383,7 +383,7 @@ TEST_F(CalendarTest, HoverMarkerFollowsFixedBands) {
     auto* marker = page().ctl<QWidget>("picSelect");
     for (const MarkerCase& c : cases) {
         SCOPED_TRACE(QString("%1 events, y %2").arg(c.events).arg(c.y).toStdString());
-        QListWidget* list = page().dayList(cellOf(c.events));
+        platform::ListBox* list = page().dayList(cellOf(c.events));
         // From a known state: beside line 1.
         pointAt(list->viewport(), 100);
         ASSERT_FALSE(marker->isHidden());
@@ -440,7 +440,7 @@ TEST_F(CalendarTest, ResizeScalesTheGridAndCutsThePictureAtTheLastRow) {
     openCalendar();
     page().resize(twipsToPixels(10515), twipsToPixels(7740));
     clickLine(3, 0);
-    QListWidget* list = page().dayList(cellOf(3));
+    platform::ListBox* list = page().dayList(cellOf(3));
     const QSize before = list->size();
     const QFont font = list->font();
     page().resize(page().width() * 2, page().height() * 3 / 2);

@@ -12,6 +12,7 @@
 #include "platform/guard.h"
 #include "programfolder.h"
 #include "userInput.h"
+#include "visualText.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
@@ -85,6 +86,11 @@ protected:
         more.insert("Province", province);
         folder.addPerson("Ann", "Lee", more);
     }
+    // A text without the marks that set its direction, which show nothing.
+    static QString readable(QString text) {
+        text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+        return text;
+    }
     // The texts the chart draws now (labels, titles), as the user reads them.
     static QStringList drawnTexts() {
         settle();
@@ -92,7 +98,7 @@ protected:
         QStringList out;
         for (QGraphicsItem* item : chart().scene()->items())
             if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
-                if (!text->toPlainText().isEmpty()) out << text->toPlainText();
+                if (!text->toPlainText().isEmpty()) out << readable(text->toPlainText());
         return out;
     }
     // The person editor rebuilds the statistics tables as it closes.
@@ -364,6 +370,28 @@ TEST_F(ChartsTest, LabelsAndTitlesAreDrawnAsWritten) {
         choose(c.statistic);
         const QStringList drawn = drawnTexts();
         for (const QString& text : c.drawn) EXPECT_TRUE(drawn.contains(text)) << text.toStdString() << " among " << drawn.join(" | ").toStdString();
+    }
+}
+
+// A wedge's label reads "city: count" whatever the script of the city: a
+// right-to-left name keeps its count after it, as a Latin one does.
+TEST_F(ChartsTest, WedgeLabelsKeepTheCountAfterARightToLeftName) {
+    const QString cities[] = {"Wien", QString::fromUtf8("תל אביב"), QString::fromUtf8("عمان")};
+    for (const QString& city : cities) addPerson(city, QVariant());
+    rebuildStatistics();
+    FrmCharts& p = openPage();
+    p.mscChart->resize(600, 400);
+    chooseType(Circles);
+    choose(ByCity);
+    settle();
+    chart().grab();
+    QStringList seen;
+    for (QGraphicsItem* item : chart().scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible() && !text->toPlainText().isEmpty())
+            seen << visualText(text->document()->firstBlock());
+    for (const QString& city : cities) {
+        const QString expected = (city == "Wien" ? city : seenRightToLeft(city)) + ": 1";
+        EXPECT_TRUE(seen.contains(expected)) << expected.toStdString() << " among " << seen.join(" | ").toStdString();
     }
 }
 

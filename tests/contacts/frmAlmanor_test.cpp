@@ -293,6 +293,36 @@ TEST_F(ContactsTest, StoredTextShowsAsTypedNeverAsMarkup) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
 }
 
+// The chosen name starts at the left of its label in every script, and
+// none of it is drawn past the list's right edge below it.
+TEST_F(ContactsTest, TheChosenNameKeepsToItsRoomWhateverTheScript) {
+    const QString names[][2] = {{"Anna", "Smith"}, {QString::fromUtf8("רבקה"), QString::fromUtf8("כהן")},
+                                {QString::fromUtf8("فاطمة"), QString::fromUtf8("الزهراء")}};
+    for (const auto& name : names) addPerson(name[0], name[1]);
+    FrmAlmanor& p = openPage();
+    auto* label = p.ctl<QLabel>("lblName");
+    const QColor teal(0x00, 0x80, 0x80);
+    for (const auto& name : names) {
+        SCOPED_TRACE(name[1].toStdString());
+        pick(name[0] + " " + name[1]);
+        ASSERT_EQ(label->text(), name[0] + " " + name[1]);
+        const QImage image = label->grab().toImage();
+        int left = -1, right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - teal.red()) + std::abs(c.green() - teal.green()) + std::abs(c.blue() - teal.blue()) > 90)
+                    continue;
+                if (left < 0) left = x;
+                right = x;
+                break;
+            }
+        ASSERT_GE(left, 0) << "the name is drawn";
+        EXPECT_LE(left, 3) << "at the left of the label";
+        EXPECT_LE(label->x() + right, list()->geometry().right()) << "within the list's width";
+    }
+}
+
 TEST_F(ContactsTest, NullFirstNameLeavesTheHeadingEndingInABlank) {
     addPerson(QVariant(), "Smith");
     openPage();

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QTest>
+#include <QWidget>
+#include "userInput.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -127,4 +130,52 @@ TEST(ListRows, TheWidestTextIsMeasuredAsTheFontDrawsIt) {
     }
 }
 
+// A list box of these rows, shown in a window of its own.
+struct ShownList {
+    QWidget window;
+    platform::ListBox* list = new platform::ListBox(&window);
+    explicit ShownList(const QStringList& texts, const QFont& font = QFont("Liberation Sans", 9)) {
+        list->setFont(font);
+        platform::ListRows rows;
+        for (const QString& text : texts) rows.append(rows.size() + 1, text);
+        list->rows()->setRows(std::move(rows));
+        list->setGeometry(10, 10, 200, 150);
+        window.resize(220, 170);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    int rowHeight(int row) const { return list->visualRect(list->model()->index(row, 0)).height(); }
+};
+
+// A press on the strip below the last row, plain or with Ctrl, leaves the
+// chosen row chosen; a press on a row still chooses it.
+TEST(ListBox, APressBelowTheRowsKeepsTheChosenRow) {
+    ShownList shown({"Anna Smith", "Bo Lee", "Cy Doe"});
+    platform::ListBox* list = shown.list;
+    userInput::clickRow(list, list->model()->index(1, 0));
+    ASSERT_EQ(list->ListIndex(), 1);
+    const QPoint below(20, list->visualRect(list->model()->index(2, 0)).bottom() + 20);
+    ASSERT_FALSE(list->indexAt(below).isValid());
+    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        userInput::clickAt(&shown.window, list->viewport()->mapTo(&shown.window, below), modifiers);
+        EXPECT_EQ(list->ListIndex(), 1) << int(modifiers);
+    }
+    userInput::clickRow(list, list->model()->index(2, 0));
+    EXPECT_EQ(list->ListIndex(), 2);
+}
+
+// Every row is as high as the same row in a list of its own: a first row in
+// Latin letters does not cut the taller scripts below it.
+TEST(ListBox, RowsAreTallEnoughForEveryScriptWhateverTheFirstRowIs) {
+    const QString tall[] = {"שָׁלוֹם כהן", "مُحَمَّد", "山田 花子", "Å̧̊ǵ̈ Ölçer"};
+    for (const QString& text : tall)
+        for (int size : {8, 10, 14}) {
+            const QFont font("Liberation Sans", size);
+            const ShownList alone({text}, font);
+            const ShownList afterLatin({"Anna Smith", text}, font);
+            EXPECT_GE(afterLatin.rowHeight(1), alone.rowHeight(0)) << text.toStdString() << " at " << size;
+        }
+}
+
 }  // namespace
+

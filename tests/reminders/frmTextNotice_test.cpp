@@ -575,6 +575,26 @@ TEST_F(NoticeTest, NoRowLooksChosenUntilTheUserChoosesOne) {
     EXPECT_EQ(marked(1), 0);
 }
 
+// A press below the rows leaves the chosen row chosen, and its details shown.
+TEST_F(NoticeTest, APressBelowTheRowsKeepsTheChosenRow) {
+    remindAll(3);
+    birthdayIn(2, "Ann");
+    eventIn(1, "Dentist");
+    ASSERT_TRUE(startProgram());
+    auto* list = noticeList();
+    auto* details = forms::ifLoaded<FrmTextNotice>()->ctl<QListWidget>("lstMoreInfo");
+    clickRow(list, 1);
+    ASSERT_EQ(platform::selectedRow(list), 1);
+    const QStringList shown = rows(details);
+    const QRect last = list->visualItemRect(list->item(list->count() - 1));
+    const QPoint below(last.center().x(), last.bottom() + 6);
+    ASSERT_LT(below.y(), list->viewport()->height());
+    ASSERT_EQ(list->itemAt(below), nullptr);
+    userInput::click(list->viewport(), below);
+    EXPECT_EQ(platform::selectedRow(list), 1);
+    EXPECT_EQ(rows(details), shown);
+}
+
 // The sentence over the details shows whole for every kind, both modes and
 // every day count, each set by a click on the kind's row.
 TEST_F(NoticeTest, EveryDetailsSentenceShowsWhole) {
