@@ -7,9 +7,9 @@
 
 #include "anniversaries/frmAnn.h"
 #include "benchprogram.h"
-#include "platform/controls.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/form.h"
 #include "shell/mdiAlmanor.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "benchprogram.h"
 
-#include "platform/database.h"
-#include "platform/dialogs.h"
-#include "platform/sound.h"
-#include "platform/system.h"
+#include "platform/data/database.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/sound/sound.h"
+#include "platform/desktop/system.h"
 #include "shared/peopleOrder.h"
 #include "shell/app.h"
 #include "shell/freedMemory.h"

@@ -6,11 +6,11 @@
 #include "benchprogram.h"
 #include "calendar/calendarTexts.h"
 #include "calendar/frmReminders.h"
-#include "platform/clock.h"
-#include "platform/database.h"
-#include "platform/controls.h"
-#include "platform/form.h"
-#include "platform/lists.h"
+#include "platform/core/clock.h"
+#include "platform/data/database.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/lists.h"
 #include "shell/frmIntro.h"
 
 #include <QListWidget>

@@ -6,10 +6,10 @@
 
 #include "benchprogram.h"
 #include "charts/frmCharts.h"
-#include "platform/chart.h"
-#include "platform/controls.h"
-#include "platform/database.h"
-#include "platform/form.h"
+#include "platform/widgets/chart.h"
+#include "platform/widgets/controls.h"
+#include "platform/data/database.h"
+#include "platform/widgets/form.h"
 #include "shell/frmIntro.h"
 
 #include <QRadioButton>

@@ -8,11 +8,11 @@
 
 #include "benchprogram.h"
 #include "contacts/frmAlmanor.h"
-#include "platform/controls.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
-#include "platform/printer.h"
-#include "platform/twips.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/form.h"
+#include "platform/print/printer.h"
+#include "platform/widgets/twips.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 

@@ -5,8 +5,8 @@
 // Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Maintenance
 
 #include "benchprogram.h"
-#include "platform/databaseMaintenance.h"
-#include "platform/fileState.h"
+#include "platform/data/databaseMaintenance.h"
+#include "platform/data/fileState.h"
 #include "shell/deliveredSchema.h"
 
 #include <QDir>

@@ -7,8 +7,8 @@
 
 #include "benchprogram.h"
 #include "occasions/frmSpecial.h"
-#include "platform/controls.h"
-#include "platform/form.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/form.h"
 #include "shell/frmIntro.h"
 
 #include <QAbstractItemView>

@@ -9,11 +9,11 @@
 
 #include "benchprogram.h"
 #include "person_editor/frmNew.h"
-#include "platform/database.h"
-#include "platform/form.h"
+#include "platform/data/database.h"
+#include "platform/widgets/form.h"
 #include "shell/mdiAlmanor.h"
 
-#include "platform/controls.h"
+#include "platform/widgets/controls.h"
 
 #include <QAction>
 #include <QApplication>

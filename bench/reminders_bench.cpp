@@ -8,9 +8,9 @@
 // Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Reminder
 
 #include "benchprogram.h"
-#include "platform/clock.h"
-#include "platform/database.h"
-#include "platform/form.h"
+#include "platform/core/clock.h"
+#include "platform/data/database.h"
+#include "platform/widgets/form.h"
 #include "reminders/dueReminders.h"
 #include "reminders/modTextNotices.h"
 #include "shared/program.h"

@@ -1,7 +1,7 @@
 #include "shell/app.h"
 #include "shell/freedMemory.h"
 #include "shell/mdiAlmanor.h"
-#include "platform/system.h"
+#include "platform/desktop/system.h"
 
 #include <QApplication>
 #include <memory>

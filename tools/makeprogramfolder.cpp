@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cstdio>
-#include "platform/database.h"
+#include "platform/data/database.h"
 #include "shared/cursorFiles.h"
 #include "shell/dialogPictures.h"
 #include "noticeclips.h"

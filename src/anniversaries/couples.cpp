@@ -1,7 +1,7 @@
 #include "couples.h"
 
 #include "person_editor/peopleQuery.h"
-#include "platform/database.h"
+#include "platform/data/database.h"
 #include "shared/modConvert.h"
 
 namespace anniversaries {

@@ -3,7 +3,7 @@
 // rows: the lists the anniversary editor shows, and its writes, each of which
 // keeps the copies in step with the couple rows.
 
-#include "platform/listRows.h"
+#include "platform/data/listRows.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 // address book, their wedding date and photo; couples re-paired, recorded
 // and deleted, every partner's own date copy kept in step.
 
-#include "platform/form.h"
+#include "platform/widgets/form.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "calendarPrint.h"
 
 #include "calendarTexts.h"
-#include "platform/printer.h"
+#include "platform/print/printer.h"
 #include "shared/globals.h"
 #include "shared/modPrinterMargins.h"
 

@@ -1,6 +1,6 @@
 #include "eventTable.h"
 
-#include "platform/database.h"
+#include "platform/data/database.h"
 #include "shared/program.h"
 
 #include <QVariant>

@@ -4,7 +4,7 @@
 // list on the page.
 
 #include "eventTable.h"
-#include "platform/form.h"
+#include "platform/widgets/form.h"
 
 class QComboBox;
 class QLineEdit;

@@ -3,20 +3,20 @@
 #include "eventTable.h"
 #include "frmReminders.h"
 #include "modCalVariables.h"
-#include "platform/controls.h"
-#include "platform/database.h"
-#include "platform/dialogs.h"
-#include "platform/guard.h"
-#include "platform/lists.h"
-#include "platform/printer.h"
-#include "platform/twips.h"
+#include "platform/widgets/controls.h"
+#include "platform/data/database.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/guard.h"
+#include "platform/widgets/lists.h"
+#include "platform/print/printer.h"
+#include "platform/widgets/twips.h"
 #include "shared/modMouseMove.h"
 #include "shared/modThemes.h"
 #include "shared/modToolTips.h"
 #include "shared/optionLabel.h"
 #include "shell/pictures.h"
 
-#include "platform/lists.h"
+#include "platform/widgets/lists.h"
 
 #include <QListWidget>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // or landscape, with or without the list of its events.
 
 #include "calendarPrint.h"
-#include "platform/form.h"
+#include "platform/widgets/form.h"
 
 class QRadioButton;
 

@@ -7,7 +7,7 @@
 
 #include "calendarTexts.h"
 #include "eventTable.h"
-#include "platform/form.h"
+#include "platform/widgets/form.h"
 
 class QListWidget;
 class QTextEdit;

@@ -2,7 +2,7 @@
 // The charts page: people per city, per state or province and per age
 // class, and birthdays and anniversaries per month, drawn as bars or as a pie.
 
-#include "platform/form.h"
+#include "platform/widgets/form.h"
 
 #include <array>
 

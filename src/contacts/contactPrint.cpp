@@ -1,7 +1,7 @@
 #include "contactPrint.h"
 
 #include "contactTexts.h"
-#include "platform/printer.h"
+#include "platform/print/printer.h"
 #include "shared/modPrinterMargins.h"
 
 #include <QFont>

@@ -1,7 +1,7 @@
 #include "contactTexts.h"
 
-#include "platform/printer.h"
-#include "platform/textDirection.h"
+#include "platform/print/printer.h"
+#include "platform/widgets/textDirection.h"
 #include "shared/peopleOrder.h"
 
 #include <QFont>

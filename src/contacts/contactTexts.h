@@ -3,8 +3,8 @@
 // in its two orders, the result panes and their headings, a letter's address
 // and lines, the clipboard text and the printed item lines.
 
-#include "platform/database.h"
-#include "platform/listRows.h"
+#include "platform/data/database.h"
+#include "platform/data/listRows.h"
 
 #include <QDate>
 #include <QList>

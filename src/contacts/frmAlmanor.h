@@ -5,7 +5,7 @@
 // open the two editors on them.
 
 #include "contactTexts.h"
-#include "platform/form.h"
+#include "platform/widgets/form.h"
 
 #include <QList>
 #include <QMap>

@@ -1,6 +1,6 @@
 #include "letters.h"
 
-#include "platform/desktop.h"
+#include "platform/desktop/desktop.h"
 
 #include <QFile>
 #include <QTextDocument>

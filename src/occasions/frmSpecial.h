@@ -6,7 +6,7 @@
 // day and the way into the two editors.
 
 #include "occasionRows.h"
-#include "platform/form.h"
+#include "platform/widgets/form.h"
 
 #include <QDate>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "occasionRows.h"
 
-#include "platform/database.h"
+#include "platform/data/database.h"
 
 #include <type_traits>
 

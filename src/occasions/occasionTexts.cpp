@@ -1,6 +1,6 @@
 #include "occasionTexts.h"
 
-#include "platform/textDirection.h"
+#include "platform/widgets/textDirection.h"
 #include "shared/dateChecks.h"
 
 #include <stdexcept>

@@ -2,7 +2,7 @@
 
 #include "contacts/contactTexts.h"
 #include "occasionTexts.h"
-#include "platform/printer.h"
+#include "platform/print/printer.h"
 #include "shared/modPrinterMargins.h"
 
 

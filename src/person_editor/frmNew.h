@@ -4,8 +4,8 @@
 // buttons, the viewing, adding and editing states of the page, and adding,
 // editing, searching and deleting people.
 
-#include "platform/form.h"
-#include "platform/listRows.h"
+#include "platform/widgets/form.h"
+#include "platform/data/listRows.h"
 
 #include <QList>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "peopleQuery.h"
 
-#include "platform/nameOrder.h"
+#include "platform/data/nameOrder.h"
 #include "shared/peopleOrder.h"
 
 namespace personEditor {

@@ -2,8 +2,8 @@
 // The person editor's view of the People table: its browse set in name
 // order, the quick-fill entries in the same order, and the record counter.
 
-#include "platform/database.h"
-#include "platform/listRows.h"
+#include "platform/data/database.h"
+#include "platform/data/listRows.h"
 
 #include <QList>
 #include <QSet>

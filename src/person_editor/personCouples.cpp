@@ -1,6 +1,6 @@
 #include "personCouples.h"
 
-#include "platform/database.h"
+#include "platform/data/database.h"
 #include "shared/globals.h"
 
 namespace personEditor {

@@ -1,6 +1,6 @@
 #include "dueReminders.h"
 
-#include "platform/database.h"
+#include "platform/data/database.h"
 #include "shared/dateChecks.h"
 
 #include <QHash>

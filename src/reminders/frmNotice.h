@@ -5,7 +5,7 @@
 // and whether at start-up; previews of the clips. Every change is written
 // to the settings row at once; closing checks that the choices make sense.
 
-#include "platform/form.h"
+#include "platform/widgets/form.h"
 #include "reminderSettings.h"
 
 #include <QComboBox>

@@ -4,8 +4,8 @@
 // clicked kind to the right, and three buttons that close it and then act
 // on the main window.
 
-#include "platform/form.h"
-#include "platform/lists.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/lists.h"
 
 #include <QListWidget>
 #include <QPoint>

@@ -1,6 +1,6 @@
 #include "reminderSettings.h"
 
-#include "platform/database.h"
+#include "platform/data/database.h"
 
 #include <QVariant>
 

@@ -1,10 +1,10 @@
 #include "modConvert.h"
 
 #include "dateChecks.h"
-#include "platform/clock.h"
-#include "platform/database.h"
-#include "platform/fileState.h"
-#include "platform/guard.h"
+#include "platform/core/clock.h"
+#include "platform/data/database.h"
+#include "platform/data/fileState.h"
+#include "platform/widgets/guard.h"
 #include "program.h"
 
 #include <QSet>

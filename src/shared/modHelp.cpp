@@ -1,7 +1,7 @@
 #include "modHelp.h"
 
-#include "platform/controls.h"
-#include "platform/form.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/form.h"
 #include "program.h"
 
 #include <QApplication>

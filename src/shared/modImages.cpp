@@ -1,9 +1,9 @@
 #include "modImages.h"
 
 #include "globals.h"
-#include "platform/controls.h"
-#include "platform/guard.h"
-#include "platform/twips.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/guard.h"
+#include "platform/widgets/twips.h"
 
 #include <QGroupBox>
 #include <algorithm>

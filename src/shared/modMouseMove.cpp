@@ -1,8 +1,8 @@
 #include "modMouseMove.h"
 
-#include "platform/controls.h"
-#include "platform/form.h"
-#include "platform/twips.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/twips.h"
 
 namespace modMouseMove {
 

@@ -3,7 +3,7 @@
 // works on the array of one name on whatever window it is given; a flag per
 // pair makes every reset after the first one in a row cost nothing.
 
-#include "platform/twips.h"
+#include "platform/widgets/twips.h"
 
 namespace platform {
 class Window;

@@ -1,7 +1,7 @@
 #include "modPrinterMargins.h"
 
 #include "globals.h"
-#include "platform/printer.h"
+#include "platform/print/printer.h"
 
 namespace modPrinterMargins {
 

@@ -1,6 +1,6 @@
 #include "modResize.h"
 
-#include "platform/form.h"
+#include "platform/widgets/form.h"
 
 #include <QRegularExpression>
 #include <QWidget>

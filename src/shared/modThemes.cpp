@@ -1,11 +1,11 @@
 #include "modThemes.h"
 
 #include "globals.h"
-#include "platform/background.h"
-#include "platform/controls.h"
-#include "platform/database.h"
-#include "platform/form.h"
-#include "platform/twips.h"
+#include "platform/core/background.h"
+#include "platform/widgets/controls.h"
+#include "platform/data/database.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/twips.h"
 #include "program.h"
 
 #include <QDateTime>

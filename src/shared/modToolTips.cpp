@@ -1,7 +1,7 @@
 #include "modToolTips.h"
 
 #include "globals.h"
-#include "platform/form.h"
+#include "platform/widgets/form.h"
 
 #include <QWidget>
 

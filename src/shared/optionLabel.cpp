@@ -1,10 +1,10 @@
 #include "optionLabel.h"
 
 #include "modMouseMove.h"
-#include "platform/controls.h"
-#include "platform/form.h"
-#include "platform/guard.h"
-#include "platform/twips.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/guard.h"
+#include "platform/widgets/twips.h"
 
 namespace shared {
 

@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "platform/database.h"
+#include "platform/data/database.h"
 
 namespace shared::options {
 

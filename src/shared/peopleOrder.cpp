@@ -1,7 +1,7 @@
 #include "peopleOrder.h"
 
-#include "platform/database.h"
-#include "platform/guard.h"
+#include "platform/data/database.h"
+#include "platform/widgets/guard.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // alone rather than every person's row. The program puts the names in order
 // itself; the index keeps SQLite's own order.
 
-#include "platform/listRows.h"
+#include "platform/data/listRows.h"
 
 #include <QString>
 

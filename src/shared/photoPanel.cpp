@@ -1,11 +1,11 @@
 #include "photoPanel.h"
 
 #include "personPhotos.h"
-#include "platform/controls.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
-#include "platform/guard.h"
-#include "platform/twips.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/guard.h"
+#include "platform/widgets/twips.h"
 #include "shared/globals.h"
 #include "shared/modImages.h"
 

@@ -1,8 +1,8 @@
 #include "databaseMaintenance.h"
 
-#include "platform/database.h"
-#include "platform/databaseMaintenance.h"
-#include "platform/desktop.h"
+#include "platform/data/database.h"
+#include "platform/data/databaseMaintenance.h"
+#include "platform/desktop/desktop.h"
 #include "shared/program.h"
 #include "shell/deliveredSchema.h"
 

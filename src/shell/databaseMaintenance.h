@@ -2,7 +2,7 @@
 // Back up database and Compact database: the questions and the messages.
 // The work on the file is the data layer's (platform/databaseMaintenance.h).
 
-#include "platform/dialogs.h"
+#include "platform/widgets/dialogs.h"
 
 #include <QString>
 

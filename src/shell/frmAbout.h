@@ -2,7 +2,7 @@
 // The about box: the program's name and version, the makers' logo and their
 // support address, which opens a new mail to them.
 
-#include "platform/form.h"
+#include "platform/widgets/form.h"
 
 #include <QString>
 

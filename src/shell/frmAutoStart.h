@@ -3,7 +3,7 @@
 // session, or stops it, through the start-up entry, and says what became of
 // the last choice.
 
-#include "platform/form.h"
+#include "platform/widgets/form.h"
 
 #include <QString>
 

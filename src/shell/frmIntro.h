@@ -2,7 +2,7 @@
 // The main page: the title, the intro animation, the theme picture and the
 // six options that lead to the pages.
 
-#include "platform/form.h"
+#include "platform/widgets/form.h"
 
 namespace platform {
 class Timer;

@@ -1,8 +1,8 @@
 #pragma once
 // The main window: the frame of the program, its menus and its sound timer.
 
-#include "platform/dialogs.h"
-#include "platform/form.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/form.h"
 
 #include <QDeadlineTimer>
 #include <QMainWindow>

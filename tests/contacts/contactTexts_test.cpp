@@ -3,7 +3,7 @@
 
 #include "contacts/contactTexts.h"
 #include "contacts/letters.h"
-#include "platform/printer.h"
+#include "platform/print/printer.h"
 #include "programfolder.h"
 #include "visualText.h"
 

@@ -4,12 +4,12 @@
 // items ticked, options clicked; letters go to a folder of the test.
 
 #include "contacts/frmAlmanor.h"
-#include "platform/controls.h"
-#include "platform/database.h"
-#include "platform/desktop.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
-#include "platform/printer.h"
+#include "platform/widgets/controls.h"
+#include "platform/data/database.h"
+#include "platform/desktop/desktop.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/form.h"
+#include "platform/print/printer.h"
 #include "programfolder.h"
 #include "userInput.h"
 #include "shared/globals.h"

@@ -6,7 +6,7 @@
 #include "contactsTest.h"
 #include "userInput.h"
 #include "person_editor/frmNew.h"
-#include "platform/controls.h"
+#include "platform/widgets/controls.h"
 #include "shell/mdiAlmanor.h"
 
 #include <QAction>

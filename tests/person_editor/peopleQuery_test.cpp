@@ -2,7 +2,7 @@
 
 #include "person_editor/peopleQuery.h"
 #include "shared/personPhotos.h"
-#include "platform/database.h"
+#include "platform/data/database.h"
 #include "nameSorts.h"
 #include "programfolder.h"
 

@@ -1,7 +1,7 @@
 // Which reminders are due: days to go, the due test, the scan of each kind,
 // the detail rows and sentences, and the settings row they come from.
 
-#include "platform/database.h"
+#include "platform/data/database.h"
 #include "programfolder.h"
 #include "reminders/dueReminders.h"
 #include "reminders/reminderSettings.h"

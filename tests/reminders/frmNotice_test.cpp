@@ -5,8 +5,8 @@
 
 #include "captions.h"
 #include "noticeTest.h"
-#include "platform/dialogs.h"
-#include "platform/twips.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/twips.h"
 #include "reminders/frmNotice.h"
 #include "reminders/noticeCaptions.h"
 #include "shared/modHelp.h"

@@ -3,7 +3,7 @@
 
 #include "captions.h"
 #include "noticeTest.h"
-#include "platform/twips.h"
+#include "platform/widgets/twips.h"
 #include "reminders/dueReminders.h"
 #include "reminders/frmTextNotice.h"
 #include "reminders/modTextNotices.h"

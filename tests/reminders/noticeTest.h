@@ -2,10 +2,10 @@
 // A running program with reminder settings and due rows seeded around the
 // test's today (14 December 2026), and a way to act inside a modal window.
 
-#include "platform/controls.h"
-#include "platform/database.h"
-#include "platform/form.h"
-#include "platform/sound.h"
+#include "platform/widgets/controls.h"
+#include "platform/data/database.h"
+#include "platform/widgets/form.h"
+#include "platform/sound/sound.h"
 #include "programfolder.h"
 #include "reminders/reminderSettings.h"
 

@@ -1,7 +1,7 @@
 #include "shared/modConvert.h"
 
-#include "platform/clock.h"
-#include "platform/database.h"
+#include "platform/core/clock.h"
+#include "platform/data/database.h"
 #include "programfolder.h"
 #include "shared/program.h"
 

@@ -1,5 +1,5 @@
-#include "platform/controls.h"
-#include "platform/form.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/form.h"
 #include "shared/globals.h"
 #include "shared/modImages.h"
 

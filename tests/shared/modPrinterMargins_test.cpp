@@ -1,4 +1,4 @@
-#include "platform/printer.h"
+#include "platform/print/printer.h"
 #include "shared/globals.h"
 #include "shared/modPrinterMargins.h"
 

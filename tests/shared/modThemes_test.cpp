@@ -1,11 +1,11 @@
 // The theme routine on pages made here with the controls the real pages
 // carry (or only some of them), over a fresh program folder.
 
-#include "platform/controls.h"
-#include "platform/database.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
-#include "platform/twips.h"
+#include "platform/widgets/controls.h"
+#include "platform/data/database.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/twips.h"
 #include "programfolder.h"
 #include "shared/globals.h"
 #include "shared/modThemes.h"

@@ -4,7 +4,7 @@
 // no list reads, is dropped, and another program's lock on the file holds
 // that up only briefly.
 
-#include "platform/database.h"
+#include "platform/data/database.h"
 #include "programfolder.h"
 #include "shared/peopleOrder.h"
 

@@ -1,10 +1,10 @@
 // The photo box that the person editor and the anniversary editor share:
 // each page treats a chosen file the same way.
 
-#include "platform/controls.h"
-#include "platform/database.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
+#include "platform/widgets/controls.h"
+#include "platform/data/database.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/form.h"
 #include "programfolder.h"
 #include "userInput.h"
 

@@ -1,9 +1,9 @@
 // The about box: opened from Help > About Kinfolio, its mail link, its tips,
 // its hover highlighting and what it does to Compact database.
 
-#include "platform/controls.h"
-#include "platform/desktop.h"
-#include "platform/form.h"
+#include "platform/widgets/controls.h"
+#include "platform/desktop/desktop.h"
+#include "platform/widgets/form.h"
 #include "programfolder.h"
 #include "shell/frmAbout.h"
 #include "shell/frmIntro.h"

@@ -1,9 +1,9 @@
 // The autostart dialog and the start-up entry it writes. Every test points
 // XDG_CONFIG_HOME at a temporary folder: nothing touches the real ~/.config.
 
-#include "platform/controls.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/form.h"
 #include "programfolder.h"
 #include "shared/modMouseMove.h"
 #include "shell/autostart.h"

@@ -3,12 +3,12 @@
 // the last settings are written; the application object goes before the
 // process ends.
 
-#include "platform/background.h"
-#include "platform/database.h"
-#include "platform/fileState.h"
-#include "platform/form.h"
-#include "platform/sound.h"
-#include "platform/system.h"
+#include "platform/core/background.h"
+#include "platform/data/database.h"
+#include "platform/data/fileState.h"
+#include "platform/widgets/form.h"
+#include "platform/sound/sound.h"
+#include "platform/desktop/system.h"
 #include "programfolder.h"
 #include "shell/app.h"
 #include "shell/mdiAlmanor.h"

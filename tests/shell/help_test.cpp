@@ -1,6 +1,6 @@
 // The help window: its contents page, the numbered topics, and closing it.
 
-#include "platform/form.h"
+#include "platform/widgets/form.h"
 #include "programfolder.h"
 #include "shared/modHelp.h"
 #include "shell/frmAbout.h"

@@ -1,7 +1,7 @@
 // Hover highlighting and proportional layout, on the main page.
 
-#include "platform/controls.h"
-#include "platform/form.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/form.h"
 #include "programfolder.h"
 #include "userInput.h"
 #include "shared/modMouseMove.h"

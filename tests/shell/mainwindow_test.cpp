@@ -1,11 +1,11 @@
 // The main window: start-up refusals, stored state, closing, size, sound timer.
 
-#include "platform/controls.h"
-#include "platform/database.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
-#include "platform/sound.h"
-#include "platform/system.h"
+#include "platform/widgets/controls.h"
+#include "platform/data/database.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/form.h"
+#include "platform/sound/sound.h"
+#include "platform/desktop/system.h"
 #include "programfolder.h"
 #include "reminders/frmTextNotice.h"
 #include "reminders/modTextNotices.h"

@@ -1,12 +1,12 @@
 // Menu commands, page switching, the main page and its options.
 
 #include "anniversaries/frmAnn.h"
-#include "platform/controls.h"
-#include "platform/dialogs.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/dialogs.h"
 #include "charts/frmCharts.h"
 #include "contacts/frmAlmanor.h"
 #include "person_editor/frmNew.h"
-#include "platform/form.h"
+#include "platform/widgets/form.h"
 #include "programfolder.h"
 #include "reminders/modTextNotices.h"
 #include "shared/globals.h"

@@ -1,8 +1,8 @@
 #include <QFile>
 #include <QTemporaryDir>
-#include "platform/database.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
+#include "platform/data/database.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/form.h"
 #include "programfolder.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"

@@ -1,11 +1,11 @@
 // The Themes menu: the stored choice, the check marks and the look of the
 // windows that are loaded, at start-up and while pages and dialogs are open.
 
-#include "platform/controls.h"
-#include "platform/database.h"
-#include "platform/dialogs.h"
-#include "platform/form.h"
-#include "platform/twips.h"
+#include "platform/widgets/controls.h"
+#include "platform/data/database.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/twips.h"
 #include "programfolder.h"
 #include "shared/globals.h"
 #include "shell/app.h"

@@ -1,6 +1,6 @@
 #include "captions.h"
 
-#include "platform/controls.h"
+#include "platform/widgets/controls.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -3,7 +3,7 @@
 // a real one, so both lay a document out alike, and what pdftotext and
 // pdfinfo (poppler-utils) read back from the file.
 
-#include "platform/printer.h"
+#include "platform/print/printer.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 // What every printout test reads: the message of a finished print and the
 // height of a printed line in the lists' font.
 
-#include "platform/printer.h"
+#include "platform/print/printer.h"
 
 #include <QFontMetricsF>
 #include <QString>

@@ -1,8 +1,8 @@
 // The uninstall program, run as built in the program folder, with its
 // configuration folder pointed at a temporary one.
 
-#include "platform/controls.h"
-#include "platform/form.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/form.h"
 #include "programfolder.h"
 #include "shell/frmAutoStart.h"
 

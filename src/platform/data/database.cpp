@@ -1,0 +1,1040 @@
+#include "platform/data/database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QDate>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QStringDecoder>
+#include <QTime>
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+// What a connection was opened on: the file itself (not another file put in
+// its place since) and whether it could be written then.
+struct OpenedOn {
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool writable = false;
+    bool mapped = true;
+    bool operator==(const OpenedOn&) const = default;
+};
+
+namespace {
+
+std::set<Database*>& openDatabases() {
+    static std::set<Database*> all;
+    return all;
+}
+
+QString sqliteMessage(sqlite3* db) {
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no connection");
+}
+
+void bindText(sqlite3_stmt* stmt, int index, const QString& text) {
+    const QByteArray s = text.toUtf8();
+    sqlite3_bind_text(stmt, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+}
+
+template <class DateOrTime>
+void bindDateTime(sqlite3_stmt* stmt, int index, const DateOrTime& value, const char* format) {
+    if (value.isValid())
+        bindText(stmt, index, value.toString(QLatin1String(format)));
+    else
+        sqlite3_bind_null(stmt, index);
+}
+
+// Stored text as it was written, a leading byte-order mark included.
+QString textOf(const void* utf8, int size) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(static_cast<const char*>(utf8), size));
+}
+
+void bindValue(sqlite3_stmt* stmt, int index, const QVariant& v) {
+    if (v.isNull() || !v.isValid()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int(stmt, index, v.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        sqlite3_bind_int64(stmt, index, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(stmt, index, v.toDouble());
+        break;
+    // Dates and times in their stored formats; one that is not set is Null.
+    case QMetaType::QDate:
+        bindDateTime(stmt, index, v.toDate(), "yyyy-MM-dd");
+        break;
+    case QMetaType::QTime:
+        bindDateTime(stmt, index, v.toTime(), "HH:mm:ss");
+        break;
+    case QMetaType::QDateTime:
+        bindDateTime(stmt, index, v.toDateTime(), "yyyy-MM-dd HH:mm:ss");
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(stmt, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default:
+        bindText(stmt, index, v.toString());
+        break;
+    }
+}
+
+bool run(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+void refuseChanges(sqlite3* db) {
+    if (db) run(db, "PRAGMA query_only = 1");
+}
+
+const char* const kMapTheFile = "PRAGMA mmap_size = 268435456";
+int& lockWait() {
+    static int ms = 5000;
+    return ms;
+}
+constexpr int kRestoreWaitMs = 1000;
+
+sqlite3* openConnection(const QByteArray& name, int flags) {
+    sqlite3* db = nullptr;
+    // A connection is used only by the thread that opened it, so SQLite need
+    // not lock it at every call.
+    if (sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, lockWaitMs());
+    useNameCollation(db);
+    return db;
+}
+
+QString fileKey(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+// Connections given back by the Database objects that held them, kept for
+// the next Database on the same file: a page that opens one finds the file's
+// schema read, its pages mapped and its statements prepared. None is in a
+// transaction.
+struct IdleConnection {
+    OpenedOn on;
+    sqlite3* db;
+    QHash<QByteArray, sqlite3_stmt*> prepared;
+};
+
+std::vector<IdleConnection>& idleConnections() {
+    static std::vector<IdleConnection> idle;
+    return idle;
+}
+
+void closeConnection(sqlite3* db, QHash<QByteArray, sqlite3_stmt*>& prepared) {
+    for (sqlite3_stmt* stmt : std::as_const(prepared)) sqlite3_finalize(stmt);
+    prepared.clear();
+    sqlite3_close_v2(db);  // a transaction still open is rolled back: its holder is gone
+}
+
+// The device and inode of the file at the path now (zeros when there is none).
+std::pair<dev_t, ino_t> fileIdentity(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {0, 0};
+    return {st.st_dev, st.st_ino};
+}
+
+// Why the path no longer leads to the file a connection was opened on.
+QString goneBecause(const QString& path) {
+    const QFileInfo now(path);
+    if (!now.exists()) return QStringLiteral("could not be found");
+    if (!now.isFile()) return QStringLiteral("is not a database");
+    return QStringLiteral("was replaced while Kinfolio was running");
+}
+
+OpenedOn openedOn(const QString& path) {
+    OpenedOn on{path};
+    std::tie(on.device, on.inode) = fileIdentity(path);
+    on.writable = notWritten(path) != NotWritten::SecondCopy &&
+                  ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    return on;
+}
+
+// A save cut short leaves its journal beside the file; the first connection
+// that can write the file rolls it back, as SQLite does. One that cannot
+// write it cannot read the file either.
+const char* const kLeftInTheMiddleOfASave = "was left in the middle of a save and can be opened once it can be written";
+
+// Whether a save cut short left a journal that SQLite would roll back at the
+// next read (it holds a header, and no program is writing with it now) but
+// this user cannot: the file cannot be written, the journal cannot be written
+// or removed, or the folder takes no change. SQLite would then write the
+// pages back and fail to remove the journal, leaving a rollback half done;
+// the file is left untouched instead.
+bool journalStuck(const QString& path) {
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray journal = file + "-journal";
+    QFile journalFile(QString::fromLocal8Bit(journal));
+    char first = 0;
+    if (!journalFile.open(QIODevice::ReadOnly) || !journalFile.getChar(&first) || first == 0) return false;
+    journalFile.close();
+    // A program writing now holds the byte SQLite reserves for a writer: its
+    // journal is not hot.
+    if (const int fd = ::open(file.constData(), O_RDONLY); fd >= 0) {
+        struct flock reserved {};
+        reserved.l_type = F_WRLCK;
+        reserved.l_whence = SEEK_SET;
+        reserved.l_start = 0x40000001;  // SQLite's reserved byte
+        reserved.l_len = 1;
+        const bool writing = ::fcntl(fd, F_GETLK, &reserved) == 0 && reserved.l_type != F_UNLCK;
+        ::close(fd);
+        if (writing) return false;
+    }
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct stat dir {}, jst {};
+    // In a folder that keeps each file to its owner, another user's journal
+    // cannot be removed.
+    const bool keptToOwner = ::stat(folder.constData(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
+                             ::stat(journal.constData(), &jst) == 0 && ::geteuid() != 0 &&
+                             jst.st_uid != ::geteuid() && dir.st_uid != ::geteuid();
+    return ::access(file.constData(), W_OK) != 0 || ::access(journal.constData(), W_OK) != 0 ||
+           ::access(folder.constData(), W_OK | X_OK) != 0 || keptToOwner;
+}
+
+bool hasTable(sqlite3* db, const char* table) {
+    sqlite3_stmt* st = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?", -1, &st, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+        found = sqlite3_step(st) == SQLITE_ROW;
+    }
+    sqlite3_finalize(st);
+    return found;
+}
+
+// Another program's lock is waited for until the time given for the rebuild
+// is spent, however many times the rebuild meets it.
+int waitUntilRestoreTime(void* since, int) {
+    constexpr int kStepMs = 10;
+    if (static_cast<QElapsedTimer*>(since)->elapsed() >= kRestoreWaitMs) return 0;
+    sqlite3_sleep(kStepMs);
+    return 1;
+}
+
+// Earlier versions built the indexes of names in the order of the user's
+// locale and kept a record of it (the table NameOrder). Such a file is put
+// back to SQLite's own order, as one change, at the first opening that can
+// write it; until then nothing is written to it, since every change would
+// place its names by an order its indexes do not have.
+void restoreSqliteOrder(const QString& path, sqlite3* db) {
+    if (!hasTable(db, "NameOrder")) return;
+    // Another program reading the file holds it up: the window waits for it
+    // once, not at each page the rebuild must write out (a large file's pages
+    // do not all stay in the cache), and the next start tries again.
+    QElapsedTimer since;
+    since.start();
+    sqlite3_busy_handler(db, waitUntilRestoreTime, &since);
+    const bool restored = sqlite3_db_readonly(db, "main") == 0 && run(db, "BEGIN IMMEDIATE") && run(db, "REINDEX") &&
+                          run(db, "DROP TABLE NameOrder") && run(db, "COMMIT");
+    sqlite3_busy_timeout(db, lockWaitMs());
+    if (restored) return;
+    if (!sqlite3_get_autocommit(db)) run(db, "ROLLBACK");
+    stopWriting(path, NotWritten::CannotWrite);
+    distrustIndexes(path);
+}
+
+// A change begun and undone: SQLite opens a file read-only when it cannot
+// write it (or its header says so), but a folder that takes no journal shows
+// only when a change begins. The user version is written back as it is stored.
+bool takesChanges(Database& db, sqlite3* handle) {
+    const QByteArray unchanged =
+        "PRAGMA user_version = " + QByteArray::number(db.scalar(QStringLiteral("PRAGMA user_version")).toLongLong());
+    // A savepoint inside a transaction already begun leaves it as it was.
+    const bool outer = sqlite3_get_autocommit(handle) != 0;
+    if (!run(handle, outer ? "BEGIN" : "SAVEPOINT probe")) return true;
+    const int rc = sqlite3_exec(handle, unchanged.constData(), nullptr, nullptr, nullptr);
+    if (outer) {
+        run(handle, "ROLLBACK");
+    } else {
+        run(handle, "ROLLBACK TO probe");
+        run(handle, "RELEASE probe");
+    }
+    // Busy or failing otherwise, the file is not known to refuse changes.
+    return (rc & 0xff) != SQLITE_READONLY;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Database
+
+int lockWaitMs() { return lockWait(); }
+
+void setLockWaitMs(int ms) { lockWait() = ms; }
+
+
+OpenedOn Database::openedOnNow() const {
+    OpenedOn on = openedOn(m_path);
+    on.mapped = m_readBy == ReadBy::Map;
+    return on;
+}
+
+Database::Database(const QString& path, ReadBy readBy) : m_path(path), m_readBy(readBy) {
+    open();
+    openDatabases().insert(this);
+}
+
+Database::~Database() {
+    openDatabases().erase(this);
+    release();
+}
+
+void Database::open() {
+    if (m_db) return;
+    if (const QFileInfo file(m_path); !file.isFile())
+        throw FileGoneError(m_path, file.exists() ? QStringLiteral("is not a database") : QStringLiteral("could not be found"));
+    const OpenedOn on = openedOnNow();
+    if (takeIdle(on)) return;
+    if (journalStuck(m_path))
+        throw DbError(QStringLiteral("The database file %1 %2.").arg(m_path, QLatin1String(kLeftInTheMiddleOfASave)));
+    sqlite3* db = openConnection(QFile::encodeName(m_path), on.writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
+    // A file that is not a database only shows itself on the first read.
+    // That read also rolls back what a save cut short left in a journal.
+    const int rc = db ? sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) : SQLITE_CANTOPEN;
+    if (rc != SQLITE_OK) {
+        const int why = db ? sqlite3_extended_errcode(db) : rc;
+        sqlite3_close(db);
+        if ((why & 0xff) == SQLITE_NOTADB) throw FileGoneError(m_path, QStringLiteral("is not a database"));
+        if (why == SQLITE_READONLY_ROLLBACK)
+            throw DbError(QStringLiteral("The database file %1 %2.").arg(m_path, QLatin1String(kLeftInTheMiddleOfASave)));
+        throw DbError(QStringLiteral("The database file %1 could not be opened.").arg(m_path));
+    }
+    if (firstOpening(m_path)) restoreSqliteOrder(m_path, db);
+    if (sqlite3_db_readonly(db, "main") != 0 && notWritten(m_path) == NotWritten::Written)
+        stopWriting(m_path, NotWritten::CannotWrite);
+    // A new connection starts with an empty page cache: reading the file
+    // through a memory map spares copying every page it reads (a list of
+    // 50,000 names) through the page cache, and the map stays with the
+    // connection when it is given back for the next page. SQLite still
+    // writes through the file, never through the map.
+    if (on.mapped) run(db, kMapTheFile);
+    if (notWritten(m_path) != NotWritten::Written) refuseChanges(db);
+    m_db = db;
+    m_on = std::make_unique<OpenedOn>(on);
+}
+
+bool Database::takeIdle(const OpenedOn& on) {
+    auto& idle = idleConnections();
+    const auto it = std::find_if(idle.begin(), idle.end(), [&](const IdleConnection& c) { return c.on == on; });
+    if (it == idle.end()) return false;
+    m_db = it->db;
+    m_prepared = std::move(it->prepared);
+    m_on = std::make_unique<OpenedOn>(on);
+    idle.erase(it);
+    return true;
+}
+
+// A connection outside any transaction, on the file it was opened on, waits
+// for the next Database on the file; the oldest waiting goes when too many do.
+void Database::release() {
+    constexpr std::size_t kMostIdle = 4;
+    if (m_db && m_on && sqlite3_get_autocommit(m_db) && *m_on == openedOnNow()) {
+        auto& idle = idleConnections();
+        if (idle.size() >= kMostIdle) {
+            closeConnection(idle.front().db, idle.front().prepared);
+            idle.erase(idle.begin());
+        }
+        // What a scan through the page cache left there is read once.
+        if (!m_on->mapped) sqlite3_db_release_memory(m_db);
+        idle.push_back({*m_on, m_db, std::move(m_prepared)});
+        m_prepared.clear();
+        m_db = nullptr;
+    }
+    close();
+}
+
+bool Database::canWrite() {
+    sqlite3* db = handle();
+    if (notWritten(m_path) != NotWritten::Written) return false;
+    if (writeTried(m_path)) return true;
+    markWriteTried(m_path);
+    if (!takesChanges(*this, db)) stopWriting(m_path, NotWritten::CannotWrite);
+    return notWritten(m_path) == NotWritten::Written;
+}
+
+void Database::mayChange() {
+    stillTheFile(true);
+    awaitChecks(m_path);
+    if (const NotWritten why = notWritten(m_path); why != NotWritten::Written)
+        throw ReadOnlyError(QStringLiteral("The database file %1 takes no changes.").arg(m_path), m_path, why);
+}
+
+void Database::stillTheFile(bool forChange) {
+    if (!m_db || !m_on) return;
+    if (fileIdentity(m_path) == std::pair(m_on->device, m_on->inode)) return;
+    // Whatever is at the path now is opened afresh at the next use.
+    close();
+    throw FileGoneError(m_path, goneBecause(m_path), forChange);
+}
+
+void Database::close() {
+    m_depth = 0;
+    m_on.reset();
+    if (!m_db) return;
+    closeConnection(m_db, m_prepared);
+    m_db = nullptr;
+}
+
+sqlite3_stmt* Database::takePrepared(const QByteArray& sql) {
+    const auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) return nullptr;
+    sqlite3_stmt* stmt = it.value();
+    m_prepared.erase(it);
+    return stmt;
+}
+
+void Database::givePrepared(const QByteArray& sql, sqlite3_stmt* stmt) {
+    constexpr int kPoolSize = 64;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    // A statement of a connection closed since, or one more of a kind already
+    // pooled, is done with.
+    if (!m_db || sqlite3_db_handle(stmt) != m_db || m_prepared.contains(sql) || m_prepared.size() >= kPoolSize) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    m_prepared.insert(sql, stmt);
+}
+
+
+sqlite3* Database::handle() {
+    open();
+    return m_db;
+}
+
+bool Database::closeAll() {
+    for (Database* db : openDatabases())
+        if (db->inTransaction()) return false;
+    for (Database* db : openDatabases()) db->close();
+    closeIdle();
+    return true;
+}
+
+int Database::openCount() {
+    return int(std::count_if(openDatabases().begin(), openDatabases().end(),
+                             [](Database* d) { return d->m_db != nullptr; }));
+}
+
+void Database::closeIdle() {
+    for (IdleConnection& c : idleConnections()) closeConnection(c.db, c.prepared);
+    idleConnections().clear();
+}
+
+void Database::refuseChangesTo(const QString& path) {
+    const QString key = fileKey(path);
+    for (Database* db : openDatabases())
+        if (fileKey(db->m_path) == key) refuseChanges(db->m_db);
+    for (const IdleConnection& c : idleConnections())
+        if (fileKey(c.on.path) == key) refuseChanges(c.db);
+}
+
+void Database::exec(const QString& sql, const QVariantList& params) {
+    Statement st(*this, sql, params);
+    while (st.step()) {
+    }
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& params) {
+    Statement st(*this, sql, params);
+    if (st.step()) return st.value(0);
+    return {};
+}
+
+QList<QVariantList> Database::rows(const QString& sql, const QVariantList& params) {
+    Statement st(*this, sql, params);
+    QList<QVariantList> out;
+    while (st.step()) {
+        QVariantList row;
+        for (int i = 0; i < st.columnCount(); ++i) row << st.value(i);
+        out << row;
+    }
+    return out;
+}
+
+qint64 Database::lastInsertId() {
+    return sqlite3_last_insert_rowid(handle());
+}
+
+bool Database::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
+// A begin inside a transaction of this connection opens a savepoint in it.
+void Database::begin() {
+    mayChange();
+    if (m_depth > 0 && inTransaction())
+        exec(QStringLiteral("SAVEPOINT level%1").arg(m_depth));
+    else
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+    ++m_depth;
+}
+
+void Database::commit() {
+    if (m_depth == 0 || !inTransaction()) {
+        m_depth = 0;
+        throw DbError(QStringLiteral("There is no transaction to commit on %1.").arg(m_path));
+    }
+    if (m_depth > 1)
+        exec(QStringLiteral("RELEASE level%1").arg(m_depth - 1));
+    else
+        exec(QStringLiteral("COMMIT"));
+    --m_depth;
+}
+
+void Database::rollback() {
+    if (m_depth == 0) return;
+    if (!inTransaction()) {  // SQLite has rolled it back already, after an error
+        m_depth = 0;
+        return;
+    }
+    if (m_depth > 1) {
+        const QString level = QStringLiteral("level%1").arg(m_depth - 1);
+        exec("ROLLBACK TO " + level);
+        exec("RELEASE " + level);
+    } else {
+        exec(QStringLiteral("ROLLBACK"));
+    }
+    --m_depth;
+}
+
+Transaction::Transaction(Database& db) : m_db(db) { m_db.begin(); }
+
+Transaction::~Transaction() {
+    if (!m_done) {
+        try {
+            m_db.rollback();
+        } catch (const DbError&) {
+            // A rollback that fails leaves the transaction to SQLite, which
+            // rolls it back when the connection closes; a destructor cannot report.
+        }
+    }
+}
+
+void Transaction::commit() {
+    m_db.commit();
+    m_done = true;
+}
+
+ReadTransaction::ReadTransaction(Database& db) : m_db(db) {
+    if (!sqlite3_get_autocommit(db.handle())) return;
+    db.exec("BEGIN");
+    m_begun = true;
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (!m_begun) return;
+    try {
+        m_db.exec("COMMIT");
+    } catch (...) {
+    }
+}
+
+
+bool createDatabase(const QString& path, const QString& schemaSql, QString* error) {
+    sqlite3* db = nullptr;
+    char* message = nullptr;
+    bool ok = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK;
+    if (ok) ok = sqlite3_exec(db, schemaSql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK;
+    if (!ok && error) *error = message ? QString::fromUtf8(message) : sqliteMessage(db);
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return ok;
+}
+
+namespace {
+
+QString firstRow(sqlite3* db, const QByteArray& sql, int* rc = nullptr) {
+    sqlite3_stmt* st = nullptr;
+    QString text;
+    int result = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    if (result == SQLITE_OK) {
+        result = sqlite3_step(st);
+        if (result == SQLITE_ROW) text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        else result = sqlite3_errcode(db);
+    }
+    sqlite3_finalize(st);
+    if (rc) *rc = result;
+    return text;
+}
+
+// A file that opens as a database, is not cut short (a file SQLite itself
+// wrote says in its header how many pages it holds) and whose every page
+// reads as SQLite wrote it.
+bool checkDatabase(const QString& path, QString* error) {
+    try {
+        Database db(path);
+        const qint64 pages = db.scalar("PRAGMA page_count").toLongLong();
+        const qint64 pageSize = db.scalar("PRAGMA page_size").toLongLong();
+        if (pages * pageSize > QFileInfo(path).size()) {
+            if (error) *error = QStringLiteral("The database file %1 is cut short.").arg(path);
+            return false;
+        }
+        const QVariant ok = db.scalar("PRAGMA quick_check");
+        if (ok.toString() != QLatin1String("ok")) {
+            if (error) *error = ok.toString();
+            return false;
+        }
+        return true;
+    } catch (const DbError& e) {
+        if (error) *error = e.message();
+        return false;
+    }
+}
+
+QStringList columnsOf(sqlite3* db, const QString& table) {
+    QStringList columns;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?)", -1, &st, nullptr) == SQLITE_OK) {
+        bindText(st, 1, table);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    return columns;
+}
+
+QStringList tablesOf(sqlite3* db) {
+    QStringList tables;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%'", -1,
+                           &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return tables;
+}
+
+// The first table or column of the schema that the file lacks, said as the
+// user is told it.
+QString missingPart(sqlite3* file, const QString& schemaSql) {
+    sqlite3* wanted = nullptr;
+    QString missing;
+    if (sqlite3_open(":memory:", &wanted) == SQLITE_OK &&
+        sqlite3_exec(wanted, schemaSql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+        for (const QString& table : tablesOf(wanted)) {
+            const QStringList has = columnsOf(file, table);
+            if (has.isEmpty()) {
+                missing = QStringLiteral("table %1 is missing").arg(table);
+                break;
+            }
+            for (const QString& column : columnsOf(wanted, table)) {
+                if (!has.contains(column, Qt::CaseInsensitive)) {
+                    missing = QStringLiteral("column %1 of table %2 is missing").arg(column, table);
+                    break;
+                }
+            }
+            if (!missing.isEmpty()) break;
+        }
+    }
+    sqlite3_close(wanted);
+    return missing;
+}
+
+// A file SQLite wrote says in its header how many pages it holds (where the
+// count is kept up to date, as the version it was written by says).
+bool cutShort(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith("SQLite format 3")) return false;
+    const auto number = [&](int at, int bytes) {
+        quint64 n = 0;
+        for (int i = 0; i < bytes; ++i) n = (n << 8) | quint8(header[at + i]);
+        return n;
+    };
+    const quint64 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+    const bool countKept = number(24, 4) == number(92, 4);
+    return countKept && number(28, 4) * pageSize > quint64(file.size());
+}
+
+}  // namespace
+
+bool isReadableDatabase(const QString& path, QString* error) { return checkDatabase(path, error); }
+
+QString unusableDatabase(const QString& path, const QString& schemaSql) {
+    const QFileInfo file(path);
+    if (!file.exists()) return QStringLiteral("could not be found");
+    if (!file.isFile()) return QStringLiteral("is not a database");
+    if (journalStuck(path)) return QLatin1String(kLeftInTheMiddleOfASave);
+    // Opened for writing where this copy of the program may write, so that
+    // the first read rolls back what a save cut short left in a journal, as
+    // SQLite does; nothing else is written, and an empty file does not become
+    // a database.
+    const bool mayWrite = notWritten(path) != NotWritten::SecondCopy &&
+                          ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                        mayWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return QStringLiteral("cannot be opened");
+    }
+    sqlite3_busy_timeout(db, lockWaitMs());
+    int rc = SQLITE_OK;
+    firstRow(db, "SELECT count(*) FROM sqlite_schema", &rc);
+    const int detail = rc == SQLITE_ROW ? rc : sqlite3_extended_errcode(db);
+    QString why;
+    if (detail == SQLITE_READONLY_ROLLBACK)
+        why = QLatin1String(kLeftInTheMiddleOfASave);
+    else if (cutShort(path))
+        why = QStringLiteral("is cut short");
+    else if ((rc & 0xff) == SQLITE_NOTADB)
+        why = QStringLiteral("is not a database");
+    else if ((rc & 0xff) == SQLITE_CORRUPT)
+        why = QStringLiteral("is damaged");
+    else if (rc != SQLITE_ROW)
+        why = QStringLiteral("cannot be read");
+    else if (const QString missing = missingPart(db, schemaSql); !missing.isEmpty())
+        why = QStringLiteral("is not a Kinfolio database: ") + missing;
+    sqlite3_close(db);
+    return why;
+}
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(Database& db, const QString& sql, const QVariantList& params)
+    : m_db(db), m_sql(sql.toUtf8()) {
+    sqlite3* h = db.handle();
+    m_stmt = db.takePrepared(m_sql);
+    if (!m_stmt && sqlite3_prepare_v2(h, m_sql.constData(), int(m_sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        throw DbError(QStringLiteral("%1 (%2)").arg(sqliteMessage(h), sql));
+    }
+    try {
+        db.stillTheFile(!sqlite3_stmt_readonly(m_stmt));
+    } catch (...) {
+        sqlite3_finalize(std::exchange(m_stmt, nullptr));
+        throw;
+    }
+    for (int i = 0; i < params.size(); ++i) bindValue(m_stmt, i + 1, params[i]);
+}
+
+Statement::~Statement() {
+    if (m_stmt) m_db.givePrepared(m_sql, m_stmt);
+}
+
+bool Statement::step() {
+    if (!m_checked) {
+        m_checked = true;
+        if (!sqlite3_stmt_readonly(m_stmt)) m_db.mayChange();
+    }
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    const int detail = sqlite3_extended_errcode(m_db.handle());
+    const QString message = QStringLiteral("%1 (%2)").arg(sqliteMessage(m_db.handle()), QString::fromUtf8(m_sql));
+    if (detail == SQLITE_CONSTRAINT_UNIQUE || detail == SQLITE_CONSTRAINT_PRIMARYKEY)
+        throw DuplicateKeyError(message);
+    if ((detail & 0xff) == SQLITE_CORRUPT || (detail & 0xff) == SQLITE_NOTADB) {
+        // Nothing more is written to a file found damaged, so no change rests
+        // on what could not be read.
+        stopWriting(m_db.path(), NotWritten::Damaged);
+        throw DamagedFileError(message, m_db.path());
+    }
+    // The file was removed or renamed since the connection opened it: the
+    // change would go to a file no one sees.
+    if (detail == SQLITE_READONLY_DBMOVED) throw FileGoneError(m_db.path(), goneBecause(m_db.path()), true);
+    // Refused by SQLite: the file read-only, or its folder taking no journal.
+    if ((detail & 0xff) == SQLITE_READONLY) {
+        stopWriting(m_db.path(), NotWritten::CannotWrite);
+        throw ReadOnlyError(message, m_db.path(), notWritten(m_db.path()));
+    }
+    throw DbError(message);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+
+QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
+
+QVariant Statement::value(int i) const {
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(m_stmt, i);
+        const char* decl = sqlite3_column_decltype(m_stmt, i);
+        if (decl && qstricmp(decl, "BOOLEAN") == 0) return QVariant(v != 0);
+        return QVariant(v);
+    }
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, i));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
+                          sqlite3_column_bytes(m_stmt, i));
+    default:
+        return textOf(sqlite3_column_text(m_stmt, i), sqlite3_column_bytes(m_stmt, i));
+    }
+}
+
+QByteArrayView Statement::storedText(int i) const {
+    return sqlite3_column_type(m_stmt, i) == SQLITE_TEXT ? text(i) : QByteArrayView();
+}
+
+QByteArrayView Statement::text(int i) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+    return QByteArrayView(text, sqlite3_column_bytes(m_stmt, i));
+}
+
+qint64 Statement::integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
+
+QStringList waysToRead(Database& db, const QString& table) {
+    QStringList ways{table + QStringLiteral(" NOT INDEXED")};
+    Statement indexes(db, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name = ? "
+                                         "COLLATE NOCASE ORDER BY name"),
+                      {table});
+    while (indexes.step())
+        ways << QStringLiteral("%1 INDEXED BY \"%2\"").arg(table, indexes.value(0).toString().replace('"', "\"\""));
+    return ways;
+}
+
+// ---------------------------------------------------------------- Recordset
+
+Recordset::Recordset(Database& db, RecordsetDef def) : m_db(db), m_def(std::move(def)) { requery(); }
+
+std::unique_ptr<Recordset> Recordset::table(Database& db, const QString& table) {
+    RecordsetDef def;
+    def.table = table;
+    def.columns = "*";
+    def.orderBy = "rowid";
+    return std::make_unique<Recordset>(db, def);
+}
+
+std::unique_ptr<Recordset> Recordset::query(Database& db, RecordsetDef def) {
+    return std::make_unique<Recordset>(db, std::move(def));
+}
+
+Recordset::Recordset(Database& db, RecordsetDef def, std::vector<qint64> keys)
+    : m_db(db), m_def(std::move(def)), m_keys(std::move(keys)) {
+    m_pos = m_keys.empty() ? -1 : 0;
+}
+
+std::unique_ptr<Recordset> Recordset::overKeys(Database& db, RecordsetDef def, std::vector<qint64> keys) {
+    return std::unique_ptr<Recordset>(new Recordset(db, std::move(def), std::move(keys)));
+}
+
+void Recordset::requery() {
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(m_def.keyColumn, m_def.table);
+    if (!m_def.where.isEmpty()) sql += " WHERE " + m_def.where;
+    if (!m_def.orderBy.isEmpty()) sql += " ORDER BY " + m_def.orderBy;
+    m_keys.clear();
+    Statement st(m_db, sql, m_def.params);
+    while (st.step()) m_keys.push_back(st.value(0).toLongLong());
+    m_editMode = EditMode::None;
+    m_buffer.clear();
+    m_bufferOrder.clear();
+    m_pos = m_keys.empty() ? -1 : 0;
+    m_loaded = false;
+}
+
+const QString& Recordset::rowSql() const {
+    if (m_rowSql.isEmpty())
+        m_rowSql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(m_def.columns, m_def.table, m_def.keyColumn);
+    return m_rowSql;
+}
+
+// A row that cannot be read throws at every read of it, never reads as Null.
+void Recordset::loadCurrent() const {
+    if (m_loaded) return;
+    m_deleted = false;
+    m_values.clear();
+    if (hasCurrent()) {
+        Statement st(m_db, rowSql(), {m_keys[size_t(m_pos)]});
+        if (m_names.isEmpty())
+            for (int i = 0; i < st.columnCount(); ++i) m_names << st.columnName(i);
+        if (st.step()) {
+            for (int i = 0; i < st.columnCount(); ++i) m_values << st.value(i);
+        } else {
+            m_deleted = true;  // removed since the set was opened: every field reads Null
+            for (int i = 0; i < m_names.size(); ++i) m_values << QVariant();
+        }
+    }
+    m_loaded = true;
+}
+
+void Recordset::Move(int absolutePosition) {
+    if (m_editMode != EditMode::None) CancelUpdate();
+    m_pos = std::clamp(absolutePosition, -1, int(m_keys.size()));
+    m_loaded = false;
+}
+
+void Recordset::MoveFirst() {
+    if (m_keys.empty()) throw DbError("No current record.");
+    Move(0);
+}
+
+void Recordset::MoveLast() {
+    if (m_keys.empty()) throw DbError("No current record.");
+    Move(int(m_keys.size()) - 1);
+}
+
+void Recordset::MoveNext() {
+    if (atEOF()) throw DbError("No current record.");
+    Move(m_pos + 1);
+}
+
+void Recordset::MovePrevious() {
+    if (m_pos < 0 || m_keys.empty()) throw DbError("No current record.");
+    Move(m_pos - 1);
+}
+
+Recordset::Bookmark Recordset::bookmark() const {
+    if (!hasCurrent()) throw DbError("No current record.");
+    return m_keys[size_t(m_pos)];
+}
+
+void Recordset::setBookmark(Bookmark key) {
+    const auto it = std::find(m_keys.begin(), m_keys.end(), key);
+    if (it == m_keys.end()) throw DbError("Not a valid bookmark.");
+    Move(int(it - m_keys.begin()));
+}
+
+qint64 Recordset::key() const { return bookmark(); }
+
+QVariant Recordset::field(const QString& name) const {
+    if (m_editMode != EditMode::None) {
+        const auto it = m_buffer.constFind(name.toLower());
+        if (it != m_buffer.constEnd()) return it.value();
+        if (m_editMode == EditMode::Add) return {};
+    }
+    if (!hasCurrent()) throw DbError("No current record.");
+    loadCurrent();
+    return m_values.value(columnOf(name));
+}
+
+// A column's place, by its name in any case; each spelling is looked for
+// once, as a page reads the same few names for every row.
+int Recordset::columnOf(const QString& name) const {
+    const auto known = m_columnOf.constFind(name);
+    if (known != m_columnOf.constEnd()) return known.value();
+    for (int i = 0; i < m_names.size(); ++i) {
+        if (m_names[i].compare(name, Qt::CaseInsensitive) == 0) {
+            m_columnOf.insert(name, i);
+            return i;
+        }
+    }
+    throw DbError(QStringLiteral("Item not found in this collection: %1").arg(name));
+}
+
+bool Recordset::FindFirst(const std::function<bool(const Recordset&)>& predicate) {
+    return findFrom(0, predicate);
+}
+
+bool Recordset::findFrom(int first, const std::function<bool(const Recordset&)>& predicate) {
+    const int start = m_pos;
+    for (int i = first; i < int(m_keys.size()); ++i) {
+        Move(i);
+        if (predicate(*this)) {
+            m_noMatch = false;
+            return true;
+        }
+    }
+    Move(start);
+    m_noMatch = true;
+    return false;
+}
+
+void Recordset::AddNew() {
+    m_editMode = EditMode::Add;
+    m_buffer.clear();
+    m_bufferOrder.clear();
+}
+
+void Recordset::Edit() {
+    if (!hasCurrent()) throw DbError("No current record.");
+    m_editMode = EditMode::Edit;
+    m_buffer.clear();
+    m_bufferOrder.clear();
+}
+
+void Recordset::setField(const QString& name, const QVariant& value) {
+    if (m_editMode == EditMode::None) throw DbError("Update or CancelUpdate without AddNew or Edit.");
+    const QString k = name.toLower();
+    if (!m_buffer.contains(k)) m_bufferOrder << name;
+    m_buffer[k] = value;
+}
+
+void Recordset::Update() {
+    if (m_editMode == EditMode::None) throw DbError("Update or CancelUpdate without AddNew or Edit.");
+    QVariantList values;
+    for (const QString& n : m_bufferOrder) values << m_buffer.value(n.toLower());
+    if (m_editMode == EditMode::Add) {
+        QString sql;
+        if (m_bufferOrder.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_def.table);
+        } else {
+            QStringList marks;
+            for (int i = 0; i < m_bufferOrder.size(); ++i) marks << "?";
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(m_def.table, m_bufferOrder.join(", "), marks.join(", "));
+        }
+        m_db.exec(sql, values);
+        m_lastModified = m_db.lastInsertId();
+        m_keys.push_back(m_lastModified);
+    } else {
+        const qint64 k = m_keys[size_t(m_pos)];
+        if (!m_bufferOrder.isEmpty() && changesRow(k, values)) {
+            QStringList sets;
+            for (const QString& n : m_bufferOrder) sets << n + " = ?";
+            values << k;
+            m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                          .arg(m_def.table, sets.join(", "), m_def.keyColumn),
+                      values);
+        }
+        m_lastModified = k;
+    }
+    m_editMode = EditMode::None;
+    m_buffer.clear();
+    m_bufferOrder.clear();
+    m_loaded = false;
+    if (m_pos < 0 && !m_keys.empty()) m_pos = 0;
+}
+
+// Whether the values assigned since Edit differ from the row's stored ones,
+// as SQLite would store them (a Yes written over 1 changes nothing). An edit
+// that changes nothing writes nothing: a file that cannot be written takes it.
+bool Recordset::changesRow(qint64 key, const QVariantList& values) const {
+    QStringList same;
+    for (const QString& n : m_bufferOrder) same << n + " IS ? COLLATE BINARY";
+    QVariantList params = values;
+    params << key;
+    const QVariant unchanged = m_db.scalar(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(same.join(" AND "), m_def.table, m_def.keyColumn), params);
+    return unchanged.toLongLong() != 1;
+}
+
+void Recordset::CancelUpdate() {
+    m_editMode = EditMode::None;
+    m_buffer.clear();
+    m_bufferOrder.clear();
+}
+
+void Recordset::Delete() {
+    if (!hasCurrent()) throw DbError("No current record.");
+    const qint64 k = m_keys[size_t(m_pos)];
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_def.table, m_def.keyColumn), {k});
+    m_keys.erase(m_keys.begin() + m_pos);
+    // As after a DAO delete, the position now lies on the row that followed;
+    // callers move before they read.
+    m_loaded = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,379 @@
+#pragma once
+// The data layer: a database opened on a path, and recordsets over a table
+// or a query with a current row, moves, bookmarks, finds and edits.
+// Every value reaches SQLite as a bound parameter.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+#include "platform/data/fileState.h"
+#include "platform/data/nameOrder.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+struct OpenedOn;
+
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+// A change refused because it would give two rows the same value of a
+// unique index.
+class DuplicateKeyError : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// A read or change that met a page SQLite did not write as it reads it.
+class DamagedFileError : public DbError {
+public:
+    DamagedFileError(const QString& message, const QString& path) : DbError(message), m_path(path) {}
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+// A change refused because the program writes nothing to the database file:
+// SQLite opened it read-only, its folder takes no journal, it was found
+// damaged, or this copy of the program is not the one running. The reason
+// says which the user is told.
+class ReadOnlyError : public DbError {
+public:
+    ReadOnlyError(const QString& message, const QString& path, NotWritten reason)
+        : DbError(message), m_path(path), m_reason(reason) {}
+    const QString& path() const { return m_path; }
+    NotWritten reason() const { return m_reason; }
+
+private:
+    QString m_path;
+    NotWritten m_reason;
+};
+
+// The database file is gone from its place, or something that is not a
+// database took it: nothing is read from or written to another file.
+class FileGoneError : public DbError {
+public:
+    FileGoneError(const QString& path, const QString& why, bool duringChange = false)
+        : DbError(QStringLiteral("The database file %1 %2.").arg(path, why)), m_path(path), m_change(duringChange) {}
+    const QString& path() const { return m_path; }
+    // Whether a change was refused (rather than a read).
+    bool duringChange() const { return m_change; }
+
+private:
+    QString m_path;
+    bool m_change;
+};
+
+// How a connection reads the file: through a memory map, which spares copying
+// every page a list of everyone reads, or through SQLite's own small page
+// cache, for a scan over a whole table (a statistic counting every person)
+// whose pages would otherwise stay resident with the map, and the map with
+// the connection kept for the next page, for the rest of the run.
+enum class ReadBy { Map, PageCache };
+
+// How long a connection waits for another program's lock before it gives up
+// (5 s unless set otherwise).
+int lockWaitMs();
+void setLockWaitMs(int ms);
+
+// One connection to the database file. Every open Database of the program is
+// known, so compaction can close them all and have them reopen afterwards.
+class Database {
+public:
+    // Opens an existing file; throws DbError naming the file when it is missing
+    // or is not a database.
+    explicit Database(const QString& path, ReadBy readBy = ReadBy::Map);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& path() const { return m_path; }
+    // Whether changes can be saved to the file: nothing stopped the program
+    // writing to it, SQLite opened it for writing, and a change begun and
+    // undone once in this run was not refused (a folder that takes no
+    // journal). A file found not to take changes is not written from then on.
+    bool canWrite();
+
+    void exec(const QString& sql, const QVariantList& params = {});
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // Rows of a query, each as its values in column order.
+    QList<QVariantList> rows(const QString& sql, const QVariantList& params = {});
+    qint64 lastInsertId();
+
+    // A transaction; a begin inside one opens a savepoint that the matching
+    // commit releases and the matching rollback undoes. Commit without a
+    // transaction (none begun, or one SQLite ended after an error) throws.
+    void begin();
+    void commit();
+    void rollback();
+    // Whether SQLite holds a transaction open on this connection.
+    bool inTransaction() const;
+
+    // The raw handle, reopening the file if it was closed for compaction.
+    sqlite3* handle();
+
+    // Closes every connection of the program; each reopens on its next use.
+    // Closes none and returns false while any of them is in a transaction.
+    static bool closeAll();
+    static int openCount();
+    // Connections waiting in the pool for the next page close.
+    static void closeIdle();
+    // Every connection to the file, open or waiting in the pool, refuses
+    // changes from now on (see stopWriting).
+    static void refuseChangesTo(const QString& path);
+
+private:
+    friend class Statement;
+    void open();
+    // Before a change: waits for the check of the file, and refuses when the
+    // program writes nothing to it or the file is no longer the one opened.
+    void mayChange();
+    // The file at the path is the one the connection was opened on; where it
+    // is not, the connection closes and a read or change is refused.
+    void stillTheFile(bool forChange);
+    void close();
+    // Prepared statements are kept by their SQL and handed out again, so a
+    // statement run for every row (a recordset reading its current row) is
+    // prepared once. A statement in use is not in the pool.
+    sqlite3_stmt* takePrepared(const QByteArray& sql);
+    void givePrepared(const QByteArray& sql, sqlite3_stmt* stmt);
+    // Takes a connection another Database gave back on this file; gives this
+    // one back (or closes it).
+    bool takeIdle(const OpenedOn& on);
+    void release();
+
+    OpenedOn openedOnNow() const;
+
+    QString m_path;
+    ReadBy m_readBy;
+    sqlite3* m_db = nullptr;
+    int m_depth = 0;  // transaction levels begun here: the transaction and its savepoints
+    QHash<QByteArray, sqlite3_stmt*> m_prepared;
+    std::unique_ptr<OpenedOn> m_on;
+};
+
+// One whole change spanning rows or tables: commits on commit(), rolls back
+// if it goes out of scope first.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    void commit();
+
+private:
+    Database& m_db;
+    bool m_done = false;
+};
+
+// One read of the database held across a loop that reads many rows, so that
+// the file is locked and checked once, not at every row. Reads only: the
+// connection writes nothing meanwhile, and other connections' writes wait
+// until it ends. Inside a transaction already begun it does nothing.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Database& db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Database& m_db;
+    bool m_begun = false;
+};
+
+// A prepared statement with its values bound. Steps through the result rows.
+class Statement {
+public:
+    Statement(Database& db, const QString& sql, const QVariantList& params = {});
+    ~Statement();
+    bool step();  // true while there is a row
+    int columnCount() const;
+    QString columnName(int i) const;
+    QVariant value(int i) const;
+    // The stored bytes of a column that holds text, valid until the next
+    // step; a null view for a value of any other type.
+    QByteArrayView storedText(int i) const;
+    // A column's value as text (a number written out, Null as empty), valid
+    // until the next step.
+    QByteArrayView text(int i) const;
+    // The value of a column as a whole number (0 for Null), for a loop over
+    // many rows.
+    qint64 integer(int i) const;
+
+private:
+    Database& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    QByteArray m_sql;
+    bool m_checked = false;  // whether a change may be made was asked
+};
+
+// The ways of reading a table besides the one SQLite would choose: from the
+// table itself ("People NOT INDEXED") and through each of its indexes
+// ("People INDEXED BY \"PeopleByLastName\"").
+QStringList waysToRead(Database& db, const QString& table);
+
+// Runs a read of a table (`read` takes the table as the query names it after
+// FROM) so that a damaged page hides no row that can be read: where the read
+// meets one, or the file was found damaged before, the table is read every
+// way (an index at fault hides no one read from the table, nor does a page
+// of the table for the columns an index holds), and the reading that finds
+// the most rows is given. Throws the damage where no way reads.
+template <class Read>
+auto readPastDamage(Database& db, const QString& table, Read read) -> decltype(read(table)) {
+    using Rows = decltype(read(table));
+    std::exception_ptr damage;
+    std::optional<Rows> best;
+    // A read gives its rows, or a count of them.
+    const auto found = [](const Rows& rows) -> qint64 {
+        if constexpr (std::is_arithmetic_v<Rows>)
+            return qint64(rows);
+        else
+            return qint64(rows.size());
+    };
+    const auto keep = [&](Rows rows) {
+        if (!best || found(rows) > found(*best)) best = std::move(rows);
+    };
+    try {
+        if (notWritten(db.path()) != NotWritten::Damaged) return read(table);
+        keep(read(table));
+    } catch (const DamagedFileError&) {
+        damage = std::current_exception();
+    }
+    for (const QString& from : waysToRead(db, table)) {
+        try {
+            keep(read(from));
+        } catch (const DbError&) {
+            // A way that meets the damage too, or that SQLite cannot take.
+        }
+    }
+    if (!best) std::rethrow_exception(damage);
+    return std::move(*best);
+}
+
+// Why a file cannot serve as the program's database ("could not be found",
+// "is damaged", "is not a Kinfolio database: table People is missing"), or
+// nothing. The file is read only: nothing is written to it. `schemaSql`
+// makes the tables and columns the file must hold.
+QString unusableDatabase(const QString& path, const QString& schemaSql);
+
+// Makes a new database file from a schema script; false if it cannot.
+bool createDatabase(const QString& path, const QString& schemaSql, QString* error = nullptr);
+
+// Checks that a file is an SQLite database that can be read, every page of it.
+bool isReadableDatabase(const QString& path, QString* error = nullptr);
+
+// A recordset over one table: the rows of that table (optionally filtered),
+// with chosen columns (which may be computed expressions) and an order.
+// It keeps the keys it found when it was opened, in their order, and reads
+// each row by key when it becomes current. Rows added through it go to the
+// end; edited rows keep their place.
+struct RecordsetDef {
+    QString table;
+    QString columns = "*";      // select list; may hold expressions "... AS Name"
+    QString where;              // without the word WHERE; may use ? parameters
+    QString orderBy;            // without the words ORDER BY
+    QVariantList params;        // values for the ? of where
+    QString keyColumn = "rowid";
+};
+
+class Recordset {
+public:
+    Recordset(Database& db, RecordsetDef def);
+    // The whole table in its stored order (a table-type recordset).
+    static std::unique_ptr<Recordset> table(Database& db, const QString& table);
+    static std::unique_ptr<Recordset> query(Database& db, RecordsetDef def);
+    // A query's recordset over the keys it finds, read beforehand in its
+    // order (with the rows a list shows), so they are not read twice.
+    static std::unique_ptr<Recordset> overKeys(Database& db, RecordsetDef def, std::vector<qint64> keys);
+
+    // Re-reads the keys from the database (the set is opened again).
+    void requery();
+
+    int RecordCount() const { return static_cast<int>(m_keys.size()); }
+    bool atBOF() const { return m_pos < 0 || m_keys.empty(); }
+    bool atEOF() const { return m_pos >= static_cast<int>(m_keys.size()) || m_keys.empty(); }
+    int AbsolutePosition() const { return (atBOF() || atEOF()) ? -1 : m_pos; }
+    bool hasCurrent() const { return !atBOF() && !atEOF(); }
+
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    void Move(int absolutePosition);
+
+    using Bookmark = qint64;
+    Bookmark bookmark() const;
+    void setBookmark(Bookmark key);
+
+    // The value of a field of the current row; Null is an invalid QVariant.
+    // Names compare without regard to case.
+    QVariant field(const QString& name) const;
+    QVariant operator[](const QString& name) const { return field(name); }
+    QString text(const QString& name) const { return field(name).toString(); }
+    bool isNull(const QString& name) const { return field(name).isNull(); }
+    qint64 key() const;
+
+    // Finds the first row (from the top) for which the predicate holds and
+    // makes it current; NoMatch() tells whether none did (the current row
+    // then stays as it was).
+    bool FindFirst(const std::function<bool(const Recordset&)>& predicate);
+    bool NoMatch() const { return m_noMatch; }
+
+    void AddNew();
+    void Edit();
+    void setField(const QString& name, const QVariant& value);
+    // Writes the row being added or edited. After AddNew the new row is at the
+    // end of the set; the current row stays where it was (as DAO does), and
+    // lastModified() gives the key of the row written.
+    void Update();
+    void CancelUpdate();
+    void Delete();
+    bool editing() const { return m_editMode != EditMode::None; }
+    Bookmark lastModified() const { return m_lastModified; }
+
+private:
+    Recordset(Database& db, RecordsetDef def, std::vector<qint64> keys);
+    int columnOf(const QString& name) const;
+    bool changesRow(qint64 key, const QVariantList& values) const;
+    enum class EditMode { None, Add, Edit };
+    void loadCurrent() const;
+    bool findFrom(int first, const std::function<bool(const Recordset&)>& predicate);
+    const QString& rowSql() const;
+
+    Database& m_db;
+    RecordsetDef m_def;
+    std::vector<qint64> m_keys;
+    int m_pos = -1;
+    mutable bool m_loaded = false;
+    mutable QString m_rowSql;
+    mutable QStringList m_names;
+    mutable QHash<QString, int> m_columnOf;
+    mutable QVariantList m_values;
+    mutable bool m_deleted = false;
+    bool m_noMatch = false;
+    EditMode m_editMode = EditMode::None;
+    QVariantMap m_buffer;   // fields assigned since AddNew or Edit (lower-case names)
+    QStringList m_bufferOrder;
+    Bookmark m_lastModified = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+#include "platform/desktop/system.h"
+
+#include "platform/core/background.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QBuffer>
+#include <QImageReader>
+#include <QGuiApplication>
+#include <QLockFile>
+#include <QScreen>
+#include <QStandardPaths>
+#include <fontconfig/fontconfig.h>
+#include <future>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+std::future<void>& fontConfiguration() {
+    static std::future<void> read;
+    return read;
+}
+}  // namespace
+
+void startReadingFontConfiguration() {
+    if (!fontConfiguration().valid()) fontConfiguration() = inBackground<void>([](const StopToken&) { FcInit(); });
+}
+
+void awaitFontConfiguration() {
+    if (fontConfiguration().valid()) fontConfiguration().wait();
+}
+
+void prepareStart() {
+    static bool prepared = false;
+    if (prepared) return;
+    prepared = true;
+    inBackground<void>([](const StopToken& stop) {
+        if (stop.stopRequested()) return;
+        QFontDatabase::families();
+        if (stop.stopRequested()) return;
+        // Matching the family fills in the font database, which every
+        // thread shares; the font engine made here stays in this thread's
+        // own font cache.
+        QFontMetrics(QGuiApplication::font()).horizontalAdvance(QStringLiteral("Print Options"));
+    });
+    inBackground<void>([](const StopToken& stop) {
+        if (stop.stopRequested()) return;
+        // Asking whether any plugin reads a format loads every plugin.
+        QBuffer nothing;
+        QImageReader(&nothing, "png").canRead();
+    });
+}
+
+namespace {
+int& widthOverride() {
+    static int w = 0;
+    return w;
+}
+}  // namespace
+
+int screenWidthPixels() {
+    if (widthOverride() > 0) return widthOverride();
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 0;
+}
+
+void setScreenWidthOverride(int pixels) { widthOverride() = pixels; }
+
+InstanceLock::InstanceLock() = default;
+InstanceLock::~InstanceLock() { release(); }
+
+QString InstanceLock::defaultPath() {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty()) dir = QDir::tempPath();
+    return dir + QStringLiteral("/kinfolio-%1.lock").arg(getuid());
+}
+
+bool InstanceLock::acquire(const QString& path) {
+    m_lock = std::make_unique<QLockFile>(path);
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0)) return true;
+    m_lock.reset();
+    return false;
+}
+
+void InstanceLock::release() {
+    if (m_lock) m_lock->unlock();
+    m_lock.reset();
+}
+
+}  // namespace platform

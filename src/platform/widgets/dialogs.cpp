@@ -1,0 +1,220 @@
+#include "platform/widgets/dialogs.h"
+
+#include "platform/widgets/controls.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QStandardPaths>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <deque>
+
+namespace platform::dialogs {
+
+namespace {
+
+struct State {
+    QString defaultTitle = QStringLiteral("Kinfolio");
+    std::function<QIcon()> defaultIcon;
+    bool testMode = false;
+    std::deque<Answer> answers;
+    std::deque<std::optional<QString>> texts;
+    std::deque<std::optional<QString>> files;
+    std::deque<Answer> printerAnswers;
+    QList<test::Shown> shown;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+QWidget* parentWidget() { return QApplication::activeWindow(); }
+
+// Room in a title bar for the icon and the window buttons, in pixels.
+constexpr int kTitleBarButtons = 120;
+
+// The message as the box's label draws it.
+QString shownText(const QMessageBox& box) {
+    const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    return label ? platform::shownText(*label) : box.text();
+}
+
+Answer firstAnswer(Buttons b) {
+    switch (b) {
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel:
+        return Answer::Yes;
+    default:
+        return Answer::OK;
+    }
+}
+
+}  // namespace
+
+void setDefaultIcon(std::function<QIcon()> icon) { state().defaultIcon = std::move(icon); }
+QString defaultTitle() { return state().defaultTitle; }
+
+std::unique_ptr<QMessageBox> messageBox(const QString& text, Buttons buttons, const QString& title,
+                                        QWidget* parent, Layer layer) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    // The window manager keeps a box with this hint in the layer above the
+    // ordinary windows, where a newly shown window goes over those already there.
+    if (layer == Layer::OnTop) box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box->setFont(systemFont());
+    box->setWindowTitle(title.isEmpty() ? state().defaultTitle : title);
+    // Messages carry names, dates and notes as the user typed them: never markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    // Questions as well as messages come without an icon.
+    switch (buttons) {
+    case Buttons::OK:
+        box->setStandardButtons(QMessageBox::Ok);
+        break;
+    case Buttons::OKCancel:
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case Buttons::YesNo:
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case Buttons::YesNoCancel:
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    // The title bar also holds the window's icon and buttons: a short text must
+    // not leave the box too narrow to show its title.
+    const int titleRoom = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box->windowTitle()) +
+                          kTitleBarButtons;
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    return box;
+}
+
+Answer msgBox(const QString& text, Buttons buttons, const QString& title, Layer layer) {
+    const QString t = title.isEmpty() ? state().defaultTitle : title;
+    if (state().testMode) {
+        const auto box = messageBox(text, buttons, t, nullptr, layer);
+        test::Shown shown{"msgbox", t, shownText(*box), buttons};
+        shown.onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        state().shown << shown;
+        if (state().answers.empty()) return firstAnswer(buttons);
+        const Answer a = state().answers.front();
+        state().answers.pop_front();
+        return a;
+    }
+    if (QGuiApplication::windowIcon().isNull() && state().defaultIcon)
+        QGuiApplication::setWindowIcon(state().defaultIcon());
+    const auto box = messageBox(text, buttons, t, parentWidget(), layer);
+    switch (box->exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    default:
+        return buttons == Buttons::OK ? Answer::OK
+               : (buttons == Buttons::OKCancel ? Answer::OK : Answer::Cancel);
+    }
+}
+
+std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+    const QString t = title.isEmpty() ? state().defaultTitle : title;
+    if (state().testMode) {
+        state().shown << test::Shown{"input", t, prompt, Buttons::OKCancel};
+        if (state().texts.empty()) return std::nullopt;
+        auto a = state().texts.front();
+        state().texts.pop_front();
+        return a;
+    }
+    QInputDialog dlg(parentWidget());
+    dlg.setFont(systemFont());
+    dlg.setWindowTitle(t);
+    dlg.setLabelText(prompt);
+    dlg.setTextValue(defaultText);
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    return dlg.textValue();
+}
+
+namespace {
+std::optional<QString> fileDialog(const char* kind, const FileDialog& d) {
+    if (state().testMode) {
+        state().shown << test::Shown{kind, d.title, d.fileName, Buttons::OKCancel, d.directory, d.filter};
+        if (state().files.empty()) return std::nullopt;
+        auto a = state().files.front();
+        state().files.pop_front();
+        return a;
+    }
+    QFileDialog dlg(parentWidget(), d.title, d.directory, d.filter);
+    dlg.setAcceptMode(QString(kind) == "save" ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(QString(kind) == "save" ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!d.defaultSuffix.isEmpty()) dlg.setDefaultSuffix(d.defaultSuffix);
+    if (!d.fileName.isEmpty()) dlg.selectFile(d.fileName);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().first();
+}
+}  // namespace
+
+std::optional<QString> saveFile(const FileDialog& d) { return fileDialog("save", d); }
+std::optional<QString> openFile(const FileDialog& d) { return fileDialog("open", d); }
+
+std::optional<QString> openPicture() {
+    FileDialog d;
+    d.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (d.directory.isEmpty() || !QFileInfo(d.directory).isDir()) d.directory = QDir::homePath();
+    d.filter = QString::fromLatin1(kPictureFilter);
+    return openFile(d);
+}
+
+bool printerDialog(QPrinter* printer, const QString& title) {
+    if (state().testMode) {
+        const bool toFile = printer && printer->outputFormat() == QPrinter::PdfFormat;
+        state().shown << test::Shown{"printer", title, toFile ? printer->outputFileName() : QString(),
+                                     Buttons::OKCancel};
+        if (state().printerAnswers.empty()) return true;
+        const Answer a = state().printerAnswers.front();
+        state().printerAnswers.pop_front();
+        return a == Answer::OK;
+    }
+    if (!printer) return true;
+    QPrintDialog dlg(printer, parentWidget());
+    if (!title.isEmpty()) dlg.setWindowTitle(title);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+namespace test {
+void enable(bool on) {
+    state().testMode = on;
+    clear();
+}
+bool enabled() { return state().testMode; }
+void answer(Answer a) { state().answers.push_back(a); }
+void answerText(std::optional<QString> t) { state().texts.push_back(std::move(t)); }
+void answerFile(std::optional<QString> path) { state().files.push_back(std::move(path)); }
+void answerPrinter(Answer a) { state().printerAnswers.push_back(a); }
+QList<Shown> shown() { return state().shown; }
+QStringList texts() {
+    QStringList out;
+    for (const auto& s : state().shown)
+        if (s.kind == "msgbox") out << s.text;
+    return out;
+}
+void clear() {
+    state().answers.clear();
+    state().texts.clear();
+    state().files.clear();
+    state().printerAnswers.clear();
+    state().shown.clear();
+}
+}  // namespace test
+
+}  // namespace platform::dialogs

@@ -1,0 +1,417 @@
+#include "platform/widgets/lists.h"
+
+#include "platform/data/database.h"
+#include "platform/data/nameOrder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace platform {
+
+// ---------------------------------------------------------------- models
+
+std::vector<qint64> ListRows::keys() const {
+    std::vector<qint64> keys;
+    keys.reserve(m_rows.size());
+    for (const Row& row : m_rows) keys.push_back(row.key);
+    return keys;
+}
+
+void ListRows::append(qint64 key, const QString& text, int kind) {
+    const QByteArray utf8 = text.toUtf8();
+    m_rows.push_back({key, std::uint32_t(m_texts.size()), std::uint32_t(utf8.size()), std::uint32_t(utf8.size()), kind});
+    m_texts.append(utf8);
+}
+
+void ListRows::append(qint64 key, QByteArrayView first, QLatin1StringView separator, QByteArrayView second,
+                      int kind) {
+    const qsizetype offset = m_texts.size();
+    m_texts.append(first).append(QByteArrayView(separator.data(), separator.size())).append(second);
+    m_rows.push_back(
+        {key, std::uint32_t(offset), std::uint32_t(m_texts.size() - offset), std::uint32_t(first.size()), kind});
+}
+
+void ListRows::sortByName(qsizetype separatorLength) {
+    // Each name's sort key, made once, one after another; a name of a few
+    // letters takes some twenty bytes.
+    const NameCollator names;
+    QByteArray keys, name;
+    keys.reserve(qsizetype(m_rows.size()) * 24);
+    std::vector<std::uint32_t> ends;
+    ends.reserve(m_rows.size());
+    for (const Row& row : m_rows) {
+        const QByteArrayView text(m_texts.constData() + row.offset, row.length);
+        name.truncate(0);
+        name.append(text.first(row.firstLength))
+            .append(text.sliced(std::min<qsizetype>(text.size(), row.firstLength + separatorLength)));
+        names.appendSortKey(name, keys);
+        ends.push_back(std::uint32_t(keys.size()));
+    }
+    const auto keyOf = [&](std::uint32_t r) {
+        const std::uint32_t begin = r == 0 ? 0 : ends[r - 1];
+        return QByteArrayView(keys.constData() + begin, ends[r] - begin);
+    };
+    std::vector<std::uint32_t> order(m_rows.size());
+    for (std::uint32_t r = 0; r < order.size(); ++r) order[r] = r;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int c = keyOf(a).compare(keyOf(b));
+        return c != 0 ? c < 0 : m_rows[a].key < m_rows[b].key;
+    });
+    permute(order);
+}
+
+// Follows each cycle of the permutation, so no second array of rows is made.
+void ListRows::permute(std::vector<std::uint32_t>& order) {
+    for (std::uint32_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        const Row held = m_rows[start];
+        std::uint32_t at = start;
+        while (order[at] != start) {
+            const std::uint32_t from = order[at];
+            m_rows[at] = m_rows[from];
+            order[at] = at;
+            at = from;
+        }
+        m_rows[at] = held;
+        order[at] = at;
+    }
+}
+
+namespace {
+
+// The place of the text among the kinds, from 1; 0 for none.
+int kindOf(QByteArrayView text, std::initializer_list<QByteArrayView> kinds) {
+    int place = 1;
+    for (QByteArrayView kind : kinds) {
+        if (text == kind) return place;
+        ++place;
+    }
+    return 0;
+}
+
+}  // namespace
+
+ListRows readListRows(Database& db, const QString& sql, QLatin1StringView separator,
+                      std::initializer_list<QByteArrayView> kinds, RowOrder order) {
+    ListRows rows;
+    Statement st(db, sql);
+    while (st.step()) {
+        int kind = 0;
+        if (kinds.size() != 0 && (kind = kindOf(st.text(3), kinds)) == 0) continue;
+        rows.append(st.integer(0), st.text(1), separator, st.text(2), kind);
+    }
+    if (order == RowOrder::ByName) rows.sortByName(separator.size());
+    return rows;
+}
+
+int KeyedRowsModel::rowOfKey(qint64 wanted) const {
+    if (!m_rowOfKey) {
+        m_rowOfKey.emplace();
+        const int count = rowCount();
+        m_rowOfKey->reserve(count);
+        // From the last row up, so the first row of a key is the one kept.
+        for (int r = count - 1; r >= 0; --r) m_rowOfKey->insert(key(r), r);
+    }
+    return m_rowOfKey->value(wanted, -1);
+}
+
+QVariant KeyedRowsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    // An editable combo box reads its entries' texts as the edit role.
+    if (role == Qt::DisplayRole || role == Qt::EditRole) return text(index.row());
+    if (role == KeyRole) return key(index.row());
+    return {};
+}
+
+int RowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+void RowsModel::setRows(ListRows rows) {
+    beginResetModel();
+    m_rows = std::move(rows);
+    forgetKeys();
+    endResetModel();
+}
+
+RowsOfKind::RowsOfKind(const RowsModel& all, int kind, QObject* parent)
+    : KeyedRowsModel(parent), m_all(all), m_kind(kind) {
+    connect(&all, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&all, &QAbstractItemModel::modelReset, this, [this] {
+        pick();
+        endResetModel();
+    });
+    pick();
+}
+
+void RowsOfKind::pick() {
+    m_rows.clear();
+    forgetKeys();
+    const ListRows& all = m_all.rows();
+    std::size_t ofKind = 0;
+    for (std::size_t r = 0; r < all.size(); ++r) ofKind += all.kind(r) == m_kind;
+    m_rows.reserve(ofKind);
+    for (std::size_t r = 0; r < all.size(); ++r)
+        if (all.kind(r) == m_kind) m_rows.push_back(int(r));
+}
+
+int RowsOfKind::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+// ---------------------------------------------------------------- measuring
+
+namespace {
+
+// Character advances of one font, each measured once.
+class Advances {
+public:
+    explicit Advances(const QFont& font) : m_metrics(font), m_latin(0x800, -1) {}
+    // The sum of the characters' advances; -1 when the text holds a
+    // character made of two code units, which only a whole measure gets right.
+    int of(QByteArrayView utf8) {
+        int sum = 0;
+        for (char byte : utf8) {
+            if (byte & 0x80) return of(QString::fromUtf8(utf8));
+            sum += advance(QLatin1Char(byte));
+        }
+        return sum;
+    }
+    int of(const QString& text) {
+        int sum = 0;
+        for (QChar c : text) {
+            if (c.isSurrogate()) return -1;
+            sum += advance(c);
+        }
+        return sum;
+    }
+    int exact(const QString& text) const { return m_metrics.horizontalAdvance(text); }
+
+private:
+    int advance(QChar c) {
+        const char16_t u = c.unicode();
+        if (u < m_latin.size()) {
+            int& known = m_latin[u];
+            if (known < 0) known = m_metrics.horizontalAdvance(c);
+            return known;
+        }
+        auto found = m_other.find(u);
+        if (found == m_other.end()) found = m_other.insert(u, m_metrics.horizontalAdvance(c));
+        return *found;
+    }
+
+    QFontMetrics m_metrics;
+    std::vector<int> m_latin;
+    QHash<char16_t, int> m_other;
+};
+
+// The rows as the list lays them out and draws them: as wide as the widest
+// text needs, and the row the keyboard stands on framed only once it is
+// chosen (taking the focus puts the keyboard on the first row, which must
+// not look chosen).
+class ListRowDelegate : public QStyledItemDelegate {
+public:
+    ListRowDelegate(ListBox* list) : QStyledItemDelegate(list), m_list(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize hint = QStyledItemDelegate::sizeHint(option, index);
+        const int textWidth = option.fontMetrics.horizontalAdvance(index.data().toString());
+        hint.setWidth(std::max(hint.width(), hint.width() - textWidth + m_list->widestText()));
+        hint.setHeight(std::max(hint.height(), tallestRow(option, index)));
+        return hint;
+    }
+    // The list's rows are all as high as its first (one size for all keeps
+    // long lists fast): as high as a row of the tallest script, whatever
+    // script the first row is in. Measured once for each font.
+    int tallestRow(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+        if (m_tallestFont == option.font && m_tallest > 0) return m_tallest;
+        static const char* const kTallScripts[] = {
+            "Ág", "שָׁלוֹם", "مَرْحَبًا", "漢字かな한글", "हिन्दी", "ภาษาไทย", "Å̧̊ǵ̈", "ཀྲྀ", "ශ්‍රී",
+        };
+        QStyleOptionViewItem sample = option;
+        initStyleOption(&sample, index);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        m_tallest = 0;
+        for (const char* text : kTallScripts) {
+            sample.text = QString::fromUtf8(text);
+            m_tallest = std::max(m_tallest, style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget).height());
+        }
+        m_tallestFont = option.font;
+        return m_tallest;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!(option->state & QStyle::State_Selected)) option->state &= ~QStyle::State_HasFocus;
+    }
+
+private:
+    ListBox* m_list;
+    mutable QFont m_tallestFont;
+    mutable int m_tallest = 0;
+};
+
+}  // namespace
+
+int widestTextWidth(const QFont& font, const KeyedRowsModel& rows) {
+    Advances advances(font);
+    // Kerning makes a text a little narrower or wider than its characters
+    // added up: the texts whose sums are the widest are measured whole.
+    struct Estimate {
+        int width;
+        int row;
+    };
+    std::array<Estimate, 8> widestSums{};  // the widest so far, in no order
+    std::size_t kept = 0;
+    std::size_t narrowest = 0;  // of those kept, once all eight are
+    const auto byWidth = [](const Estimate& a, const Estimate& b) { return a.width < b.width; };
+    const int count = rows.rowCount();
+    int widest = 0;
+    for (int r = 0; r < count; ++r) {
+        const int sum = advances.of(rows.utf8(r));
+        if (sum < 0) {
+            widest = std::max(widest, advances.exact(rows.text(r)));
+        } else if (kept < widestSums.size()) {
+            widestSums[kept++] = {sum, r};
+            if (kept == widestSums.size())
+                narrowest = std::size_t(std::min_element(widestSums.begin(), widestSums.end(), byWidth) - widestSums.begin());
+        } else if (sum > widestSums[narrowest].width) {
+            widestSums[narrowest] = {sum, r};
+            narrowest = std::size_t(std::min_element(widestSums.begin(), widestSums.end(), byWidth) - widestSums.begin());
+        }
+    }
+    for (std::size_t i = 0; i < kept; ++i)
+        widest = std::max({widest, widestSums[i].width, advances.exact(rows.text(widestSums[i].row))});
+    return widest;
+}
+
+// ---------------------------------------------------------------- ListBox
+
+ListBox::ListBox(QWidget* parent) : QListView(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);  // one line each: thousands of rows lay out at once
+    setTextElideMode(Qt::ElideNone);
+    setItemDelegate(new ListRowDelegate(this));
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) emit rowClicked(index.row());
+    });
+    setModel(new RowsModel(this));
+}
+
+void ListBox::setModel(QAbstractItemModel* model) {
+    QItemSelectionModel* before = selectionModel();
+    m_rows = qobject_cast<KeyedRowsModel*>(model);
+    measureRows();
+    QListView::setModel(model);
+    if (before && before != selectionModel()) before->deleteLater();
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { emit selectedRowChanged(ListIndex()); });
+}
+
+void ListBox::reset() {
+    measureRows();
+    QListView::reset();
+    m_chosenRowToShow = false;
+    scrollToTop();
+    horizontalScrollBar()->setValue(0);
+}
+
+// Up or Down with no row chosen chooses the first row, whichever row the
+// keyboard stands on unseen.
+void ListBox::keyPressEvent(QKeyEvent* e) {
+    const bool arrow = (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && e->modifiers() == Qt::NoModifier;
+    if (arrow && ListIndex() < 0 && ListCount() > 0) {
+        setListIndex(0);
+        e->accept();
+        return;
+    }
+    QListView::keyPressEvent(e);
+}
+
+QItemSelectionModel::SelectionFlags keepingTheChoice(QItemSelectionModel::SelectionFlags command,
+                                                     const QModelIndex& index) {
+    if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) return QItemSelectionModel::NoUpdate;
+    if (!index.isValid() && (command & QItemSelectionModel::Clear)) return QItemSelectionModel::NoUpdate;
+    return command;
+}
+
+QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+    return keepingTheChoice(QListView::selectionCommand(index, event), index);
+}
+
+void ListBox::updateGeometries() {
+    QListView::updateGeometries();
+    // Qt sets the sideways scroll as if the vertical scroll bar took no room,
+    // which leaves the end of the widest row out of reach.
+    QScrollBar* sideways = horizontalScrollBar();
+    const int reach = contentsSize().width() - viewport()->width();
+    if (reach > sideways->maximum()) sideways->setMaximum(reach);
+    if (m_chosenRowToShow && isVisible()) showChosenRow();
+}
+
+// Until the list is laid out it cannot scroll: each layout tries again until
+// the chosen row is in view.
+void ListBox::showChosenRow() {
+    const int chosen = ListIndex();
+    if (chosen < 0) {
+        m_chosenRowToShow = false;
+        return;
+    }
+    const QModelIndex index = model()->index(chosen, 0);
+    scrollTo(index);
+    const QRect row = visualRect(index);
+    m_chosenRowToShow = row.top() < 0 || row.bottom() >= viewport()->height();
+}
+
+void ListBox::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange) {
+        measureRows();
+        scheduleDelayedItemsLayout();
+    }
+    QListView::changeEvent(e);
+}
+
+void ListBox::measureRows() { m_widest = m_rows ? widestTextWidth(font(), *m_rows) : 0; }
+
+int ListBox::ListCount() const { return model() ? model()->rowCount() : 0; }
+
+int ListBox::ListIndex() const {
+    if (!selectionModel()) return -1;
+    const QModelIndexList chosen = selectionModel()->selectedIndexes();
+    return chosen.isEmpty() ? -1 : chosen.first().row();
+}
+
+void ListBox::setListIndex(int row) {
+    if (row < 0 || row >= ListCount()) {
+        clearSelection();
+        return;
+    }
+    setCurrentIndex(model()->index(row, 0));
+    m_chosenRowToShow = true;
+    if (isVisible()) showChosenRow();
+}
+
+QString ListBox::List(int row) const { return model()->index(row, 0).data().toString(); }
+
+qint64 ListBox::ItemData(int row) const { return model()->index(row, 0).data(KeyedRowsModel::KeyRole).toLongLong(); }
+
+int ListBox::rowOfKey(qint64 key) const { return m_rows ? m_rows->rowOfKey(key) : -1; }
+
+ListBox* useListBox(QComboBox* combo) {
+    auto* list = new ListBox;
+    combo->setView(list);
+    // The drop-down turns its sideways scroll bar off.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return list;
+}
+
+}  // namespace platform

@@ -1,0 +1,313 @@
+#include "platform/data/database.h"
+#include "programfolder.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QTime>
+#include <sqlite3.h>
+#include <gtest/gtest.h>
+
+using platform::Database;
+using platform::DbError;
+using platform::Recordset;
+using platform::RecordsetDef;
+
+namespace {
+
+class RecordsetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = folder.open();
+        for (const char* name : {"Smith|Zoe", "smith|Anna", "Smithe|Bob", "Adams|Carl"}) {
+            const QStringList parts = QString(name).split('|');
+            db->exec("INSERT INTO People (LastName, FirstName, Gender) VALUES (?, ?, 'Female')", {parts[0], parts[1]});
+        }
+    }
+
+    std::unique_ptr<Recordset> byName() {
+        RecordsetDef def;
+        def.table = "People";
+        def.columns = "PeopleID, LastName, FirstName, ifnull(LastName,'') || ', ' || ifnull(FirstName,'') AS FullName";
+        def.orderBy = "ifnull(LastName,'') || ifnull(FirstName,'') COLLATE NOCASE";
+        def.keyColumn = "PeopleID";
+        return Recordset::query(*db, def);
+    }
+
+    static QStringList names(Recordset& rs) {
+        QStringList out;
+        for (rs.MoveFirst(); !rs.atEOF(); rs.MoveNext()) out << rs.text("FullName");
+        return out;
+    }
+
+    TempProgramFolder folder;
+    std::unique_ptr<Database> db;
+};
+
+TEST_F(RecordsetTest, KeepsItsKeysInOrderAndReadsRowsByKey) {
+    auto rs = byName();
+    EXPECT_EQ(rs->RecordCount(), 4);
+    EXPECT_EQ(names(*rs), QStringList({"Adams, Carl", "smith, Anna", "Smithe, Bob", "Smith, Zoe"}));
+    // A change made elsewhere shows when the row becomes current again.
+    rs->MoveFirst();
+    db->exec("UPDATE People SET FirstName = 'Carla' WHERE LastName = 'Adams'");
+    rs->MoveNext();
+    rs->MovePrevious();
+    EXPECT_EQ(rs->text("FirstName"), "Carla");
+}
+
+TEST_F(RecordsetTest, MovesStopAtBothEnds) {
+    auto rs = byName();
+    rs->MoveFirst();
+    rs->MovePrevious();
+    EXPECT_TRUE(rs->atBOF());
+    EXPECT_FALSE(rs->hasCurrent());
+    EXPECT_THROW(rs->field("LastName"), DbError);
+    rs->MoveLast();
+    EXPECT_EQ(rs->AbsolutePosition(), 3);
+    rs->MoveNext();
+    EXPECT_TRUE(rs->atEOF());
+    EXPECT_THROW(rs->MoveNext(), DbError);
+}
+
+TEST_F(RecordsetTest, AddedRowGoesToTheEndAndEditedRowKeepsItsPlace) {
+    auto rs = byName();
+    rs->AddNew();
+    rs->setField("LastName", "Aaron");
+    rs->setField("FirstName", "Al");
+    rs->Update();
+    EXPECT_EQ(rs->RecordCount(), 5);
+    rs->MoveLast();
+    EXPECT_EQ(rs->text("FullName"), "Aaron, Al");
+    EXPECT_EQ(rs->key(), rs->lastModified());
+
+    rs->MoveFirst();  // Adams
+    rs->Edit();
+    rs->setField("LastName", "Zed");
+    rs->Update();
+    EXPECT_EQ(names(*rs).first(), "Zed, Carl");
+    rs->requery();
+    EXPECT_EQ(names(*rs).first(), "Aaron, Al");
+}
+
+TEST_F(RecordsetTest, FindFirstComparesValuesNotSql) {
+    db->exec("INSERT INTO People (LastName, FirstName) VALUES (?, ?)", {"O'Brien", "Ann"});
+    auto rs = byName();
+    EXPECT_TRUE(rs->FindFirst([](const Recordset& r) { return r.text("FullName") == "O'Brien, Ann"; }));
+    EXPECT_FALSE(rs->NoMatch());
+    EXPECT_EQ(rs->text("LastName"), "O'Brien");
+    const auto at = rs->AbsolutePosition();
+    EXPECT_FALSE(rs->FindFirst([](const Recordset& r) { return r.text("LastName") == "Nobody"; }));
+    EXPECT_TRUE(rs->NoMatch());
+    EXPECT_EQ(rs->AbsolutePosition(), at);
+}
+
+TEST_F(RecordsetTest, NullAndBooleansAndDelete) {
+    auto rs = byName();
+    rs->MoveFirst();
+    rs->Edit();
+    rs->setField("FirstName", QVariant());
+    rs->Update();
+    EXPECT_TRUE(rs->isNull("FirstName"));
+    EXPECT_EQ(rs->text("FullName"), "Adams, ");
+
+    auto options = Recordset::table(*db, "Options");
+    EXPECT_EQ(options->field("ToolTips").typeId(), QMetaType::Bool);
+    EXPECT_TRUE(options->isNull("BirthLength"));
+
+    rs->MoveFirst();
+    rs->Delete();
+    EXPECT_EQ(rs->RecordCount(), 3);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM People").toInt(), 3);
+}
+
+TEST_F(RecordsetTest, TransactionRollsBackUnlessCommitted) {
+    {
+        platform::Transaction t(*db);
+        db->exec("DELETE FROM People");
+    }
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM People").toInt(), 4);
+    {
+        platform::Transaction t(*db);
+        db->exec("DELETE FROM People");
+        t.commit();
+    }
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM People").toInt(), 0);
+}
+
+TEST_F(RecordsetTest, NestedBeginIsASavepointOfTheTransaction) {
+    platform::Transaction outer(*db);
+    db->exec("DELETE FROM People WHERE LastName = 'Adams'");
+    {
+        platform::Transaction inner(*db);
+        db->exec("DELETE FROM People");
+    }  // the inner part is undone, the outer one stands
+    EXPECT_TRUE(db->inTransaction());
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM People").toInt(), 3);
+    {
+        platform::Transaction inner(*db);
+        db->exec("DELETE FROM People WHERE LastName = 'Smithe'");
+        inner.commit();
+    }
+    EXPECT_TRUE(db->inTransaction());  // only the outer commit ends it
+    outer.commit();
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM People").toInt(), 2);
+}
+
+TEST_F(RecordsetTest, TransactionStateIsSQLitesOwn) {
+    EXPECT_THROW(db->commit(), DbError);  // nothing begun
+    // A transaction begun in SQL, outside the layer, still counts.
+    db->exec("BEGIN");
+    EXPECT_TRUE(db->inTransaction());
+    EXPECT_THROW(db->begin(), DbError);
+    db->exec("ROLLBACK");
+    EXPECT_FALSE(db->inTransaction());
+    // One that SQLite ended itself cannot be committed afterwards.
+    db->begin();
+    db->exec("ROLLBACK");
+    EXPECT_THROW(db->commit(), DbError);
+    db->begin();
+    db->commit();
+}
+
+// Compaction closes every connection; one that is in the middle of a change
+// keeps it (and everything stays open) so that its commit still works.
+TEST_F(RecordsetTest, ClosingAllLeavesATransactionForItsHolderToCommit) {
+    auto other = folder.open();
+    platform::Transaction t(*db);
+    db->exec("DELETE FROM People WHERE LastName = 'Adams'");
+    EXPECT_FALSE(Database::closeAll());
+    EXPECT_EQ(Database::openCount(), 2);
+    t.commit();
+    EXPECT_EQ(other->scalar("SELECT count(*) FROM People").toInt(), 3);
+    EXPECT_TRUE(Database::closeAll());
+    EXPECT_EQ(Database::openCount(), 0);
+}
+
+TEST_F(RecordsetTest, EveryValueReadsBackAsItWasStored) {
+    const QVariant values[] = {
+        QString(QChar(0xFEFF)) + "Smith",  // a leading byte-order mark
+        QString(QChar(0xFEFF)),
+        QString("  two  spaces  "),
+        QString("line\r\nbreak"),
+        QString(""),
+        QString::fromUtf8("Ærøskøbing \xF0\x9F\x8E\x82"),
+    };
+    for (const QVariant& v : values) {
+        SCOPED_TRACE(v.toString().toStdString());
+        db->exec("UPDATE People SET Notes = ? WHERE LastName = 'Adams'", {v});
+        const QVariant read = db->scalar("SELECT Notes FROM People WHERE LastName = 'Adams'");
+        EXPECT_FALSE(read.isNull());
+        EXPECT_EQ(read.toString(), v.toString());
+        EXPECT_EQ(read.toString().size(), v.toString().size());
+    }
+}
+
+TEST_F(RecordsetTest, DatesAndTimesBindInTheStoredFormats) {
+    db->exec("INSERT INTO Reminders (Date, Time, Event) VALUES (?, ?, 'a')", {QDate(2026, 3, 7), QTime(9, 30)});
+    db->exec("INSERT INTO Reminders (Date, Time, Event) VALUES (?, ?, 'b')",
+             {QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)), QTime(0, 0, 5, 999)});
+    db->exec("INSERT INTO Reminders (Date, Time, Event) VALUES (?, ?, 'c')", {QDate(1900, 1, 1), QTime()});
+    EXPECT_EQ(db->rows("SELECT Date, Time FROM Reminders ORDER BY Event"),
+              (QList<QVariantList>{{"2026-03-07", "09:30:00"},
+                                   {"2026-12-31 23:59:58", "00:00:05"},
+                                   {"1900-01-01", QVariant()}}));
+    // Found again by the same values.
+    EXPECT_EQ(db->scalar("SELECT Event FROM Reminders WHERE Date = ? AND Time = ?", {QDate(2026, 3, 7), QTime(9, 30)})
+                  .toString(),
+              "a");
+}
+
+TEST_F(RecordsetTest, ConnectionsReopenAfterAllWereClosed) {
+    auto rs = byName();
+    Database::closeAll();
+    EXPECT_EQ(Database::openCount(), 0);
+    rs->MoveLast();
+    EXPECT_EQ(rs->text("FullName"), "Smith, Zoe");
+}
+
+// A connection given back is taken again only where it still reads the same
+// file as the new one would, outside any transaction.
+TEST_F(RecordsetTest, AConnectionIsTakenAgainOnlyOnTheSameFileOutsideATransaction) {
+    const auto count = [&] { return Database(folder.database()).scalar("SELECT count(*) FROM People").toInt(); };
+    db.reset();
+    {
+        Database unfinished(folder.database());
+        unfinished.begin();
+        unfinished.exec("INSERT INTO People (LastName) VALUES ('Left')");
+    }
+    EXPECT_EQ(count(), 4);
+
+    // Another file put in the database's place.
+    TempProgramFolder other;
+    other.addPerson("Only", "One");
+    ASSERT_TRUE(QFile::remove(folder.database()));
+    ASSERT_TRUE(QFile::copy(other.database(), folder.database()));
+    EXPECT_EQ(count(), 1);
+}
+
+TEST(Database, MissingOrDamagedFileIsReportedWithItsName) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("almanor2002.mdb");
+    try {
+        Database db(missing);
+        FAIL() << "opened a missing file";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(missing));
+    }
+    QFile junk(missing);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    EXPECT_FALSE(platform::isReadableDatabase(missing));
+}
+
+}  // namespace
+
+namespace {
+
+// A read that meets a damaged page stops every write to the file: on the
+// connection that read, on one waiting in the pool from before, and on one
+// opened after, whether the change goes through the layer or straight to
+// SQLite on its handle.
+TEST(DamagedFile, AReadThatMeetsDamageStopsEveryConnectionWriting) {
+    TempProgramFolder folder;
+    QList<qint64> leaves;
+    {
+        auto db = folder.open();
+        platform::Transaction t(*db);
+        for (int i = 0; i < 200; ++i)
+            db->exec("INSERT INTO People (FirstName, LastName, Notes) VALUES (?, 'Lee', ?)",
+                     {QStringLiteral("P%1").arg(i), QString(300, QChar('n'))});
+        t.commit();
+        for (const QVariantList& row :
+             db->rows("SELECT pageno FROM dbstat WHERE name = 'People' AND pagetype = 'leaf' ORDER BY pageno"))
+            leaves << row[0].toLongLong();
+    }
+    ASSERT_GT(leaves.size(), 2);
+    const qint64 pageSize = folder.open()->scalar("PRAGMA page_size").toLongLong();
+    ASSERT_TRUE(Database::closeAll());
+    platform::forgetNotWritten();
+    {
+        QFile file(folder.database());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((leaves[leaves.size() / 2] - 1) * pageSize));
+        file.write(QByteArray(1, '\x7f'));
+    }
+    const QByteArray damaged = folder.databaseBytes();
+    Database reader(folder.database());
+    folder.open().reset();  // a connection waiting in the pool
+    EXPECT_THROW(reader.rows("SELECT Notes FROM People NOT INDEXED"), platform::DamagedFileError);
+
+    Database later(folder.database());
+    Database latest(folder.database());
+    for (Database* db : {&reader, &later, &latest}) {
+        EXPECT_THROW(db->exec("UPDATE Options SET Theme = 3"), platform::ReadOnlyError);
+        EXPECT_NE(sqlite3_exec(db->handle(), "UPDATE Options SET Theme = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    EXPECT_EQ(folder.databaseBytes(), damaged);
+    platform::forgetNotWritten();
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The rows a long list is filled from: texts joined from two parts as the
+// query gives them, in any script, and the widest of them measured as the
+// font draws it.
+
+#include "platform/data/database.h"
+#include "platform/widgets/lists.h"
+#include "programfolder.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QTest>
+#include <QWidget>
+#include "userInput.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kNames[][2] = {
+    {"Anna", "Smith"},
+    {"Zoë", "Ångström"},
+    {"Дмитрий", "Иванов"},
+    {"Ali 😀", "Ömer"},
+    {"", "Lee"},
+};
+
+TEST(ListRows, JoinTheirTwoPartsAndKeepEveryCharacter) {
+    TempProgramFolder folder;
+    auto db = folder.open();
+    for (const auto& name : kNames)
+        db->exec("INSERT INTO People (FirstName, LastName, Gender) VALUES (?, ?, 'Female')", {name[0], name[1]});
+    db->exec("INSERT INTO People (FirstName, LastName, Gender) VALUES ('Bo', NULL, 'Male')");
+    // Left out: a kind written otherwise, and none.
+    db->exec("INSERT INTO People (FirstName, LastName, Gender) VALUES ('Cy', 'Doe', 'male'), ('Di', 'Roe', NULL)");
+
+    const platform::ListRows rows = platform::readListRows(
+        *db, "SELECT PeopleID, LastName, FirstName, Gender FROM People ORDER BY PeopleID", QLatin1StringView(", "),
+        {"Female", "Male"});
+
+    QStringList expected;
+    for (const auto& name : kNames) expected << QString::fromUtf8(name[1]) + ", " + QString::fromUtf8(name[0]);
+    expected << ", Bo";  // a missing part counts as empty
+    ASSERT_EQ(rows.size(), std::size_t(expected.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(rows.text(r), expected[qsizetype(r)]);
+        EXPECT_EQ(rows.key(r), qint64(r) + 1);
+        EXPECT_EQ(rows.kind(r), r + 1 == rows.size() ? 2 : 1);
+    }
+}
+
+// More rows than any block of rows a list once kept, the first with no text:
+// each row keeps its own key, kind and text, moved or not.
+TEST(ListRows, ManyRowsStartingWithAnEmptyTextKeepEachRow) {
+    constexpr int kRows = 9000;
+    const auto textOf = [](int r) { return r == 0 ? QString() : QStringLiteral("Row %1 ä").arg(r); };
+    platform::ListRows rows;
+    for (int r = 0; r < kRows; ++r) rows.append(1000 + r, textOf(r), r % 3);
+    const auto expectEveryRow = [&](const platform::ListRows& list) {
+        ASSERT_EQ(list.size(), std::size_t(kRows));
+        for (int r = 0; r < kRows; ++r) {
+            EXPECT_EQ(list.key(std::size_t(r)), 1000 + r);
+            EXPECT_EQ(list.kind(std::size_t(r)), r % 3);
+            EXPECT_EQ(list.text(std::size_t(r)), textOf(r)) << r;
+        }
+    };
+    expectEveryRow(rows);
+    platform::ListRows moved = std::move(rows);
+    expectEveryRow(moved);
+    platform::ListRows& same = moved;
+    moved = std::move(same);
+    expectEveryRow(moved);
+}
+
+// Rows read in name order follow the collation locale without regard to
+// case, the two parts run into each other, and people of one name keep the
+// order of their keys, as SQLite orders them through the names' collation.
+TEST(ListRows, ReadInNameOrderTheyFollowTheNamesCollation) {
+    LocaleScope locale("sv_SE");
+    TempProgramFolder folder;
+    auto db = folder.open();
+    const char* const names[][2] = {{"Zoë", "Ångström"}, {"anna", "smith"}, {"Bob", "Smithe"}, {"Anna", "SMITH"},
+                                    {nullptr, "Smit"},   {"Öla", "Öberg"}, {"Emil", "Oberg"},  {"Émile", "Zola"},
+                                    {"Zed", "Smith"},    {"", ""}};
+    for (const auto& name : names)
+        db->exec("INSERT INTO People (FirstName, LastName) VALUES (?, ?)",
+                 {name[0] ? QVariant(QString::fromUtf8(name[0])) : QVariant(), QString::fromUtf8(name[1])});
+    const platform::ListRows rows =
+        platform::readListRows(*db, "SELECT PeopleID, LastName, FirstName FROM People", QLatin1StringView(", "), {},
+                               platform::RowOrder::ByName);
+    QList<qint64> listed;
+    for (std::size_t r = 0; r < rows.size(); ++r) listed << rows.key(r);
+    QList<qint64> sorted;
+    for (const QVariantList& row :
+         db->rows("SELECT PeopleID FROM People ORDER BY (ifnull(LastName,'') || ifnull(FirstName,'')) COLLATE NAMES, "
+                  "PeopleID"))
+        sorted << row[0].toLongLong();
+    EXPECT_EQ(listed, sorted);
+    EXPECT_EQ(rows.text(0), ", ");
+    EXPECT_EQ(rows.text(rows.size() - 1), QString::fromUtf8("Öberg, Öla"));  // Ö after Z, in Swedish
+}
+
+TEST(ListRows, TheWidestTextIsMeasuredAsTheFontDrawsIt) {
+    QStringList many;  // the widest of them anywhere among them
+    for (int i = 0; i < 60; ++i) many << QString(1 + (i * 37) % 60, QLatin1Char(i % 2 ? 'W' : 'i'));
+    const QStringList scripts = {"Ann", "Weißmüller-Østergaard, Zoë", "Иванов, Дмитрий"};
+    // Each row fits; the advances added up may run a pixel or so per ten
+    // characters beyond the text drawn, which only widens the scroll.
+    const struct {
+        const char* what;
+        QStringList texts;
+        int slackPer50;
+    } cases[] = {
+        {"several scripts", scripts, 0},
+        {"a row of emoji, each two code units", scripts + QStringList{"😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀"}, 0},
+        {"many rows", many, 1},
+    };
+    const QFont font = QApplication::font();
+    const QFontMetrics metrics(font);
+    platform::RowsModel model;
+    for (const auto& c : cases) {
+        platform::ListRows rows;
+        int widest = 0;
+        for (const QString& text : c.texts) {
+            rows.append(qint64(rows.size()) + 1, text);
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        }
+        model.setRows(std::move(rows));
+        const int measured = platform::widestTextWidth(font, model);
+        EXPECT_GE(measured, widest) << c.what;
+        EXPECT_LE(measured, widest + widest * c.slackPer50 / 50) << c.what;
+    }
+}
+
+// A list box of these rows, shown in a window of its own.
+struct ShownList {
+    QWidget window;
+    platform::ListBox* list = new platform::ListBox(&window);
+    explicit ShownList(const QStringList& texts, const QFont& font = QFont("Liberation Sans", 9)) {
+        list->setFont(font);
+        platform::ListRows rows;
+        for (const QString& text : texts) rows.append(rows.size() + 1, text);
+        list->rows()->setRows(std::move(rows));
+        list->setGeometry(10, 10, 200, 150);
+        window.resize(220, 170);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    int rowHeight(int row) const { return list->visualRect(list->model()->index(row, 0)).height(); }
+};
+
+// A press on the strip below the last row, plain or with Ctrl, leaves the
+// chosen row chosen; a press on a row still chooses it.
+TEST(ListBox, APressBelowTheRowsKeepsTheChosenRow) {
+    ShownList shown({"Anna Smith", "Bo Lee", "Cy Doe"});
+    platform::ListBox* list = shown.list;
+    userInput::clickRow(list, list->model()->index(1, 0));
+    ASSERT_EQ(list->ListIndex(), 1);
+    const QPoint below(20, list->visualRect(list->model()->index(2, 0)).bottom() + 20);
+    ASSERT_FALSE(list->indexAt(below).isValid());
+    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        userInput::clickAt(&shown.window, list->viewport()->mapTo(&shown.window, below), modifiers);
+        EXPECT_EQ(list->ListIndex(), 1) << int(modifiers);
+    }
+    userInput::clickRow(list, list->model()->index(2, 0));
+    EXPECT_EQ(list->ListIndex(), 2);
+}
+
+// Every row is as high as the same row in a list of its own: a first row in
+// Latin letters does not cut the taller scripts below it.
+TEST(ListBox, RowsAreTallEnoughForEveryScriptWhateverTheFirstRowIs) {
+    const QString tall[] = {"שָׁלוֹם כהן", "مُحَمَّد", "山田 花子", "Å̧̊ǵ̈ Ölçer"};
+    for (const QString& text : tall)
+        for (int size : {8, 10, 14}) {
+            const QFont font("Liberation Sans", size);
+            const ShownList alone({text}, font);
+            const ShownList afterLatin({"Anna Smith", text}, font);
+            EXPECT_GE(afterLatin.rowHeight(1), alone.rowHeight(0)) << text.toStdString() << " at " << size;
+        }
+}
+
+}  // namespace
+
