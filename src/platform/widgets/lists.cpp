@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <array>
@@ -170,21 +171,24 @@ int RowsOfKind::rowCount(const QModelIndex& parent) const { return parent.isVali
 
 namespace {
 
-// Character advances of one font, each measured once.
+// Character advances of one font, each measured once; and, as the texts go
+// by, the first row of each script beside Latin, whose letters another font
+// may give, taller than the list's own.
 class Advances {
 public:
     explicit Advances(const QFont& font) : m_metrics(font), m_latin(0x800, -1) {}
     // The sum of the characters' advances; -1 when the text holds a
     // character made of two code units, which only a whole measure gets right.
-    int of(QByteArrayView utf8) {
+    int of(QByteArrayView utf8, int row) {
         int sum = 0;
         for (char byte : utf8) {
-            if (byte & 0x80) return of(QString::fromUtf8(utf8));
+            if (byte & 0x80) return of(QString::fromUtf8(utf8), row);
             sum += advance(QLatin1Char(byte));
         }
         return sum;
     }
-    int of(const QString& text) {
+    int of(const QString& text, int row) {
+        noteScripts(text, row);
         int sum = 0;
         for (QChar c : text) {
             if (c.isSurrogate()) return -1;
@@ -192,6 +196,7 @@ public:
         }
         return sum;
     }
+    const std::vector<int>& rowsOfOtherScripts() const { return m_rowsOfOtherScripts; }
     int exact(const QString& text) const { return m_metrics.horizontalAdvance(text); }
 
 private:
@@ -207,9 +212,22 @@ private:
         return *found;
     }
 
+    void noteScripts(const QString& text, int row) {
+        for (QChar c : text) {
+            if (c.unicode() < 0x300) continue;  // Latin and the signs every font has
+            const QChar::Script script = c.script();
+            if (script == QChar::Script_Latin || script == QChar::Script_Common || m_scriptsSeen.contains(script))
+                continue;
+            m_scriptsSeen.insert(script);
+            m_rowsOfOtherScripts.push_back(row);
+        }
+    }
+
     QFontMetrics m_metrics;
     std::vector<int> m_latin;
     QHash<char16_t, int> m_other;
+    QSet<QChar::Script> m_scriptsSeen;
+    std::vector<int> m_rowsOfOtherScripts;
 };
 
 // The rows as the list lays them out and draws them: as wide as the widest
@@ -227,23 +245,22 @@ public:
         return hint;
     }
     // The list's rows are all as high as its first (one size for all keeps
-    // long lists fast): as high as a row of the tallest script, whatever
-    // script the first row is in. Measured once for each font.
+    // long lists fast): as high as the tallest of its first row and a row of
+    // each other script the list holds, whatever script the first row is in.
     int tallestRow(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-        if (m_tallestFont == option.font && m_tallest > 0) return m_tallest;
-        static const char* const kTallScripts[] = {
-            "Ág", "שָׁלוֹם", "مَرْحَبًا", "漢字かな한글", "हिन्दी", "ภาษาไทย", "Å̧̊ǵ̈", "ཀྲྀ", "ශ්‍රී",
-        };
+        if (m_tallestFont == option.font && m_tallestFor == m_list->rowsOfOtherScripts() && m_tallest > 0)
+            return m_tallest;
         QStyleOptionViewItem sample = option;
         initStyleOption(&sample, index);
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
-        m_tallest = 0;
-        for (const char* text : kTallScripts) {
-            sample.text = QString::fromUtf8(text);
+        m_tallest = style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget).height();
+        for (int row : m_list->rowsOfOtherScripts()) {
+            sample.text = m_list->List(row);
             m_tallest = std::max(m_tallest, style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget).height());
         }
         m_tallestFont = option.font;
+        m_tallestFor = m_list->rowsOfOtherScripts();
         return m_tallest;
     }
 
@@ -256,12 +273,13 @@ protected:
 private:
     ListBox* m_list;
     mutable QFont m_tallestFont;
+    mutable std::vector<int> m_tallestFor;
     mutable int m_tallest = 0;
 };
 
 }  // namespace
 
-int widestTextWidth(const QFont& font, const KeyedRowsModel& rows) {
+RowTexts measureRowTexts(const QFont& font, const KeyedRowsModel& rows) {
     Advances advances(font);
     // Kerning makes a text a little narrower or wider than its characters
     // added up: the texts whose sums are the widest are measured whole.
@@ -276,7 +294,7 @@ int widestTextWidth(const QFont& font, const KeyedRowsModel& rows) {
     const int count = rows.rowCount();
     int widest = 0;
     for (int r = 0; r < count; ++r) {
-        const int sum = advances.of(rows.utf8(r));
+        const int sum = advances.of(rows.utf8(r), r);
         if (sum < 0) {
             widest = std::max(widest, advances.exact(rows.text(r)));
         } else if (kept < widestSums.size()) {
@@ -290,8 +308,10 @@ int widestTextWidth(const QFont& font, const KeyedRowsModel& rows) {
     }
     for (std::size_t i = 0; i < kept; ++i)
         widest = std::max({widest, widestSums[i].width, advances.exact(rows.text(widestSums[i].row))});
-    return widest;
+    return {widest, advances.rowsOfOtherScripts()};
 }
+
+int widestTextWidth(const QFont& font, const KeyedRowsModel& rows) { return measureRowTexts(font, rows).widest; }
 
 // ---------------------------------------------------------------- ListBox
 
@@ -380,7 +400,11 @@ void ListBox::changeEvent(QEvent* e) {
     QListView::changeEvent(e);
 }
 
-void ListBox::measureRows() { m_widest = m_rows ? widestTextWidth(font(), *m_rows) : 0; }
+void ListBox::measureRows() {
+    RowTexts measured = m_rows ? measureRowTexts(font(), *m_rows) : RowTexts{};
+    m_widest = measured.widest;
+    m_rowsOfOtherScripts = std::move(measured.rowsOfOtherScripts);
+}
 
 int ListBox::ListCount() const { return model() ? model()->rowCount() : 0; }
 

@@ -109,6 +109,8 @@ public:
     int rowOfKey(qint64 key) const;
     // The pixel width of the widest row's text, as the sideways scroll uses it.
     int widestText() const { return m_widest; }
+    // The first row of each script other than Latin that the rows hold.
+    const std::vector<int>& rowsOfOtherScripts() const { return m_rowsOfOtherScripts; }
 
 signals:
     // The selected row changed (-1: none is selected now).
@@ -129,6 +131,7 @@ private:
     void showChosenRow();
     KeyedRowsModel* m_rows = nullptr;
     int m_widest = 0;
+    std::vector<int> m_rowsOfOtherScripts;
     bool m_chosenRowToShow = false;  // not yet in view, until the list is laid out
 };
 
@@ -159,5 +162,11 @@ ListBox* useListBox(QComboBox* combo);
 // The pixel width of the widest of many texts, measured cheaply: each text
 // by the advances of its characters, then the few widest exactly.
 int widestTextWidth(const QFont& font, const KeyedRowsModel& rows);
+// The same, with the first row of each script other than Latin the rows hold.
+struct RowTexts {
+    int widest = 0;
+    std::vector<int> rowsOfOtherScripts;
+};
+RowTexts measureRowTexts(const QFont& font, const KeyedRowsModel& rows);
 
 }  // namespace platform
