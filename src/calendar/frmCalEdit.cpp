@@ -408,6 +408,7 @@ void FrmCalEdit::showDone(Label* mark) {
 // The time is read before anything is written; a row once stored is always
 // followed by the day's list, so a retry never stores it twice.
 void FrmCalEdit::addEvent() {
+    const platform::ChangeUnderWay change;
     const QString name = cboReminders->currentText();
     if (blank(name)) {
         msgBox("You have not entered an event");
@@ -440,6 +441,7 @@ void FrmCalEdit::addEvent() {
 }
 
 void FrmCalEdit::deleteEvent() {
+    const platform::ChangeUnderWay change;
     collectDayEventIDs();
     const int row = selectedRow(lstDelete);
     if (row < 0 || row >= gEventIDs.size()) return;
@@ -460,6 +462,7 @@ void FrmCalEdit::deleteEvent() {
 }
 
 void FrmCalEdit::applyChanges() {
+    const platform::ChangeUnderWay change;
     const QString name = txtEvent->text();
     if (blank(name)) {
         msgBox("The event field cannot be blank");
