@@ -407,6 +407,7 @@ void FrmCalEdit::showDone(Label* mark) {
 // The time is read before anything is written; a row once stored is always
 // followed by the day's list, so a retry never stores it twice.
 void FrmCalEdit::addEvent() {
+    const platform::ChangeUnderWay change;
     const QString name = cboReminders->currentText();
     if (blank(name)) {
         msgBox("You have not entered an event");
@@ -439,6 +440,7 @@ void FrmCalEdit::addEvent() {
 }
 
 void FrmCalEdit::deleteEvent() {
+    const platform::ChangeUnderWay change;
     collectDayEventIDs();
     const int row = lstDelete->ListIndex();
     if (row < 0 || row >= gEventIDs.size()) return;
@@ -454,6 +456,7 @@ void FrmCalEdit::deleteEvent() {
 }
 
 void FrmCalEdit::applyChanges() {
+    const platform::ChangeUnderWay change;
     const QString name = txtEvent->text();
     if (blank(name)) {
         msgBox("The event field cannot be blank");

@@ -851,6 +851,7 @@ void FrmNew::deletePerson() {
 // the couples, the partners' anniversary copies and the person go in one
 // transaction, and their photo files after it.
 void FrmNew::deleteConfirmed(qint64 peopleId) {
+    const platform::ChangeUnderWay change;
     const QList<personEditor::Couple> couples = personEditor::couplesOf(*dbPeople, peopleId);
     for (int i = 0; i < couples.size(); ++i)
         if (msgBox(kMarried, Buttons::OKCancel, kMarriedTitle) != Answer::OK) return;

@@ -334,6 +334,7 @@ void FrmNotice::setTips() {
 
 void FrmNotice::act(const std::function<void(platform::Database&)>& change) {
     try {
+        const platform::ChangeUnderWay underWay;
         platform::Database db(shared::databasePath());
         change(db);
     } catch (...) {

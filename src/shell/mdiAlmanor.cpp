@@ -274,6 +274,7 @@ bool MdiAlmanor::QueryUnload() {
 
 bool MdiAlmanor::saveSetting(const QString& field, const QVariant& value) {
     try {
+        const platform::ChangeUnderWay change;
         reopenConnection();
         shared::options::write(*dbMain, field, value);
         return true;

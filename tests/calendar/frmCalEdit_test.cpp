@@ -492,6 +492,48 @@ TEST_F(EditorTest, FailureThatIsNotTheTimeGivesTheGeneralMessage) {
     });
 }
 
+// A folder takes the database file's place while the editor is open: Add,
+// Apply and Delete each say the file is not a database and that the change
+// was not saved.
+TEST_F(EditorTest, EachSaveOnAFileGoneSaysTheChangeWasNotSaved) {
+    const QDate day(2026, 12, 6);
+    addEvent(day, "Kept", "09:00:00");
+    openCalendar();
+    const QList<QVariantList> before = rows();
+    const struct {
+        const char* name;
+        std::function<void(FrmCalEdit&)> open;
+        std::function<void(FrmCalEdit&)> save;
+    } saves[] = {
+        {"Add", [](FrmCalEdit& e) { editorOption(e, 0); }, [](FrmCalEdit& e) { add(e, "Lost", "5:15pm"); }},
+        {"Apply",
+         [](FrmCalEdit& e) {
+             editorOption(e, 2);
+             chooseLine(e, "lstChanges", 0);
+             retype(e.ctl<QLineEdit>("txtEvent"), "Moved");
+         },
+         [](FrmCalEdit& e) { action(e, 2); }},
+        {"Delete",
+         [](FrmCalEdit& e) {
+             editorOption(e, 1);
+             chooseLine(e, "lstDelete", 0);
+         },
+         [](FrmCalEdit& e) { action(e, 1); }},
+    };
+    for (const auto& s : saves) {
+        SCOPED_TRACE(s.name);
+        inEditor(6, [&](FrmCalEdit& e) {
+            s.open(e);
+            const FolderInPlaceOfDatabase folderInstead(folder.database());
+            ASSERT_TRUE(folderInstead.applied());
+            dlg::clear();
+            s.save(e);
+            EXPECT_EQ(dlg::texts(), QStringList{takenByAFolderMessage(folder.database())});
+        });
+    }
+    EXPECT_EQ(rows(), before);
+}
+
 TEST_F(EditorTest, CloseWindowReleasesTheEditor) {
     openCalendar();
     bool closed = false;

@@ -683,6 +683,20 @@ TEST_F(SetupPageTest, OnAFileThatCannotBeWrittenThePageOpensQuietlyAndAChangeSay
     });
 }
 
+// A folder takes the database file's place while the page is up: a change
+// says the file is not a database and that it was not saved.
+TEST_F(SetupPageTest, AChangeOnAFileGoneSaysItWasNotSaved) {
+    setOption("ReminderOnStart", true);
+    withPage([this](FrmNotice& p) {
+        const FolderInPlaceOfDatabase folderInstead(folder.database());
+        ASSERT_TRUE(folderInstead.applied());
+        dlg::clear();
+        tick(p.ctl<CheckBox>("chkReminderOnStart"));
+        EXPECT_EQ(dlg::texts(), QStringList{takenByAFolderMessage(folder.database())});
+    });
+    EXPECT_EQ(settings().reminderOnStart, Flag(true));
+}
+
 // Every change the page can make, refused by a file that cannot be written:
 // the one message, and then the page shows the stored settings again.
 TEST_F(SetupPageTest, AfterARefusedChangeEveryControlShowsTheStoredSetting) {

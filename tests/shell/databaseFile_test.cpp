@@ -397,11 +397,11 @@ TEST_F(DatabaseFileTest, AFileGoneMidRunIsSaidBySavesAndPages) {
         ASSERT_TRUE(QFile::remove(folder.database()));
         c.replace(folder.database());
         const QString gone = QStringLiteral("The database file %1 %2.").arg(folder.database(), c.said);
+        const QString notSaved = QStringLiteral(" Your change was not saved.");
         dlg::clear();
         menu("mnuTheme(2)")->trigger();
         settle();
-        ASSERT_EQ(dlg::texts().size(), 1);
-        EXPECT_TRUE(dlg::texts()[0].startsWith(gone)) << dlg::texts()[0].toStdString();
+        EXPECT_EQ(dlg::texts(), QStringList{gone + notSaved});
         dlg::clear();
         clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 0));
         settle();
@@ -549,8 +549,7 @@ TEST_F(DatabaseFileTest, AFileGoneWhileTheProgramRunsIsSaidAndNothingIsWritten) 
         userInput::type(box, "Elsewhere");
         clickLabel(editor.ctl<platform::Label>("lblOptions", 5));  // Finish
         const QString gone = QStringLiteral("The database file %1 %2.").arg(folder.database(), QLatin1String(c.why));
-        ASSERT_EQ(dlg::texts().size(), 1);
-        EXPECT_TRUE(dlg::texts()[0].startsWith(gone)) << dlg::texts()[0].toStdString();
+        EXPECT_EQ(dlg::texts(), QStringList{gone + QStringLiteral(" Your change was not saved.")});
         if (editor.isEditing()) clickLabel(editor.ctl<platform::Label>("lblOptions", 4));
         clickLabel(editor.ctl<platform::Label>("lblOptions", 2));
         settle();

@@ -4,6 +4,8 @@
 // test, sounds and printouts recorded and the instance lock kept apart.
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -147,6 +149,32 @@ private:
 inline QString notSavedMessage(const QString& path) {
     return QStringLiteral("The database file %1 cannot be written. Your change was not saved.").arg(path);
 }
+
+// What a change says when a folder has taken the database file's place.
+inline QString takenByAFolderMessage(const QString& path) {
+    return QStringLiteral("The database file %1 is not a database. Your change was not saved.").arg(path);
+}
+
+// A folder in the database file's place while the object lives; the file,
+// kept aside meanwhile, then comes back.
+class FolderInPlaceOfDatabase {
+public:
+    explicit FolderInPlaceOfDatabase(const QString& path) : m_path(path), m_aside(path + ".aside") {
+        m_applied = QFile::rename(m_path, m_aside) && QDir().mkdir(m_path);
+    }
+    ~FolderInPlaceOfDatabase() {
+        QDir().rmdir(m_path);
+        QFile::rename(m_aside, m_path);
+    }
+    FolderInPlaceOfDatabase(const FolderInPlaceOfDatabase&) = delete;
+    FolderInPlaceOfDatabase& operator=(const FolderInPlaceOfDatabase&) = delete;
+    bool applied() const { return m_applied; }
+
+private:
+    QString m_path;
+    QString m_aside;
+    bool m_applied = false;
+};
 
 // What the program says at its start on a database file it cannot write.
 inline QString cannotBeWrittenMessage(const QString& path) {

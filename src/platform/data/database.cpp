@@ -280,6 +280,16 @@ bool takesChanges(Database& db, sqlite3* handle) {
 
 // ---------------------------------------------------------------- Database
 
+namespace {
+thread_local int changesUnderWay = 0;
+}
+
+ChangeUnderWay::ChangeUnderWay() { ++changesUnderWay; }
+
+ChangeUnderWay::~ChangeUnderWay() { --changesUnderWay; }
+
+bool changeUnderWay() { return changesUnderWay > 0; }
+
 int lockWaitMs() { return lockWait(); }
 
 void setLockWaitMs(int ms) { lockWait() = ms; }

@@ -68,12 +68,26 @@ private:
     NotWritten m_reason;
 };
 
+// A change the user asked for, from its first read to its end (a save, a
+// delete, a setting stored): while one is under way on this thread, a file
+// found gone refuses the change, though the step that finds it only reads.
+class ChangeUnderWay {
+public:
+    ChangeUnderWay();
+    ~ChangeUnderWay();
+    ChangeUnderWay(const ChangeUnderWay&) = delete;
+    ChangeUnderWay& operator=(const ChangeUnderWay&) = delete;
+};
+bool changeUnderWay();
+
 // The database file is gone from its place, or something that is not a
 // database took it: nothing is read from or written to another file.
 class FileGoneError : public DbError {
 public:
     FileGoneError(const QString& path, const QString& why, bool duringChange = false)
-        : DbError(QStringLiteral("The database file %1 %2.").arg(path, why)), m_path(path), m_change(duringChange) {}
+        : DbError(QStringLiteral("The database file %1 %2.").arg(path, why)),
+          m_path(path),
+          m_change(duringChange || changeUnderWay()) {}
     const QString& path() const { return m_path; }
     // Whether a change was refused (rather than a read).
     bool duringChange() const { return m_change; }
@@ -180,6 +194,7 @@ public:
     void commit();
 
 private:
+    ChangeUnderWay m_change;  // from the begin on
     Database& m_db;
     bool m_done = false;
 };

@@ -267,6 +267,29 @@ TEST(Database, MissingOrDamagedFileIsReportedWithItsName) {
 
 namespace {
 
+// The first probe of whether the file takes changes meets another program
+// writing for longer than the lock wait: the file is not taken for one that
+// cannot be written, and a change once the other program is done is saved.
+TEST(WriteProbe, AnotherProgramWritingAtTheFirstProbeLeavesTheFileWritable) {
+    TempProgramFolder folder;
+    const int wait = platform::lockWaitMs();
+    platform::setLockWaitMs(50);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(folder.database()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE Options SET Theme = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        Database db(folder.database());
+        db.canWrite();
+        ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_TRUE(db.canWrite());
+        EXPECT_NO_THROW(db.exec("UPDATE Options SET Theme = 3"));
+    }
+    sqlite3_close(other);
+    platform::setLockWaitMs(wait);
+    EXPECT_EQ(folder.open()->scalar("SELECT Theme FROM Options").toInt(), 3);
+    EXPECT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Written);
+}
+
 // A read that meets a damaged page stops every write to the file: on the
 // connection that read, on one waiting in the pool from before, and on one
 // opened after, whether the change goes through the layer or straight to

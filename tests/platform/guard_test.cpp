@@ -1,0 +1,49 @@
+// Failures shown through the guard once the database file is found damaged:
+// its notice once, never the general error for a read, and a change refused
+// there always says why.
+
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/guard.h"
+#include "programfolder.h"
+
+#include <gtest/gtest.h>
+
+namespace dlg = platform::dialogs::test;
+
+namespace {
+
+TEST(GuardOnADamagedFile, AReadSaysNothingMoreAndARefusedChangeAlwaysSaysWhy) {
+    TempProgramFolder folder;
+    auto db = folder.open();
+    platform::forgetNotWritten();
+    platform::stopWriting(folder.database(), platform::NotWritten::Damaged);
+    dlg::enable();
+    dlg::clear();
+    const QString refused =
+        QStringLiteral("The database file %1 is damaged. Your change was not saved.").arg(folder.database());
+    const QString general = QString::fromLatin1(platform::kGeneralError);
+
+    platform::guarded([&] { db->exec("UPDATE Options SET Theme = 3"); });
+    ASSERT_FALSE(dlg::texts().isEmpty());
+    EXPECT_EQ(dlg::texts().last(), refused) << "the notice first, then the change";
+    const qsizetype notice = dlg::texts().size();
+
+    platform::guarded([] { throw platform::DbError("The people could not be read."); });
+    platform::guarded([&] { throw platform::DamagedFileError("database disk image is malformed", folder.database()); });
+    EXPECT_EQ(dlg::texts().size(), notice) << dlg::texts().join("|").toStdString();
+
+    for (int again = 0; again < 2; ++again) {
+        dlg::clear();
+        platform::guarded([&] {
+            platform::Transaction change(*db);
+            db->exec("DELETE FROM People");
+            change.commit();
+        });
+        EXPECT_EQ(dlg::texts(), QStringList{refused});
+    }
+    EXPECT_FALSE(dlg::texts().contains(general));
+    platform::forgetNotWritten();
+}
+
+}  // namespace
