@@ -2,9 +2,9 @@
 // its notice once, never the general error for a read, and a change refused
 // there always says why.
 
-#include "platform/database.h"
-#include "platform/dialogs.h"
-#include "platform/guard.h"
+#include "platform/data/database.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/guard.h"
 #include "programfolder.h"
 
 #include <gtest/gtest.h>
