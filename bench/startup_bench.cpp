@@ -20,6 +20,7 @@
 #include "platform/core/clock.h"
 #include "platform/widgets/controls.h"
 #include "platform/data/database.h"
+#include "platform/data/fileCheck.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/form.h"
 #include "platform/sound/sound.h"
@@ -132,6 +133,14 @@ void BM_FreshStartUp(benchmark::State& state) {
 }
 BENCHMARK(BM_FreshStartUp)->Apply(atEachSize)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
+// The program's check of the whole file, begun at once and waited for: false
+// where it found the file damaged.
+bool checkedWhole(const QString& database) {
+    platform::checkInBackground(database);
+    platform::finishBackgroundChecks();
+    return platform::notWritten(database) != platform::NotWritten::Damaged;
+}
+
 // The whole file checked by SQLite after the main window shows, on a thread
 // of its own (PRAGMA integrity_check: every page, and every index against
 // its table), as a start leaves the file (its index of names made).
@@ -143,7 +152,7 @@ void BM_BackgroundCheck(benchmark::State& state) {
         shared::indexPeopleOrders(db);
     }
     for (auto _ : state)
-        if (platform::checkWholeFile(database) != platform::FileCheck::Whole) {
+        if (!checkedWhole(database)) {
             state.SkipWithError("the file is not whole");
             break;
         }

@@ -3,6 +3,7 @@
 #include "dateChecks.h"
 #include "platform/core/clock.h"
 #include "platform/data/database.h"
+#include "platform/data/fileCheck.h"
 #include "platform/data/fileState.h"
 #include "platform/widgets/guard.h"
 #include "program.h"

@@ -6,6 +6,7 @@
 #include "platform/core/background.h"
 #include "platform/widgets/controls.h"
 #include "platform/data/database.h"
+#include "platform/data/fileCheck.h"
 #include "platform/data/databaseMaintenance.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/form.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <cstdio>
@@ -62,6 +64,15 @@ QString cannotLoad(const QString& path) {
 
 }  // namespace
 
+void showTheWaitForTheCheck() {
+    platform::onWaitForCheck([](bool waiting) {
+        if (waiting)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
+}
+
 bool start(const QString& programFolder, const StartOptions& options) {
     shared::setProgramFolder(programFolder);
     shared::resetGlobals();
@@ -71,6 +82,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
     const QString db = shared::databasePath();
     platform::forgetNotWritten();
     platform::onStopWriting(tellNotWritten);
+    showTheWaitForTheCheck();
     MdiAlmanor::setLockPath(options.lockPath);
     // Only the copy that runs writes: a second copy reads what it needs to
     // refuse (the main window's load refuses it) through connections that
@@ -124,7 +136,8 @@ bool start(const QString& programFolder, const StartOptions& options) {
     frmIntro().Show();
     // Reading every page waits until the window is up; no change is written
     // before it has ended.
-    if (running()) platform::checkInBackground(db, main);
+    if (running())
+        platform::checkInBackground(db, [main](std::function<void()> begin) { platform::whenDrawn(main, std::move(begin)); });
     return running();
 }
 

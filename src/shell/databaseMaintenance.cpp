@@ -29,10 +29,7 @@ namespace {
 // Kinfolio database, as the start-up says it; false where neither is so. A
 // file found damaged is still the database: it is copied as it is.
 bool saidDatabaseUnreadable(const QString& path) {
-    const QFileInfo file(path);
-    const QString why = !file.exists()   ? QStringLiteral("could not be found")
-                        : !file.isFile() ? QStringLiteral("is not a database")
-                                         : platform::unusableDatabase(path, QString::fromUtf8(kDeliveredSchema));
+    const QString why = platform::unusableDatabase(path, QString::fromUtf8(kDeliveredSchema));
     if (!why.startsWith(QLatin1String("could not")) && !why.startsWith(QLatin1String("is not a"))) return false;
     msgBox(QStringLiteral("The database file %1 %2.").arg(path, why));
     return true;

@@ -11,6 +11,7 @@
 #include "platform/widgets/controls.h"
 #include "platform/data/database.h"
 #include "platform/widgets/dialogs.h"
+#include "platform/data/fileCheck.h"
 #include "platform/data/fileState.h"
 #include "platform/widgets/guard.h"
 #include "platform/sound/sound.h"

@@ -3,8 +3,10 @@
 // the last settings are written; the application object goes before the
 // process ends.
 
+#include "heldWork.h"
 #include "platform/core/background.h"
 #include "platform/data/database.h"
+#include "platform/data/fileCheck.h"
 #include "platform/data/fileState.h"
 #include "platform/widgets/form.h"
 #include "platform/sound/sound.h"

@@ -7,6 +7,7 @@
 #include "person_editor/frmNew.h"
 #include "platform/widgets/controls.h"
 #include "platform/data/database.h"
+#include "platform/data/fileCheck.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/lists.h"

@@ -2,6 +2,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/data/database.h"
+#include "platform/data/fileCheck.h"
 #include "platform/desktop/desktop.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/form.h"
@@ -168,6 +169,7 @@ qint64 TempProgramFolder::addPerson(const QVariant& first, const QVariant& last,
 }
 
 void ProgramTest::SetUp() {
+    kinfolio::showTheWaitForTheCheck();
     platform::dialogs::test::enable();
     platform::desktop::test::enable();
     platform::clock::set(now);

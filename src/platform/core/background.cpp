@@ -1,9 +1,8 @@
 #include "platform/core/background.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -22,55 +21,25 @@ bool StopToken::stopRequested() const { return stops().load() != m_run; }
 void stopBackgroundWork() { ++stops(); }
 
 namespace {
-struct Hold {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool held = false;
-    int waiting = 0;
-};
+using Told = std::function<std::function<void()>()>;
 
 // Never destroyed: a thread may still pass it while the process ends.
-Hold& hold() {
-    static auto* h = new Hold;
-    return *h;
-}
-
-// True when the work begun now is to wait for the hold's release.
-bool heldAtBeginning() {
-    std::lock_guard lock(hold().mutex);
-    if (hold().held) ++hold().waiting;
-    return hold().held;
-}
-
-void passHold() {
-    std::unique_lock lock(hold().mutex);
-    hold().released.wait(lock, [] { return !hold().held; });
-    --hold().waiting;
+Told& toldAtBeginning() {
+    static auto* told = new Told;
+    return *told;
 }
 }  // namespace
 
+void whenBackgroundWorkBegins(Told told) { toldAtBeginning() = std::move(told); }
+
 namespace detail {
 void runDetached(std::function<void()> call) {
-    std::thread([call = std::move(call), held = heldAtBeginning()] {
-        if (held) passHold();
+    std::function<void()> first = toldAtBeginning() ? toldAtBeginning()() : std::function<void()>();
+    std::thread([call = std::move(call), first = std::move(first)] {
+        if (first) first();
         call();
     }).detach();
 }
 }  // namespace detail
-
-namespace test {
-void holdBackgroundWork(bool held) {
-    {
-        std::lock_guard lock(hold().mutex);
-        hold().held = held;
-    }
-    hold().released.notify_all();
-}
-
-int heldBackgroundWork() {
-    std::lock_guard lock(hold().mutex);
-    return hold().waiting;
-}
-}  // namespace test
 
 }  // namespace platform

@@ -31,14 +31,10 @@ namespace detail {
 void runDetached(std::function<void()> call);
 }  // namespace detail
 
-namespace test {
-// While held, each piece of work begun waits on its thread before its first
-// step, so a test can see what would wait for work still running. Releasing
-// lets every piece waiting go on.
-void holdBackgroundWork(bool hold);
-// How many pieces of work begun while held wait for the release.
-int heldBackgroundWork();
-}  // namespace test
+// Told as each piece of work begins, on the thread that begins it; what it
+// gives back (if anything) runs on the work's thread before the work's first
+// step. Set before any work begins.
+void whenBackgroundWorkBegins(std::function<std::function<void()>()> told);
 
 // Runs work on a thread of its own. Its result comes through the future,
 // which may be dropped unfinished: unlike std::async's, dropping it waits

@@ -1,10 +1,14 @@
 #include "platform/data/database.h"
 
+#include "platform/data/databaseFile.h"
+#include "platform/data/fileCheck.h"
+#include "platform/data/oldIndexOrder.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QDate>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QStringDecoder>
 #include <QTime>
 #include <algorithm>
@@ -111,7 +115,6 @@ int& lockWait() {
     static int ms = 5000;
     return ms;
 }
-constexpr int kRestoreWaitMs = 1000;
 
 sqlite3* openConnection(const QByteArray& name, int flags) {
     sqlite3* db = nullptr;
@@ -126,8 +129,6 @@ sqlite3* openConnection(const QByteArray& name, int flags) {
     return db;
 }
 
-QString fileKey(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
-
 // Connections given back by the Database objects that held them, kept for
 // the next Database on the same file: a page that opens one finds the file's
 // schema read, its pages mapped and its statements prepared. None is in a
@@ -141,6 +142,14 @@ struct IdleConnection {
 std::vector<IdleConnection>& idleConnections() {
     static std::vector<IdleConnection> idle;
     return idle;
+}
+
+// The files on which a change was tried once in this run (a file found not
+// to take it is not written from then on), so that it is not tried again at
+// every ask. By fileKey.
+QSet<QString>& writeTried() {
+    static QSet<QString> tried;
+    return tried;
 }
 
 void closeConnection(sqlite3* db, QHash<QByteArray, sqlite3_stmt*>& prepared) {
@@ -158,17 +167,14 @@ std::pair<dev_t, ino_t> fileIdentity(const QString& path) {
 
 // Why the path no longer leads to the file a connection was opened on.
 QString goneBecause(const QString& path) {
-    const QFileInfo now(path);
-    if (!now.exists()) return QStringLiteral("could not be found");
-    if (!now.isFile()) return QStringLiteral("is not a database");
-    return QStringLiteral("was replaced while Kinfolio was running");
+    const QString why = notADatabaseFile(path);
+    return why.isEmpty() ? QStringLiteral("was replaced while Kinfolio was running") : why;
 }
 
 OpenedOn openedOn(const QString& path) {
     OpenedOn on{path};
     std::tie(on.device, on.inode) = fileIdentity(path);
-    on.writable = notWritten(path) != NotWritten::SecondCopy &&
-                  ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    on.writable = mayWriteFile(path);
     return on;
 }
 
@@ -211,49 +217,6 @@ bool journalStuck(const QString& path) {
                              jst.st_uid != ::geteuid() && dir.st_uid != ::geteuid();
     return ::access(file.constData(), W_OK) != 0 || ::access(journal.constData(), W_OK) != 0 ||
            ::access(folder.constData(), W_OK | X_OK) != 0 || keptToOwner;
-}
-
-bool hasTable(sqlite3* db, const char* table) {
-    sqlite3_stmt* st = nullptr;
-    bool found = false;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?", -1, &st, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
-        found = sqlite3_step(st) == SQLITE_ROW;
-    }
-    sqlite3_finalize(st);
-    return found;
-}
-
-// Another program's lock is waited for until the time given for the rebuild
-// is spent, however many times the rebuild meets it.
-int waitUntilRestoreTime(void* since, int) {
-    constexpr int kStepMs = 10;
-    if (static_cast<QElapsedTimer*>(since)->elapsed() >= kRestoreWaitMs) return 0;
-    sqlite3_sleep(kStepMs);
-    return 1;
-}
-
-// Earlier versions built the indexes of names in the order of the user's
-// locale and kept a record of it (the table NameOrder). Such a file is put
-// back to SQLite's own order, as one change, at the first opening that can
-// write it; until then nothing is written to it, since every change would
-// place its names by an order its indexes do not have.
-void restoreSqliteOrder(const QString& path, sqlite3* db) {
-    if (!hasTable(db, "NameOrder")) return;
-    // Another program reading the file holds it up: the window waits for it
-    // once, not at each page the rebuild must write out (a large file's pages
-    // do not all stay in the cache), and the next start tries again.
-    QElapsedTimer since;
-    since.start();
-    sqlite3_busy_handler(db, waitUntilRestoreTime, &since);
-    const bool restored = sqlite3_db_readonly(db, "main") == 0 && run(db, "BEGIN IMMEDIATE") && run(db, "REINDEX") &&
-                          run(db, "DROP TABLE NameOrder") && run(db, "COMMIT");
-    sqlite3_busy_timeout(db, lockWaitMs());
-    if (restored) return;
-    if (!sqlite3_get_autocommit(db)) run(db, "ROLLBACK");
-    stopWriting(path, NotWritten::CannotWrite);
-    distrustIndexes(path);
 }
 
 // A change begun and undone: SQLite opens a file read-only when it cannot
@@ -301,7 +264,26 @@ OpenedOn Database::openedOnNow() const {
     return on;
 }
 
+// The connections follow the file's state: none writes to a file no longer
+// written to, and one waiting in the pool, which keeps refusing changes, goes
+// when the state is forgotten.
+void Database::followFileState() {
+    static const bool following = [] {
+        whenWritingStops(refuseChangesTo);
+        whenStateForgotten([](const QString& path) {
+            closeIdle();
+            if (path.isEmpty())
+                writeTried().clear();
+            else
+                writeTried().remove(fileKey(path));
+        });
+        return true;
+    }();
+    (void)following;
+}
+
 Database::Database(const QString& path, ReadBy readBy) : m_path(path), m_readBy(readBy) {
+    followFileState();
     open();
     openDatabases().insert(this);
 }
@@ -313,8 +295,7 @@ Database::~Database() {
 
 void Database::open() {
     if (m_db) return;
-    if (const QFileInfo file(m_path); !file.isFile())
-        throw FileGoneError(m_path, file.exists() ? QStringLiteral("is not a database") : QStringLiteral("could not be found"));
+    if (const QString why = notADatabaseFile(m_path); !why.isEmpty()) throw FileGoneError(m_path, why);
     const OpenedOn on = openedOnNow();
     if (takeIdle(on)) return;
     if (journalStuck(m_path))
@@ -331,7 +312,7 @@ void Database::open() {
             throw DbError(QStringLiteral("The database file %1 %2.").arg(m_path, QLatin1String(kLeftInTheMiddleOfASave)));
         throw DbError(QStringLiteral("The database file %1 could not be opened.").arg(m_path));
     }
-    if (firstOpening(m_path)) restoreSqliteOrder(m_path, db);
+    restoreIndexOrderOnFirstOpening(m_path, db, lockWaitMs());
     if (sqlite3_db_readonly(db, "main") != 0 && notWritten(m_path) == NotWritten::Written)
         stopWriting(m_path, NotWritten::CannotWrite);
     // A new connection starts with an empty page cache: reading the file
@@ -378,8 +359,8 @@ void Database::release() {
 bool Database::canWrite() {
     sqlite3* db = handle();
     if (notWritten(m_path) != NotWritten::Written) return false;
-    if (writeTried(m_path)) return true;
-    markWriteTried(m_path);
+    if (writeTried().contains(fileKey(m_path))) return true;
+    writeTried().insert(fileKey(m_path));
     if (!takesChanges(*this, db)) stopWriting(m_path, NotWritten::CannotWrite);
     return notWritten(m_path) == NotWritten::Written;
 }
@@ -587,30 +568,6 @@ QString firstRow(sqlite3* db, const QByteArray& sql, int* rc = nullptr) {
     return text;
 }
 
-// A file that opens as a database, is not cut short (a file SQLite itself
-// wrote says in its header how many pages it holds) and whose every page
-// reads as SQLite wrote it.
-bool checkDatabase(const QString& path, QString* error) {
-    try {
-        Database db(path);
-        const qint64 pages = db.scalar("PRAGMA page_count").toLongLong();
-        const qint64 pageSize = db.scalar("PRAGMA page_size").toLongLong();
-        if (pages * pageSize > QFileInfo(path).size()) {
-            if (error) *error = QStringLiteral("The database file %1 is cut short.").arg(path);
-            return false;
-        }
-        const QVariant ok = db.scalar("PRAGMA quick_check");
-        if (ok.toString() != QLatin1String("ok")) {
-            if (error) *error = ok.toString();
-            return false;
-        }
-        return true;
-    } catch (const DbError& e) {
-        if (error) *error = e.message();
-        return false;
-    }
-}
-
 QStringList columnsOf(sqlite3* db, const QString& table) {
     QStringList columns;
     sqlite3_stmt* st = nullptr;
@@ -679,19 +636,14 @@ bool cutShort(const QString& path) {
 
 }  // namespace
 
-bool isReadableDatabase(const QString& path, QString* error) { return checkDatabase(path, error); }
-
 QString unusableDatabase(const QString& path, const QString& schemaSql) {
-    const QFileInfo file(path);
-    if (!file.exists()) return QStringLiteral("could not be found");
-    if (!file.isFile()) return QStringLiteral("is not a database");
+    if (QString why = notADatabaseFile(path); !why.isEmpty()) return why;
     if (journalStuck(path)) return QLatin1String(kLeftInTheMiddleOfASave);
     // Opened for writing where this copy of the program may write, so that
     // the first read rolls back what a save cut short left in a journal, as
     // SQLite does; nothing else is written, and an empty file does not become
     // a database.
-    const bool mayWrite = notWritten(path) != NotWritten::SecondCopy &&
-                          ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+    const bool mayWrite = mayWriteFile(path);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                         mayWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {

@@ -151,11 +151,11 @@ public:
     static int openCount();
     // Connections waiting in the pool for the next page close.
     static void closeIdle();
+private:
     // Every connection to the file, open or waiting in the pool, refuses
     // changes from now on (see stopWriting).
     static void refuseChangesTo(const QString& path);
-
-private:
+    static void followFileState();
     friend class Statement;
     void open();
     // Before a change: waits for the check of the file, and refuses when the
@@ -292,9 +292,6 @@ QString unusableDatabase(const QString& path, const QString& schemaSql);
 
 // Makes a new database file from a schema script; false if it cannot.
 bool createDatabase(const QString& path, const QString& schemaSql, QString* error = nullptr);
-
-// Checks that a file is an SQLite database that can be read, every page of it.
-bool isReadableDatabase(const QString& path, QString* error = nullptr);
 
 // A recordset over one table: the rows of that table (optionally filtered),
 // with chosen columns (which may be computed expressions) and an order.

@@ -2,6 +2,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/data/database.h"
+#include "platform/data/fileCheck.h"
 #include "platform/data/fileState.h"
 
 #include <QCryptographicHash>

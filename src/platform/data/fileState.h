@@ -1,13 +1,10 @@
 #pragma once
 // What the program may do with its database file in this run: write to it,
 // or not (it cannot be written, it was found damaged, or this copy of the
-// program is not the one running), and the check of the whole file that
-// runs once the window shows.
+// program is not the one running), and telling the user why not.
 
 #include <QString>
 #include <functional>
-
-class QWidget;
 
 namespace platform {
 
@@ -35,52 +32,13 @@ void onStopWriting(std::function<void(const QString& path, NotWritten reason)> l
 // (replaced by a whole copy of itself).
 void forgetNotWritten(const QString& path = {});
 
-// Whether a change to the file was tried once in this run (a file found
-// not to take it is not written from then on), so that it is not tried
-// again at every ask.
-bool writeTried(const QString& path);
-void markWriteTried(const QString& path);
+// Those who keep something of a file for the run (the connections, what was
+// learnt of it) hear when it is no longer written to, and when its state is
+// forgotten (an empty path: every file's). Each registers once.
+void whenWritingStops(std::function<void(const QString& path)> listener);
+void whenStateForgotten(std::function<void(const QString& path)> listener);
 
-// Whether this is the first time in the run that the file is opened.
-bool firstOpening(const QString& path);
-// The file's indexes may not be in the order SQLite keeps them (built by an
-// earlier version that could not be put right): its check leaves them out.
-void distrustIndexes(const QString& path);
-
-// What reading the whole file with SQLite's own checks found. An index whose
-// entries disagree with its table is rebuilt from the table when the file can
-// be written; the file is then whole again.
-enum class FileCheck { Whole, Damaged };
-FileCheck checkWholeFile(const QString& path);
-// The same on a thread of its own, started once the window is drawn (or,
-// without one, once the events already queued are done), so that the
-// window's first painting does not share the machine with it; what it finds
-// is acted on (stopWriting) once it ends. A change made before it starts
-// starts it.
-void checkInBackground(const QString& path, QWidget* afterDrawing = nullptr);
-// Every change to the file waits for its check. On the window's thread the
-// wait runs the event loop (the window repaints, user input waits, the
-// pointer shows the wait); elsewhere it blocks.
-void awaitChecks(const QString& path);
-// Runs the work once the file's checks have ended and been acted on, on the
-// window's thread: at once when none runs. A change that need not happen
-// before the caller goes on (a page's leaving) so waits without holding up
-// the user.
-void whenChecked(const QString& path, std::function<void()> work);
-// Waits for every check begun and acts on what they found.
-void finishBackgroundChecks();
-// Stops every check and forgets it (the program ends, or the main window
-// closes and writes its last settings): a check reading the file or waiting
-// for another program's lock gives up within a few milliseconds, and it is
-// joined; nothing else waits for it. The work that waited for a check
-// (whenChecked) runs then, on a file not checked in this run.
-void abandonBackgroundChecks();
-
-namespace test {
-// While held, each check begun waits on its thread before it reads, until
-// released or stopped, so a test can see what would wait for a check still
-// running.
-void holdChecks(bool hold);
-}  // namespace test
+// The file's key in every table of the run: its absolute path.
+QString fileKey(const QString& path);
 
 }  // namespace platform

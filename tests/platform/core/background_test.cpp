@@ -1,5 +1,6 @@
 // Work on threads that the program's end tells to stop and never waits for.
 
+#include "heldWork.h"
 #include "platform/core/background.h"
 
 #include <gtest/gtest.h>

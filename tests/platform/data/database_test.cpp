@@ -1,5 +1,6 @@
 #include "platform/data/database.h"
 #include "programfolder.h"
+#include "readableDatabase.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,0 +1,49 @@
+#pragma once
+// The check of the whole database file with SQLite's own checks, on a thread
+// of its own, and the changes that wait for it.
+
+#include <QString>
+#include <functional>
+#include <stop_token>
+
+namespace platform {
+
+// Hands the check's beginning to the caller, who runs it when the check is to
+// begin (once the window is drawn, so that the window's first painting does
+// not share the machine with it).
+using WhenToBegin = std::function<void(std::function<void()> begin)>;
+
+// Reads the whole file with SQLite's own checks (of every page, and of every
+// index against its table where the indexes are trusted) on a thread of its
+// own, begun where `beginWhen` runs it (without one, once the events already
+// queued are done); what it finds is acted on (stopWriting) once it ends. An
+// index whose entries disagree with its table is rebuilt from the table when
+// the file can be written; the file is then whole again. A change made before
+// the check begins begins it.
+void checkInBackground(const QString& path, WhenToBegin beginWhen = {});
+// Every change to the file waits for its check. On the window's thread the
+// wait runs the event loop (the window repaints, user input waits, and the
+// wait's observer is told); elsewhere it blocks.
+void awaitChecks(const QString& path);
+// Runs the work once the file's checks have ended and been acted on, on the
+// window's thread: at once when none runs. A change that need not happen
+// before the caller goes on (a page's leaving) so waits without holding up
+// the user.
+void whenChecked(const QString& path, std::function<void()> work);
+// Waits for every check begun and acts on what they found.
+void finishBackgroundChecks();
+// Stops every check and forgets it (the program ends, or the main window
+// closes and writes its last settings): a check reading the file or waiting
+// for another program's lock gives up within a few milliseconds, and it is
+// joined; nothing else waits for it. The work that waited for a check
+// (whenChecked) runs then, on a file not checked in this run.
+void abandonBackgroundChecks();
+
+// Told, on the window's thread, that a change begins to wait for a check
+// (true) and that it goes on (false): whoever shows the wait listens.
+void onWaitForCheck(std::function<void(bool waiting)> observer);
+// Runs on each check's thread before it reads, with the token its stop
+// requests. Set before any check begins.
+void beforeEachCheck(std::function<void(std::stop_token)> step);
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+#include "heldWork.h"
+
+#include "platform/core/background.h"
+#include "platform/data/fileCheck.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace platform::test {
+
+namespace {
+
+struct Hold {
+    std::mutex mutex;
+    std::condition_variable_any released;
+    bool held = false;
+    int waiting = 0;
+};
+
+// Never destroyed: a thread may still pass one while the process ends.
+Hold& workHold() {
+    static auto* hold = new Hold;
+    return *hold;
+}
+
+Hold& checkHold() {
+    static auto* hold = new Hold;
+    return *hold;
+}
+
+void setHeld(Hold& hold, bool held) {
+    {
+        const std::lock_guard lock(hold.mutex);
+        hold.held = held;
+    }
+    hold.released.notify_all();
+}
+
+// Work begun while held waits on its thread for the release.
+std::function<void()> holdIfHeld() {
+    Hold& hold = workHold();
+    const std::lock_guard lock(hold.mutex);
+    if (!hold.held) return {};
+    ++hold.waiting;
+    return [&hold] {
+        std::unique_lock wait(hold.mutex);
+        hold.released.wait(wait, [&] { return !hold.held; });
+        --hold.waiting;
+    };
+}
+
+}  // namespace
+
+void holdBackgroundWork(bool hold) {
+    static const bool told = (whenBackgroundWorkBegins(holdIfHeld), true);
+    (void)told;
+    setHeld(workHold(), hold);
+}
+
+int heldBackgroundWork() {
+    const std::lock_guard lock(workHold().mutex);
+    return workHold().waiting;
+}
+
+void holdChecks(bool hold) {
+    static const bool told = (beforeEachCheck([](std::stop_token stop) {
+                                  Hold& h = checkHold();
+                                  std::unique_lock wait(h.mutex);
+                                  h.released.wait(wait, stop, [&] { return !h.held; });
+                              }),
+                              true);
+    (void)told;
+    setHeld(checkHold(), hold);
+}
+
+}  // namespace platform::test
