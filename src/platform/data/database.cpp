@@ -423,11 +423,6 @@ bool Database::closeAll() {
     return true;
 }
 
-int Database::openCount() {
-    return int(std::count_if(openDatabases().begin(), openDatabases().end(),
-                             [](Database* d) { return d->m_db != nullptr; }));
-}
-
 void Database::closeIdle() {
     for (IdleConnection& c : idleConnections()) closeConnection(c.db, c.prepared);
     idleConnections().clear();

@@ -148,7 +148,6 @@ public:
     // Closes every connection of the program; each reopens on its next use.
     // Closes none and returns false while any of them is in a transaction.
     static bool closeAll();
-    static int openCount();
     // Connections waiting in the pool for the next page close.
     static void closeIdle();
 private:

@@ -1,5 +1,6 @@
 #include "platform/data/database.h"
 #include "programfolder.h"
+#include "openFiles.h"
 #include "readableDatabase.h"
 
 #include <QDate>
@@ -179,11 +180,11 @@ TEST_F(RecordsetTest, ClosingAllLeavesATransactionForItsHolderToCommit) {
     platform::Transaction t(*db);
     db->exec("DELETE FROM People WHERE LastName = 'Adams'");
     EXPECT_FALSE(Database::closeAll());
-    EXPECT_EQ(Database::openCount(), 2);
+    EXPECT_EQ(openDescriptorsOf(folder.database()), 2);
     t.commit();
     EXPECT_EQ(other->scalar("SELECT count(*) FROM People").toInt(), 3);
     EXPECT_TRUE(Database::closeAll());
-    EXPECT_EQ(Database::openCount(), 0);
+    EXPECT_EQ(openDescriptorsOf(folder.database()), 0);
 }
 
 TEST_F(RecordsetTest, EveryValueReadsBackAsItWasStored) {
@@ -223,7 +224,7 @@ TEST_F(RecordsetTest, DatesAndTimesBindInTheStoredFormats) {
 TEST_F(RecordsetTest, ConnectionsReopenAfterAllWereClosed) {
     auto rs = byName();
     Database::closeAll();
-    EXPECT_EQ(Database::openCount(), 0);
+    EXPECT_EQ(openDescriptorsOf(folder.database()), 0);
     rs->MoveLast();
     EXPECT_EQ(rs->text("FullName"), "Smith, Zoe");
 }
