@@ -24,10 +24,11 @@ void showTheWaitForTheCheck();
 // True while the main window is loaded.
 bool running();
 
-// Ends the program at once: every window is unloaded without its close
-// request, and the work on threads (the check of the file, the sound
-// module's loading, a picture read ahead) is told to stop; stop() waits for
-// none of it.
+// Ends the program at once: the check of the whole file is interrupted and
+// its thread joined (SQLite ends it within a millisecond or so, and a lock it
+// waits for is given up), the other work on threads (the sound module's
+// loading, a picture read ahead) is told to stop and not waited for, and
+// every window is unloaded without its close request.
 void stop();
 
 // Ends the process: stop(), then the application object goes (its platform
