@@ -17,6 +17,7 @@
 #include "shared/peopleOrder.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
+#include "heldWork.h"
 #include "userInput.h"
 
 #include <QAbstractItemView>
@@ -28,7 +29,11 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <qpa/qwindowsysteminterface.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -439,6 +444,51 @@ TEST_F(DatabaseFileTest, AChangeWaitsForTheCheckWithoutStoppingTheWindow) {
     EXPECT_TRUE(ranMeanwhile);
     EXPECT_TRUE(pointerWaited);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(folder.open()->scalar("SELECT Theme FROM Options").toInt(), 3);
+}
+
+// Keys and clicks the window system queues while a change waits for the
+// check wait with it: they reach the window once the change is stored, so a
+// click cannot start a second change, or close a page, in the middle of one.
+TEST_F(DatabaseFileTest, InputWaitsUntilTheChangeWaitingForTheCheckIsDone) {
+    QWidget window;
+    auto* box = new QLineEdit(&window);
+    auto* button = new QPushButton(QStringLiteral("OK"), &window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(box);
+    layout->addWidget(button);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    userInput::focus(box);
+    QStringList handled;
+    QObject::connect(box, &QLineEdit::textEdited, [&] { handled << "key"; });
+    QObject::connect(button, &QPushButton::clicked, [&] { handled << "click"; });
+
+    auto db = folder.open();
+    platform::test::holdChecks(true);
+    const auto releaseCheck = qScopeGuard([] { platform::test::holdChecks(false); });
+    // Both fire in the change's wait: the input is queued first, and the
+    // check goes on long after the window had every chance to take it.
+    QTimer::singleShot(0, [&] {
+        QWindow* queue = window.windowHandle();
+        using Queued = QWindowSystemInterface::AsynchronousDelivery;
+        QWindowSystemInterface::handleKeyEvent<Queued>(queue, QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+        QWindowSystemInterface::handleKeyEvent<Queued>(queue, QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, "x");
+        const QPointF at = button->mapTo(&window, button->rect().center());
+        const QPointF global = window.mapToGlobal(at);
+        QWindowSystemInterface::handleMouseEvent<Queued>(queue, at, global, Qt::LeftButton, Qt::LeftButton,
+                                                         QEvent::MouseButtonPress);
+        QWindowSystemInterface::handleMouseEvent<Queued>(queue, at, global, Qt::NoButton, Qt::LeftButton,
+                                                         QEvent::MouseButtonRelease);
+    });
+    QTimer::singleShot(200, [] { platform::test::holdChecks(false); });
+    platform::checkInBackground(folder.database());
+    db->exec("UPDATE Options SET Theme = 3");
+    handled << "change done";
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handled.size() >= 3; }, 5000));
+    EXPECT_EQ(handled, QStringList({"change done", "key", "click"}));
+    EXPECT_EQ(box->text(), "x");
     EXPECT_EQ(folder.open()->scalar("SELECT Theme FROM Options").toInt(), 3);
 }
 
