@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <qpa/qwindowsysteminterface.h>
@@ -155,23 +156,26 @@ protected:
     QString cityOf(qint64 person) {
         return folder.open()->scalar("SELECT City FROM People WHERE PeopleID = ?", {person}).toString();
     }
-};
 
-// A save killed after SQLite wrote changed pages into the file leaves a hot
-// journal: the next start rolls it back as SQLite does and says nothing.
-TEST_F(DatabaseFileTest, ASaveCutShortIsRolledBackAtTheNextStart) {
-    {
-        auto db = folder.open();
-        platform::Transaction seeding(*db);
-        for (int i = 0; i < 3000; ++i)
-            db->exec("INSERT INTO People (FirstName, LastName, Notes) VALUES (?, 'Lee', ?)",
-                     {QStringLiteral("P%1").arg(i), QString(500, QChar('n'))});
-        seeding.commit();
+    // People with notes long enough that a save of them all writes changed
+    // pages into the file before it commits.
+    void addLongNotes() {
+        {
+            auto db = folder.open();
+            platform::Transaction seeding(*db);
+            for (int i = 0; i < 3000; ++i)
+                db->exec("INSERT INTO People (FirstName, LastName, Notes) VALUES (?, 'Lee', ?)",
+                         {QStringLiteral("P%1").arg(i), QString(500, QChar('n'))});
+            seeding.commit();
+        }
+        letGoOfTheFile();
     }
-    letGoOfTheFile();
-    const QByteArray before = folder.open()->scalar("SELECT group_concat(length(Notes)) FROM People").toByteArray();
-    letGoOfTheFile();
-    const auto cutASaveShort = [&] {
+    static QString noteLengths(const QString& path) {
+        return OtherProgram(path).firstRow("SELECT group_concat(length(Notes)) FROM People");
+    }
+    // A save killed after SQLite wrote changed pages into the file leaves a
+    // hot journal beside it.
+    void cutASaveShort() {
         QProcess shell;
         shell.start("sqlite3", {folder.database()});
         ASSERT_TRUE(shell.waitForStarted());
@@ -181,7 +185,14 @@ TEST_F(DatabaseFileTest, ASaveCutShortIsRolledBackAtTheNextStart) {
         shell.waitForFinished();
         ASSERT_TRUE(QFile::exists(folder.database() + "-journal"));
         ASSERT_NE(QFileInfo(folder.database() + "-journal").size(), 0);
-    };
+    }
+};
+
+// A save killed after SQLite wrote changed pages into the file leaves a hot
+// journal: the next start rolls it back as SQLite does and says nothing.
+TEST_F(DatabaseFileTest, ASaveCutShortIsRolledBackAtTheNextStart) {
+    addLongNotes();
+    const QString before = noteLengths(folder.database());
 
     // Where the journal cannot be rolled back (the file cannot be written,
     // the folder takes no change, or the journal is not this user's to write
@@ -227,9 +238,84 @@ TEST_F(DatabaseFileTest, ASaveCutShortIsRolledBackAtTheNextStart) {
         EXPECT_EQ(dlg::texts(), QStringList());
         kinfolio::stop();
         letGoOfTheFile();
-        OtherProgram other(folder.database());
-        EXPECT_EQ(other.firstRow("SELECT group_concat(length(Notes)) FROM People").toUtf8(), before);
-        EXPECT_EQ(other.firstRow("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(noteLengths(folder.database()), before);
+        EXPECT_EQ(OtherProgram(folder.database()).firstRow("PRAGMA integrity_check"), "ok");
+    }
+}
+
+// The start's check of a file, run as the user `nobody` in a process of its
+// own: root writes through a folder's permissions, so what another user meets
+// shows only there.
+constexpr uid_t kNobody = 65534;
+const QStringList kAsNobody{"--reuid=65534", "--regid=65534", "--clear-groups"};
+
+QString startCheckAsNobody(const QString& path) {
+    QProcess child;
+    child.start("setpriv", kAsNobody + QStringList{QStringLiteral(KINFOLIO_START_CHECK_CHILD), path});
+    EXPECT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    return QString::fromUtf8(child.readAllStandardOutput());
+}
+
+// A user whose file sits beside a journal they cannot roll back (the folder
+// takes no change, or the journal is another user's) is told so, and the
+// file is left as it is; once they can, the next start rolls it back.
+TEST_F(DatabaseFileTest, AJournalAnotherUserCannotRollBackLeavesTheFileAsItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run the check as another user";
+    if (QProcess::execute("setpriv", kAsNobody + QStringList{"true"}) != 0)
+        GTEST_SKIP() << "setpriv cannot run a program as another user here";
+    addLongNotes();
+    const QString before = noteLengths(folder.database());
+    cutASaveShort();
+    const QByteArray cut = folder.databaseBytes();
+    QFile cutJournal(folder.database() + "-journal");
+    ASSERT_TRUE(cutJournal.open(QIODevice::ReadOnly));
+    const QByteArray journalBytes = cutJournal.readAll();
+
+    struct Case {
+        const char* what;
+        mode_t folderMode;  // the folder is root's
+        uid_t journalOwner;
+        mode_t journalMode;
+    };
+    const Case cases[] = {
+        {"the folder takes no change", 0755, kNobody, 0666},
+        {"the journal is another user's and read-only", 0777, 0, 0644},
+        {"the journal is another user's in a folder that keeps files to their owners", 01777, 0, 0666},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Under /tmp, which every user can reach.
+        QTemporaryDir dir(QStringLiteral("/tmp/kinfolio-XXXXXX"));
+        const QString file = dir.filePath("almanor2002.mdb");
+        const QString journal = file + "-journal";
+        const auto write = [](const QString& path, const QByteArray& bytes, uid_t owner, mode_t mode) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+            f.close();
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        };
+        write(file, cut, kNobody, 0666);
+        write(journal, journalBytes, c.journalOwner, c.journalMode);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), c.folderMode), 0);
+
+        EXPECT_EQ(startCheckAsNobody(file),
+                  "was left in the middle of a save and can be opened once it can be written");
+        QFile left(file);
+        ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(left.readAll() == cut) << "the file was written";
+        EXPECT_TRUE(QFile::exists(journal));
+
+        // The folder and the journal become the user's.
+        ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(journal).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(journal).constData(), 0666), 0);
+        EXPECT_EQ(startCheckAsNobody(file), "");
+        EXPECT_FALSE(QFile::exists(journal));
+        EXPECT_EQ(noteLengths(file), before);
+        EXPECT_EQ(OtherProgram(file).firstRow("PRAGMA integrity_check"), "ok");
     }
 }
 
