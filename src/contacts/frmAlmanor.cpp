@@ -559,6 +559,7 @@ bool FrmAlmanor::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------- load and unload
 
 void FrmAlmanor::Load() {
+    modThemes::ReadPictureAhead(name());
     modResize::InitControlsToResize(*this);
     gContactsPageLoaded = true;
     gPhotoWidth = platform::pixelsToTwips(picPerson->width());

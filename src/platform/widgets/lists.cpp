@@ -79,14 +79,17 @@ namespace {
 // may give, taller than the list's own.
 class Advances {
 public:
-    explicit Advances(const QFont& font) : m_metrics(font), m_latin(0x800, -1) {}
+    explicit Advances(const QFont& font) : m_metrics(font), m_latin(0x800, -1) { m_ascii.fill(-1); }
     // The sum of the characters' advances; -1 when the text holds a
     // character made of two code units, which only a whole measure gets right.
     int of(QByteArrayView utf8, int row) {
         int sum = 0;
         for (char byte : utf8) {
             if (byte & 0x80) return of(QString::fromUtf8(utf8), row);
-            sum += advance(QLatin1Char(byte));
+            int& known = m_ascii[std::size_t(byte)];
+            if (known < 0) [[unlikely]]
+                known = advance(QLatin1Char(byte));
+            sum += known;
         }
         return sum;
     }
@@ -127,6 +130,7 @@ private:
     }
 
     QFontMetrics m_metrics;
+    std::array<int, 0x80> m_ascii;  // the advances of plain ASCII, read without a lookup
     std::vector<int> m_latin;
     QHash<char16_t, int> m_other;
     QSet<QChar::Script> m_scriptsSeen;
