@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QTime>
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 #include <sqlite3.h>
@@ -183,6 +184,33 @@ OpenedOn openedOn(const QString& path) {
 // write it cannot read the file either.
 const char* const kLeftInTheMiddleOfASave = "was left in the middle of a save and can be opened once it can be written";
 
+// A descriptor of the file that stays open for the rest of the run. Closing
+// any descriptor of a file drops every lock the process holds on it, SQLite's
+// included, so one opened to look at the file's locks is never closed.
+int descriptorKeptOpen(const QByteArray& file) {
+    struct stat st {};
+    if (::stat(file.constData(), &st) != 0) return -1;
+    static std::map<std::pair<dev_t, ino_t>, int> kept;
+    const auto key = std::pair(st.st_dev, st.st_ino);
+    if (const auto it = kept.find(key); it != kept.end()) return it->second;
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) kept.emplace(key, fd);
+    return fd;
+}
+
+// Whether another program is writing the file now: it holds the byte SQLite
+// reserves for a writer, and its journal is not one left by a save cut short.
+bool anotherProgramWriting(const QByteArray& file) {
+    const int fd = descriptorKeptOpen(file);
+    if (fd < 0) return false;
+    struct flock reserved {};
+    reserved.l_type = F_WRLCK;
+    reserved.l_whence = SEEK_SET;
+    reserved.l_start = 0x40000001;  // SQLite's reserved byte
+    reserved.l_len = 1;
+    return ::fcntl(fd, F_GETLK, &reserved) == 0 && reserved.l_type != F_UNLCK;
+}
+
 // Whether a save cut short left a journal that SQLite would roll back at the
 // next read (it holds a header, and no program is writing with it now) but
 // this user cannot: the file cannot be written, the journal cannot be written
@@ -196,18 +224,6 @@ bool journalStuck(const QString& path) {
     char first = 0;
     if (!journalFile.open(QIODevice::ReadOnly) || !journalFile.getChar(&first) || first == 0) return false;
     journalFile.close();
-    // A program writing now holds the byte SQLite reserves for a writer: its
-    // journal is not hot.
-    if (const int fd = ::open(file.constData(), O_RDONLY); fd >= 0) {
-        struct flock reserved {};
-        reserved.l_type = F_WRLCK;
-        reserved.l_whence = SEEK_SET;
-        reserved.l_start = 0x40000001;  // SQLite's reserved byte
-        reserved.l_len = 1;
-        const bool writing = ::fcntl(fd, F_GETLK, &reserved) == 0 && reserved.l_type != F_UNLCK;
-        ::close(fd);
-        if (writing) return false;
-    }
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     struct stat dir {}, jst {};
     // In a folder that keeps each file to its owner, another user's journal
@@ -215,8 +231,9 @@ bool journalStuck(const QString& path) {
     const bool keptToOwner = ::stat(folder.constData(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
                              ::stat(journal.constData(), &jst) == 0 && ::geteuid() != 0 &&
                              jst.st_uid != ::geteuid() && dir.st_uid != ::geteuid();
-    return ::access(file.constData(), W_OK) != 0 || ::access(journal.constData(), W_OK) != 0 ||
-           ::access(folder.constData(), W_OK | X_OK) != 0 || keptToOwner;
+    const bool cannotRollBack = ::access(file.constData(), W_OK) != 0 || ::access(journal.constData(), W_OK) != 0 ||
+                                ::access(folder.constData(), W_OK | X_OK) != 0 || keptToOwner;
+    return cannotRollBack && !anotherProgramWriting(file);
 }
 
 // A change begun and undone: SQLite opens a file read-only when it cannot
@@ -613,12 +630,18 @@ QString missingPart(sqlite3* file, const QString& schemaSql) {
 }
 
 // A file SQLite wrote says in its header how many pages it holds (where the
-// count is kept up to date, as the version it was written by says).
-bool cutShort(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray header = file.read(100);
-    if (header.size() < 100 || !header.startsWith("SQLite format 3")) return false;
+// count is kept up to date, as the version it was written by says). Read
+// through the connection's own handle on the file: closing another
+// descriptor of it would drop every lock the program holds on it.
+bool cutShort(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = 0;
+    char header[100];
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK || size < 100 ||
+        file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK ||
+        QByteArrayView(header, 15) != QByteArrayView("SQLite format 3"))
+        return false;
     const auto number = [&](int at, int bytes) {
         quint64 n = 0;
         for (int i = 0; i < bytes; ++i) n = (n << 8) | quint8(header[at + i]);
@@ -626,7 +649,7 @@ bool cutShort(const QString& path) {
     };
     const quint64 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
     const bool countKept = number(24, 4) == number(92, 4);
-    return countKept && number(28, 4) * pageSize > quint64(file.size());
+    return countKept && number(28, 4) * pageSize > quint64(size);
 }
 
 }  // namespace
@@ -652,7 +675,7 @@ QString unusableDatabase(const QString& path, const QString& schemaSql) {
     QString why;
     if (detail == SQLITE_READONLY_ROLLBACK)
         why = QLatin1String(kLeftInTheMiddleOfASave);
-    else if (cutShort(path))
+    else if (cutShort(db))
         why = QStringLiteral("is cut short");
     else if ((rc & 0xff) == SQLITE_NOTADB)
         why = QStringLiteral("is not a database");

@@ -6,7 +6,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTime>
+#include <functional>
 #include <sqlite3.h>
 #include <gtest/gtest.h>
 
@@ -272,6 +275,56 @@ namespace {
 // The first probe of whether the file takes changes meets another program
 // writing for longer than the lock wait: the file is not taken for one that
 // cannot be written, and a change once the other program is done is saved.
+namespace {
+// Whether another program can take the file for itself now.
+bool anotherProgramTakesTheFile(const QString& path) {
+    QProcess other;
+    other.start("sqlite3", {path, "PRAGMA busy_timeout = 0; BEGIN EXCLUSIVE; COMMIT;"});
+    other.waitForFinished(10000);
+    return other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0;
+}
+}  // namespace
+
+// Looking at the file while a connection of the program holds it (opening
+// another connection beside a change's journal, checking the file from the
+// backup command) leaves the connection its lock: another program still
+// waits for it.
+TEST(LockedFile, LookingAtTheFileLeavesEveryConnectionItsLock) {
+    const std::function<void(const QString&)> looks[] = {
+        [](const QString& path) {
+            Database::closeIdle();
+            try {
+                Database opened(path);  // the change holds the file: its first read waits, then gives up
+                opened.scalar("SELECT count(*) FROM Options");
+            } catch (const DbError&) {
+            }
+        },
+        [](const QString& path) { platform::unusableDatabase(path, QStringLiteral("CREATE TABLE Options (Theme)")); },
+    };
+    const int lockWait = platform::lockWaitMs();
+    platform::setLockWaitMs(100);
+    const auto restore = qScopeGuard([&] { platform::setLockWaitMs(lockWait); });
+    for (std::size_t look = 0; look < std::size(looks); ++look) {
+        SCOPED_TRACE(look);
+        TempProgramFolder folder;
+        auto holding = folder.open();
+        // A change too big for its page cache writes pages to the file before
+        // its commit, its journal marked as one to roll back should it stop.
+        holding->exec("PRAGMA cache_size = 1");
+        holding->begin();
+        for (int i = 0; i < 200; ++i)
+            holding->exec("INSERT INTO Reminders (Date, Event, Notes) VALUES ('2026-12-15', 'held', ?)",
+                          {QString(500, QChar('n'))});
+        QFile journal(folder.database() + "-journal");
+        ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+        ASSERT_NE(journal.read(1), QByteArray(1, '\0'));
+        ASSERT_FALSE(anotherProgramTakesTheFile(folder.database()));
+        looks[look](folder.database());
+        EXPECT_FALSE(anotherProgramTakesTheFile(folder.database())) << "the program's lock was dropped";
+        holding->rollback();
+    }
+}
+
 TEST(WriteProbe, AnotherProgramWritingAtTheFirstProbeLeavesTheFileWritable) {
     TempProgramFolder folder;
     const int wait = platform::lockWaitMs();
