@@ -1,5 +1,6 @@
 #include "frmCharts.h"
 
+#include "platform/data/fileCheck.h"
 #include "platform/widgets/chart.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/guard.h"
@@ -190,6 +191,9 @@ void FrmCharts::buildStatistics() {
 
 void FrmCharts::Load() {
     modResize::InitControlsToResize(*this);
+    // An editor left a moment ago rebuilds the statistics once the check of
+    // the file has ended: the charts show them rebuilt.
+    platform::awaitWorkAfterChecks(shared::databasePath());
     adoCharts->setDatabasePath(shared::databasePath());
     mscChart->setPlotBackdrop(253, 253, 248);
     passOver([this] { modToolTips::ApplyTipsOnLoad(*this); });

@@ -3,22 +3,29 @@
 // the last settings are written; the application object goes before the
 // process ends.
 
+#include "charts/frmCharts.h"
 #include "heldWork.h"
+#include "person_editor/frmNew.h"
 #include "platform/core/background.h"
 #include "platform/data/database.h"
 #include "platform/data/fileCheck.h"
 #include "platform/data/fileState.h"
+#include "platform/widgets/chart.h"
+#include "platform/widgets/controls.h"
 #include "platform/widgets/form.h"
 #include "platform/sound/sound.h"
 #include "platform/desktop/system.h"
 #include "programfolder.h"
+#include "userInput.h"
 #include "shell/app.h"
+#include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
 
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTimer>
 #include <sqlite3.h>
 
@@ -217,6 +224,30 @@ TEST_F(ClosingTest, LeavingTheEditorDuringTheCheckRebuildsTheStatisticsOnceItEnd
     }
     platform::finishBackgroundChecks();
     EXPECT_EQ(folder.open()->scalar("SELECT Total FROM TotalBirthdays WHERE Month = 'Mar'").toInt(), 1);
+}
+
+// The charts opened right after leaving the person editor, while the check
+// still runs, show the statistics that leaving rebuilds: the page waits for
+// the check, as a change does, and the rebuild runs first.
+TEST_F(ClosingTest, TheChartsOpenedDuringTheCheckShowTheStatisticsTheEditorRebuilds) {
+    HeldWork heldCheck(platform::test::holdChecks, std::chrono::seconds(2));
+    awaitCheckAtStart = false;
+    folder.addPerson("Ann", "March", {{"BirthMonth", "March"}});
+    ASSERT_TRUE(startProgram());
+    settle();  // drawn: the check begins, and is held
+    menu("mnuPersonal")->trigger();
+    settle();
+    clickLabel(frmNew().ctl<platform::Label>("lblOptions", 2));  // "<< Main"
+    settle();
+    QTimer::singleShot(100, [&] { heldCheck.release(); });
+    clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 2));
+    auto* charts = platform::forms::ifLoaded<FrmCharts>();
+    ASSERT_NE(charts, nullptr);
+    userInput::clickBox(charts->ctl<QRadioButton>("optChoices", 2));  // birthdays by month
+    const QList<double> months = charts->mscChart->pointValues();
+    ASSERT_EQ(months.size(), 12);
+    EXPECT_EQ(months[2], 1) << "the chart showed the statistics from before the editor";
+    EXPECT_FALSE(heldCheck.letGo());
 }
 
 // The process ends as the program does: the application object goes first,

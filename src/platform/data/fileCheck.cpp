@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <sqlite3.h>
@@ -271,6 +272,14 @@ void whenChecked(const QString& path, std::function<void()> work) {
             return;
         }
     work();
+}
+
+void awaitWorkAfterChecks(const QString& path) {
+    const QString key = fileKey(path);
+    const auto workWaits = [&](const std::shared_ptr<Check>& c) {
+        return !c->actedOn && !c->then.empty() && fileKey(c->path) == key;
+    };
+    if (std::any_of(checks().begin(), checks().end(), workWaits)) awaitEach(path);
 }
 
 void finishBackgroundChecks() { awaitEach({}); }

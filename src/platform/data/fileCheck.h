@@ -30,6 +30,10 @@ void awaitChecks(const QString& path);
 // before the caller goes on (a page's leaving) so waits without holding up
 // the user.
 void whenChecked(const QString& path, std::function<void()> work);
+// Where work waits for a check of the file (whenChecked), waits for the
+// check as a change does and runs the work: a page that reads what the work
+// writes reads it done.
+void awaitWorkAfterChecks(const QString& path);
 // Waits for every check begun and acts on what they found.
 void finishBackgroundChecks();
 // Stops every check and forgets it (the program ends, or the main window
