@@ -169,10 +169,10 @@ std::vector<std::shared_ptr<Check>>& checks() {
 
 bool ended(const Check& check) { return check.begun && check.found.isFinished(); }
 
+// Once the check has ended: nothing here waits for its thread.
 void actOn(Check& check) {
-    if (check.actedOn || check.run != currentRun() || !check.begun) return;
+    if (check.actedOn || check.run != currentRun() || !ended(check)) return;
     check.actedOn = true;
-    check.found.waitForFinished();  // called once the check's work is over, at most its last steps away
     std::erase_if(checks(), [&](const std::shared_ptr<Check>& c) { return c.get() == &check; });
     if (check.found.result() == Found::Damaged) stopWriting(check.path, NotWritten::Damaged);
     runWaitingWork(check);
