@@ -137,6 +137,8 @@ private:
     std::vector<int> m_rowsOfOtherScripts;
 };
 
+}  // namespace
+
 // The rows as the list lays them out and draws them: as wide as the widest
 // text needs, and the row the keyboard stands on framed only once it is
 // chosen (taking the focus puts the keyboard on the first row, which must
@@ -151,12 +153,21 @@ public:
         hint.setHeight(std::max(hint.height(), tallestRow(option, index)));
         return hint;
     }
+    // The rows or the font changed: the tallest row is measured again.
+    void forgetTallestRow() { m_tallest = 0; }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!(option->state & QStyle::State_Selected)) option->state &= ~QStyle::State_HasFocus;
+    }
+
+private:
     // The list's rows are all as high as its first (one size for all keeps
     // long lists fast): as high as the tallest of its first row and a row of
     // each other script the list holds, whatever script the first row is in.
     int tallestRow(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-        if (m_tallestFont == option.font && m_tallestFor == m_list->rowsOfOtherScripts() && m_tallest > 0)
-            return m_tallest;
+        if (m_tallest > 0) return m_tallest;
         QStyleOptionViewItem sample = option;
         initStyleOption(&sample, index);
         const QWidget* widget = option.widget;
@@ -166,25 +177,12 @@ public:
             sample.text = m_list->List(row);
             m_tallest = std::max(m_tallest, style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget).height());
         }
-        m_tallestFont = option.font;
-        m_tallestFor = m_list->rowsOfOtherScripts();
         return m_tallest;
     }
 
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (!(option->state & QStyle::State_Selected)) option->state &= ~QStyle::State_HasFocus;
-    }
-
-private:
     ListBox* m_list;
-    mutable QFont m_tallestFont;
-    mutable std::vector<int> m_tallestFor;
-    mutable int m_tallest = 0;
+    mutable int m_tallest = 0;  // 0 until measured
 };
-
-}  // namespace
 
 RowTexts measureRowTexts(const QFont& font, const KeyedRowsModel& rows) {
     Advances advances(font);
@@ -218,8 +216,6 @@ RowTexts measureRowTexts(const QFont& font, const KeyedRowsModel& rows) {
     return {widest, advances.rowsOfOtherScripts()};
 }
 
-int widestTextWidth(const QFont& font, const KeyedRowsModel& rows) { return measureRowTexts(font, rows).widest; }
-
 // ---------------------------------------------------------------- ListBox
 
 ListBox::ListBox(QWidget* parent) : QListView(parent) {
@@ -227,7 +223,8 @@ ListBox::ListBox(QWidget* parent) : QListView(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);  // one line each: thousands of rows lay out at once
     setTextElideMode(Qt::ElideNone);
-    setItemDelegate(new ListRowDelegate(this));
+    m_delegate = new ListRowDelegate(this);
+    setItemDelegate(m_delegate);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) emit rowClicked(index.row());
     });
@@ -311,6 +308,7 @@ void ListBox::measureRows() {
     RowTexts measured = m_rows ? measureRowTexts(font(), *m_rows) : RowTexts{};
     m_widest = measured.widest;
     m_rowsOfOtherScripts = std::move(measured.rowsOfOtherScripts);
+    m_delegate->forgetTallestRow();
 }
 
 int ListBox::ListCount() const { return model() ? model()->rowCount() : 0; }

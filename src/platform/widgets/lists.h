@@ -18,6 +18,8 @@ class QComboBox;
 
 namespace platform {
 
+class ListRowDelegate;
+
 // What a list's rows give a view: the text as the display role, the key as
 // ItemData (the user role).
 class KeyedRowsModel : public QAbstractListModel {
@@ -133,6 +135,7 @@ private:
     int m_widest = 0;
     std::vector<int> m_rowsOfOtherScripts;
     bool m_chosenRowToShow = false;  // not yet in view, until the list is laid out
+    ListRowDelegate* m_delegate = nullptr;
 };
 
 // What a click or key does to a list that holds one choice: it never leaves
@@ -159,10 +162,9 @@ protected:
 // whole as in every list, scrolling sideways.
 ListBox* useListBox(QComboBox* combo);
 
-// The pixel width of the widest of many texts, measured cheaply: each text
-// by the advances of its characters, then the few widest exactly.
-int widestTextWidth(const QFont& font, const KeyedRowsModel& rows);
-// The same, with the first row of each script other than Latin the rows hold.
+// The pixel width of the widest of many texts, measured cheaply (each text
+// by the advances of its characters, then the few widest exactly), and the
+// first row of each script other than Latin the rows hold.
 struct RowTexts {
     int widest = 0;
     std::vector<int> rowsOfOtherScripts;

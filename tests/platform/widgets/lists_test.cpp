@@ -124,7 +124,7 @@ TEST(ListRows, TheWidestTextIsMeasuredAsTheFontDrawsIt) {
             widest = std::max(widest, metrics.horizontalAdvance(text));
         }
         model.setRows(std::move(rows));
-        const int measured = platform::widestTextWidth(font, model);
+        const int measured = platform::measureRowTexts(font, model).widest;
         EXPECT_GE(measured, widest) << c.what;
         EXPECT_LE(measured, widest + widest * c.slackPer50 / 50) << c.what;
     }
@@ -174,6 +174,24 @@ TEST(ListBox, RowsAreTallEnoughForEveryScriptWhateverTheFirstRowIs) {
             const ShownList alone({text}, font);
             const ShownList afterLatin({"Anna Smith", text}, font);
             EXPECT_GE(afterLatin.rowHeight(1), alone.rowHeight(0)) << text.toStdString() << " at " << size;
+        }
+}
+
+// A list refilled with another script in the same place measures its rows
+// again: the height of the rows it held before does not stay.
+TEST(ListBox, ARefilledListIsAsTallAsItsNewRows) {
+    const QString tall[] = {"Anna Smith", "שָׁלוֹם כהן", "مُحَمَّد", "山田 花子", "Å̧̊ǵ̈ Ölçer"};
+    const QFont font("Liberation Sans", 9);
+    for (const QString& before : tall)
+        for (const QString& after : tall) {
+            ShownList refilled({"Anna Smith", before}, font);
+            platform::ListRows rows;
+            rows.append(1, QStringLiteral("Anna Smith"));
+            rows.append(2, after);
+            refilled.list->rows()->setRows(std::move(rows));
+            QApplication::processEvents();
+            const ShownList fresh({"Anna Smith", after}, font);
+            EXPECT_EQ(refilled.rowHeight(1), fresh.rowHeight(1)) << before.toStdString() << " then " << after.toStdString();
         }
 }
 
