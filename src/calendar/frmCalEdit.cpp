@@ -334,8 +334,6 @@ void FrmCalEdit::openEditPanel() {
     txtTime->clear();
     txtNotesEdit->clear();
     fillDay(lstChanges);
-    const QSignalBlocker quiet(lstChanges);
-    lstChanges->setListIndex(-1);
 }
 
 // The day's events in list order; gEventIDs follows them (and keeps what it
@@ -448,9 +446,8 @@ void FrmCalEdit::deleteEvent() {
         const auto db = calendar::openEvents();
         calendar::deleteEvent(*db, gEventIDs[row]);
     }
-    collectDayEventIDs();
-    rebuildDayList();
     fillDay(lstDelete);
+    rebuildDayList();
     if (lstDelete->ListCount() == 0) gEventIDs.clear();
     showDone(lblDone2);
 }

@@ -324,10 +324,9 @@ TEST_F(EditorTest, TheChosenEventStaysChosenAndApplyChangesIt) {
     clickLine(15, 0);
     platform::ListBox* day = page().dayList(cellOf(15));
     const QPoint below(5, day->visualRect(day->model()->index(1, 0)).bottom() + 5);
-    if (below.y() < day->viewport()->height()) {
-        userInput::click(day->viewport(), below);
-        EXPECT_EQ(day->ListIndex(), 0);
-    }
+    ASSERT_LT(below.y(), day->viewport()->height()) << "a strip below the day's two lines";
+    userInput::click(day->viewport(), below);
+    EXPECT_EQ(day->ListIndex(), 0);
 }
 
 TEST_F(EditorTest, EditLoadsTheChosenEventAndApplyResorts) {
