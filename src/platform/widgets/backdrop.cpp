@@ -6,6 +6,8 @@
 
 namespace platform {
 
+Backdrop::Backdrop(QWidget* owner) : m_owner(owner) { fillBackground(owner, m_backColor); }
+
 void Backdrop::setBackColor(unsigned c) {
     m_backColor = c;
     fillBackground(m_owner, c);

@@ -18,7 +18,8 @@ public:
     void clearPicture();
 
 protected:
-    explicit Backdrop(QWidget* owner) : m_owner(owner) {}
+    // The owner starts filled with the back colour.
+    explicit Backdrop(QWidget* owner);
     void paintPicture();
 
 private:

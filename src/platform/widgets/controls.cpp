@@ -347,7 +347,6 @@ void Frame::mouseMoveEvent(QMouseEvent* e) {
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent), Backdrop(this) {
     setMouseTracking(true);
-    setBackColor(backColor());
 }
 
 void PictureBox::paintEvent(QPaintEvent*) { paintPicture(); }

@@ -103,9 +103,8 @@ Answer msgBox(const QString& text, Buttons buttons, const QString& title, Layer 
     const QString t = title.isEmpty() ? state().defaultTitle : title;
     if (state().testMode) {
         const auto box = messageBox(text, buttons, t, nullptr, layer);
-        test::Shown shown{"msgbox", t, shownText(*box), buttons};
-        shown.onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-        state().shown << shown;
+        state().shown << test::Shown{"msgbox", t, shownText(*box), buttons, {}, {},
+                                     box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)};
         if (state().answers.empty()) return firstAnswer(buttons);
         const Answer a = state().answers.front();
         state().answers.pop_front();

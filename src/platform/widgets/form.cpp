@@ -278,7 +278,6 @@ Form::Form(const QString& name, Kind kind, int designWidthTwips, int designHeigh
     } else {
         resize(designed);
     }
-    setBackColor(backColor());
 }
 
 void Form::centreOnMainWindow() {
