@@ -101,12 +101,12 @@ void BackupDatabase(platform::dialogs::FileDialog& dlgBackup) {
     if (saidDatabaseUnreadable(database)) return;
     const auto target = platform::dialogs::saveFile(dlgBackup);
     if (!target) return;
-    if (platform::sameFile(database, *target)) {  // nothing changes
+    const platform::BackupResult done = platform::backUpDatabase(database, *target);
+    if (done.failure == platform::BackupFailure::SameFile) {  // nothing changed
         msgBox(QStringLiteral("A backup cannot replace the database it copies. Please choose another file."));
         return;
     }
     dlgBackup.fileName = *target;
-    const platform::BackupResult done = platform::backUpDatabase(database, *target);
     if (done.ok() || saidDatabaseUnreadable(database)) return;
     msgBox(QStringLiteral("Sorry, your database could not be backed up to %1: %2.")
                .arg(*target, whyNotWritten(done.failure, *target)));

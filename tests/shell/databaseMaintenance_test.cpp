@@ -330,6 +330,42 @@ TEST_F(MaintenanceTest, BackingUpOntoTheDatabaseItselfIsRefusedAndChangesNothing
     EXPECT_EQ(test::shown().value(0).text, "almanor2002.mdb");
 }
 
+// SQLite keeps a journal, a write-ahead log and its index beside the
+// database under the database's name: a backup never takes the place of one,
+// whether it exists or not, named straight, through a linked folder or by a
+// link to it.
+TEST_F(MaintenanceTest, BackingUpOntoAFileSQLiteKeepsBesideTheDatabaseIsRefused) {
+    platform::Database held(folder.database());
+    QTemporaryDir elsewhere;
+    const QString shm = folder.file("almanor2002.mdb-shm");
+    writeFile(shm, "index");
+    ASSERT_TRUE(QFile::link(folder.path(), elsewhere.filePath("program")));
+    ASSERT_TRUE(QFile::link(shm, elsewhere.filePath("index.mdb")));
+    ASSERT_TRUE(QFile::link(folder.database(), elsewhere.filePath("database.mdb")));
+    const QByteArray database = folder.databaseBytes();
+    const QStringList before = entries(folder.path());
+    const QStringList linksBefore = entries(elsewhere.path());
+
+    for (const QString& target :
+         {folder.file("almanor2002.mdb-journal"), folder.file("almanor2002.mdb-wal"), shm,
+          elsewhere.filePath("program/almanor2002.mdb-journal"), elsewhere.filePath("index.mdb"),
+          elsewhere.filePath("database.mdb")}) {
+        SCOPED_TRACE(target.toStdString());
+        test::clear();
+        test::answerFile(target);
+        backUp();
+        EXPECT_EQ(test::texts(),
+                  QStringList{"A backup cannot replace the database it copies. Please choose another file."});
+        EXPECT_EQ(entries(folder.path()), before);
+        EXPECT_EQ(entries(elsewhere.path()), linksBefore);
+        EXPECT_EQ(contents(shm), "index");
+        EXPECT_EQ(folder.databaseBytes(), database);
+    }
+    QFile::remove(shm);
+    held.exec("UPDATE People SET FirstName = 'Lee' WHERE PeopleID = 1");
+    EXPECT_EQ(folder.open()->scalar("SELECT FirstName FROM People WHERE PeopleID = 1").toString(), "Lee");
+}
+
 // The database file removed, or something else put in its place, while the
 // program runs: each command says so as the start-up does, before it asks
 // anything, and writes nothing anywhere.
@@ -443,6 +479,43 @@ TEST_F(MaintenanceTest, ABackupCutShortLeavesNothingBehindAfterTheNextStartOrBac
         EXPECT_EQ(test::texts(), QStringList());
         EXPECT_EQ(stateKept(), QStringList());
     }
+}
+
+// The record a backup keeps of its copy is a file anyone may write: what it
+// names is removed only where it is a backup's own copy, never the database
+// (under any name) nor any other file.
+TEST_F(MaintenanceTest, ABackupsRecordRemovesNothingButTheCopyItNames) {
+    QTemporaryDir elsewhere;
+    const QString cut = elsewhere.filePath("cut.mdb.partial");
+    struct Killed {};
+    platform::watchBackupSteps([](platform::BackupStep step, const QString&) {
+        if (step == platform::BackupStep::Flush) throw Killed{};
+    });
+    test::answerFile(elsewhere.filePath("cut.mdb"));
+    backUp();
+    platform::watchBackupSteps({});
+    ASSERT_EQ(stateKept().size(), 1);
+    const QString record = state.filePath("Kinfolio/" + stateKept().value(0));
+
+    const QString notes = elsewhere.filePath("notes.txt");
+    writeFile(notes, "my notes");
+    const QString hardLink = elsewhere.filePath("hard.mdb.partial");
+    ASSERT_EQ(::link(QFile::encodeName(folder.database()).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const ino_t database = inodeOf(folder.database());
+    const struct {
+        QString named;
+        bool removed;
+    } cases[] = {{folder.database(), false}, {notes, false}, {hardLink, false}, {cut, true}};
+    for (const auto& [named, removed] : cases) {
+        SCOPED_TRACE(named.toStdString());
+        writeFile(record, QFile::encodeName(named));
+        platform::removeLeftoverBackup(folder.database());
+        EXPECT_EQ(QFileInfo::exists(named), !removed);
+        EXPECT_EQ(stateKept(), QStringList());
+    }
+    EXPECT_EQ(inodeOf(folder.database()), database);
+    EXPECT_EQ(contents(notes), "my notes");
+    EXPECT_EQ(people(folder.database()), 100);
 }
 
 TEST_F(MaintenanceTest, ABackupThatCannotBeWrittenSaysSoAndLeavesNothingBehind) {

@@ -159,13 +159,6 @@ void closeConnection(sqlite3* db, QHash<QByteArray, sqlite3_stmt*>& prepared) {
     sqlite3_close_v2(db);  // a transaction still open is rolled back: its holder is gone
 }
 
-// The device and inode of the file at the path now (zeros when there is none).
-std::pair<dev_t, ino_t> fileIdentity(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {0, 0};
-    return {st.st_dev, st.st_ino};
-}
-
 // Why the path no longer leads to the file a connection was opened on.
 QString goneBecause(const QString& path) {
     const QString why = notADatabaseFile(path);

@@ -1,7 +1,10 @@
 #pragma once
-// The two questions every opening of the database file asks of its path.
+// The questions every opening of the database file asks of its path, and
+// which paths lead to it.
 
 #include <QString>
+#include <sys/types.h>
+#include <utility>
 
 namespace platform {
 
@@ -13,5 +16,19 @@ QString notADatabaseFile(const QString& path);
 // Whether this copy of the program may write the file: it is the copy that
 // runs, and the system lets this user write the file.
 bool mayWriteFile(const QString& path);
+
+// The device and inode of the file the path leads to now (zeros when there
+// is none).
+std::pair<dev_t, ino_t> fileIdentity(const QString& path);
+
+// Whether the path names the database file or one SQLite keeps beside it for
+// it (its journal, write-ahead log and shared-memory index), whether that
+// file exists now or not: by the path's own entry, with the links to its
+// folder followed, or by where the path leads as a symbolic link.
+bool namesDatabaseFile(const QString& database, const QString& path);
+
+// Whether the file at the path is the database file or one SQLite keeps
+// beside it, under any name (a hard link included).
+bool isDatabaseFile(const QString& database, const QString& path);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/data/database.h"
+#include "platform/data/databaseFile.h"
 #include "platform/data/fileCheck.h"
 #include "platform/data/fileState.h"
 
@@ -16,6 +17,7 @@
 #include <iterator>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -112,15 +114,20 @@ BackupFailure writeFailureOf(sqlite3* db, int rc) {
     return why == BackupFailure::Other && (rc & 0xff) == SQLITE_READONLY ? BackupFailure::FolderNotWritable : why;
 }
 
-bool syncFolderOf(const QString& path) {
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+// Flushes what the system holds of the file or folder to the disk; 0, or
+// why it could not (errno).
+int flushToDisk(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | flags);
+    const int error = fd < 0 || ::fsync(fd) != 0 ? errno : 0;
+    if (fd >= 0) ::close(fd);
+    return error;
 }
 
+bool syncFolderOf(const QString& path) { return flushToDisk(QFileInfo(path).absolutePath(), O_DIRECTORY) == 0; }
+
 // ---------------------------------------------------------------- backup
+
+const QString kPartialSuffix = QStringLiteral(".partial");
 
 std::function<void(BackupStep, const QString&)>& backupStepWatcher() {
     static std::function<void(BackupStep, const QString&)> watcher;
@@ -156,7 +163,23 @@ QString backupRecord(const QString& database) {
 void recordBackup(const QString& database, const QString& partial) {
     QDir().mkpath(stateFolder());
     QFile record(backupRecord(database));
-    if (record.open(QIODevice::WriteOnly | QIODevice::Truncate)) record.write(QFile::encodeName(partial));
+    if (record.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        record.write(QFile::encodeName(QFileInfo(partial).absoluteFilePath()));
+}
+
+// The record is outside input: only a file that really is a backup's
+// temporary file is removed by what it names. A symbolic link is no such
+// file, and neither is the database under any name.
+bool isLeftoverBackup(const QString& database, const QString& path) {
+    struct stat st {};
+    return path.endsWith(kPartialSuffix) && ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+           S_ISREG(st.st_mode) && !namesDatabaseFile(database, path) && !isDatabaseFile(database, path);
+}
+
+// The permissions of the file at the path, or `otherwise` where there is none.
+mode_t permissionsOr(const QString& path, mode_t otherwise) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : otherwise;
 }
 
 // A consistent copy of the whole database into an empty file.
@@ -181,13 +204,7 @@ BackupFailure backUpInto(const QString& source, const QString& destination) {
 }
 
 BackupFailure syncFile(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int error = errno;
-        if (fd >= 0) ::close(fd);
-        return failureOf(error);
-    }
-    ::close(fd);
+    if (const int error = flushToDisk(path, 0)) return failureOf(error);
     report(BackupStep::Flush, path);
     return BackupFailure::None;
 }
@@ -206,42 +223,36 @@ void watchBackupSteps(std::function<void(BackupStep, const QString& path)> watch
     backupStepWatcher() = std::move(watcher);
 }
 
-bool sameFile(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
-}
-
-QString partialBackupPath(const QString& target) { return target + QStringLiteral(".partial"); }
+QString partialBackupPath(const QString& target) { return target + kPartialSuffix; }
 
 void removeLeftoverBackup(const QString& database) {
     QFile record(backupRecord(database));
     if (!record.open(QIODevice::ReadOnly)) return;
     const QString partial = QFile::decodeName(record.readAll());
     record.close();
-    if (!partial.isEmpty()) {
-        QFile::remove(partial);
-        QFile::remove(partial + QStringLiteral("-journal"));
-    }
+    if (isLeftoverBackup(database, partial)) QFile::remove(partial);
     record.remove();
 }
 
 BackupResult backUpDatabase(const QString& database, const QString& target) {
-    if (sameFile(database, target)) return {BackupFailure::SameFile};
+    // Neither the copy nor the target may be an entry of the database or of
+    // a file SQLite keeps beside it, nor lead to one. A hard link to the
+    // database may be replaced: that leaves the database's own entry and
+    // inode as they were.
+    const QString partial = partialBackupPath(target);
+    if (namesDatabaseFile(database, target) || namesDatabaseFile(database, partial)) return {BackupFailure::SameFile};
     if (QFileInfo(target).isDir()) return {BackupFailure::TargetIsFolder};
     // The copy is written under one fixed name beside the target, so that
     // what a crash left there is replaced by the next backup, not left behind.
     removeLeftoverBackup(database);
-    const QString partial = partialBackupPath(target);
     if (QFileInfo(partial).isFile() && !QFile::remove(partial)) return {failureOf(errno)};
     recordBackup(database, partial);
     // A file replaced keeps its permissions; a new one is readable by all.
-    struct stat existing {};
-    const mode_t mode =
-        ::stat(QFile::encodeName(target).constData(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    const mode_t mode = permissionsOr(target, 0644);
     const int fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         const BackupFailure why = failureOf(errno);
-        removeLeftoverBackup(database);
+        QFile::remove(backupRecord(database));  // what has the copy's name is not this run's
         return {why};
     }
     ::close(fd);
@@ -395,6 +406,13 @@ public:
         return keys;
     }
 
+    // The largest key copied, where any was.
+    std::optional<qint64> largestCopiedKey() {
+        Query q(m_db, "SELECT max(rowid) FROM " + kCopy + '.' + m_table);
+        if (q.step() != SQLITE_ROW || sqlite3_column_type(q.get(), 0) == SQLITE_NULL) return std::nullopt;
+        return q.integer(0);
+    }
+
 private:
     int run(std::unique_ptr<Query>& q, const char* where, std::initializer_list<qint64> values, TableSalvage& s) {
         if (!q) q = std::make_unique<Query>(m_db, m_insert + where);
@@ -465,7 +483,7 @@ TableSalvage salvageTable(sqlite3* db, const QByteArray& table, const QByteArray
         for (std::size_t at = 0; at < missing.size(); at += kRange)
             copyKeys(copy, missing, at, std::min(missing.size(), at + kRange), s);
     }
-    if (const std::vector<qint64> now = copy.copiedKeys(); !now.empty()) s.largestKey = std::max(s.largestKey, now.back());
+    if (const std::optional<qint64> largest = copy.largestCopiedKey()) s.largestKey = std::max(s.largestKey, *largest);
     return s;
 }
 
@@ -569,8 +587,7 @@ Compaction keepDamaged(sqlite3* db, const QString& path) {
         failed.keepFailure = BackupFailure::Other;
         return failed;
     }
-    struct stat st {};
-    const mode_t mode = ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 0777) : 0644;
+    const mode_t mode = permissionsOr(path, 0644) & 0777;
     QString kept;
     int fd = -1;
     for (int nth = 1; nth < 1000 && fd < 0; ++nth) {

@@ -16,7 +16,7 @@ namespace platform {
 // Why a backup was not written.
 enum class BackupFailure {
     None,
-    SameFile,         // the target is the database itself
+    SameFile,         // the target is the database, or a file SQLite keeps beside it
     TargetIsFolder,   // a folder has the target's name
     NoFolder,         // the target's folder does not exist
     FolderNotWritable,
@@ -37,10 +37,9 @@ struct BackupResult {
 // so that what a backup cut short leaves is found again).
 BackupResult backUpDatabase(const QString& database, const QString& target);
 QString partialBackupPath(const QString& target);
-// Removes the temporary file (and its journal) that a backup of the database
-// cut short left behind, wherever it was, and the backup's record.
+// Removes the temporary file that a backup of the database cut short left
+// behind, wherever it was, and the backup's record.
 void removeLeftoverBackup(const QString& database);
-bool sameFile(const QString& a, const QString& b);
 
 // The two steps that put a finished backup in place, reported as each is
 // taken (the flush with the copy flushed, the rename with it renamed); a test
