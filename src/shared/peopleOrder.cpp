@@ -1,7 +1,6 @@
 #include "peopleOrder.h"
 
 #include "platform/data/database.h"
-#include "platform/widgets/guard.h"
 
 #include <QString>
 
@@ -36,23 +35,6 @@ void keepIndex(platform::Database& db, const char* name, const char* order) {
 // before it gives up until the next start.
 constexpr int kDropWaitMs = 250;
 
-// Sets how long the connection waits for a lock, and puts back what it was.
-class LockWait {
-public:
-    LockWait(platform::Database& db, int ms)
-        : m_db(db), m_before(db.scalar(QStringLiteral("PRAGMA busy_timeout")).toInt()) {
-        set(ms);
-    }
-    ~LockWait() { platform::passOver([this] { set(m_before); }); }
-    LockWait(const LockWait&) = delete;
-    LockWait& operator=(const LockWait&) = delete;
-
-private:
-    void set(int ms) { m_db.scalar(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms)); }
-    platform::Database& m_db;
-    int m_before;
-};
-
 // An index no query reads any longer is dropped from a file that holds it.
 // It is no loss where another program's lock holds the change up: the
 // start goes on, and the next one tries again.
@@ -60,7 +42,7 @@ void dropUnusedIndex(platform::Database& db, const char* name) {
     const QVariant held = db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
                                     {QString::fromLatin1(name)});
     if (!held.isValid()) return;
-    const LockWait briefly(db, kDropWaitMs);
+    const platform::ShortLockWait briefly(db, kDropWaitMs);
     try {
         platform::Transaction change(db);
         db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name)));

@@ -180,21 +180,20 @@ const char* const kLeftInTheMiddleOfASave = "was left in the middle of a save an
 // A descriptor of the file that stays open for the rest of the run. Closing
 // any descriptor of a file drops every lock the process holds on it, SQLite's
 // included, so one opened to look at the file's locks is never closed.
-int descriptorKeptOpen(const QByteArray& file) {
-    struct stat st {};
-    if (::stat(file.constData(), &st) != 0) return -1;
+int descriptorKeptOpen(const QString& path) {
+    const auto key = fileIdentity(path);
+    if (key == std::pair<dev_t, ino_t>{0, 0}) return -1;
     static std::map<std::pair<dev_t, ino_t>, int> kept;
-    const auto key = std::pair(st.st_dev, st.st_ino);
     if (const auto it = kept.find(key); it != kept.end()) return it->second;
-    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) kept.emplace(key, fd);
     return fd;
 }
 
 // Whether another program is writing the file now: it holds the byte SQLite
 // reserves for a writer, and its journal is not one left by a save cut short.
-bool anotherProgramWriting(const QByteArray& file) {
-    const int fd = descriptorKeptOpen(file);
+bool anotherProgramWriting(const QString& path) {
+    const int fd = descriptorKeptOpen(path);
     if (fd < 0) return false;
     struct flock reserved {};
     reserved.l_type = F_WRLCK;
@@ -226,7 +225,7 @@ bool journalStuck(const QString& path) {
                              jst.st_uid != ::geteuid() && dir.st_uid != ::geteuid();
     const bool cannotRollBack = ::access(file.constData(), W_OK) != 0 || ::access(journal.constData(), W_OK) != 0 ||
                                 ::access(folder.constData(), W_OK | X_OK) != 0 || keptToOwner;
-    return cannotRollBack && !anotherProgramWriting(file);
+    return cannotRollBack && !anotherProgramWriting(path);
 }
 
 // A change begun and undone: SQLite opens a file read-only when it cannot
@@ -474,6 +473,13 @@ qint64 Database::lastInsertId() {
 }
 
 bool Database::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
+ShortLockWait::ShortLockWait(Database& db, int ms) : m_db(db) { sqlite3_busy_timeout(db.handle(), ms); }
+
+// A connection reopened meanwhile waits as every new one does already.
+ShortLockWait::~ShortLockWait() {
+    if (m_db.m_db) sqlite3_busy_timeout(m_db.m_db, lockWaitMs());
+}
 
 // A begin inside a transaction of this connection opens a savepoint in it.
 void Database::begin() {

@@ -156,6 +156,7 @@ private:
     static void refuseChangesTo(const QString& path);
     static void followFileState();
     friend class Statement;
+    friend class ShortLockWait;
     void open();
     // Before a change: waits for the check of the file, and refuses when the
     // program writes nothing to it or the file is no longer the one opened.
@@ -182,6 +183,19 @@ private:
     int m_depth = 0;  // transaction levels begun here: the transaction and its savepoints
     QHash<QByteArray, sqlite3_stmt*> m_prepared;
     std::unique_ptr<OpenedOn> m_on;
+};
+
+// While it lives, the connection waits for another program's lock at most
+// this long: for a change that may as well wait for a later start.
+class ShortLockWait {
+public:
+    ShortLockWait(Database& db, int ms);
+    ~ShortLockWait();
+    ShortLockWait(const ShortLockWait&) = delete;
+    ShortLockWait& operator=(const ShortLockWait&) = delete;
+
+private:
+    Database& m_db;
 };
 
 // One whole change spanning rows or tables: commits on commit(), rolls back
