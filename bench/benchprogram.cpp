@@ -162,6 +162,13 @@ void startProgramOn(const QString& folder) {
     kinfolio::start(folder, kinfolio::StartOptions{QDir(folder).filePath("instance.lock")});
 }
 
+void startProgramWithSoundOn(const QString& folder, const QString& moduleFolder) {
+    platform::dialogs::test::enable();
+    platform::setScreenWidthOverride(1024);
+    platform::setSoundModuleFolder(moduleFolder);
+    kinfolio::start(folder, kinfolio::StartOptions{QDir(folder).filePath("instance.lock")});
+}
+
 namespace {
 
 // ICU's collator for the locale of the run, comparing without regard to case.

@@ -62,6 +62,9 @@ QString programFolder(int people, int events = kEvents);
 // Starts the program on a folder with the dialogs answered, sounds recorded
 // and the instance lock inside the folder.
 void startProgramOn(const QString& folder);
+// The same, but sounds go to the sound module of the module folder, loaded
+// as a run of the program loads it.
+void startProgramWithSoundOn(const QString& folder, const QString& moduleFolder);
 
 // A connection kept open on each folder's database, reading through a memory
 // map, its schema read: as warm as the program's pooled connection.
@@ -112,8 +115,8 @@ double residentMegabytes(const char* field = "VmRSS:");
 // a first start or a first opening (bench/startup_bench.cpp).
 bool isFreshProgramRun(int argc, char** argv);
 int runFreshProgram(int argc, char** argv);
-// A fresh program closed by its main window and ended as main() ends it
-// (bench/startup_bench.cpp); it prints the clock at the close.
+// A fresh program closed by its main window and ended as main() ends it or
+// the ordinary way (bench/startup_bench.cpp); it prints the clock at the close.
 bool isFreshCloseRun(int argc, char** argv);
 [[noreturn]] void runFreshClose(std::unique_ptr<QApplication> app, int argc, char** argv);
 // A fresh program that prints everyone (bench/contacts_bench.cpp).

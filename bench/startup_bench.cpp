@@ -267,11 +267,8 @@ qint64 checkUntilDrawn() {
 // --fresh-check FOLDER: prints the times of three checks from the menu.
 int runFreshCheck(const QString& folder) {
     setUpCheckWithSound(folder, false);  // the start plays nothing
-    platform::dialogs::test::enable();
-    platform::setScreenWidthOverride(1024);
-    platform::setSoundModuleFolder(QStringLiteral(KINFOLIO_PROGRAM_DIR));
     platform::clock::set(QDateTime(QDate(2026, 3, 22), QTime(9, 0)));
-    kinfolio::start(folder, kinfolio::StartOptions{QDir(folder).filePath("instance.lock")});
+    startProgramWithSoundOn(folder, QStringLiteral(KINFOLIO_PROGRAM_DIR));
     BenchProgram::settle();
     setUpCheckWithSound(folder, true);
     QStringList times;
@@ -354,47 +351,70 @@ BENCHMARK(BM_PrintKeepingFreedMemory)->Arg(10000)->UseManualTime()->Unit(benchma
 
 const char* const kFreshClose = "--fresh-close";
 
+// The time from the close to the end of one fresh program that ends quickly
+// (as main() ends it) or the ordinary way; -1 where it did not end well.
+double closeToEnd(const QStringList& arguments) {
+    QProcess child;
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(300000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1;
+    const qint64 ended = nowNs();
+    const qint64 closed = child.readAllStandardOutput().trimmed().split('\n').last().toLongLong();
+    return (ended - closed) / 1e6;
+}
+
 // The time from the main window's close to the end of the process, the
 // close coming 0.2 s or 2 s after the window shows (while the check of the
 // whole file still runs on a big book), the window normal or maximised (a
-// setting to write at the close): at 50,000 and 500,000 people.
+// setting to write at the close): at 50,000 and 500,000 people. The sound
+// module loads from the built program folder as in a run of the program, or
+// from a copy that takes 1.5 s to load (still loading at a close 0.2 s
+// after the window). Each round ends one program quickly, as main() does,
+// and one the ordinary way (the application destroyed, then std::exit: the
+// static objects destroyed, a library still loading waited for), in turn.
 void BM_FreshCloseToEnd(benchmark::State& state) {
     const QString folder = programFolder(int(state.range(0)));
     const QString after = QString::number(state.range(1));
     const QString maximised = state.range(2) ? QStringLiteral("max") : QStringLiteral("normal");
-    state.SetLabel(QStringLiteral("%1 ms, %2").arg(after, maximised).toStdString());
-    std::vector<double> times;
+    const bool slowModule = state.range(3) != 0;
+    const QString modules = slowModule ? QStringLiteral(KINFOLIO_SLOW_SOUND_DIR) : QStringLiteral(KINFOLIO_PROGRAM_DIR);
+    state.SetLabel(QStringLiteral("%1 ms, %2%3").arg(after, maximised, slowModule ? ", module loading" : "").toStdString());
+    std::map<std::string, std::vector<double>> times;
+    stopProgram();
     for (auto _ : state) {
-        stopProgram();
-        QProcess child;
-        child.setStandardErrorFile(QProcess::nullDevice());
-        child.start(QCoreApplication::applicationFilePath(), {kFreshClose, folder, after, maximised});
-        if (!child.waitForFinished(300000) || child.exitCode() != 0) {
-            state.SkipWithError("the program did not end");
-            break;
+        for (const char* ending : {"quick", "ordinary"}) {
+            const double ms = closeToEnd({kFreshClose, folder, after, maximised, ending, modules});
+            if (ms < 0) {
+                state.SkipWithError((std::string("the program did not end: ") + ending).c_str());
+                return;
+            }
+            times[ending].push_back(ms);
         }
-        const qint64 ended = nowNs();
-        const qint64 closed = child.readAllStandardOutput().trimmed().split('\n').last().toLongLong();
-        times.push_back((ended - closed) / 1e6);
-        state.SetIterationTime((ended - closed) / 1e9);
+        state.SetIterationTime(times["quick"].back() / 1e3);
     }
-    state.counters["median_ms"] = median(times);
-    state.counters["max_ms"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    for (auto& [ending, ms] : times) {
+        state.counters[ending + "_median_ms"] = median(ms);
+        state.counters[ending + "_min_ms"] = *std::min_element(ms.begin(), ms.end());
+        state.counters[ending + "_max_ms"] = *std::max_element(ms.begin(), ms.end());
+    }
 }
 BENCHMARK(BM_FreshCloseToEnd)
-    ->ArgsProduct({{50000, 500000}, {200, 2000}, {0, 1}})
+    ->ArgsProduct({{50000, 500000}, {200, 2000}, {0, 1}, {0}})
+    ->ArgsProduct({{50000, 500000}, {200}, {0}, {1}})
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 bool isFreshCloseRun(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], kFreshClose) == 0; }
 
-// --fresh-close FOLDER MS normal|max: starts, waits that long after the
-// window shows, closes the main window and ends as main() does.
+// --fresh-close FOLDER MS normal|max quick|ordinary MODULES: starts with the
+// sound module of MODULES, waits that long after the window shows, closes
+// the main window and ends as main() does (quick) or the ordinary way.
 void runFreshClose(std::unique_ptr<QApplication> app, int argc, char** argv) {
-    if (argc < 5) std::exit(2);
+    if (argc < 7) std::exit(2);
     platform::startReadingFontConfiguration();
     const QString folder = QString::fromLocal8Bit(argv[2]);
     const bool maximised = std::strcmp(argv[4], "max") == 0;
@@ -405,7 +425,7 @@ void runFreshClose(std::unique_ptr<QApplication> app, int argc, char** argv) {
             .exec("UPDATE Options SET WindowState = ?", {state});
     };
     store(maximised);
-    startProgramOn(folder);
+    startProgramWithSoundOn(folder, QString::fromLocal8Bit(argv[6]));
     store(!maximised);
     QEventLoop wait;
     QTimer::singleShot(std::atoi(argv[3]), &wait, &QEventLoop::quit);
@@ -413,7 +433,11 @@ void runFreshClose(std::unique_ptr<QApplication> app, int argc, char** argv) {
     std::printf("%lld\n", static_cast<long long>(nowNs()));
     std::fflush(stdout);
     mdiAlmanor().close();
-    kinfolio::end(std::move(app), kinfolio::running() ? 2 : 0);
+    const int code = kinfolio::running() ? 2 : 0;
+    if (std::strcmp(argv[5], "quick") == 0) kinfolio::end(std::move(app), code);
+    kinfolio::stop();
+    app.reset();
+    std::exit(code);
 }
 
 bool isFreshProgramRun(int argc, char** argv) {
