@@ -6,7 +6,6 @@
 #include "platform/desktop/system.h"
 #include "shared/peopleOrder.h"
 #include "shell/app.h"
-#include "shell/freedMemory.h"
 
 #include <QApplication>
 #include <memory>
@@ -402,7 +401,6 @@ int main(int argc, char** argv) {
     // The program's rounds run as the program does, and a fresh program
     // starts as it does.
     if (isFreshProgramRun(argc, argv)) platform::startReadingFontConfiguration();
-    if (!isOwnMemoryHandlingRun(argc, argv)) kinfolio::keepFreedMemoryForReuse();
     auto app = std::make_unique<QApplication>(argc, argv);
     if (isFreshCloseRun(argc, argv)) runFreshClose(std::move(app), argc, argv);
     if (isFreshProgramRun(argc, argv)) return runFreshProgram(argc, argv);

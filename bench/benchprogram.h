@@ -119,11 +119,6 @@ int runFreshProgram(int argc, char** argv);
 // the ordinary way (bench/startup_bench.cpp); it prints the clock at the close.
 bool isFreshCloseRun(int argc, char** argv);
 [[noreturn]] void runFreshClose(std::unique_ptr<QApplication> app, int argc, char** argv);
-// A fresh program that prints everyone (bench/contacts_bench.cpp).
-int runFreshPrint(int argc, char** argv);
-// Whether this run is a fresh program that leaves freed memory to the C
-// library's own handling; every other run keeps it, as the program does.
-bool isOwnMemoryHandlingRun(int argc, char** argv);
 
 // Registers a benchmark's people counts: 1,000, 10,000 and 50,000.
 void atEachSize(benchmark::internal::Benchmark* b);

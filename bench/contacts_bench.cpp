@@ -195,33 +195,3 @@ BENCHMARK(BM_PrintEveryoneToPdf)->Arg(50000)->UseManualTime()->Unit(benchmark::k
 
 }  // namespace
 
-// --fresh-print own|kept FOLDER: a fresh program prints everyone with every
-// item ticked into a PDF file twice, then prints the second print's time in
-// nanoseconds and the memory it holds without the files it maps, in
-// kilobytes. main() has kept freed memory or not, as the first argument says.
-int runFreshPrint(int argc, char** argv) {
-    if (argc < 4) return 2;
-    startProgramOn(QString::fromLocal8Bit(argv[3]));
-    BenchProgram::settle();
-    FrmAlmanor& page = openPage();
-    emit page.ctl<platform::Label>("lblAll", 0)->clicked();
-    emit page.ctl<platform::Label>("lblOptions", 1)->clicked();
-    page.ctl<QRadioButton>("optPrint", 1)->click();
-    auto* print = page.ctl<platform::Label>("lblOptions", 10);
-    QTemporaryDir dir;
-    qint64 ns = 0;
-    for (int round = 0; round < 2; ++round) {
-        platform::setPrinterBackend(std::make_unique<platform::QtPrinterBackend>(dir.filePath("program.pdf")));
-        platform::dialogs::test::clear();
-        QElapsedTimer timer;
-        timer.start();
-        emit print->clicked();
-        ns = timer.nsecsElapsed();
-    }
-    const bool printed = platform::dialogs::test::texts().value(0) == "Printing completed";
-    const double anonMb = residentMegabytes("RssAnon:");
-    kinfolio::stop();
-    if (!printed) return 2;
-    std::printf("%lld %lld\n", static_cast<long long>(ns), static_cast<long long>(anonMb * 1024));
-    return 0;
-}

@@ -56,7 +56,6 @@ const char* const kFreshOpen = "--fresh-open";
 const char* const kFreshCheck = "--fresh-check";
 const char* const kFreshFloor = "--fresh-floor";
 const char* const kFreshMemory = "--fresh-memory";
-const char* const kFreshPrint = "--fresh-print";
 constexpr int kEventsOfFirstOpenings = 20000;
 
 qint64 nowNs() {
@@ -322,33 +321,6 @@ void BM_FreshMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_FreshMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// Printing 10,000 people into a PDF file in a fresh program that keeps freed
-// memory (as main() has it) and in one that leaves it to the C library's own
-// handling, in turn: the time of each one's second print, and the memory each
-// holds after it without the files it maps. The time is the kept memory's.
-void BM_PrintKeepingFreedMemory(benchmark::State& state) {
-    const QString folder = programFolder(int(state.range(0)));
-    std::vector<double> kept, own, keptMb, ownMb;
-    for (auto _ : state) {
-        for (const char* handling : {"kept", "own"}) {
-            const QList<QByteArray> figures = runFreshForLine({kFreshPrint, handling, folder}).split(' ');
-            if (figures.size() != 2) {
-                state.SkipWithError("the print did not run");
-                return;
-            }
-            const bool keeping = std::strcmp(handling, "kept") == 0;
-            (keeping ? kept : own).push_back(figures[0].toLongLong() / 1e9);
-            (keeping ? keptMb : ownMb).push_back(figures[1].toLongLong() / 1024.0);
-        }
-        state.SetIterationTime(kept.back());
-    }
-    state.counters["own_handling_ms"] = median(own) * 1000;
-    state.counters["ratio"] = median(kept) / median(own);
-    state.counters["kept_anon_MB"] = median(keptMb);
-    state.counters["own_anon_MB"] = median(ownMb);
-}
-BENCHMARK(BM_PrintKeepingFreedMemory)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-
 const char* const kFreshClose = "--fresh-close";
 
 // The time from the close to the end of one fresh program that ends quickly
@@ -442,7 +414,7 @@ void runFreshClose(std::unique_ptr<QApplication> app, int argc, char** argv) {
 
 bool isFreshProgramRun(int argc, char** argv) {
     if (argc < 2) return false;
-    for (const char* mode : {kFreshStart, kFreshOpen, kFreshCheck, kFreshFloor, kFreshMemory, kFreshPrint})
+    for (const char* mode : {kFreshStart, kFreshOpen, kFreshCheck, kFreshFloor, kFreshMemory})
         if (std::strcmp(argv[1], mode) == 0) return true;
     return false;
 }
@@ -487,12 +459,7 @@ int runFreshFloorOrMemory(int argc, char** argv) {
 // --fresh-start FOLDER: prints the clock when the main page is painted.
 // --fresh-open PAGE FOLDER: starts, then prints how long the page took to open.
 // --fresh-check FOLDER: prints the times of three reminder checks.
-bool isOwnMemoryHandlingRun(int argc, char** argv) {
-    return argc > 2 && std::strcmp(argv[1], kFreshPrint) == 0 && std::strcmp(argv[2], "own") == 0;
-}
-
 int runFreshProgram(int argc, char** argv) {
-    if (std::strcmp(argv[1], kFreshPrint) == 0) return runFreshPrint(argc, argv);
     if (std::strcmp(argv[1], kFreshCheck) == 0) return argc < 3 ? 2 : runFreshCheck(QString::fromLocal8Bit(argv[2]));
     if (std::strcmp(argv[1], kFreshFloor) == 0 || std::strcmp(argv[1], kFreshMemory) == 0)
         return runFreshFloorOrMemory(argc, argv);

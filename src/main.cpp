@@ -1,5 +1,4 @@
 #include "shell/app.h"
-#include "shell/freedMemory.h"
 #include "shell/mdiAlmanor.h"
 #include "platform/desktop/system.h"
 
@@ -8,7 +7,6 @@
 
 int main(int argc, char* argv[]) {
     platform::startReadingFontConfiguration();
-    kinfolio::keepFreedMemoryForReuse();
     auto app = std::make_unique<QApplication>(argc, argv);
     app->setApplicationName("Kinfolio");
     app->setQuitOnLastWindowClosed(false);
