@@ -35,7 +35,8 @@ bool saidDatabaseUnreadable(const QString& path) {
     return true;
 }
 
-// Why a file could not be written there, as the user can act on it.
+}  // namespace
+
 QString whyNotWritten(platform::BackupFailure why, const QString& target) {
     using platform::BackupFailure;
     switch (why) {
@@ -53,6 +54,8 @@ QString whyNotWritten(platform::BackupFailure why, const QString& target) {
         return QStringLiteral("it could not be written");
     }
 }
+
+namespace {
 
 void sayNotCompacted(const QString& path, const platform::Compaction& done) {
     if (saidDatabaseUnreadable(path)) return;

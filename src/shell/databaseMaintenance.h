@@ -2,6 +2,7 @@
 // Back up database and Compact database: the questions and the messages.
 // The work on the file is the data layer's (platform/databaseMaintenance.h).
 
+#include "platform/data/fileBeside.h"
 #include "platform/widgets/dialogs.h"
 
 #include <QString>
@@ -15,6 +16,11 @@ platform::dialogs::FileDialog backupDialog();
 // chosen, to propose it the next time.
 void BackupDatabase(platform::dialogs::FileDialog& dlgBackup);
 void CompactDatabase();
+
+// Why a file could not be written to the target, as the user can act on it
+// ("its folder cannot be written"): the end of "could not be written to
+// TARGET: …" for a backup and for every file written from the database.
+QString whyNotWritten(platform::BackupFailure why, const QString& target);
 
 // Size of a file in whole KB (1000 bytes), rounded down.
 qint64 sizeInKb(qint64 bytes);

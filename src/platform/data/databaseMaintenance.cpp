@@ -87,93 +87,11 @@ bool passesIntegrityCheck(sqlite3* db) { return firstText(db, "PRAGMA integrity_
 
 QByteArray quoted(const QByteArray& name) { return '"' + QByteArray(name).replace('"', "\"\"") + '"'; }
 
-BackupFailure failureOf(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return BackupFailure::FolderNotWritable;
-    case ENOENT:
-    case ENOTDIR:
-        return BackupFailure::NoFolder;
-    case EISDIR:
-        return BackupFailure::TargetIsFolder;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-        return BackupFailure::DiskFull;
-    default:
-        return BackupFailure::Other;
-    }
-}
-
 // Why SQLite could not write a file, from what the system said.
 BackupFailure writeFailureOf(sqlite3* db, int rc) {
     if ((rc & 0xff) == SQLITE_FULL) return BackupFailure::DiskFull;
     const BackupFailure why = failureOf(sqlite3_system_errno(db));
     return why == BackupFailure::Other && (rc & 0xff) == SQLITE_READONLY ? BackupFailure::FolderNotWritable : why;
-}
-
-// Flushes what the system holds of the file or folder to the disk; 0, or
-// why it could not (errno).
-int flushToDisk(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | flags);
-    const int error = fd < 0 || ::fsync(fd) != 0 ? errno : 0;
-    if (fd >= 0) ::close(fd);
-    return error;
-}
-
-bool syncFolderOf(const QString& path) { return flushToDisk(QFileInfo(path).absolutePath(), O_DIRECTORY) == 0; }
-
-// ---------------------------------------------------------------- backup
-
-const QString kPartialSuffix = QStringLiteral(".partial");
-
-std::function<void(BackupStep, const QString&)>& backupStepWatcher() {
-    static std::function<void(BackupStep, const QString&)> watcher;
-    return watcher;
-}
-
-void report(BackupStep step, const QString& path) {
-    if (backupStepWatcher()) backupStepWatcher()(step, path);
-}
-
-// The user's folder for what the program keeps between runs
-// ($XDG_STATE_HOME/Kinfolio, by default ~/.local/state/Kinfolio).
-QString stateFolder() {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/Kinfolio");
-}
-
-// While a backup is written, the name of its temporary file is kept in the
-// state folder under the database it copies, so that what a backup cut short
-// left behind is found wherever it was going; only the target need be
-// writable.
-QString backupRecord(const QString& database) {
-    const QByteArray key = QCryptographicHash::hash(QFile::encodeName(QFileInfo(database).absoluteFilePath()),
-                                                    QCryptographicHash::Sha1)
-                               .toHex()
-                               .left(16);
-    return stateFolder() + QStringLiteral("/backup-in-progress-") + QString::fromLatin1(key);
-}
-
-// A backup whose record cannot be kept goes ahead all the same: what it
-// leaves if cut short is replaced by the next backup to the same file.
-void recordBackup(const QString& database, const QString& partial) {
-    QDir().mkpath(stateFolder());
-    QFile record(backupRecord(database));
-    if (record.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        record.write(QFile::encodeName(QFileInfo(partial).absoluteFilePath()));
-}
-
-// The record is outside input: only a file that really is a backup's
-// temporary file is removed by what it names. A symbolic link is no such
-// file, and neither is the database under any name.
-bool isLeftoverBackup(const QString& database, const QString& path) {
-    struct stat st {};
-    return path.endsWith(kPartialSuffix) && ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
-           S_ISREG(st.st_mode) && !namesDatabaseFile(database, path) && !isDatabaseFile(database, path);
 }
 
 // The permissions of the file at the path, or `otherwise` where there is none.
@@ -203,67 +121,10 @@ BackupFailure backUpInto(const QString& source, const QString& destination) {
     }
 }
 
-BackupFailure syncFile(const QString& path) {
-    if (const int error = flushToDisk(path, 0)) return failureOf(error);
-    report(BackupStep::Flush, path);
-    return BackupFailure::None;
-}
-
-BackupFailure renameOver(const QString& from, const QString& to) {
-    report(BackupStep::Rename, from);
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        return failureOf(errno);
-    syncFolderOf(to);
-    return BackupFailure::None;
-}
-
 }  // namespace
 
-void watchBackupSteps(std::function<void(BackupStep, const QString& path)> watcher) {
-    backupStepWatcher() = std::move(watcher);
-}
-
-QString partialBackupPath(const QString& target) { return target + kPartialSuffix; }
-
-void removeLeftoverBackup(const QString& database) {
-    QFile record(backupRecord(database));
-    if (!record.open(QIODevice::ReadOnly)) return;
-    const QString partial = QFile::decodeName(record.readAll());
-    record.close();
-    if (isLeftoverBackup(database, partial)) QFile::remove(partial);
-    record.remove();
-}
-
 BackupResult backUpDatabase(const QString& database, const QString& target) {
-    // Neither the copy nor the target may be an entry of the database or of
-    // a file SQLite keeps beside it, nor lead to one. A hard link to the
-    // database may be replaced: that leaves the database's own entry and
-    // inode as they were.
-    const QString partial = partialBackupPath(target);
-    if (namesDatabaseFile(database, target) || namesDatabaseFile(database, partial)) return {BackupFailure::SameFile};
-    if (QFileInfo(target).isDir()) return {BackupFailure::TargetIsFolder};
-    // The copy is written under one fixed name beside the target, so that
-    // what a crash left there is replaced by the next backup, not left behind.
-    removeLeftoverBackup(database);
-    if (QFileInfo(partial).isFile() && !QFile::remove(partial)) return {failureOf(errno)};
-    recordBackup(database, partial);
-    // A file replaced keeps its permissions; a new one is readable by all.
-    const mode_t mode = permissionsOr(target, 0644);
-    const int fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        const BackupFailure why = failureOf(errno);
-        QFile::remove(backupRecord(database));  // what has the copy's name is not this run's
-        return {why};
-    }
-    ::close(fd);
-    BackupFailure why = backUpInto(database, partial);
-    if (why == BackupFailure::None) why = syncFile(partial);
-    if (why == BackupFailure::None && ::chmod(QFile::encodeName(partial).constData(), mode) != 0)
-        why = failureOf(errno);
-    if (why == BackupFailure::None) why = renameOver(partial, target);
-    if (why != BackupFailure::None) QFile::remove(partial);
-    QFile::remove(backupRecord(database));
-    return {why};
+    return writeBeside(database, target, [&](const QString& partial) { return backUpInto(database, partial); });
 }
 
 // ---------------------------------------------------------------- compaction

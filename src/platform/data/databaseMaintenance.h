@@ -4,6 +4,8 @@
 // file: other connections (of this program or another) stay valid, and a
 // symbolic link stays a link.
 
+#include "platform/data/fileBeside.h"
+
 #include <QString>
 #include <functional>
 #include <map>
@@ -13,39 +15,9 @@ namespace platform {
 
 // ---------------------------------------------------------------- backup
 
-// Why a backup was not written.
-enum class BackupFailure {
-    None,
-    SameFile,         // the target is the database, or a file SQLite keeps beside it
-    TargetIsFolder,   // a folder has the target's name
-    NoFolder,         // the target's folder does not exist
-    FolderNotWritable,
-    DiskFull,
-    Unreadable,       // the database could not be read
-    Other,
-};
-
-struct BackupResult {
-    BackupFailure failure = BackupFailure::None;
-    bool ok() const { return failure == BackupFailure::None; }
-};
-
-// Copies the database consistently (SQLite's online backup) to target through
-// partialBackupPath(target), flushed to disk before it takes the target's
-// place; on any failure the target stays as it was. Only the target's folder
-// is written (and a record in the user's state folder while the copy is made,
-// so that what a backup cut short leaves is found again).
+// Copies the database consistently (SQLite's online backup) to target, as
+// writeBeside writes a file; only the target's folder is written.
 BackupResult backUpDatabase(const QString& database, const QString& target);
-QString partialBackupPath(const QString& target);
-// Removes the temporary file that a backup of the database cut short left
-// behind, wherever it was, and the backup's record.
-void removeLeftoverBackup(const QString& database);
-
-// The two steps that put a finished backup in place, reported as each is
-// taken (the flush with the copy flushed, the rename with it renamed); a test
-// watches their order. An empty watcher stops the reports.
-enum class BackupStep { Flush, Rename };
-void watchBackupSteps(std::function<void(BackupStep, const QString& path)> watcher);
 
 // ---------------------------------------------------------------- compaction and repair
 

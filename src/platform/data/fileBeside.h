@@ -1,0 +1,71 @@
+#pragma once
+// Files the program writes from its database, beside a target the user names
+// (a backup, an export) or one of its own: each is written under a temporary
+// name beside its target, flushed to the disk and renamed into place only once
+// whole, so the target holds the old file or the whole new one. The database
+// itself, a file SQLite keeps beside it, or a link to either is never a target.
+// What a write cut short leaves is removed at the next start or write.
+
+#include <QString>
+#include <functional>
+
+class QIODevice;
+
+namespace platform {
+
+// Why a file was not written.
+enum class BackupFailure {
+    None,
+    SameFile,         // the target is the database, or a file SQLite keeps beside it
+    TargetIsFolder,   // a folder has the target's name
+    NoFolder,         // the target's folder does not exist
+    FolderNotWritable,
+    DiskFull,
+    Unreadable,       // the database could not be read
+    Other,
+};
+
+struct BackupResult {
+    BackupFailure failure = BackupFailure::None;
+    bool ok() const { return failure == BackupFailure::None; }
+};
+
+// Why the system refused a write (an errno value), as the user can act on it.
+BackupFailure failureOf(int error);
+
+// The temporary file a write to the target goes through.
+QString partialBackupPath(const QString& target);
+
+// Writes the target through partialBackupPath(target): `write` fills that
+// file (made empty, readable by this user only) and says why it could not;
+// the file is then flushed, given the target's permissions (a new file is
+// readable by all) and renamed over the target. On any failure the target
+// stays as it was and the temporary file goes. While it is written, its name
+// is kept in the user's state folder under the database, so that what a write
+// cut short left is found again wherever it was going.
+BackupResult writeBeside(const QString& database, const QString& target,
+                         const std::function<BackupFailure(const QString& partial)>& write);
+// The same, for a text or data written through a device (an export).
+BackupResult writeBesideThrough(const QString& database, const QString& target,
+                                const std::function<bool(QIODevice& out)>& write);
+
+// Removes the temporary files that writes beside this database cut short
+// left behind, wherever they were, and their records.
+void removeLeftoverBackup(const QString& database);
+
+// The two steps that put a finished file in place, reported as each is taken
+// (the flush with the file flushed, the rename with it renamed); a test
+// watches their order. An empty watcher stops the reports.
+enum class BackupStep { Flush, Rename };
+void watchBackupSteps(std::function<void(BackupStep, const QString& path)> watcher);
+
+// Flushes what the system holds of the file (or, with O_DIRECTORY, the
+// folder) to the disk; 0, or why it could not (errno).
+int flushToDisk(const QString& path, int flags);
+bool syncFolderOf(const QString& path);
+
+// The user's folder for what the program keeps between runs
+// ($XDG_STATE_HOME/Kinfolio, by default ~/.local/state/Kinfolio).
+QString stateFolder();
+
+}  // namespace platform
