@@ -4,7 +4,7 @@
 #include "platform/widgets/chart.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/guard.h"
-#include "platform/print/printer.h"
+#include "platform/desktop/system.h"
 #include "platform/widgets/twips.h"
 #include "shared/modMouseMove.h"
 #include "shared/modResize.h"

@@ -11,6 +11,7 @@
 #include "platform/widgets/lists.h"
 #include "platform/data/database.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/system.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/guard.h"
 #include "platform/print/printer.h"

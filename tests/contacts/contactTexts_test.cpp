@@ -3,6 +3,7 @@
 
 #include "contacts/contactTexts.h"
 #include "contacts/letters.h"
+#include "platform/desktop/system.h"
 #include "platform/print/printer.h"
 #include "programfolder.h"
 #include "visualText.h"

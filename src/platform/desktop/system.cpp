@@ -60,6 +60,14 @@ int& widthOverride() {
 }
 }  // namespace
 
+QString fontFamilyFor(const QString& name) {
+    const QString key = name.trimmed().toLower();
+    if (key == QLatin1String("arial") || key == QLatin1String("ms sans serif"))
+        return QStringLiteral("Liberation Sans");
+    if (key == QLatin1String("times new roman")) return QStringLiteral("Liberation Serif");
+    return name;
+}
+
 int screenWidthPixels() {
     if (widthOverride() > 0) return widthOverride();
     const QScreen* s = QGuiApplication::primaryScreen();

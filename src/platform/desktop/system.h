@@ -37,6 +37,10 @@ void awaitFontConfiguration();
 // afterwards it does nothing.
 void prepareStart();
 
+// The family that serves a font name: Arial and MS Sans Serif are drawn in
+// Liberation Sans, Times New Roman in Liberation Serif.
+QString fontFamilyFor(const QString& name);
+
 // The previous-instance test: a per-user lock file.
 class InstanceLock {
 public:

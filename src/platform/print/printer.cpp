@@ -1,6 +1,7 @@
 #include "platform/print/printer.h"
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/system.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/twips.h"
@@ -155,14 +156,6 @@ PrintDocument sortedByPage(PrintDocument document) {
 }  // namespace
 
 // ---------------------------------------------------------------- fonts and wrapping
-
-QString fontFamilyFor(const QString& name) {
-    const QString key = name.trimmed().toLower();
-    if (key == QLatin1String("arial") || key == QLatin1String("ms sans serif"))
-        return QStringLiteral("Liberation Sans");
-    if (key == QLatin1String("times new roman")) return QStringLiteral("Liberation Serif");
-    return name;
-}
 
 SplitText splitAtWidth(const QString& line, const QFont& font, double width) {
     QTextLayout layout(line, font);

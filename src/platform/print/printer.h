@@ -48,10 +48,6 @@ struct PrintFont {
     bool operator==(const PrintFont&) const = default;
 };
 
-// The family that serves a font name: Arial and MS Sans Serif are drawn in
-// Liberation Sans, Times New Roman in Liberation Serif.
-QString fontFamilyFor(const QString& name);
-
 // A line of text (no line breaks) broken where it reaches width in a font, in
 // the font's own units (twips for a printer font): the part that fits, at the
 // last word boundary or anywhere in a word wider than width, without its

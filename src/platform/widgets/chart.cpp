@@ -1,7 +1,7 @@
 #include "platform/widgets/chart.h"
 
 #include "platform/data/database.h"
-#include "platform/print/printer.h"
+#include "platform/desktop/system.h"
 #include "platform/widgets/textDirection.h"
 
 #include <QBarCategoryAxis>

@@ -1,6 +1,6 @@
 #include "platform/widgets/controls.h"
 
-#include "platform/print/printer.h"
+#include "platform/desktop/system.h"
 #include "platform/widgets/twips.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/data/database.h"
 #include "platform/widgets/dialogs.h"
+#include "platform/desktop/system.h"
 #include "platform/print/printer.h"
 #include "printedpdf.h"
 #include "shared/modPrinterMargins.h"
