@@ -2,6 +2,7 @@
 
 #include "contactTexts.h"
 #include "platform/print/printer.h"
+#include "platform/widgets/lineBreaks.h"
 #include "shared/modPrinterMargins.h"
 
 #include <QFont>
@@ -24,16 +25,16 @@ void printNotes(const QStringList& lines) {
     platform::Printer& p = platform::printer();
     QString lead = "Notes:\t\t";
     for (const QString& line : lines) {
-        QString rest = line;
+        qsizetype at = 0;
         do {
             modPrinterMargins::SetMargins();
             p.PrintInline(lead);
             lead = "\t\t\t";
             const double room = p.ScaleLeft() + p.ScaleWidth() - p.CurrentX();
-            const platform::SplitText split = platform::splitAtWidth(rest, p.font().qfont(), room);
-            p.Print(split.fits);
-            rest = split.rest;
-        } while (!rest.isEmpty());
+            const platform::TextLine next = platform::firstLine(QStringView(line).sliced(at), p.font().qfont(), room);
+            p.Print(line.sliced(at, next.shown));
+            at += next.length;
+        } while (at < line.size());
     }
 }
 

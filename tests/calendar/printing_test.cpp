@@ -7,6 +7,7 @@
 #include "calendar/calendarPrint.h"
 #include "shared/globals.h"
 #include "printedpdf.h"
+#include "platform/widgets/lineBreaks.h"
 #include "printouts.h"
 #include "visualText.h"
 
@@ -234,6 +235,29 @@ TEST_F(CalendarPrintTest, PortraitListUnderTheGridContinuesOnNewPages) {
             EXPECT_EQ(detailTexts[k].y, detailTexts[k - 1].y + 180);
         }
     EXPECT_TRUE(brokeBetweenLines) << "the fixture should wrap across a page";
+}
+
+// An event's notes on one line of 200 KB (an encoded file kept in them) print
+// whole in the day's list: every character once and in order, in lines inside
+// the printable width, each line laid out over a stretch near its own length.
+TEST_F(CalendarPrintTest, NotesOnOneLongLinePrintWholeInTimeThatGrowsWithTheirLength) {
+    const QString notes = QString("0123456789abcdefABCDEFxy").repeated(8'500);
+    addEvent(QDate(2026, 8, 10), "Key", "09:00:00", notes);
+    openCalendar();
+    showMonth(2026, 8);
+    const qint64 before = platform::test::charactersLaidOut();
+    print(0, true);
+    EXPECT_LE(platform::test::charactersLaidOut() - before, 10 * notes.size());
+    EXPECT_EQ(dlg::texts(), QStringList{kCompleted});
+    const double detailsX = 4400 + shift();
+    const QSizeF area = printed->printableArea(platform::PaperOrientation::Portrait);
+    QString printedNotes;
+    for (const PrintedText& t : texts())
+        if (t.x == detailsX && t.text != "Details") {
+            printedNotes += t.text;
+            ASSERT_LE(t.x + QFontMetricsF(t.font.qfont()).horizontalAdvance(t.text), area.width()) << t.text.toStdString();
+        }
+    EXPECT_EQ(printedNotes, notes);
 }
 
 // On A4 (where the designed positions ran past the printable width and sat

@@ -4,6 +4,7 @@
 #include "platform/desktop/system.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/guard.h"
+#include "platform/widgets/lineBreaks.h"
 #include "platform/widgets/twips.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
-#include <QTextLayout>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -58,13 +58,17 @@ struct MeasuredFont {
             latin1Widths[c] = metrics.horizontalAdvance(QChar(c));
     }
     double tabWidth() const { return kTabColumns * averageCharWidth; }
-    // A width no less than the text's, found without laying it out: its
-    // characters' own advances, with a margin for the pairs that kerning
-    // moves apart.
-    double widthBound(const QString& text) const {
+    // Whether the text surely takes no more than room, found without laying
+    // it out: its characters' own advances, with a margin for the pairs that
+    // kerning moves apart, added up only until they pass room.
+    bool surelyWithin(QStringView text, double room) const {
+        const double most = room / 1.02;
         double sum = 0;
-        for (const QChar c : text) sum += c.unicode() < latin1Widths.size() ? latin1Widths[c.unicode()] : widestChar;
-        return sum * 1.02;
+        for (const QChar c : text) {
+            sum += c.unicode() < latin1Widths.size() ? latin1Widths[c.unicode()] : widestChar;
+            if (sum > most) return false;
+        }
+        return true;
     }
     // The advance of a text; the labels a printout repeats are measured once.
     double width(const QString& text) const {
@@ -153,36 +157,24 @@ PrintDocument sortedByPage(PrintDocument document) {
     return document;
 }
 
+// Whether the first word of text (past its leading blanks) fits in room: the
+// first line a layout makes of it ends past the word, not inside it.
+bool firstWordFits(QStringView text, const QFont& font, double room) {
+    qsizetype start = 0;
+    while (start < text.size() && text[start].isSpace()) ++start;
+    const QStringView from = text.sliced(start);
+    if (from.isEmpty()) return true;
+    const qsizetype length = firstLine(from, font, room).length;
+    return length == from.size() || from[length - 1].isSpace() || from[length].isSpace();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- fonts and wrapping
 
-SplitText splitAtWidth(const QString& line, const QFont& font, double width) {
-    QTextLayout layout(line, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    qsizetype length = line.size();
-    if (first.isValid()) {
-        first.setLineWidth(std::max(0.0, width));
-        length = std::max(1, first.textLength());
-    }
-    layout.endLayout();
-    QString fits = line.left(length);
-    while (!fits.isEmpty() && fits.back().isSpace()) fits.chop(1);
-    return {fits, line.mid(length)};
-}
-
 QStringList wrappedLines(const QString& line, const QFont& font, double width) {
     QStringList lines;
-    QString rest = line;
-    do {
-        SplitText split = splitAtWidth(rest, font, width);
-        lines << split.fits;
-        rest = std::move(split.rest);
-    } while (!rest.isEmpty());
+    for (const TextLine& l : textLines(line, font, width)) lines << line.sliced(l.start, l.shown);
     return lines;
 }
 
@@ -484,32 +476,40 @@ void Printer::printLinePiece(const QString& line, bool endNeeded) {
 // is worked out only where it is needed. Where the piece would run past the
 // printable area's right edge, it goes on in the next line at x, broken at
 // words (a word wider than the room anywhere); where not even its first word
-// fits after x, it starts in the next line at the line's start.
+// fits after x, it starts in the next line at the line's start. Each line is
+// measured over a stretch of the piece near its own length, never over the
+// whole rest, so a long piece prints in time that grows with its length.
 double Printer::printWrapped(const QString& text, double x, double lineStart, bool endNeeded) {
+    // A rest no longer than this is measured whole at once (its width kept
+    // for the next time); a longer one only where its first line takes it all.
+    constexpr qsizetype kMeasuredWhole = 1024;
     const MeasuredFont& f = m_fonts->get(m_font);
     const double right = m_scaleLeft + ScaleWidth();
-    QString rest = text;
-    for (;;) {
-        const bool surelyFits = x + f.widthBound(rest) <= right;
-        if (surelyFits && !endNeeded) {
-            addText(rest, x);
+    const QStringView whole(text);
+    for (qsizetype at = 0;;) {
+        const QStringView rest = whole.sliced(at);
+        if (!endNeeded && f.surelyWithin(rest, right - x)) {
+            addText(rest.toString(), x);
             return x;
         }
-        const double width = f.width(rest);
-        if (x + width <= right) {
-            addText(rest, x);
-            return x + width;
+        if (rest.size() <= kMeasuredWhole || firstLine(rest, f.font, right - x).length == rest.size()) {
+            const QString piece = rest.toString();
+            const double width = f.width(piece);
+            if (x + width <= right) {
+                addText(piece, x);
+                return x + width;
+            }
         }
-        const QString firstWord = rest.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-        if (x > lineStart && x + f.width(firstWord) > right) {
+        if (x > lineStart && !firstWordFits(rest, f.font, right - x)) {
             x = lineStart;
         } else {
             // A twip kept spare: the break is found by a layout that measures
             // in steps of its own.
-            SplitText split = splitAtWidth(rest, f.font, right - x - 1);
-            addText(split.fits, x);
-            rest = std::move(split.rest);
-            if (rest.isEmpty()) return x + f.width(split.fits);
+            const TextLine line = firstLine(rest, f.font, right - x - 1);
+            const QString fits = rest.first(line.shown).toString();
+            addText(fits, x);
+            at += line.length;
+            if (at == whole.size()) return x + f.width(fits);
         }
         m_x = x;
         m_y += f.lineSpacing;

@@ -48,17 +48,11 @@ struct PrintFont {
     bool operator==(const PrintFont&) const = default;
 };
 
-// A line of text (no line breaks) broken where it reaches width in a font, in
-// the font's own units (twips for a printer font): the part that fits, at the
-// last word boundary or anywhere in a word wider than width, without its
-// trailing blanks, and the rest. At least one character fits.
-struct SplitText {
-    QString fits;
-    QString rest;
-};
-SplitText splitAtWidth(const QString& line, const QFont& font, double width);
-// A line of text (no line breaks) as the lines it is broken into at width;
-// an empty text is one empty line.
+// A line of text (no line breaks) as the lines it is broken into at width, in
+// the font's own units (twips for a printer font): each line ends at the last
+// word boundary that fits, or anywhere in a word wider than width, without
+// its trailing blanks (see platform/widgets/lineBreaks.h); an empty text is
+// one empty line.
 QStringList wrappedLines(const QString& line, const QFont& font, double width);
 
 // One piece of text as printed: its top left corner in twips from the

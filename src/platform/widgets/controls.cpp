@@ -1,6 +1,7 @@
 #include "platform/widgets/controls.h"
 
 #include "platform/desktop/system.h"
+#include "platform/widgets/lineBreaks.h"
 #include "platform/widgets/twips.h"
 
 #include <QApplication>
@@ -135,24 +136,6 @@ void Label::mouseMoveEvent(QMouseEvent* e) {
 
 // ---------------------------------------------------------------- WrappingLabel
 
-namespace {
-// The text laid out in lines of the given width; returns the height it takes.
-qreal layOut(QTextLayout& layout, int width) {
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-    }
-    layout.endLayout();
-    return height;
-}
-}  // namespace
-
 WrappingLabel::WrappingLabel(QWidget* parent) : Label(parent) {}
 
 void WrappingLabel::setDesignedHeight(int pixels) {
@@ -166,8 +149,9 @@ void WrappingLabel::showText(const QString& text) {
 }
 
 int WrappingLabel::wrappedHeight() const {
-    QTextLayout layout(text(), font());
-    return int(std::ceil(layOut(layout, width())));
+    qreal height = 0;
+    for (const TextLine& line : textLines(text(), font(), width())) height += line.height;
+    return int(std::ceil(height));
 }
 
 void WrappingLabel::fitHeight() {
@@ -175,12 +159,28 @@ void WrappingLabel::fitHeight() {
     resize(width(), std::max(m_designedHeight, wrappedHeight()));
 }
 
-void WrappingLabel::paintEvent(QPaintEvent*) {
+// The lines are found once for the whole text; those the paint reaches are
+// each drawn by a layout of their own.
+void WrappingLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    QTextLayout layout(text(), font());
-    const qreal used = layOut(layout, width());
-    layout.draw(&painter, QPointF(0, std::max(0.0, (height() - used) / 2)));
+    const QString shown = text();
+    const QList<TextLine> lines = textLines(shown, font(), width());
+    qreal used = 0;
+    for (const TextLine& l : lines) used += l.height;
+    qreal top = std::max(0.0, (height() - used) / 2);
+    for (const TextLine& l : lines) {
+        if (top + l.height >= event->rect().top() && top <= event->rect().bottom()) {
+            QTextLayout layout(shown.sliced(l.start, l.length), font());
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(width());
+            line.setPosition(QPointF(0, 0));
+            layout.endLayout();
+            layout.draw(&painter, QPointF(0, top));
+        }
+        top += l.height;
+    }
 }
 
 // ---------------------------------------------------------------- Shape

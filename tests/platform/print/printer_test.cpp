@@ -3,6 +3,7 @@
 #include "platform/widgets/dialogs.h"
 #include "platform/desktop/system.h"
 #include "platform/print/printer.h"
+#include "platform/widgets/lineBreaks.h"
 #include "printedpdf.h"
 #include "shared/modPrinterMargins.h"
 
@@ -181,6 +182,38 @@ TEST_F(PrinterTest, TooLongTextGoesOnInTheNextLineAtItsIndent) {
     EXPECT_TRUE(afterTab.text.startsWith("many words in a row")) << afterTab.text.toStdString();
     EXPECT_EQ(afterTab.x, 1100) << "no room left after the tab: from the line's start";
     EXPECT_EQ(afterTab.y, platform::kTopMargin + line);
+}
+
+// A line of hundreds of kilobytes, with no place to break or in words, goes
+// on at its indent line after line: every character printed once and in
+// order, each line inside the printable width, and each laid out over a
+// stretch near its own length, never over the whole rest.
+TEST_F(PrinterTest, ALongLinePrintsWholeInTimeThatGrowsWithItsLength) {
+    p.setFontName("arial");
+    p.setFontSize(10);
+    const double right = p.ScaleWidth();
+    const QString run = QString("0123456789abcdefABCDEFxy").repeated(10'000);
+    const QString words = QString("likes tea and walks ").repeated(12'000).trimmed();
+    for (const QString& text : {run, words}) {
+        SetUp();  // a printer of its own for each text
+        p.setCurrentX(1100);
+        p.setCurrentY(1000);
+        const qint64 before = platform::test::charactersLaidOut();
+        p.Print("Notes:\t\t" + text);
+        EXPECT_LE(platform::test::charactersLaidOut() - before, 10 * text.size());
+        const auto texts = endAndRead();
+        ASSERT_GT(texts.size(), 1000);
+        EXPECT_EQ(texts.first().text, "Notes:");
+        QString printed;
+        for (qsizetype i = 1; i < texts.size(); ++i) {
+            const PrintedText& t = texts[i];
+            EXPECT_EQ(t.x, texts[1].x) << "line " << i << " at the indent";
+            ASSERT_LE(t.x + p.TextWidth(t.text), right) << "line " << i;
+            if (!printed.isEmpty() && text == words) printed += ' ';
+            printed += t.text;
+        }
+        EXPECT_EQ(printed, text);
+    }
 }
 
 TEST_F(PrinterTest, TabColumnsCountAverageCharacterWidths) {
