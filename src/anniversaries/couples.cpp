@@ -45,17 +45,17 @@ void writeDateCopies(platform::Database& db, const QVariantList& people, const W
                 {stored(date.month), stored(date.day), stored(date.year), id});
 }
 
-// A woman who is nobody's wife and a man who is nobody's husband have no
-// wedding date. The side is the one the person's gender says now: someone
-// whose gender changed after the wedding is held on the other side, and
-// loses the copy (the couple row keeps the date).
+// A woman or a man whom no couple row names, on either side, has no wedding
+// date. The side a partner is held on is not checked against the gender the
+// person has now: both partners of a couple carry its date, so someone whose
+// gender changed after the couple was made is still that couple's partner and
+// keeps the copy, as the couple row keeps the date.
 void clearStaleDateCopies(platform::Database& db) {
     db.exec("UPDATE People SET AnnMonth = NULL, AnnDate = NULL, AnnYear = NULL "
-            "WHERE (AnnMonth IS NOT NULL OR AnnDate IS NOT NULL OR AnnYear IS NOT NULL) "
-            "AND ((Gender = 'Female' COLLATE BINARY "
-            "AND NOT EXISTS (SELECT 1 FROM Ann WHERE Ann.Spouse1ID = People.PeopleID)) "
-            "OR (Gender = 'Male' COLLATE BINARY "
-            "AND NOT EXISTS (SELECT 1 FROM Ann WHERE Ann.Spouse2ID = People.PeopleID)))");
+            "WHERE (Gender = 'Female' COLLATE BINARY OR Gender = 'Male' COLLATE BINARY) "
+            "AND (AnnMonth IS NOT NULL OR AnnDate IS NOT NULL OR AnnYear IS NOT NULL) "
+            "AND NOT EXISTS (SELECT 1 FROM Ann WHERE Ann.Spouse1ID = People.PeopleID) "
+            "AND NOT EXISTS (SELECT 1 FROM Ann WHERE Ann.Spouse2ID = People.PeopleID)");
 }
 
 }  // namespace

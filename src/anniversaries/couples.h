@@ -49,8 +49,8 @@ QList<CoupleRow> couplesHolding(platform::Database& db, Side side, qint64 people
 // Records the couple in one transaction: the row that already holds the wife
 // as wife or the husband as husband is rewritten in place (keeping its
 // AnnID), else a row is added; both partners' date copies take the date; the
-// copies of every woman who is nobody's wife and every man who is nobody's
-// husband (by the gender each has now) are cleared; empty date
+// copies of every woman and man whom no couple row names, on either side,
+// are cleared (a partner whose gender changed keeps the couple's date); empty date
 // texts of every couple become Null. Returns the couple's AnnID.
 // Throws platform::DuplicateKeyError, with nothing written, when the wife and
 // the husband are each held by another couple; platform::DbError on any other

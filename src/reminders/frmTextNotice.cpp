@@ -222,7 +222,7 @@ void FrmTextNotice::place() {
 void FrmTextNotice::moveToPlace() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    move(reminders::noticeFramePosition(screen->geometry(), frameGeometry().width()));
+    move(reminders::noticeFramePosition(screen->geometry(), platform::frameGeometry(this).width()));
 }
 
 // A placed notice keeps its place when shown, rather than the middle of the
@@ -293,7 +293,7 @@ void FrmTextNotice::onNoticeClicked(const QString& text) {
     const ReminderSettings settings = readSettings(db);
     Details details = dueDetails(db, *kind, settings, platform::clock::today());
     // A fixed dialog: its fixed width is what widens.
-    setFixedWidth(width() + platform::twipsToPixels(kWideWidth) - frameGeometry().width());
+    setFixedWidth(width() + platform::twipsToPixels(kWideWidth) - platform::frameGeometry(this).width());
     lstMoreInfo->clear();
     sortDetailRows(details.rows);
     lstMoreInfo->addItems(details.rows);

@@ -108,7 +108,7 @@ void open(const QString& page) {
         QMdiArea* area = platform::forms::mdiArea();
         QWidget* main = area ? area->window() : nullptr;
         window() = new HelpWindow(main);
-        if (main) window()->move(main->frameGeometry().center() - window()->rect().center());
+        if (main) window()->move(platform::frameGeometry(main).center() - window()->rect().center());
     }
     window()->showPage(page);
     present(window());

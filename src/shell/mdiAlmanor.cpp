@@ -400,13 +400,13 @@ void MdiAlmanor::followFrame(bool stateChanged) {
         m_placedUnframed = false;
         placeAsDesigned();
         if (stateChanged) {
-            m_heldPlace = outerGeometry();
+            m_heldPlace = platform::frameGeometry(this);
             m_holdPlaceUntil = QDeadlineTimer(kRestoreSettlesMs);
             m_placeHoldsLeft = kPlaceHolds;
         }
         return;
     }
-    if (framedNormal && m_placeHoldsLeft > 0 && !m_holdPlaceUntil.hasExpired() && outerGeometry() != m_heldPlace) {
+    if (framedNormal && m_placeHoldsLeft > 0 && !m_holdPlaceUntil.hasExpired() && platform::frameGeometry(this) != m_heldPlace) {
         --m_placeHoldsLeft;
         placeAsDesigned();
         return;
@@ -420,8 +420,6 @@ void MdiAlmanor::placeAsDesigned() {
     applyMinimumSize();
     centre();
 }
-
-QRect MdiAlmanor::outerGeometry() const { return {pos(), size().grownBy(platform::frameMargins(this))}; }
 
 void MdiAlmanor::centre() {
     if (const QScreen* screen = QGuiApplication::primaryScreen())

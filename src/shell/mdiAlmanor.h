@@ -73,7 +73,6 @@ private:
     void centre();
     void followFrame(bool stateChanged = false);
     void placeAsDesigned();
-    QRect outerGeometry() const;
     void onSoundTimer();
     void hideNotes();
 

@@ -130,8 +130,8 @@ TEST_F(AnnTest, UpdateRecordsANewCoupleWithBothDateCopies) {
 
 // A wife married to one man is saved with another: her row keeps its AnnID,
 // the former husband is in no row and loses his copies. A husband whose
-// gender is now "Female" is nobody's wife and loses his copy, though his
-// couple row keeps the date; so does a wife who is now "Male".
+// gender is now "Female" is still in his couple row, so he keeps its date as
+// his copy; so does a wife who is now "Male".
 TEST_F(AnnTest, RepairedCoupleKeepsItsKeyAndTheFormerPartnerLosesTheDate) {
     const qint64 mary = woman("Mary", "Jones");
     const qint64 john = man("John", "Jones");
@@ -159,9 +159,9 @@ TEST_F(AnnTest, RepairedCoupleKeepsItsKeyAndTheFormerPartnerLosesTheDate) {
     EXPECT_EQ(copies(mary), date("August", "3", "2003"));
     EXPECT_EQ(copies(carl), date("August", "3", "2003"));
     EXPECT_EQ(copies(john), noDate());
-    EXPECT_EQ(copies(pat), noDate());
+    EXPECT_EQ(copies(pat), date("July", "2", "1980"));
     EXPECT_EQ(copies(sue), date("July", "2", "1980"));
-    EXPECT_EQ(copies(ann), noDate());
+    EXPECT_EQ(copies(ann), date("May", "9", "1999"));
     EXPECT_EQ(copies(bo), date("May", "9", "1999"));
     EXPECT_EQ(items("lstDelete"), (QStringList{"Mary and Carl", "Sue and Pat", "Ann and Bo"}));
 }

@@ -27,7 +27,9 @@
 #include <QPieSlice>
 #include <QRadioButton>
 #include <QSet>
+#include <QStyle>
 #include <QTest>
+#include <QToolTip>
 
 namespace forms = platform::forms;
 namespace dlg = platform::dialogs::test;
@@ -395,21 +397,62 @@ TEST_F(ChartsTest, WedgeLabelsKeepTheCountAfterARightToLeftName) {
     }
 }
 
+// The tip shown now, or null.
+const QLabel* shownTip() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "qtooltip_label" && w->isVisible()) return qobject_cast<QLabel*>(w);
+    return nullptr;
+}
+
+// The middle of the chart's plot area, where its one bar or its whole disc
+// lies, in its window's coordinates.
+QPoint plotMiddle(Chart& chart) {
+    const QPoint onPoint = chart.mapFromScene(chart.chart()->mapToScene(chart.chart()->plotArea().center()));
+    return chart.viewport()->mapTo(chart.window(), onPoint);
+}
+
 // The tip of the bar under the pointer names its point as written.
 TEST_F(ChartsTest, BarTipIsPlainText) {
     addPerson("<b>Tom</b> & Ann's", QVariant());
-    FrmCharts& p = openPage();
+    openPage();
     choose(ByCity);
     settle();
-    QGraphicsView& view = *p.mscChart;
-    const QPoint onBar = view.mapFromScene(chart().chart()->mapToScene(chart().chart()->plotArea().center()));
-    QWidget* window = view.window();
-    userInput::moveTo(window, view.viewport()->mapTo(window, onBar));
-    const QLabel* tip = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == "qtooltip_label" && w->isVisible()) tip = qobject_cast<QLabel*>(w);
+    userInput::moveTo(chart().window(), plotMiddle(chart()));
+    const QLabel* tip = shownTip();
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(platform::shownText(*tip), "<b>Tom</b> & Ann's: 1");
+}
+
+// A bar's or a wedge's tip stays while the pointer rests on it, past the
+// moment the application asks the widget under a resting pointer for its tip;
+// gone (its time up), a small move within the same bar brings it back.
+TEST_F(ChartsTest, TipStaysWhileThePointerRestsOnItsPoint) {
+    addPerson("Leeds", QVariant());
+    openPage();
+    for (Type type : {Bars, Circles}) {
+        SCOPED_TRACE(type);
+        chooseType(type);
+        choose(ByCity);
+        settle();
+        // Moves as the window system delivers them, so the application
+        // times the pointer's rest.
+        QWidget* window = chart().window();
+        const QPoint point = plotMiddle(chart());
+        QTest::mouseMove(window, point);
+        ASSERT_NE(shownTip(), nullptr);
+        const int wakeUp = chart().viewport()->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay);
+        QTest::qWait(wakeUp + 800);
+        ASSERT_NE(shownTip(), nullptr);
+        EXPECT_EQ(platform::shownText(*shownTip()), "Leeds: 1");
+
+        QToolTip::hideText();
+        QTRY_COMPARE(shownTip(), nullptr);
+        QTest::mouseMove(window, point + QPoint(2, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(shownTip() != nullptr, 10000);
+        EXPECT_EQ(platform::shownText(*shownTip()), "Leeds: 1");
+        QToolTip::hideText();
+        QTRY_COMPARE(shownTip(), nullptr);
+    }
 }
 
 // Cities too many for their labels leave the labels out, never the axis title.

@@ -278,6 +278,61 @@ TEST_F(MainWindowTest, RestoredAfterAMaximisedStartTheWindowIsPlacedAsANormalSta
     }
 }
 
+// Started again and again in one process, the window is framed each time as
+// the first was, though the window system reports a passing frame while the
+// window manager frames it: one measured against the manager's frame window
+// before that is sized (1 x 1 pixels), or against a container over the whole
+// screen. The user's place and size of the run before come back in none.
+TEST_F(MainWindowTest, EveryStartInOneProcessPlacesTheWindowAsTheFirstDid) {
+    struct FrameGoesBack {
+        ~FrameGoesBack() { platform::test::setFrameMargins(std::nullopt); }
+    } frameGoesBack;
+    const QMargins frame(1, 24, 1, 1);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    enum Passing { None, UnsizedFrameWindow, ScreenContainer };
+    const auto reportFrame = [](MdiAlmanor* main, QMargins reported) {
+        platform::test::setFrameMargins(reported);
+        QExposeEvent exposed(QRegion(main->rect()));
+        QApplication::sendEvent(main->windowHandle(), &exposed);
+        settle();
+    };
+    const auto startFramed = [&](Passing passing) {
+        setOption("WindowState", false);
+        platform::test::setFrameMargins(QMargins());  // not framed yet
+        EXPECT_TRUE(startProgram());
+        auto* main = mainWindow();
+        const QRect client = main->geometry();
+        if (passing == UnsizedFrameWindow)
+            reportFrame(main, QMargins(0, 0, 1 - client.width(), 1 - client.height()));
+        if (passing == ScreenContainer)
+            reportFrame(main, QMargins(client.left() - screen.left(), client.top() - screen.top(),
+                                       screen.right() - client.right(), screen.bottom() - client.bottom()));
+        reportFrame(main, frame);
+        return main;
+    };
+    const auto outer = [&](const MdiAlmanor* w) { return QRect(w->pos(), w->size().grownBy(frame)); };
+    const auto useAndClose = [&](MdiAlmanor* main) {
+        main->move(main->pos() + QPoint(35, 20));
+        main->resize(main->size() + QSize(120, 90));
+        settle();
+        main->close();
+        settle();
+    };
+
+    MdiAlmanor* main = startFramed(None);
+    const QRect first = outer(main);
+    ASSERT_EQ(first.size(), QSize(770, 606));
+    useAndClose(main);
+    for (int round = 0; round < 9; ++round) {
+        const Passing passing = Passing(round % 3);
+        SCOPED_TRACE(round);
+        main = startFramed(passing);
+        ASSERT_EQ(main->WindowState(), MdiAlmanor::Normal);
+        EXPECT_EQ(outer(main), first);
+        useAndClose(main);
+    }
+}
+
 // Started minimised under a start-up notice, the window comes back from
 // "View Kinfolio" no smaller than its minimum.
 TEST_F(MainWindowTest, RestoredFromTheStartUpNoticeTheWindowKeepsItsMinimum) {

@@ -8,6 +8,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCursor>
+#include <QHelpEvent>
 #include <QChart>
 #include <QMouseEvent>
 #include <QPieSeries>
@@ -177,8 +178,22 @@ void Chart::mouseMoveEvent(QMouseEvent* e) {
     QChartView::mouseMoveEvent(e);
 }
 
+// A pointer at rest asks the widget under it for its tip, and the scene
+// answers with its items' own tips: none, so it would hide the point's tip
+// moments after it showed. The point under the pointer answers instead, so
+// its tip stays (or comes back after its time is up) as another control's does.
+bool Chart::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::Leave) m_pointUnderMouse = -1;
+    if (e->type() == QEvent::ToolTip && m_pointUnderMouse >= 0) {
+        QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), tipText(m_pointUnderMouse), this);
+        return true;
+    }
+    return QChartView::viewportEvent(e);
+}
+
 // Draws the records anew in the current type.
 void Chart::redraw() {
+    m_pointUnderMouse = -1;
     m_labels.clear();
     m_values.clear();
     if (m_source) {
@@ -280,9 +295,14 @@ QString Chart::pointText(int index) const {
     return leftToRightLine(QStringLiteral("%1: %2").arg(isolated(m_labels.value(index))).arg(m_values.value(index)));
 }
 
+QString Chart::tipText(int index) const {
+    return Qt::convertFromPlainText(pointText(index), Qt::WhiteSpaceNoWrap);
+}
+
 void Chart::tellPoint(bool over, int index) {
-    if (over && index >= 0 && index < m_labels.size())
-        QToolTip::showText(QCursor::pos(), Qt::convertFromPlainText(pointText(index), Qt::WhiteSpaceNoWrap), this);
+    m_pointUnderMouse = over && index >= 0 && index < m_labels.size() ? index : -1;
+    if (m_pointUnderMouse >= 0)
+        QToolTip::showText(QCursor::pos(), tipText(index), this);
     else
         QToolTip::hideText();
 }

@@ -90,6 +90,7 @@ signals:
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
     bool labelsFit() const;
@@ -97,6 +98,7 @@ private:
     void placeNote();
     QAbstractAxis* makeCategoryAxis() const;
     QString pointText(int index) const;
+    QString tipText(int index) const;
     void tellPoint(bool over, int index);
     void redraw();
     void drawBars();
@@ -108,6 +110,7 @@ private:
     QStringList m_labels;
     QList<double> m_values;
     QGraphicsTextItem* m_note = nullptr;
+    int m_pointUnderMouse = -1;  // the bar or wedge whose tip is shown, or -1
 };
 
 }  // namespace platform

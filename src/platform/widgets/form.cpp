@@ -5,6 +5,7 @@
 #include "platform/widgets/twips.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -151,17 +152,37 @@ std::optional<QMargins>& reportedFrame() {
     static std::optional<QMargins> frame;
     return frame;
 }
+
+// While the window manager is still framing a window, the window system may
+// measure the frame against a frame window not yet sized (a frame of 1 x 1
+// pixels gives far sides of minus the window's size) or against a container
+// over the whole screen (sides that reach the screen's edges). Such a frame
+// is no frame: the window counts as unframed until a real one is reported.
+bool plausibleFrame(const QMargins& frame, const QWidget* window) {
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) return false;
+    const QScreen* screen = window->screen();
+    const QSize area = screen ? screen->availableGeometry().size() : QSize(640, 480);
+    const int widest = std::min(area.width(), area.height()) / 10;
+    return std::max({frame.left(), frame.top(), frame.right(), frame.bottom()}) <= widest;
+}
 }  // namespace
 
 void test::setFrameMargins(std::optional<QMargins> frame) { reportedFrame() = frame; }
 
 QMargins frameMargins(const QWidget* window) {
-    if (reportedFrame()) return *reportedFrame();
-    const QRect inner = window->geometry();
-    const QRect outer = window->frameGeometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-            outer.bottom() - inner.bottom()};
+    QMargins frame;
+    if (reportedFrame()) {
+        frame = *reportedFrame();
+    } else {
+        const QRect inner = window->geometry();
+        const QRect outer = window->frameGeometry();
+        frame = {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                 outer.bottom() - inner.bottom()};
+    }
+    return plausibleFrame(frame, window) ? frame : QMargins();
 }
+
+QRect frameGeometry(const QWidget* window) { return {window->pos(), window->size().grownBy(frameMargins(window))}; }
 
 namespace {
 
@@ -285,7 +306,7 @@ void Form::centreOnMainWindow() {
     const QWidget* main = area ? area->window() : nullptr;
     QRect around;
     if (main && main->isVisible())
-        around = main->frameGeometry();
+        around = platform::frameGeometry(main);
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         around = screen->availableGeometry();
     else

@@ -83,6 +83,8 @@ T* ifLoaded() {
 // has framed it. A window's position and size as the program gives them are
 // those of its frame (move() places the frame's corner).
 QMargins frameMargins(const QWidget* window);
+// The window's frame: its place and its size with the frame above.
+QRect frameGeometry(const QWidget* window);
 
 // Runs `then` from the event loop once the top-level `window` has been
 // drawn (any of its widgets painted) after this call: what would keep the
@@ -91,8 +93,9 @@ QMargins frameMargins(const QWidget* window);
 void whenDrawn(QWidget* window, std::function<void()> then);
 
 namespace test {
-// Every window reports this frame from now on, as under a window manager
-// that has framed it; nothing gives the window system's own back.
+// Every window's frame is reported as this from now on, as the window system
+// reports it under a window manager (frameMargins() judges it as it judges
+// the window system's own); nothing gives the window system's own back.
 void setFrameMargins(std::optional<QMargins> frame);
 }  // namespace test
 
