@@ -2,6 +2,7 @@
 
 #include "anniversaries/frmAnn.h"
 #include "contacts/frmAlmanor.h"
+#include "calendarExport.h"
 #include "databaseMaintenance.h"
 #include "frmAbout.h"
 #include "frmAutoStart.h"
@@ -91,10 +92,12 @@ MdiAlmanor& mdiAlmanor() { return forms::instance<MdiAlmanor>(); }
 
 void MdiAlmanor::setLockPath(const QString& path) { lockPath() = path; }
 
+QString MdiAlmanor::lockFile() { return lockPath().isEmpty() ? platform::InstanceLock::defaultPath() : lockPath(); }
+
 bool MdiAlmanor::claimInstance() {
     if (instanceLock()) return true;
     auto lock = std::make_unique<platform::InstanceLock>();
-    if (!lock->acquire(lockPath().isEmpty() ? platform::InstanceLock::defaultPath() : lockPath())) return false;
+    if (!lock->acquire(lockFile())) return false;
     instanceLock() = std::move(lock);
     return true;
 }
@@ -111,6 +114,7 @@ MdiAlmanor::MdiAlmanor() : Window(FormName) {
     setCentralWidget(m_area);
     forms::setMdiArea(m_area);
     dlgBackup = shell::backupDialog();
+    dlgCalendar = shell::calendarDialog();
     buildMenus();
     tmrTimer = new platform::Timer(this);
     addControl(tmrTimer, "tmrTimer");
@@ -190,6 +194,9 @@ void MdiAlmanor::buildMenus() {
                  [] { shell::CompactDatabase(); });
     platform::on(addItem(add, "mnuBackup", "&Back up database"), &QAction::triggered, this,
                  [this] { shell::BackupDatabase(dlgBackup); });
+    addControl(add->addSeparator(), "mnuSepExchange");
+    platform::on(addItem(add, "mnuExportCalendar", "Export &dates to a calendar file\u2026"), &QAction::triggered, this,
+                 [this] { shell::ExportCalendar(dlgCalendar); });
 
     QMenu* help = topMenu("mnuHelp", "&Help");
     platform::on(addItem(help, "mnuContents", "&Contents"), &QAction::triggered, this, [this] { onContents(); });
@@ -264,6 +271,7 @@ void MdiAlmanor::refreshDatabaseItems() {
     }
     menuItem("mnuCompact")->setEnabled(!blocked);
     menuItem("mnuBackup")->setEnabled(!held);
+    menuItem("mnuExportCalendar")->setEnabled(!held);
 }
 
 // ---------------------------------------------------------------- closing
