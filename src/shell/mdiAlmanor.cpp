@@ -3,6 +3,7 @@
 #include "anniversaries/frmAnn.h"
 #include "contacts/frmAlmanor.h"
 #include "calendarExport.h"
+#include "calendarFile.h"
 #include "databaseMaintenance.h"
 #include "frmAbout.h"
 #include "frmAutoStart.h"
@@ -165,6 +166,11 @@ void MdiAlmanor::buildMenus() {
         platform::on(a, &QAction::triggered, this, [this, i] { onToolTips(i); });
     }
 
+    QAction* calendarFile = addItem(options, "mnuCalendarFile", "Calendar &file for other programs");
+    calendarFile->setCheckable(true);
+    calendarFile->setToolTip(shell::calendarFileTip());
+    platform::on(calendarFile, &QAction::triggered, this, [this] { onCalendarFile(); });
+
     QMenu* themes = topMenu("mnuThemes", "&Themes");
     const char* themeCaptions[6] = {"&Sports", "&Garden", "&Music", "&Nature", "&White background",
                                     "&Beige background"};
@@ -253,6 +259,9 @@ void MdiAlmanor::Load() {
     checkTheme(theme);
     gToolTipsOff = toolTips.toBool();
     checkToolTips(gToolTipsOff);
+    const bool calendarFile = shell::calendarFileOn(*dbMain);
+    menuItem("mnuCalendarFile")->setChecked(calendarFile);
+    shell::keepCalendarFile(calendarFile);
 
     forms::onLoadedChanged([self = QPointer<MdiAlmanor>(this)] {
         if (self) self->refreshDatabaseItems();
@@ -303,6 +312,25 @@ void MdiAlmanor::checkTheme(const QVariant& theme) {
 void MdiAlmanor::checkToolTips(bool off) {
     menuItem("mnuToolTips(0)")->setChecked(off);
     menuItem("mnuToolTips(1)")->setChecked(!off);
+    // The calendar file's switch tells where the file is while tips are on.
+    if (auto* options = findChild<QMenu*>("mnuOptions")) options->setToolTipsVisible(!off);
+}
+
+// A choice that cannot be saved changes nothing: the mark stays with the
+// stored setting.
+void MdiAlmanor::onCalendarFile() {
+    QAction* item = menuItem("mnuCalendarFile");
+    const bool on = item->isChecked();
+    try {
+        const platform::ChangeUnderWay change;
+        reopenConnection();
+        shell::storeCalendarFile(*dbMain, on);
+    } catch (const platform::DbError&) {
+        platform::showFailure();
+        item->setChecked(!on);
+        return;
+    }
+    shell::keepCalendarFile(on);
 }
 
 void MdiAlmanor::Unload() {
@@ -323,6 +351,7 @@ void MdiAlmanor::Unload() {
     const auto others = forms::loaded();
     for (platform::Window* w : others)
         if (w != this) passOver([w] { forms::unload(w); });  // one page's failure keeps no other open
+    shell::keepCalendarFile(false);
     dbMain.reset();
     releaseInstance();
     emit programEnded();

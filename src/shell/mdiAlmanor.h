@@ -84,6 +84,7 @@ private:
     void onAnn();
     void onTheme(int index);
     void onToolTips(int index);
+    void onCalendarFile();
     void onContents();
 
     QMdiArea* m_area = nullptr;

@@ -26,8 +26,6 @@ class CalendarExportTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        stateHome = std::make_unique<EnvironmentScope>(
-            std::initializer_list<std::pair<const char*, const char*>>{{"XDG_STATE_HOME", stateBytes.constData()}});
         platform::desktop::test::setDocumentsFolder(documents.path());
         MdiAlmanor::setLockPath(lockPath);
         person = folder.addPerson("Ann", "Smith", {{"BirthMonth", "March"}, {"BirthDate", "5"}, {"BirthYear", "1960"}});
@@ -47,9 +45,7 @@ protected:
     }
 
     QTemporaryDir documents;
-    QTemporaryDir state;
-    QByteArray stateBytes = QFile::encodeName(state.path());
-    std::unique_ptr<EnvironmentScope> stateHome;
+    TemporaryStateFolder state;
     qint64 person = 0;
 };
 
