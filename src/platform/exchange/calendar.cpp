@@ -2,6 +2,7 @@
 
 #include "platform/data/database.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QIODevice>
 #include <libical/ical.h>
@@ -111,9 +112,12 @@ void addText(icalcomponent* c, icalproperty* (*make)(const char*), const QString
     add(c, make(text.toUtf8().constData()));
 }
 
-icalcomponent* newEvent(const QString& uid, int sequence, const icaltimetype& stamp, const QString& summary) {
+// An event's identity: its kind and its row's key.
+QByteArray uidOf(const char* kind, qint64 key) { return kind + QByteArray::number(key) + "@kinfolio"; }
+
+icalcomponent* newEvent(const QByteArray& uid, int sequence, const icaltimetype& stamp, const QString& summary) {
     icalcomponent* event = icalcomponent_new_vevent();
-    addText(event, icalproperty_new_uid, uid);
+    add(event, icalproperty_new_uid(uid.constData()));
     add(event, icalproperty_new_dtstamp(stamp));
     add(event, icalproperty_new_sequence(sequence));
     addText(event, icalproperty_new_summary, summary);
@@ -169,7 +173,7 @@ void addYearly(icalcomponent* event, const YearlyDay& day) {
 }
 
 // A yearly day: a birthday ("Born in") or a wedding anniversary ("Married in").
-icalcomponent* yearlyEvent(const QString& uid, const QString& title, const YearlyDay& day, const char* since,
+icalcomponent* yearlyEvent(const QByteArray& uid, const QString& title, const YearlyDay& day, const char* since,
                            const ReminderAhead& ahead, const icaltimetype& stamp) {
     icalcomponent* event = newEvent(uid, sequenceOf(title, day, ahead), stamp, title);
     addYearly(event, day);
@@ -179,7 +183,7 @@ icalcomponent* yearlyEvent(const QString& uid, const QString& title, const Yearl
 }
 
 icalcomponent* calendarEvent(const CalendarEvent& e, const ReminderAhead& ahead, const icaltimetype& stamp) {
-    icalcomponent* event = newEvent(eventUid(e.id), sequenceOf(e, ahead), stamp, e.title);
+    icalcomponent* event = newEvent(uidOf("event-", e.id), sequenceOf(e, ahead), stamp, e.title);
     if (e.time)
         add(event, icalproperty_new_dtstart(floatingTime(e.date, *e.time)));
     else
@@ -189,22 +193,41 @@ icalcomponent* calendarEvent(const CalendarEvent& e, const ReminderAhead& ahead,
     return event;
 }
 
-Component calendarOf(const CalendarDates& dates, const QDateTime& when) {
+// Writes a component as libical writes it, then frees it.
+bool writeComponent(icalcomponent* component, QIODevice& out) {
+    char* text = icalcomponent_as_ical_string_r(component);
+    const qint64 size = qint64(qstrlen(text));
+    const bool written = out.write(text, size) == size;
+    icalmemory_free_buffer(text);
+    icalcomponent_free(component);
+    return written;
+}
+
+// The calendar is written one event at a time, each built, written and freed
+// before the next, so that a calendar of 75,000 events is never held whole:
+// the calendar's own lines as libical writes the calendar without its events,
+// each event within them where libical puts its components (before the end
+// line).
+bool writeEvents(const CalendarDates& dates, QIODevice& out, const QDateTime& when) {
     Component calendar(icalcomponent_new_vcalendar());
-    icalcomponent* c = calendar.get();
-    add(c, icalproperty_new_version("2.0"));
-    add(c, icalproperty_new_prodid("-//Kinfolio//Kinfolio dates//EN"));
-    add(c, icalproperty_new_calscale("GREGORIAN"));
+    add(calendar.get(), icalproperty_new_version("2.0"));
+    add(calendar.get(), icalproperty_new_prodid("-//Kinfolio//Kinfolio dates//EN"));
+    add(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
+    char* text = icalcomponent_as_ical_string_r(calendar.get());
+    const QByteArray whole(text);
+    icalmemory_free_buffer(text);
+    const qsizetype end = whole.lastIndexOf("END:VCALENDAR");
+    bool written = out.write(whole.left(end)) == end;
     const icaltimetype stamp = utcTime(when);
     for (const Birthday& b : dates.birthdays)
-        icalcomponent_add_component(
-            c, yearlyEvent(birthdayUid(b.id), b.name, b.date, "Born in", dates.reminders.birthdays, stamp));
+        written = written && writeComponent(yearlyEvent(uidOf("birthday-", b.id), b.name, b.date, "Born in",
+                                                        dates.reminders.birthdays, stamp), out);
     for (const Anniversary& a : dates.anniversaries)
-        icalcomponent_add_component(
-            c, yearlyEvent(anniversaryUid(a.id), a.names, a.date, "Married in", dates.reminders.anniversaries, stamp));
+        written = written && writeComponent(yearlyEvent(uidOf("anniversary-", a.id), a.names, a.date, "Married in",
+                                                        dates.reminders.anniversaries, stamp), out);
     for (const CalendarEvent& e : dates.events)
-        icalcomponent_add_component(c, calendarEvent(e, dates.reminders.events, stamp));
-    return calendar;
+        written = written && writeComponent(calendarEvent(e, dates.reminders.events, stamp), out);
+    return written && out.write(whole.mid(end)) == whole.size() - end;
 }
 
 // ---------------------------------------------------------------- reading
@@ -216,7 +239,7 @@ std::optional<int> yearOf(const QString& text) {
     return year;
 }
 
-QString textAt(const Statement& st, int i) { return st.value(i).toString(); }
+QString textAt(const Statement& st, int i) { return QString::fromUtf8(st.text(i)); }
 
 enum Table { PeopleTable, AnnTable, RemindersTable, OptionsTable, Done };
 
@@ -313,38 +336,32 @@ CalendarDates readCalendarDates(Database& db) {
 }
 
 QByteArray calendarText(const CalendarDates& dates, const QDateTime& stamp) {
-    const Component calendar = calendarOf(dates, stamp);
-    char* text = icalcomponent_as_ical_string_r(calendar.get());
-    QByteArray out(text);
-    icalmemory_free_buffer(text);
-    return out;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writeEvents(dates, buffer, stamp);
+    return buffer.data();
 }
 
 bool writeCalendar(const CalendarDates& dates, QIODevice& out, const QDateTime& stamp) {
-    const Component calendar = calendarOf(dates, stamp);
-    char* text = icalcomponent_as_ical_string_r(calendar.get());
-    const qint64 size = qint64(qstrlen(text));
-    const bool written = out.write(text, size) == size;
-    icalmemory_free_buffer(text);
-    return written;
+    return writeEvents(dates, out, stamp);
 }
 
 QByteArray calendarDigest(const CalendarDates& dates) {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    const auto addSequence = [&](const QString& uid, int sequence) {
-        hash.addData(uid.toUtf8());
+    const auto addSequence = [&](const char* kind, qint64 key, int sequence) {
+        hash.addData(uidOf(kind, key));
         hash.addData(QByteArray::number(sequence));
     };
     for (const Birthday& b : dates.birthdays)
-        addSequence(birthdayUid(b.id), sequenceOf(b.name, b.date, dates.reminders.birthdays));
+        addSequence("birthday-", b.id, sequenceOf(b.name, b.date, dates.reminders.birthdays));
     for (const Anniversary& a : dates.anniversaries)
-        addSequence(anniversaryUid(a.id), sequenceOf(a.names, a.date, dates.reminders.anniversaries));
-    for (const CalendarEvent& e : dates.events) addSequence(eventUid(e.id), sequenceOf(e, dates.reminders.events));
+        addSequence("anniversary-", a.id, sequenceOf(a.names, a.date, dates.reminders.anniversaries));
+    for (const CalendarEvent& e : dates.events) addSequence("event-", e.id, sequenceOf(e, dates.reminders.events));
     return hash.result();
 }
 
-QString birthdayUid(qint64 peopleId) { return QStringLiteral("birthday-%1@kinfolio").arg(peopleId); }
-QString anniversaryUid(qint64 annId) { return QStringLiteral("anniversary-%1@kinfolio").arg(annId); }
-QString eventUid(qint64 reminderId) { return QStringLiteral("event-%1@kinfolio").arg(reminderId); }
+QString birthdayUid(qint64 peopleId) { return QString::fromLatin1(uidOf("birthday-", peopleId)); }
+QString anniversaryUid(qint64 annId) { return QString::fromLatin1(uidOf("anniversary-", annId)); }
+QString eventUid(qint64 reminderId) { return QString::fromLatin1(uidOf("event-", reminderId)); }
 
 }  // namespace platform::exchange
