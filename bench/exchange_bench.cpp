@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -186,7 +187,8 @@ BENCHMARK(BM_ExportCalendar)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // A save in the person editor at 50,000 people with the calendar file kept
 // current: the time from the save until the file is written again, and the
-// longest the window's thread ran no event meanwhile (longest_gap_ms).
+// longest the window's thread ran no event from the save's end until then
+// (longest_gap_ms), beside the save's own (save_gap_ms).
 void BM_CalendarFileAfterSave(benchmark::State& state) {
     const QString folder = programFolder(kExportPeople);
     const QString database = QDir(folder).filePath("almanor2002.mdb");
@@ -203,25 +205,37 @@ void BM_CalendarFileAfterSave(benchmark::State& state) {
     mdiAlmanor().menuItem("mnuPersonal")->trigger();
     BenchProgram::settle();
     auto* editor = platform::forms::ifLoaded<FrmNew>();
-    double longestGap = 0;
+    // The last person in the editor's order, who has a last name to save with.
+    editor->ctl<QPushButton>("cmdLast")->click();
+    BenchProgram::settle();
+    double longestGap = 0, longestSave = 0;
     int round = 0;
     for (auto _ : state) {
         emit editor->ctl<platform::Label>("lblOptions", 7)->clicked();
         editor->ctl<QLineEdit>("txtFirst")->setText(QStringLiteral("Renamed %1").arg(++round));
-        LongestGap gap;
-        gap.start();
+        LongestGap saveGap, gap;
+        saveGap.start();
         emit editor->ctl<platform::Label>("lblOptions", 5)->clicked();
-        gap.mark();
+        saveGap.mark();
+        saveGap.stop();
+        longestSave = std::max(longestSave, saveGap.ms());
+        gap.start();
         // The keeper waits a moment for more changes before it reads.
         QElapsedTimer waited;
         waited.start();
         while (shell::calendarFileKeeper()->idle() && waited.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (shell::calendarFileKeeper()->idle()) {
+            state.SkipWithError("the save did not reach the calendar file");
+            break;
+        }
         waitUntilWritten();
         gap.stop();
         longestGap = std::max(longestGap, gap.ms());
     }
     state.counters["longest_gap_ms"] = longestGap;
+    // The save's own longest gap, before the file's turn.
+    state.counters["save_gap_ms"] = longestSave;
     platform::forms::unloadByName(FrmNew::FormName);
     kinfolio::stop();
     platform::Database(database).exec("UPDATE Options SET CalendarFile = 0");
