@@ -141,6 +141,14 @@ TEST_F(CalendarExport, EachKindOfDateIsAnEventOnItsDay) {
     EXPECT_EQ(daysIn(fair, 2027), std::vector{QDate(2027, 5, 1)});
 
     EXPECT_EQ(libicalErrors(file), 0);
+    // What RFC 5545 requires of each event: one identity, one stamp, a start.
+    for (icalcomponent* e = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT); e;
+         e = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT)) {
+        EXPECT_EQ(icalcomponent_count_properties(e, ICAL_UID_PROPERTY), 1);
+        EXPECT_EQ(icalcomponent_count_properties(e, ICAL_DTSTAMP_PROPERTY), 1);
+        EXPECT_EQ(icalcomponent_count_properties(e, ICAL_DTSTART_PROPERTY), 1);
+        EXPECT_TRUE(icaltime_is_utc(icalcomponent_get_dtstamp(e)));
+    }
 }
 
 // 29 February falls on 1 March in a year without one, as the occasions page
@@ -318,4 +326,15 @@ TEST(CalendarTexts, WriteToADevice) {
     EXPECT_TRUE(buffer.data().startsWith("BEGIN:VCALENDAR\r\n"));
 }
 
+}  // namespace
+
+namespace {
+// Reading back with libical, as the tests do, finds what it cannot take: the
+// check is no formality.
+TEST(CalendarTexts, LibicalFindsAValueItCannotRead) {
+    EXPECT_GT(libicalErrors("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//y//EN\r\nBEGIN:VEVENT\r\n"
+                            "UID:a\r\nDTSTAMP:20270101T000000Z\r\nDTSTART:notadate\r\nSUMMARY:x\r\n"
+                            "END:VEVENT\r\nEND:VCALENDAR\r\n"),
+              0);
+}
 }  // namespace
