@@ -167,6 +167,12 @@ TEST_F(CalendarFileTest, AFileWithoutTheSwitchsColumnIsNotRefused) {
     ASSERT_TRUE(startProgram());
     EXPECT_EQ(dlg::texts(), QStringList{cannotBeWrittenMessage(folder.database())});
     EXPECT_FALSE(menu("mnuCalendarFile")->isChecked());
+    // Switched on there, the choice cannot be stored: said, and nothing kept.
+    dlg::clear();
+    menu("mnuCalendarFile")->trigger();
+    EXPECT_EQ(dlg::texts(), QStringList{notSavedMessage(folder.database())});
+    EXPECT_FALSE(menu("mnuCalendarFile")->isChecked());
+    EXPECT_EQ(shell::calendarFileKeeper(), nullptr);
     settle();
     EXPECT_FALSE(QFile::exists(kept()));
 }
