@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -79,9 +80,13 @@ protected:
                  {QDate(year + 1, 5, 1).toString(Qt::ISODate)});
         db->exec("UPDATE Options SET BirthAudio = 1, BirthMany = 1, BirthLength = 3, CalAudio = 1, CalOnce = 1, "
                  "CalLength = 0");
+        exportAgain();
+    }
+
+    void exportAgain() {
         QFile out(file());
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(writeCalendar(readCalendarDates(*db), out));
+        ASSERT_TRUE(writeCalendar(readCalendarDates(*folder.open()), out));
     }
 
     QString file() const { return work.filePath("dates.ics"); }
@@ -138,6 +143,21 @@ TEST_F(CalendarReaders, KhalImportsTheFileAndListsEveryDateOnItsDay) {
                                     QStringLiteral("%1-12-31").arg(year + 1)},
                                    env);
     EXPECT_EQ(listed, expected());
+
+    // A later export imported over the first updates its events, by their
+    // identities, instead of doubling them.
+    folder.open()->exec("UPDATE People SET FirstName = 'Anne' WHERE FirstName = 'Ann'");
+    exportAgain();
+    run("khal", {"-c", config, "import", "--batch", "-a", "kinfolio", file()}, env);
+    EXPECT_EQ(QDir(calendar).entryList(QDir::Files).size(), 7);
+    QStringList renamed = expected();
+    renamed.replaceInStrings(QRegularExpression(" Ann Smith$"), " Anne Smith");
+    renamed.sort();
+    EXPECT_EQ(run("khal",
+                  {"-c", config, "list", "--format", "{start-date} {start-time} {title}", "--day-format", "",
+                   QStringLiteral("%1-01-01").arg(year), QStringLiteral("%1-12-31").arg(year + 1)},
+                  env),
+              renamed);
 }
 
 TEST_F(CalendarReaders, PythonIcalendarParsesTheFileAndExpandsItsRules) {
