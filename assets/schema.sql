@@ -86,3 +86,9 @@ CREATE TABLE TotalAge (Age TEXT PRIMARY KEY, Total INTEGER NOT NULL DEFAULT 0);
 INSERT INTO TotalAnn (Month) VALUES ('Jan'),('Feb'),('Mar'),('Apr'),('May'),('Jun'),('Jul'),('Aug'),('Sep'),('Oct'),('Nov'),('Dec');
 INSERT INTO TotalBirthdays (Month) VALUES ('Jan'),('Feb'),('Mar'),('Apr'),('May'),('Jun'),('Jul'),('Aug'),('Sep'),('Oct'),('Nov'),('Dec');
 INSERT INTO TotalAge (Age) VALUES ('<10'),('10-19'),('20-29'),('30-39'),('40-49'),('50-59'),('60-69'),('70-79'),('80-89'),('>89');
+
+-- Columns a later version brought. A file made before one is not refused:
+-- the start adds it where the file can be written, and where it cannot the
+-- program takes the column's default.
+-- CalendarFile: the calendar file for other programs is kept current.
+ALTER TABLE Options ADD COLUMN CalendarFile BOOLEAN DEFAULT 0;

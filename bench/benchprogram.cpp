@@ -17,6 +17,7 @@
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
 #include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
@@ -393,6 +394,25 @@ BenchProgram& program(int people) {
 }
 
 void stopProgram() { theProgram().stop(); }
+
+LongestGap::LongestGap() = default;
+LongestGap::~LongestGap() = default;
+
+void LongestGap::start() {
+    auto* ticker = new QTimer;
+    m_ticker.reset(ticker);
+    QObject::connect(ticker, &QTimer::timeout, [this] { mark(); });
+    ticker->start(0);
+    m_since = secondsOf(CLOCK_MONOTONIC);
+}
+
+void LongestGap::mark() {
+    const double now = secondsOf(CLOCK_MONOTONIC);
+    m_longest = std::max(m_longest, (now - m_since) * 1000);
+    m_since = now;
+}
+
+void LongestGap::stop() { m_ticker.reset(); }
 
 void atEachSize(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(10000)->Arg(50000); }
 

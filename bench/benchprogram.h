@@ -6,6 +6,7 @@
 // run at 1,000, 10,000 and 50,000 people with ->Apply(atEachSize); the others
 // run on 10,000.
 
+#include <QObject>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -102,6 +103,25 @@ private:
     double (*m_measure)(const QString&);
     double m_wallStart = 0, m_cpuStart = 0;
     std::vector<double> m_own, m_floor, m_ownCpu, m_floorCpu;
+};
+
+// The longest time the window's thread runs no event, from start() on: a
+// timer due at every turn of the event loop notes the time since the last.
+// A step that runs on the window's thread without returning to the loop is
+// counted by ending it with mark().
+class LongestGap {
+public:
+    LongestGap();
+    ~LongestGap();
+    void start();
+    void mark();
+    void stop();
+    double ms() const { return m_longest; }
+
+private:
+    std::unique_ptr<QObject> m_ticker;
+    double m_since = 0;  // seconds
+    double m_longest = 0;
 };
 
 // The middle of the values (0 for none).

@@ -171,21 +171,14 @@ void BM_SaveWhileChecking(benchmark::State& state) {
         stopProgram();
         startProgramOn(folder);
         platform::Database db(database);
-        QElapsedTimer sinceEvent;
-        double gap = 0;
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            gap = std::max(gap, sinceEvent.nsecsElapsed() / 1e6);
-            sinceEvent.restart();
-        });
-        ticker.start(0);
+        LongestGap gap;
         state.ResumeTiming();
-        sinceEvent.start();
+        gap.start();
         db.exec(QStringLiteral("UPDATE Options SET Theme = Theme"));
-        gap = std::max(gap, sinceEvent.nsecsElapsed() / 1e6);
+        gap.mark();
         state.PauseTiming();
-        ticker.stop();
-        longestGap = std::max(longestGap, gap);
+        gap.stop();
+        longestGap = std::max(longestGap, gap.ms());
         kinfolio::stop();
         state.ResumeTiming();
     }

@@ -24,14 +24,19 @@ platform::dialogs::FileDialog backupDialog() {
     return d;
 }
 
+QString databaseUnreadable(const QString& path) {
+    const QString why = platform::unusableDatabase(path, QString::fromUtf8(kDeliveredSchema));
+    if (!why.startsWith(QLatin1String("could not")) && !why.startsWith(QLatin1String("is not a"))) return {};
+    return QStringLiteral("The database file %1 %2.").arg(path, why);
+}
+
 namespace {
 // Says that the database file is gone, or that what has its name is not a
-// Kinfolio database, as the start-up says it; false where neither is so. A
-// file found damaged is still the database: it is copied as it is.
+// Kinfolio database, as the start-up says it; false where neither is so.
 bool saidDatabaseUnreadable(const QString& path) {
-    const QString why = platform::unusableDatabase(path, QString::fromUtf8(kDeliveredSchema));
-    if (!why.startsWith(QLatin1String("could not")) && !why.startsWith(QLatin1String("is not a"))) return false;
-    msgBox(QStringLiteral("The database file %1 %2.").arg(path, why));
+    const QString why = databaseUnreadable(path);
+    if (why.isEmpty()) return false;
+    msgBox(why);
     return true;
 }
 

@@ -22,6 +22,11 @@ void CompactDatabase();
 // TARGET: …" for a backup and for every file written from the database.
 QString whyNotWritten(platform::BackupFailure why, const QString& target);
 
+// That the database file is gone, or that what has its name is not a Kinfolio
+// database, as the start-up says it; empty where neither is so. A file found
+// damaged is still the database: what can be read of it is read.
+QString databaseUnreadable(const QString& path);
+
 // Size of a file in whole KB (1000 bytes), rounded down.
 qint64 sizeInKb(qint64 bytes);
 

@@ -2,6 +2,8 @@
 
 #include "anniversaries/frmAnn.h"
 #include "contacts/frmAlmanor.h"
+#include "calendarExport.h"
+#include "calendarFile.h"
 #include "databaseMaintenance.h"
 #include "frmAbout.h"
 #include "frmAutoStart.h"
@@ -91,10 +93,12 @@ MdiAlmanor& mdiAlmanor() { return forms::instance<MdiAlmanor>(); }
 
 void MdiAlmanor::setLockPath(const QString& path) { lockPath() = path; }
 
+QString MdiAlmanor::lockFile() { return lockPath().isEmpty() ? platform::InstanceLock::defaultPath() : lockPath(); }
+
 bool MdiAlmanor::claimInstance() {
     if (instanceLock()) return true;
     auto lock = std::make_unique<platform::InstanceLock>();
-    if (!lock->acquire(lockPath().isEmpty() ? platform::InstanceLock::defaultPath() : lockPath())) return false;
+    if (!lock->acquire(lockFile())) return false;
     instanceLock() = std::move(lock);
     return true;
 }
@@ -111,6 +115,7 @@ MdiAlmanor::MdiAlmanor() : Window(FormName) {
     setCentralWidget(m_area);
     forms::setMdiArea(m_area);
     dlgBackup = shell::backupDialog();
+    dlgCalendar = shell::calendarDialog();
     buildMenus();
     tmrTimer = new platform::Timer(this);
     addControl(tmrTimer, "tmrTimer");
@@ -161,6 +166,11 @@ void MdiAlmanor::buildMenus() {
         platform::on(a, &QAction::triggered, this, [this, i] { onToolTips(i); });
     }
 
+    QAction* calendarFile = addItem(options, "mnuCalendarFile", "Calendar &file for other programs");
+    calendarFile->setCheckable(true);
+    calendarFile->setToolTip(shell::calendarFileTip());
+    platform::on(calendarFile, &QAction::triggered, this, [this] { onCalendarFile(); });
+
     QMenu* themes = topMenu("mnuThemes", "&Themes");
     const char* themeCaptions[6] = {"&Sports", "&Garden", "&Music", "&Nature", "&White background",
                                     "&Beige background"};
@@ -190,6 +200,9 @@ void MdiAlmanor::buildMenus() {
                  [] { shell::CompactDatabase(); });
     platform::on(addItem(add, "mnuBackup", "&Back up database"), &QAction::triggered, this,
                  [this] { shell::BackupDatabase(dlgBackup); });
+    addControl(add->addSeparator(), "mnuSepExchange");
+    platform::on(addItem(add, "mnuExportCalendar", "Export &dates to a calendar file\u2026"), &QAction::triggered, this,
+                 [this] { shell::ExportCalendar(dlgCalendar); });
 
     QMenu* help = topMenu("mnuHelp", "&Help");
     platform::on(addItem(help, "mnuContents", "&Contents"), &QAction::triggered, this, [this] { onContents(); });
@@ -246,6 +259,9 @@ void MdiAlmanor::Load() {
     checkTheme(theme);
     gToolTipsOff = toolTips.toBool();
     checkToolTips(gToolTipsOff);
+    const bool calendarFile = shell::calendarFileOn(*dbMain);
+    menuItem("mnuCalendarFile")->setChecked(calendarFile);
+    shell::keepCalendarFile(calendarFile);
 
     forms::onLoadedChanged([self = QPointer<MdiAlmanor>(this)] {
         if (self) self->refreshDatabaseItems();
@@ -264,6 +280,7 @@ void MdiAlmanor::refreshDatabaseItems() {
     }
     menuItem("mnuCompact")->setEnabled(!blocked);
     menuItem("mnuBackup")->setEnabled(!held);
+    menuItem("mnuExportCalendar")->setEnabled(!held);
 }
 
 // ---------------------------------------------------------------- closing
@@ -295,6 +312,25 @@ void MdiAlmanor::checkTheme(const QVariant& theme) {
 void MdiAlmanor::checkToolTips(bool off) {
     menuItem("mnuToolTips(0)")->setChecked(off);
     menuItem("mnuToolTips(1)")->setChecked(!off);
+    // The calendar file's switch tells where the file is while tips are on.
+    if (auto* options = findChild<QMenu*>("mnuOptions")) options->setToolTipsVisible(!off);
+}
+
+// A choice that cannot be saved changes nothing: the mark stays with the
+// stored setting.
+void MdiAlmanor::onCalendarFile() {
+    QAction* item = menuItem("mnuCalendarFile");
+    const bool on = item->isChecked();
+    try {
+        const platform::ChangeUnderWay change;
+        reopenConnection();
+        shell::storeCalendarFile(*dbMain, on);
+    } catch (const platform::DbError&) {
+        platform::showFailure();
+        item->setChecked(!on);
+        return;
+    }
+    shell::keepCalendarFile(on);
 }
 
 void MdiAlmanor::Unload() {
@@ -315,6 +351,7 @@ void MdiAlmanor::Unload() {
     const auto others = forms::loaded();
     for (platform::Window* w : others)
         if (w != this) passOver([w] { forms::unload(w); });  // one page's failure keeps no other open
+    shell::keepCalendarFile(false);
     dbMain.reset();
     releaseInstance();
     emit programEnded();

@@ -43,6 +43,7 @@ public:
 
     // Where the previous-instance lock lives (tests point it elsewhere).
     static void setLockPath(const QString& path);
+    static QString lockFile();
     // Takes the previous-instance lock before anything reads the database:
     // false when another copy holds it. The load step refuses to run without
     // it; the window's unload, or releaseInstance(), gives it back.
@@ -82,11 +83,13 @@ private:
     void onAnn();
     void onTheme(int index);
     void onToolTips(int index);
+    void onCalendarFile();
     void onContents();
 
     QMdiArea* m_area = nullptr;
     std::unique_ptr<platform::Database> dbMain;
     platform::dialogs::FileDialog dlgBackup;
+    platform::dialogs::FileDialog dlgCalendar;
     QString strMciMode;
     bool m_everShown = false;
     QSize m_designedClient;

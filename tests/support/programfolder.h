@@ -84,6 +84,19 @@ private:
     std::vector<Previous> m_previous;
 };
 
+// While it lives, the user's state folder (where a file written beside its
+// target keeps its record) is a temporary one.
+class TemporaryStateFolder {
+public:
+    TemporaryStateFolder() : m_scope({{"XDG_STATE_HOME", m_bytes.constData()}}) {}
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_bytes = QFile::encodeName(m_dir.path());
+    EnvironmentScope m_scope;
+};
+
 // While it lives, the program's default locale is the one named, and so is
 // the collation locale (through LC_ALL, as the C library takes it).
 class LocaleScope {

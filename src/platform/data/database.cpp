@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QDate>
 #include <QDateTime>
@@ -117,6 +118,37 @@ int& lockWait() {
     return ms;
 }
 
+// ---------------------------------------------------------------- committed changes
+
+// The tables each connection has changed in the transaction under way, so
+// that those who follow the file hear of them once the change is committed.
+std::map<sqlite3*, QSet<QString>>& changedTables() {
+    static std::map<sqlite3*, QSet<QString>> changed;
+    return changed;
+}
+
+std::vector<std::function<void(const QString&, const QSet<QString>&)>>& commitListeners() {
+    static std::vector<std::function<void(const QString&, const QSet<QString>&)>> listeners;
+    return listeners;
+}
+
+void rowChanged(void* db, int, const char*, const char* table, sqlite3_int64) {
+    changedTables()[static_cast<sqlite3*>(db)].insert(QString::fromUtf8(table));
+}
+
+void changesUndone(void* db) { changedTables().erase(static_cast<sqlite3*>(db)); }
+
+// Once the connection is out of its transaction, what it changed is in the
+// file (a rollback has forgotten it already).
+void tellCommitted(sqlite3* db, const QString& path) {
+    if (!db || !sqlite3_get_autocommit(db)) return;
+    const auto it = changedTables().find(db);
+    if (it == changedTables().end()) return;
+    const QSet<QString> tables = std::move(it->second);
+    changedTables().erase(it);
+    for (const auto& listener : commitListeners()) listener(path, tables);
+}
+
 sqlite3* openConnection(const QByteArray& name, int flags) {
     sqlite3* db = nullptr;
     // A connection is used only by the thread that opened it, so SQLite need
@@ -127,6 +159,8 @@ sqlite3* openConnection(const QByteArray& name, int flags) {
     }
     sqlite3_busy_timeout(db, lockWaitMs());
     useNameCollation(db);
+    sqlite3_update_hook(db, rowChanged, db);
+    sqlite3_rollback_hook(db, changesUndone, db);
     return db;
 }
 
@@ -156,6 +190,7 @@ QSet<QString>& writeTried() {
 void closeConnection(sqlite3* db, QHash<QByteArray, sqlite3_stmt*>& prepared) {
     for (sqlite3_stmt* stmt : std::as_const(prepared)) sqlite3_finalize(stmt);
     prepared.clear();
+    changedTables().erase(db);
     sqlite3_close_v2(db);  // a transaction still open is rolled back: its holder is gone
 }
 
@@ -263,6 +298,10 @@ ChangeUnderWay::~ChangeUnderWay() { --changesUnderWay; }
 bool changeUnderWay() { return changesUnderWay > 0; }
 
 int lockWaitMs() { return lockWait(); }
+
+void whenCommitted(std::function<void(const QString& path, const QSet<QString>& tables)> listener) {
+    commitListeners().push_back(std::move(listener));
+}
 
 void setLockWaitMs(int ms) { lockWait() = ms; }
 
@@ -602,8 +641,26 @@ QStringList tablesOf(sqlite3* db) {
     return tables;
 }
 
+// The columns the schema adds to a table already made ("ALTER TABLE Options
+// ADD COLUMN ..."), each with its statement: those a later version brought.
+struct AddedColumn {
+    QString table, column, statement;
+};
+std::vector<AddedColumn> addedColumns(const QString& schemaSql) {
+    static const QRegularExpression added(
+        QStringLiteral("ALTER\\s+TABLE\\s+(\\w+)\\s+ADD\\s+(?:COLUMN\\s+)?(\\w+)[^;]*;"),
+        QRegularExpression::CaseInsensitiveOption);
+    std::vector<AddedColumn> columns;
+    for (auto it = added.globalMatch(schemaSql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        columns.push_back({m.captured(1), m.captured(2), m.captured(0)});
+    }
+    return columns;
+}
+
 // The first table or column of the schema that the file lacks, said as the
-// user is told it.
+// user is told it. A column a later version added is not looked for: the
+// start adds it where the file can be written (addMissingColumns).
 QString missingPart(sqlite3* file, const QString& schemaSql) {
     sqlite3* wanted = nullptr;
     QString missing;
@@ -615,8 +672,13 @@ QString missingPart(sqlite3* file, const QString& schemaSql) {
                 missing = QStringLiteral("table %1 is missing").arg(table);
                 break;
             }
+            const auto later = addedColumns(schemaSql);
             for (const QString& column : columnsOf(wanted, table)) {
-                if (!has.contains(column, Qt::CaseInsensitive)) {
+                const bool addedLater = std::any_of(later.begin(), later.end(), [&](const AddedColumn& c) {
+                    return c.table.compare(table, Qt::CaseInsensitive) == 0 &&
+                           c.column.compare(column, Qt::CaseInsensitive) == 0;
+                });
+                if (!addedLater && !has.contains(column, Qt::CaseInsensitive)) {
                     missing = QStringLiteral("column %1 of table %2 is missing").arg(column, table);
                     break;
                 }
@@ -688,6 +750,23 @@ QString unusableDatabase(const QString& path, const QString& schemaSql) {
     return why;
 }
 
+QStringList addMissingColumns(Database& db, const QString& schemaSql) {
+    QStringList missing;
+    for (const AddedColumn& c : addedColumns(schemaSql)) {
+        if (columnsOf(db.handle(), c.table).contains(c.column, Qt::CaseInsensitive)) continue;
+        try {
+            if (db.canWrite()) {
+                db.exec(c.statement);
+                continue;
+            }
+        } catch (const DbError&) {
+            // Busy, or refused: the column is missing for this run.
+        }
+        missing << c.table + QLatin1Char('.') + c.column;
+    }
+    return missing;
+}
+
 // ---------------------------------------------------------------- Statement
 
 Statement::Statement(Database& db, const QString& sql, const QVariantList& params)
@@ -718,6 +797,7 @@ bool Statement::step() {
     }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
+    tellCommitted(m_db.m_db, m_db.path());
     if (rc == SQLITE_DONE) return false;
     const int detail = sqlite3_extended_errcode(m_db.handle());
     const QString message = QStringLiteral("%1 (%2)").arg(sqliteMessage(m_db.handle()), QString::fromUtf8(m_sql));

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -103,6 +104,11 @@ private:
 // whose pages would otherwise stay resident with the map, and the map with
 // the connection kept for the next page, for the rest of the run.
 enum class ReadBy { Map, PageCache };
+
+// Told on the thread that committed it, once a change of the program's is in
+// the file, with the tables whose rows it added, changed or deleted. Another
+// program's changes are not told. Each listener registers once, for the run.
+void whenCommitted(std::function<void(const QString& path, const QSet<QString>& tables)> listener);
 
 // How long a connection waits for another program's lock before it gives up
 // (5 s unless set otherwise).
@@ -302,6 +308,12 @@ auto readPastDamage(Database& db, const QString& table, Read read) -> decltype(r
 // nothing. The file is read only: nothing is written to it. `schemaSql`
 // makes the tables and columns the file must hold.
 QString unusableDatabase(const QString& path, const QString& schemaSql);
+
+// Adds to the file each column that the schema adds to a table already made
+// ("ALTER TABLE t ADD COLUMN c ..."), a later version's, where the file lacks
+// it and can be written. Returns those still missing ("Options.CalendarFile"):
+// the program takes their default then.
+QStringList addMissingColumns(Database& db, const QString& schemaSql);
 
 // Makes a new database file from a schema script; false if it cannot.
 bool createDatabase(const QString& path, const QString& schemaSql, QString* error = nullptr);

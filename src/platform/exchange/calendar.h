@@ -1,0 +1,123 @@
+#pragma once
+// The dates of the database as iCalendar (RFC 5545), for the desktop's
+// calendar programs: every birthday and wedding anniversary as a yearly
+// all-day event, every calendar event on its day, with the alarms the
+// reminder set-up asks for. The components are built and written by libical.
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <optional>
+#include <vector>
+
+class QIODevice;
+
+namespace platform {
+class Database;
+}
+
+namespace platform::exchange {
+
+// A reminder the set-up asks for, for one kind of date: none, on the one day
+// N days before, or on every day from N days before to the day itself.
+struct ReminderAhead {
+    enum class Mode { None, OneDay, Repeated };
+    Mode mode = Mode::None;
+    int days = 0;
+    bool operator==(const ReminderAhead&) const = default;
+};
+
+struct ReminderSetup {
+    ReminderAhead birthdays, anniversaries, events;
+};
+
+// A day that comes back every year: month and day, and the year it began
+// where that is known.
+struct YearlyDay {
+    int month = 0;
+    int day = 0;
+    std::optional<int> year;
+};
+
+struct Birthday {
+    qint64 id = 0;
+    QString name;
+    YearlyDay date;
+};
+
+struct Anniversary {
+    qint64 id = 0;
+    QString names;  // both partners
+    YearlyDay date;
+};
+
+struct CalendarEvent {
+    qint64 id = 0;
+    QDate date;
+    std::optional<QTime> time;  // none: all day
+    QString title;
+    QString notes;
+};
+
+// Everything the calendar file holds.
+struct CalendarDates {
+    std::vector<Birthday> birthdays;
+    std::vector<Anniversary> anniversaries;
+    std::vector<CalendarEvent> events;
+    ReminderSetup reminders;
+};
+
+// A month name as the database stores it ("January" to "December", letter
+// case as written): 1 to 12, or 0.
+int monthNumber(const QString& name);
+
+// A yearly day from the stored month name, day and year texts; none where the
+// month or day is missing or the month has no such day (29 February counts).
+std::optional<YearlyDay> yearlyDay(const QString& month, const QString& day, const QString& year);
+
+// A couple's names as the calendar titles them: "Ann and Bob Smith" where the
+// surnames agree, otherwise "Ann Smith and Bob Jones".
+QString coupleNames(const QString& first1, const QString& last1, const QString& first2, const QString& last2);
+
+// What the reminder set-up asks for one kind, from its four stored settings
+// (activity flag, one-day flag, repeated flag, day count; Null where unset).
+ReminderAhead reminderAhead(const QVariant& active, const QVariant& once, const QVariant& many, const QVariant& days);
+
+// Reads the dates in slices, each a short read of its own, so that a caller
+// on the window's thread can let the window go on between slices and no
+// change waits long for the read. The rows of each table are read in key order.
+class CalendarReader {
+public:
+    explicit CalendarReader(int rowsPerSlice = 4000) : m_rowsPerSlice(rowsPerSlice) {}
+    // Reads the next slice; true once everything is read.
+    bool readSlice(Database& db);
+    CalendarDates& dates() { return m_dates; }
+
+private:
+    int m_rowsPerSlice;
+    int m_table = 0;
+    qint64 m_after = -1;
+    CalendarDates m_dates;
+};
+
+// All the dates of the database, read at once.
+CalendarDates readCalendarDates(Database& db);
+
+// The calendar, written whole. `stamp` is the moment of the export (DTSTAMP).
+QByteArray calendarText(const CalendarDates& dates, const QDateTime& stamp = QDateTime::currentDateTimeUtc());
+// The same, written to a device; false where it could not be written.
+bool writeCalendar(const CalendarDates& dates, QIODevice& out,
+                   const QDateTime& stamp = QDateTime::currentDateTimeUtc());
+
+// A digest of everything the calendar would hold but the moment it was
+// written: two exports with the same digest hold the same events.
+QByteArray calendarDigest(const CalendarDates& dates);
+
+// The unique identities of the events, from the row's key and kind.
+QString birthdayUid(qint64 peopleId);
+QString anniversaryUid(qint64 annId);
+QString eventUid(qint64 reminderId);
+
+}  // namespace platform::exchange

@@ -1,0 +1,107 @@
+#include "platform/exchange/calendarFile.h"
+
+#include "platform/core/background.h"
+#include "platform/data/database.h"
+#include "platform/exchange/calendar.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QIODevice>
+#include <QPointer>
+
+namespace platform::exchange {
+
+CalendarFileKeeper::CalendarFileKeeper(const QString& database, const QString& target, CannotWrite cannotWrite,
+                                       int waitMs, QObject* parent)
+    : QObject(parent), m_database(database), m_target(target), m_cannotWrite(std::move(cannotWrite)) {
+    m_wait.setSingleShot(true);
+    m_wait.setInterval(waitMs);
+    connect(&m_wait, &QTimer::timeout, this, &CalendarFileKeeper::begin);
+}
+
+CalendarFileKeeper::~CalendarFileKeeper() = default;
+
+void CalendarFileKeeper::changed() {
+    if (m_reader || m_writing) {
+        m_again = true;
+        return;
+    }
+    if (!m_wait.isActive()) m_wait.start();
+}
+
+void CalendarFileKeeper::writeNow() {
+    if (m_reader || m_writing) {
+        m_again = true;
+        return;
+    }
+    m_wait.stop();
+    begin();
+}
+
+bool CalendarFileKeeper::idle() const { return !m_wait.isActive() && !m_reader && !m_writing && !m_again; }
+
+void CalendarFileKeeper::begin() {
+    m_again = false;
+    m_reader = std::make_unique<CalendarReader>();
+    readSlice();
+}
+
+// One slice, then the window's events, then the next slice.
+void CalendarFileKeeper::readSlice() {
+    bool done = false;
+    try {
+        if (!m_db) m_db = std::make_unique<Database>(m_database, ReadBy::PageCache);
+        done = m_reader->readSlice(*m_db);
+    } catch (const DbError&) {
+        // The file cannot be read now (gone, damaged, held): the calendar
+        // file keeps what it holds until the next change or start.
+        m_db.reset();
+        m_reader.reset();
+        emit roundEnded();
+        if (m_again) changed();
+        return;
+    }
+    if (!done) {
+        QTimer::singleShot(0, this, &CalendarFileKeeper::readSlice);
+        return;
+    }
+    m_db.reset();
+    auto dates = std::make_shared<CalendarDates>(std::move(m_reader->dates()));
+    m_reader.reset();
+    m_writing = true;
+    // Built and written on a thread of its own; the result comes back to
+    // this thread, if the keeper is still there.
+    inBackground<int>([dates, database = m_database, target = m_target, written = m_written,
+                       keeper = QPointer<CalendarFileKeeper>(this)](const StopToken&) {
+        const QByteArray digest = calendarDigest(*dates);
+        BackupFailure failure = BackupFailure::None;
+        if (digest != written || !QFile::exists(target))
+            failure = writeBesideThrough(database, target, [&](QIODevice& out) {
+                          // A write the disk refuses shows in the file's error.
+                          writeCalendar(*dates, out);
+                          return true;
+                      }).failure;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [keeper, failure, digest] {
+                    if (keeper) keeper->finished(failure, digest);
+                },
+                Qt::QueuedConnection);
+        return 0;
+    });
+}
+
+void CalendarFileKeeper::finished(BackupFailure failure, const QByteArray& digest) {
+    m_writing = false;
+    if (failure == BackupFailure::None) {
+        m_written = digest;
+        m_said = false;
+    } else if (!m_said) {
+        m_said = true;
+        if (m_cannotWrite) m_cannotWrite(m_target, failure);
+    }
+    emit roundEnded();
+    if (m_again) changed();
+}
+
+}  // namespace platform::exchange

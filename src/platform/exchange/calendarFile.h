@@ -1,0 +1,70 @@
+#pragma once
+// A calendar file kept current for the desktop's calendar programs: written
+// again a moment after each change the program commits, and when asked (at
+// the start). The dates are read on the keeper's thread in short slices, each
+// a read of its own, so the window goes on between them and a save never
+// waits for more than one; the file is built, written beside its place and
+// renamed into it on a thread of its own. A file whose events would be the
+// same is not written again.
+
+#include "platform/data/fileBeside.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace platform {
+class Database;
+}
+
+namespace platform::exchange {
+
+class CalendarReader;
+struct CalendarDates;
+
+class CalendarFileKeeper : public QObject {
+    Q_OBJECT
+public:
+    // Told once, on the keeper's thread, when the file cannot be written; not
+    // again until a write has succeeded.
+    using CannotWrite = std::function<void(const QString& target, BackupFailure why)>;
+
+    CalendarFileKeeper(const QString& database, const QString& target, CannotWrite cannotWrite,
+                       int waitMs = 1500, QObject* parent = nullptr);
+    ~CalendarFileKeeper() override;
+
+    const QString& target() const { return m_target; }
+    // A change was committed: the file is written again once `waitMs` has
+    // passed since the first change not yet written, so a run of changes
+    // gives one write.
+    void changed();
+    // Writes the file now (after any write under way).
+    void writeNow();
+    // Nothing waits to be written and no write is under way.
+    bool idle() const;
+
+signals:
+    // A round has ended: the file written, left as it was, or not written.
+    void roundEnded();
+
+private:
+    void begin();
+    void readSlice();
+    void finished(BackupFailure failure, const QByteArray& digest);
+
+    QString m_database;
+    QString m_target;
+    CannotWrite m_cannotWrite;
+    QTimer m_wait;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<CalendarReader> m_reader;
+    bool m_writing = false;
+    bool m_again = false;
+    bool m_said = false;
+    QByteArray m_written;  // the digest of the events the file holds
+};
+
+}  // namespace platform::exchange

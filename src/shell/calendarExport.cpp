@@ -1,0 +1,109 @@
+#include "calendarExport.h"
+
+#include "databaseMaintenance.h"
+#include "mdiAlmanor.h"
+#include "platform/data/database.h"
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/system.h"
+#include "platform/exchange/calendar.h"
+#include "shared/program.h"
+
+#include <QDir>
+#include <QIODevice>
+#include <QTextStream>
+
+namespace shell {
+
+using platform::BackupFailure;
+
+CalendarExport exportCalendar(const QString& database, const QString& target) {
+    CalendarExport done;
+    platform::exchange::CalendarDates dates;
+    // Read whole before the target is touched: a database that cannot be
+    // read leaves it as it was.
+    try {
+        platform::Database db(database, platform::ReadBy::PageCache);
+        dates = platform::exchange::readCalendarDates(db);
+    } catch (const platform::DbError&) {
+        done.result = {BackupFailure::Unreadable};
+        return done;
+    }
+    done.result = platform::writeBesideThrough(database, target, [&](QIODevice& out) {
+        // A write the disk refuses shows in the file's error, with its reason.
+        platform::exchange::writeCalendar(dates, out);
+        return true;
+    });
+    if (done.result.ok()) {
+        done.birthdays = int(dates.birthdays.size());
+        done.anniversaries = int(dates.anniversaries.size());
+        done.events = int(dates.events.size());
+    }
+    return done;
+}
+
+namespace {
+QString count(int n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+}  // namespace
+
+QString exportedSummary(const CalendarExport& done, const QString& target) {
+    return QStringLiteral("%1, %2 and %3 were exported to %4.")
+        .arg(count(done.birthdays, "birthday", "birthdays"),
+             count(done.anniversaries, "wedding anniversary", "wedding anniversaries"),
+             count(done.events, "calendar event", "calendar events"), target);
+}
+
+QString notExported(const CalendarExport& done, const QString& target) {
+    if (done.result.failure == BackupFailure::SameFile)
+        return QStringLiteral("The dates cannot be exported over the database. Please choose another file.");
+    return QStringLiteral("Sorry, your dates could not be exported to %1: %2.")
+        .arg(target, whyNotWritten(done.result.failure, target));
+}
+
+platform::dialogs::FileDialog calendarDialog() {
+    platform::dialogs::FileDialog d;
+    d.title = QStringLiteral("Export dates to a calendar file");
+    d.directory = platform::desktop::documentsFolder();
+    d.fileName = QStringLiteral("Kinfolio.ics");
+    d.filter = QStringLiteral("iCalendar files (*.ics);;All files (*)");
+    d.defaultSuffix = QStringLiteral("ics");
+    return d;
+}
+
+void ExportCalendar(platform::dialogs::FileDialog& dialog) {
+    using platform::dialogs::msgBox;
+    const QString database = shared::databasePath();
+    if (const QString why = databaseUnreadable(database); !why.isEmpty()) {
+        msgBox(why);
+        return;
+    }
+    const auto target = platform::dialogs::saveFile(dialog);
+    if (!target) return;
+    const CalendarExport done = exportCalendar(database, *target);
+    if (done.result.failure != BackupFailure::SameFile) dialog.fileName = *target;
+    msgBox(done.result.ok() ? exportedSummary(done, *target) : notExported(done, *target));
+}
+
+int exportCalendarCommand(const QString& programFolder, const QString& target, QTextStream& out, QTextStream& err) {
+    platform::InstanceLock running;
+    if (!running.acquire(MdiAlmanor::lockFile())) {
+        err << "Kinfolio is running. Please close it and export again." << Qt::endl;
+        return 1;
+    }
+    const QString database = QDir(programFolder).filePath(QStringLiteral("almanor2002.mdb"));
+    if (const QString why = databaseUnreadable(database); !why.isEmpty()) {
+        err << why << Qt::endl;
+        return 1;
+    }
+    const QString file = QDir::current().absoluteFilePath(target);
+    const CalendarExport done = exportCalendar(database, file);
+    if (!done.result.ok()) {
+        err << notExported(done, file) << Qt::endl;
+        return 1;
+    }
+    out << exportedSummary(done, file) << Qt::endl;
+    return 0;
+}
+
+}  // namespace shell

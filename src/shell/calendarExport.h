@@ -1,0 +1,42 @@
+#pragma once
+// Database > Export dates to a calendar file, and its command-line twin: the
+// birthdays, anniversaries and events written once as an iCalendar file.
+// The file itself is the exchange room's (platform/exchange/calendar.h).
+
+#include "platform/data/fileBeside.h"
+#include "platform/widgets/dialogs.h"
+
+#include <QString>
+
+class QTextStream;
+
+namespace shell {
+
+struct CalendarExport {
+    platform::BackupResult result;
+    int birthdays = 0;
+    int anniversaries = 0;
+    int events = 0;
+};
+
+// Writes the dates of the database to the target, beside it and renamed into
+// place; the database, its journal or a link to either is refused (SameFile),
+// and a database that cannot be read leaves the target as it was.
+CalendarExport exportCalendar(const QString& database, const QString& target);
+
+// What the export says when done, and when it could not write the target.
+QString exportedSummary(const CalendarExport& done, const QString& target);
+QString notExported(const CalendarExport& done, const QString& target);
+
+// The save dialog of the menu command.
+platform::dialogs::FileDialog calendarDialog();
+// Asks for a file and exports there; the dialog keeps the name chosen.
+void ExportCalendar(platform::dialogs::FileDialog& dialog);
+
+// `Almanor --export-calendar FILE.ics`: the same export without a window.
+// Prints the summary (or why not) and returns the exit code: 0 done, 1
+// refused (Kinfolio runs, the database cannot be used, the target cannot be
+// written).
+int exportCalendarCommand(const QString& programFolder, const QString& target, QTextStream& out, QTextStream& err);
+
+}  // namespace shell

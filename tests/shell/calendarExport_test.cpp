@@ -1,0 +1,145 @@
+#include "shell/calendarExport.h"
+#include "shell/mdiAlmanor.h"
+#include "platform/data/database.h"
+#include "platform/desktop/desktop.h"
+#include "platform/exchange/calendar.h"
+#include "platform/widgets/dialogs.h"
+#include "programfolder.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+namespace test = platform::dialogs::test;
+
+namespace {
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class CalendarExportTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        platform::desktop::test::setDocumentsFolder(documents.path());
+        MdiAlmanor::setLockPath(lockPath);
+        person = folder.addPerson("Ann", "Smith", {{"BirthMonth", "March"}, {"BirthDate", "5"}, {"BirthYear", "1960"}});
+        auto db = folder.open();
+        db->exec("INSERT INTO Reminders (Date, Time, Event, Month) VALUES ('2027-04-09', '14:30:00', 'Dentist', 'April')");
+    }
+
+    // Runs the command as the command line would, the program not running.
+    int command(const QString& target, QString* said = nullptr) {
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        const int code = shell::exportCalendarCommand(folder.path(), target, o, e);
+        o.flush();
+        e.flush();
+        if (said) *said = out + err;
+        return code;
+    }
+
+    QTemporaryDir documents;
+    TemporaryStateFolder state;
+    qint64 person = 0;
+};
+
+TEST_F(CalendarExportTest, TheMenuCommandWritesTheChosenFileAndSaysWhatItHolds) {
+    ASSERT_TRUE(startProgram());
+    test::clear();
+    QAction* item = menu("mnuExportCalendar");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), QString::fromUtf8("Export &dates to a calendar file\u2026"));
+    const QString target = documents.filePath("dates.ics");
+    test::answerFile(target);
+    item->trigger();
+    ASSERT_EQ(test::shown().value(0).kind, "save");
+    EXPECT_EQ(test::shown().value(0).directory, documents.path());
+    EXPECT_EQ(test::texts(), QStringList{QString("1 birthday, 0 wedding anniversaries and 1 calendar event were "
+                                                 "exported to %1.").arg(target)});
+    const QByteArray file = contents(target);
+    EXPECT_TRUE(file.contains(platform::exchange::birthdayUid(person).toUtf8()));
+    EXPECT_TRUE(file.contains("SUMMARY:Dentist"));
+    EXPECT_FALSE(QFile::exists(platform::partialBackupPath(target)));
+}
+
+// Offered with Back up: not while a page holds the database open.
+TEST_F(CalendarExportTest, TheMenuCommandIsOfferedWhereBackUpIs) {
+    ASSERT_TRUE(startProgram());
+    EXPECT_TRUE(menu("mnuExportCalendar")->isEnabled());
+    menu("mnuPersonal")->trigger();
+    settle();
+    EXPECT_FALSE(menu("mnuBackup")->isEnabled());
+    EXPECT_FALSE(menu("mnuExportCalendar")->isEnabled());
+}
+
+TEST_F(CalendarExportTest, TheDatabaseIsNeverTheTarget) {
+    ASSERT_TRUE(startProgram());
+    test::clear();
+    const QByteArray database = folder.databaseBytes();
+    for (const QString& target : {folder.database(), folder.database() + "-journal"}) {
+        test::clear();
+        test::answerFile(target);
+        menu("mnuExportCalendar")->trigger();
+        EXPECT_EQ(test::texts(),
+                  QStringList{"The dates cannot be exported over the database. Please choose another file."});
+    }
+    EXPECT_EQ(folder.databaseBytes(), database);
+    EXPECT_FALSE(QFile::exists(folder.database() + "-journal"));
+}
+
+TEST_F(CalendarExportTest, ATargetThatCannotBeWrittenIsSaidAndLeftAsItWas) {
+    ASSERT_TRUE(startProgram());
+    test::clear();
+    const QString missing = documents.filePath("no such folder/dates.ics");
+    test::answerFile(missing);
+    menu("mnuExportCalendar")->trigger();
+    EXPECT_EQ(test::texts(), QStringList{QString("Sorry, your dates could not be exported to %1: its folder does not "
+                                                 "exist.").arg(missing)});
+    const QString target = documents.filePath("full.ics");
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("earlier");
+    old.close();
+    test::clear();
+    test::answerFile(target);
+    {
+        FileSizeLimit limit(200);
+        menu("mnuExportCalendar")->trigger();
+    }
+    EXPECT_EQ(test::texts(),
+              QStringList{QString("Sorry, your dates could not be exported to %1: the disk is full.").arg(target)});
+    EXPECT_EQ(contents(target), "earlier");
+    EXPECT_FALSE(QFile::exists(platform::partialBackupPath(target)));
+}
+
+TEST_F(CalendarExportTest, TheCommandExportsWithoutAWindow) {
+    const QString target = documents.filePath("cli.ics");
+    QString said;
+    EXPECT_EQ(command(target, &said), 0);
+    EXPECT_EQ(said, QString("1 birthday, 0 wedding anniversaries and 1 calendar event were exported to %1.\n")
+                        .arg(target));
+    EXPECT_TRUE(contents(target).contains("SUMMARY:Ann Smith"));
+    EXPECT_EQ(command(documents.filePath("missing/cli.ics"), &said), 1);
+    EXPECT_TRUE(said.startsWith("Sorry, your dates could not be exported")) << said.toStdString();
+    EXPECT_EQ(command(folder.database(), &said), 1);
+    QDir(folder.path()).remove("almanor2002.mdb");
+    EXPECT_EQ(command(target, &said), 1);
+    EXPECT_TRUE(said.startsWith("The database file")) << said.toStdString();
+}
+
+TEST_F(CalendarExportTest, TheCommandIsRefusedWhileKinfolioRuns) {
+    ASSERT_TRUE(startProgram());
+    const QString target = documents.filePath("cli.ics");
+    QString said;
+    EXPECT_EQ(command(target, &said), 1);
+    EXPECT_EQ(said, "Kinfolio is running. Please close it and export again.\n");
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+}  // namespace
