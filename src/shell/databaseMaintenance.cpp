@@ -65,8 +65,9 @@ void sayNotCompacted(const QString& path, const platform::Compaction& done) {
                                        "beside it (%2), so nothing was changed. Please restore your backup of the "
                                        "database, or make room for the copy and compact again.")
                             .arg(path, whyNotWritten(done.keepFailure, platform::damagedCopyName(path, 1))));
-    else if (done.failure != platform::CompactFailure::Busy &&
-             platform::notWritten(path) == platform::NotWritten::Damaged)
+    else if (done.failure == platform::CompactFailure::Busy)
+        msgBox(failed + QLatin1Char(' ') + platform::fileSentence(path, platform::FileTrouble::InUse));
+    else if (platform::notWritten(path) == platform::NotWritten::Damaged)
         msgBox(failed + QStringLiteral(" The database file %1 is damaged: please restore your backup of the database.")
                             .arg(path));
     else
