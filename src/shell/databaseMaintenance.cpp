@@ -25,14 +25,22 @@ platform::dialogs::FileDialog backupDialog() {
 }
 
 namespace {
-// Says that the database file is gone, or that what has its name is not a
-// Kinfolio database, as the start-up says it; false where neither is so. A
-// file found damaged is still the database: it is copied as it is.
+// Says that the database file is gone, that what has its name is not a
+// Kinfolio database (as the start-up says it), or that another took the
+// place of the one in use; false where none is so. A file found damaged is
+// still the database: it is copied as it is.
 bool saidDatabaseUnreadable(const QString& path) {
     const QString why = platform::unusableDatabase(path, QString::fromUtf8(kDeliveredSchema));
-    if (!why.startsWith(QLatin1String("could not")) && !why.startsWith(QLatin1String("is not a"))) return false;
-    msgBox(QStringLiteral("The database file %1 %2.").arg(path, why));
-    return true;
+    if (why.startsWith(QLatin1String("could not")) || why.startsWith(QLatin1String("is not a"))) {
+        msgBox(QStringLiteral("The database file %1 %2.").arg(path, why));
+        return true;
+    }
+    // Another Kinfolio database in its place is not the one in use.
+    if (const platform::FileTrouble trouble = platform::fileTroubleNow(path); trouble != platform::FileTrouble::None) {
+        msgBox(platform::fileSentence(path, trouble));
+        return true;
+    }
+    return false;
 }
 
 }  // namespace

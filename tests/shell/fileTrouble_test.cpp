@@ -6,6 +6,7 @@
 
 #include "contacts/frmAlmanor.h"
 #include "person_editor/frmNew.h"
+#include "charts/frmCharts.h"
 #include "platform/data/database.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/dialogs.h"
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QTimer>
 #include <functional>
@@ -33,6 +35,11 @@ namespace forms = platform::forms;
 namespace {
 
 const QString kNotSaved = QStringLiteral(" Your change was not saved.");
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 struct Swap {
     const char* what;
@@ -146,6 +153,65 @@ TEST_F(FileTroubleTest, AFileGoneOrReplacedIsNamedByThePagesTheMenusAndANewPerso
         EXPECT_EQ(dlg::texts(), QStringList{gone + kNotSaved});
         if (editor->isAdding()) choose(*editor, 1);
 
+        putBack();
+    }
+}
+
+// Every other page and command meets the file gone or replaced and names
+// it: nothing is read from, written to or compacted in another file.
+TEST_F(FileTroubleTest, EveryPageAndCommandNamesAFileGoneOrReplaced) {
+    const auto intro = [](int option) {
+        return [option] { clickLabel(frmIntro().ctl<platform::Label>("lblOptions", option)); };
+    };
+    const auto command = [this](const char* name) { return [this, name] { menu(name)->trigger(); }; };
+    struct Action {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Action actions[] = {
+        {"special occasions", intro(1)},
+        {"a chart",
+         [&] {
+             intro(2)();
+             userInput::clickBox(forms::ifLoaded<FrmCharts>()->ctl<QRadioButton>("optChoices", 0));
+         }},
+        {"the calendar", intro(3)},
+        {"check for reminders", intro(5)},
+        {"the list of people printed", command("mnuLists(0)")},
+        {"the monthly lists printed", command("mnuLists(1)")},
+        {"the calendar printed", command("mnuLists(2)")},
+        {"the reminder settings", command("mnuSetReminders")},
+        {"the reminder check", command("mnuReminderCheck")},
+        {"the anniversary editor", command("mnuAnn")},
+        {"a backup",
+         [&] {
+             dlg::answerFile(folder.file("backup.mdb"));
+             menu("mnuBackup")->trigger();
+         }},
+        {"compaction",
+         [&] {
+             dlg::answer(platform::dialogs::Answer::Yes);
+             menu("mnuCompact")->trigger();
+         }},
+    };
+    for (const Swap& swap : {kSwaps[0], kSwaps[1]}) {
+        SCOPED_TRACE(swap.what);
+        ASSERT_TRUE(startProgram());
+        const QString gone = takeAway(swap);
+        const QByteArray put = QFile(folder.database()).exists() ? readAll(folder.database()) : QByteArray();
+        for (const Action& action : actions) {
+            SCOPED_TRACE(action.what);
+            dlg::clear();
+            action.run();
+            settle();
+            EXPECT_EQ(dlg::texts().value(0), gone) << dlg::texts().join("|").toStdString();
+            for (const char* page : {"frmSpecial", "frmCharts", "frmReminders", "frmAnn", "frmNotice"})
+                forms::unloadByName(page);
+            frmIntro().Show();
+            settle();
+        }
+        EXPECT_FALSE(QFile::exists(folder.file("backup.mdb")));
+        if (!put.isEmpty()) EXPECT_TRUE(readAll(folder.database()) == put) << "the file in its place was written";
         putBack();
     }
 }

@@ -566,6 +566,13 @@ void Database::rollback() {
     --m_depth;
 }
 
+FileTrouble fileTroubleNow(const QString& path) {
+    if (const FileTrouble at = troubleAtPath(path); at != FileTrouble::None) return at;
+    OpenedOn on{path};
+    std::tie(on.device, on.inode) = fileIdentity(path);
+    return Database::replacedSinceOpened(on) ? troubleOfReplacement(path) : FileTrouble::None;
+}
+
 void refuseChangeUnread(const QString& path, const QString& what) {
     const ChangeUnderWay change;
     Database(path).scalar(QStringLiteral("SELECT count(*) FROM sqlite_schema"));

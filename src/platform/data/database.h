@@ -177,6 +177,7 @@ private:
     friend class ShortLockWait;
     void open();
     static bool replacedSinceOpened(const OpenedOn& on);
+    friend FileTrouble fileTroubleNow(const QString& path);
     // Before a change: waits for the check of the file, and refuses when the
     // program writes nothing to it or the file is no longer the one opened.
     void mayChange();
@@ -203,6 +204,11 @@ private:
     QHash<QByteArray, sqlite3_stmt*> m_prepared;
     std::unique_ptr<OpenedOn> m_on;
 };
+
+// The trouble of the file at the path as the program uses it now: gone, no
+// database, or another file than the one its connections hold open
+// (replaced); None where it is the file in use or none is open.
+FileTrouble fileTroubleNow(const QString& path);
 
 // A change on a page whose records could not be read when it opened: throws
 // the file's trouble, as a refused change, where the file is in trouble now;
