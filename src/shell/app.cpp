@@ -65,12 +65,14 @@ QString cannotLoad(const QString& path) {
 }  // namespace
 
 void showTheWaitForTheCheck() {
-    platform::onWaitForCheck([](bool waiting) {
+    const auto showTheWait = [](bool waiting) {
         if (waiting)
             QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         else
             QGuiApplication::restoreOverrideCursor();
-    });
+    };
+    platform::onWaitForCheck(showTheWait);
+    platform::onWaitForLock(showTheWait);
 }
 
 bool start(const QString& programFolder, const StartOptions& options) {

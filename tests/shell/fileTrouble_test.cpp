@@ -21,7 +21,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -256,13 +258,20 @@ TEST_F(FileTroubleTest, AChangeHeldUpByAnotherProgramsReadSaysSoWithTheWindowGoi
     const QStringList themes = checked("mnuTheme", 6);
     const QString inUse = QStringLiteral("Another program is using the database file %1.").arg(folder.database());
     int ticks = 0;
+    bool pointerWaited = false;
     QTimer ticking;
-    QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&ticking, &QTimer::timeout, [&] {
+        ++ticks;
+        const QCursor* pointer = QGuiApplication::overrideCursor();
+        pointerWaited = pointerWaited || (pointer && pointer->shape() == Qt::WaitCursor);
+    });
     ticking.start(50);
     dlg::clear();
     menu(QStringLiteral("mnuTheme(%1)").arg(themes.value(0) == "5" ? 4 : 5))->trigger();
     settle();
     EXPECT_GE(ticks, 3);  // the window's timers ran while the change waited
+    EXPECT_TRUE(pointerWaited);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(dlg::texts(), QStringList{inUse + kNotSaved});
     EXPECT_EQ(checked("mnuTheme", 6), themes);
 

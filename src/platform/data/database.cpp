@@ -123,6 +123,18 @@ int& lockWait() {
     return ms;
 }
 
+std::function<void(bool)>& lockWaitObserver() {
+    static std::function<void(bool)> observer;
+    return observer;
+}
+thread_local bool lockWaitShown = false;  // true on the window's thread alone
+
+// The wait for another program's lock is over, the lock taken or given up.
+void lockWaitOver() {
+    if (!std::exchange(lockWaitShown, false)) return;
+    if (lockWaitObserver()) lockWaitObserver()(false);
+}
+
 // Waits for another program's lock, `limit` milliseconds at most. On the
 // window's thread the wait runs the event loop in short steps: the window
 // repaints and its timers run, and the user's input waits for the change.
@@ -130,9 +142,14 @@ int waitForLock(void* limit, int count) {
     constexpr int kStepMs = 20;
     thread_local QElapsedTimer waited;
     if (count == 0) waited.start();
-    if (waited.elapsed() >= qint64(reinterpret_cast<std::intptr_t>(limit))) return 0;
     QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
+    const bool windowsThread = app && QThread::currentThread() == app->thread();
+    if (waited.elapsed() >= qint64(reinterpret_cast<std::intptr_t>(limit))) {
+        lockWaitOver();
+        return 0;
+    }
+    if (windowsThread) {
+        if (!std::exchange(lockWaitShown, true) && lockWaitObserver()) lockWaitObserver()(true);
         QEventLoop loop;
         QTimer::singleShot(kStepMs, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -274,6 +291,7 @@ bool takesChanges(Database& db, sqlite3* handle) {
     const bool outer = sqlite3_get_autocommit(handle) != 0;
     if (!run(handle, outer ? "BEGIN" : "SAVEPOINT probe")) return true;
     const int rc = sqlite3_exec(handle, unchanged.constData(), nullptr, nullptr, nullptr);
+    lockWaitOver();
     if (outer) {
         run(handle, "ROLLBACK");
     } else {
@@ -301,6 +319,8 @@ bool changeUnderWay() { return changesUnderWay > 0; }
 int lockWaitMs() { return lockWait(); }
 
 void setLockWaitMs(int ms) { lockWait() = ms; }
+
+void onWaitForLock(std::function<void(bool)> observer) { lockWaitObserver() = std::move(observer); }
 
 
 OpenedOn Database::openedOnNow() const {
@@ -773,6 +793,7 @@ bool Statement::step() {
         if (!sqlite3_stmt_readonly(m_stmt)) m_db.mayChange();
     }
     const int rc = sqlite3_step(m_stmt);
+    lockWaitOver();
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     sqlite3* h = m_db.handle();

@@ -126,6 +126,10 @@ enum class ReadBy { Map, PageCache };
 // loop: the window repaints and its timers run, and the user's input waits.
 int lockWaitMs();
 void setLockWaitMs(int ms);
+// Told, on the window's thread, that a read or change begins to wait for
+// another program's lock (true) and that it goes on (false): whoever shows
+// the wait listens.
+void onWaitForLock(std::function<void(bool waiting)> observer);
 
 // One connection to the database file. Every open Database of the program is
 // known, so compaction can close them all and have them reopen afterwards.
