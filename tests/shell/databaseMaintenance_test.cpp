@@ -170,7 +170,7 @@ TEST_F(MaintenanceTest, ALockHeldByAnotherProgramStopsCompactionAndChangesNothin
         compact();
         EXPECT_EQ(test::texts(),
                   (QStringList{question(before.size() / 1000),
-                               kCompactFailed + QStringLiteral(" Another program is using the database file %1.")
+                               kCompactFailed + QStringLiteral(" The database file %1 is in use by another program.")
                                                     .arg(folder.database())}));
         EXPECT_EQ(folder.databaseBytes(), before);
         EXPECT_EQ(other.exec("COMMIT"), SQLITE_OK);

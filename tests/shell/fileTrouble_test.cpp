@@ -256,7 +256,7 @@ TEST_F(FileTroubleTest, AChangeHeldUpByAnotherProgramsReadSaysSoWithTheWindowGoi
     ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM People;", nullptr, nullptr, nullptr), SQLITE_OK);
 
     const QStringList themes = checked("mnuTheme", 6);
-    const QString inUse = QStringLiteral("Another program is using the database file %1.").arg(folder.database());
+    const QString inUse = QStringLiteral("The database file %1 is in use by another program.").arg(folder.database());
     int ticks = 0;
     bool pointerWaited = false;
     QTimer ticking;

@@ -88,7 +88,6 @@ QString troubleWords(FileTrouble trouble) {
 }
 
 QString fileSentence(const QString& path, FileTrouble trouble) {
-    if (trouble == FileTrouble::InUse) return QStringLiteral("Another program is using the database file %1.").arg(path);
     return QStringLiteral("The database file %1 %2.").arg(path, troubleWords(trouble));
 }
 

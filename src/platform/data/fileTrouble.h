@@ -46,11 +46,10 @@ FileTrouble troubleOfCode(int resultCode, bool wasADatabase);
 FileTrouble troubleOf(const QString& path, int resultCode, bool wasADatabase);
 
 // The words that follow "The database file NAME": "could not be found",
-// "is damaged", ...; for InUse, the whole sentence is fileSentence's.
+// "is damaged", "is in use by another program", ...
 QString troubleWords(FileTrouble trouble);
 
-// The sentence that tells the user: "The database file NAME is damaged.",
-// "Another program is using the database file NAME."
+// The sentence that tells the user: "The database file NAME is damaged."
 QString fileSentence(const QString& path, FileTrouble trouble);
 
 // The same, for a change the trouble refused: "... Your change was not saved."

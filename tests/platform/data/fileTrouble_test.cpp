@@ -67,7 +67,8 @@ TEST(FileTrouble, WhatTheUserIsTold) {
               "The database file /home/ann/almanor2002.mdb was replaced while Kinfolio was running. Your change was "
               "not saved.");
     EXPECT_EQ(platform::changeNotSaved(path, FileTrouble::InUse),
-              "Another program is using the database file /home/ann/almanor2002.mdb. Your change was not saved.");
+              "The database file /home/ann/almanor2002.mdb is in use by another program. Your change was not "
+              "saved.");
     // A failure that is not the file's is left to the caller.
     try {
         throw platform::DbError("no such column: Nickname");
@@ -78,7 +79,7 @@ TEST(FileTrouble, WhatTheUserIsTold) {
         throw platform::FileInUseError(path, false);
     } catch (...) {
         EXPECT_EQ(platform::fileFailureWords(),
-                  QStringLiteral("Another program is using the database file /home/ann/almanor2002.mdb."));
+                  QStringLiteral("The database file /home/ann/almanor2002.mdb is in use by another program."));
     }
 }
 
