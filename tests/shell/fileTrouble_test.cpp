@@ -14,6 +14,7 @@
 #include "programfolder.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
+#include "shell/mdiAlmanor.h"
 #include "userInput.h"
 
 #include <QAbstractItemView>
@@ -26,9 +27,10 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTimer>
+#include <QTest>
 #include <functional>
+#include <qpa/qwindowsysteminterface.h>
 #include <sqlite3.h>
 
 namespace dlg = platform::dialogs::test;
@@ -101,7 +103,20 @@ protected:
         const QModelIndex entry = list->model()->index(combo->findText(item), 0);
         userInput::click(list->viewport(), list->visualRect(entry).center());
     }
+    // Another program holds a read of the file; a change waits 0.6 s for it.
+    void anotherProgramReads() {
+        platform::setLockWaitMs(600);
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(folder.database()).constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM People;", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void TearDown() override {
+        sqlite3_close(other);
+        platform::setLockWaitMs(waited);
+        ProgramTest::TearDown();
+    }
     QString kept = folder.file("kept.mdb");
+    sqlite3* other = nullptr;
+    const int waited = platform::lockWaitMs();
 };
 
 // The file gone or replaced while the contacts page lists everyone: a click
@@ -247,13 +262,7 @@ TEST_F(FileTroubleTest, AnEditSavedAfterTheFileWentNamesTheFile) {
 // Compaction gives the same reason.
 TEST_F(FileTroubleTest, AChangeHeldUpByAnotherProgramsReadSaysSoWithTheWindowGoingOn) {
     ASSERT_TRUE(startProgram());
-    const int waited = platform::lockWaitMs();
-    platform::setLockWaitMs(600);
-    const auto back = qScopeGuard([waited] { platform::setLockWaitMs(waited); });
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(folder.database()).constData(), &other), SQLITE_OK);
-    const auto close = qScopeGuard([other] { sqlite3_close(other); });
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN; SELECT count(*) FROM People;", nullptr, nullptr, nullptr), SQLITE_OK);
+    anotherProgramReads();
 
     const QStringList themes = checked("mnuTheme", 6);
     const QString inUse = QStringLiteral("The database file %1 is in use by another program.").arg(folder.database());
@@ -287,6 +296,32 @@ TEST_F(FileTroubleTest, AChangeHeldUpByAnotherProgramsReadSaysSoWithTheWindowGoi
     menu(QStringLiteral("mnuTheme(%1)").arg(themes.value(0) == "5" ? 4 : 5))->trigger();
     EXPECT_EQ(dlg::texts(), QStringList());
     EXPECT_EQ(option("Theme").toInt(), themes.value(0) == "5" ? 4 : 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The window is closed while a change waits for another program's lock: the
+// change ends first (said not saved), then the program closes, and nothing
+// the change was using goes from under it.
+TEST_F(FileTroubleTest, ACloseWhileAChangeWaitsForALockComesAfterTheChange) {
+    ASSERT_TRUE(startProgram());
+    anotherProgramReads();
+    QWindow* window = forms::ifLoaded<MdiAlmanor>()->windowHandle();
+    bool closedMeanwhile = false;
+    QTimer::singleShot(100, [window] {
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window);
+    });
+    QTimer::singleShot(400, [&] { closedMeanwhile = !kinfolio::running(); });
+    const QStringList themes = checked("mnuTheme", 6);
+    dlg::clear();
+    menu(QStringLiteral("mnuTheme(%1)").arg(themes.value(0) == "5" ? 4 : 5))->trigger();
+    EXPECT_FALSE(closedMeanwhile);
+    EXPECT_EQ(dlg::texts(),
+              QStringList{QStringLiteral("The database file %1 is in use by another program.").arg(folder.database()) +
+                          kNotSaved});
+    EXPECT_TRUE(QTest::qWaitFor([] { return !kinfolio::running(); }, 5000));
 }
 
 }  // namespace
