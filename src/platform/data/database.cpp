@@ -389,6 +389,7 @@ void Database::open() {
         refuseFor(m_path, trouble == FileTrouble::None ? FileTrouble::CannotOpen : trouble);
     }
     restoreIndexOrderOnFirstOpening(m_path, db, lockWaitMs());
+    waitForLocks(db, lockWaitMs());  // the restore waits its own way meanwhile
     if (sqlite3_db_readonly(db, "main") != 0 && notWritten(m_path) == NotWritten::Written)
         stopWriting(m_path, NotWritten::CannotWrite);
     // A new connection starts with an empty page cache: reading the file
