@@ -309,15 +309,13 @@ TEST_F(FileTroubleTest, ACloseWhileAChangeWaitsForALockComesAfterTheChange) {
     ASSERT_TRUE(startProgram());
     anotherProgramReads();
     QWindow* window = forms::ifLoaded<MdiAlmanor>()->windowHandle();
-    bool closedMeanwhile = false;
     QTimer::singleShot(100, [window] {
         QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window);
     });
-    QTimer::singleShot(400, [&] { closedMeanwhile = !kinfolio::running(); });
     const QStringList themes = checked("mnuTheme", 6);
     dlg::clear();
     menu(QStringLiteral("mnuTheme(%1)").arg(themes.value(0) == "5" ? 4 : 5))->trigger();
-    EXPECT_FALSE(closedMeanwhile);
+    EXPECT_TRUE(kinfolio::running());  // the close waited for the change
     EXPECT_EQ(dlg::texts(),
               QStringList{QStringLiteral("The database file %1 is in use by another program.").arg(folder.database()) +
                           kNotSaved});
