@@ -418,7 +418,7 @@ bool FrmAnn::CheckCoupleDate() {
 // The couple row, both partners' date copies and the sweep of stale copies
 // are one change; the photo file follows once it is committed.
 void FrmAnn::updateCouple() {
-    if (!dbPeople) throw platform::DbError("The couples could not be read.");
+    if (!dbPeople) platform::refuseChangeUnread(shared::databasePath(), QStringLiteral("The couples could not be read."));
     qint64 annId = 0;
     try {
         annId = anniversaries::recordCouple(*dbPeople, *m_wifeId, *m_husbandId, pickedDate());

@@ -569,7 +569,7 @@ void FrmAlmanor::Load() {
     gCurrentPeopleID = 0;
     try {
         DAOPeople();
-    } catch (const platform::FileGoneError&) {
+    } catch (const platform::FileTroubleError&) {
         platform::showFailure();  // an empty list would say nothing of where everyone went
     } catch (...) {
     }
@@ -651,7 +651,6 @@ void FrmAlmanor::onNameClicked(int row) {
         return;  // no longer there
     }
     if (!currentRowReads()) {
-        msgBox("Unexpected error... please try again");
         reselectShownPerson();
         return;
     }
@@ -662,13 +661,20 @@ void FrmAlmanor::onNameClicked(int row) {
     lblName->setText(current("FirstName").value_or(QString()) + " " + current("LastName").value_or(QString()));
 }
 
+// A row that cannot be read says so: the file's trouble where the file is in
+// trouble, the panes' message otherwise.
 bool FrmAlmanor::currentRowReads() const {
     try {
         current("PeopleID");
         return true;
-    } catch (const platform::DbError&) {
+    } catch (...) {
+        sayUnexpected();
         return false;
     }
+}
+
+void FrmAlmanor::sayUnexpected() {
+    if (!platform::showFileFailure()) msgBox("Unexpected error... please try again");
 }
 
 // The list goes back to the person the panes show (or to nobody), and that
@@ -810,7 +816,7 @@ void FrmAlmanor::FindContact() {
         txtAddress->setVisible(withAddress);
         ctl<QWidget>("shpAddress")->setVisible(withAddress);
     } catch (...) {
-        msgBox("Unexpected error... please try again");
+        sayUnexpected();
     }
 }
 
@@ -1162,7 +1168,7 @@ void FrmAlmanor::printUnshown(Panes& panes) {
             readContactPanes(read);
             panes = std::move(read);
         } catch (...) {
-            msgBox("Unexpected error... please try again");
+            sayUnexpected();
         }
     }
     if (anyOccasionTicked()) readOccasionPanes(panes);

@@ -86,6 +86,8 @@ private:
     void onNameClicked(int row);
     // Reads the row the people recordset stands on; false when it cannot be read.
     bool currentRowReads() const;
+    // Called inside a catch: says why a person could not be read.
+    static void sayUnexpected();
     void reselectShownPerson();
     void showPhoto();
     void onCheckAll(int index);

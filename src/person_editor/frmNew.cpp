@@ -732,7 +732,7 @@ void FrmNew::WritePersonFields() {
 }
 
 void FrmNew::SaveNewPerson() {
-    if (!m_rsPeople) throw platform::DbError("The people could not be read.");
+    if (!m_rsPeople) platform::refuseChangeUnread(shared::databasePath(), QStringLiteral("The people could not be read."));
     const std::optional<qint64> shown =
         m_rsPeople->hasCurrent() ? std::optional<qint64>(m_rsPeople->bookmark()) : std::nullopt;
     const int count = m_rsPeople->RecordCount();
@@ -784,7 +784,7 @@ void FrmNew::backToViewing(Frame* panel) {
 }
 
 void FrmNew::SaveEditedPerson() {
-    if (!m_rsPeople) throw platform::DbError("The people could not be read.");
+    if (!m_rsPeople) platform::refuseChangeUnread(shared::databasePath(), QStringLiteral("The people could not be read."));
     const qint64 peopleId = m_rsPeople->key();
     try {
         platform::Transaction transaction(*dbPeople);

@@ -6,6 +6,7 @@
 #include "platform/widgets/controls.h"
 #include "platform/data/database.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/guard.h"
 #include "platform/sound/sound.h"
 #include "reminderSettings.h"
 #include "shared/globals.h"
@@ -180,10 +181,13 @@ void check(bool onRequest) {
 
 }  // namespace
 
+// Asked for, a check that cannot read the events names the file's trouble;
+// at the start, the start says it.
 void CheckReminders(bool onRequest) {
     try {
         check(onRequest);
     } catch (...) {
+        if (onRequest) platform::showFileFailure();
     }
 }
 

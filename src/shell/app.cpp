@@ -54,8 +54,8 @@ QString cannotLoad(const QString& path) {
     try {
         throw;
     } catch (const platform::DamagedFileError&) {
-        return QStringLiteral("The database file %1 is damaged. Kinfolio will close.").arg(path);
-    } catch (const platform::FileGoneError& e) {
+        return platform::fileSentence(path, platform::FileTrouble::Damaged) + QStringLiteral(" Kinfolio will close.");
+    } catch (const platform::FileTroubleError& e) {
         return e.message() + QStringLiteral(" Kinfolio will close.");
     } catch (...) {
         return QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.").arg(path);
@@ -65,12 +65,14 @@ QString cannotLoad(const QString& path) {
 }  // namespace
 
 void showTheWaitForTheCheck() {
-    platform::onWaitForCheck([](bool waiting) {
+    const auto showTheWait = [](bool waiting) {
         if (waiting)
             QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         else
             QGuiApplication::restoreOverrideCursor();
-    });
+    };
+    platform::onWaitForCheck(showTheWait);
+    platform::onWaitForLock(showTheWait);
 }
 
 bool start(const QString& programFolder, const StartOptions& options) {

@@ -26,13 +26,19 @@ platform::dialogs::FileDialog backupDialog() {
 
 QString databaseUnreadable(const QString& path) {
     const QString why = platform::unusableDatabase(path, QString::fromUtf8(kDeliveredSchema));
-    if (!why.startsWith(QLatin1String("could not")) && !why.startsWith(QLatin1String("is not a"))) return {};
-    return QStringLiteral("The database file %1 %2.").arg(path, why);
+    if (why.startsWith(QLatin1String("could not")) || why.startsWith(QLatin1String("is not a")))
+        return QStringLiteral("The database file %1 %2.").arg(path, why);
+    // Another Kinfolio database in its place is not the one in use.
+    if (const platform::FileTrouble trouble = platform::fileTroubleNow(path); trouble != platform::FileTrouble::None)
+        return platform::fileSentence(path, trouble);
+    return {};
 }
 
 namespace {
-// Says that the database file is gone, or that what has its name is not a
-// Kinfolio database, as the start-up says it; false where neither is so.
+// Says that the database file is gone, that what has its name is not a
+// Kinfolio database (as the start-up says it), or that another took the
+// place of the one in use; false where none is so. A file found damaged is
+// still the database: it is copied as it is.
 bool saidDatabaseUnreadable(const QString& path) {
     const QString why = databaseUnreadable(path);
     if (why.isEmpty()) return false;
@@ -70,8 +76,9 @@ void sayNotCompacted(const QString& path, const platform::Compaction& done) {
                                        "beside it (%2), so nothing was changed. Please restore your backup of the "
                                        "database, or make room for the copy and compact again.")
                             .arg(path, whyNotWritten(done.keepFailure, platform::damagedCopyName(path, 1))));
-    else if (done.failure != platform::CompactFailure::Busy &&
-             platform::notWritten(path) == platform::NotWritten::Damaged)
+    else if (done.failure == platform::CompactFailure::Busy)
+        msgBox(failed + QLatin1Char(' ') + platform::fileSentence(path, platform::FileTrouble::InUse));
+    else if (platform::notWritten(path) == platform::NotWritten::Damaged)
         msgBox(failed + QStringLiteral(" The database file %1 is damaged: please restore your backup of the database.")
                             .arg(path));
     else

@@ -305,6 +305,7 @@ bool MdiAlmanor::saveSetting(const QString& field, const QVariant& value) {
 // The check mark on the item of the stored theme; a Null theme is no theme,
 // and no item carries it.
 void MdiAlmanor::checkTheme(const QVariant& theme) {
+    m_checkedTheme = theme;
     for (int i = 0; i < 6; ++i)
         menuItem(QStringLiteral("mnuTheme(%1)").arg(i))->setChecked(!theme.isNull() && theme.toInt() == i);
 }
@@ -551,11 +552,12 @@ void MdiAlmanor::onAnn() {
     frmAnn().Show();
 }
 
-// A choice that cannot be saved changes nothing: the check marks stay with
-// the stored setting (the menu has already moved the one clicked).
+// A choice that cannot be saved changes nothing: the check marks go back
+// where they were (the menu has already moved the one clicked), whether or
+// not the file can still be read.
 void MdiAlmanor::onTheme(int index) {
     if (!saveSetting("Theme", index)) {
-        passOver([this] { checkTheme(shared::options::read(*dbMain, "Theme")); });
+        checkTheme(m_checkedTheme);
         return;
     }
     gCalendarThemed = false;

@@ -88,6 +88,7 @@ private:
 
     QMdiArea* m_area = nullptr;
     std::unique_ptr<platform::Database> dbMain;
+    QVariant m_checkedTheme;  // the theme whose item carries the check mark
     platform::dialogs::FileDialog dlgBackup;
     platform::dialogs::FileDialog dlgCalendar;
     QString strMciMode;

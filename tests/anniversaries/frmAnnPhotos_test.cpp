@@ -26,6 +26,10 @@ TEST_F(AnnPhotoTest, PhotoChosenForANewCoupleIsWrittenAsABitmapWhenSaved) {
     click("lstPartner1", "Jones, Mary");
     click("lstPartner2", "Jones, John");
     choosePicture(jpeg);
+    // The picker offers every file: it carries no filter.
+    ASSERT_FALSE(dlg::shown().isEmpty());
+    EXPECT_EQ(dlg::shown().last().kind, "open");
+    EXPECT_EQ(dlg::shown().last().filter, QString());
     EXPECT_TRUE(photo()->hasPicture());
     EXPECT_TRUE(QDir(folder.file("AnnPics")).isEmpty());  // nothing written before the save
     option(0);

@@ -482,7 +482,8 @@ TEST_F(PersonEditorTest, AddOrChangeImageWhileEditing) {
     option(7);
     const QColor storedColour = photo()->picture().toImage().pixelColor(0, 0);
 
-    // A JPEG picture is shown. The picker opens in the pictures folder, images first.
+    // A JPEG picture is shown. The picker opens in the pictures folder and
+    // offers every file: it carries no filter.
     dlg::answerFile(picturePath("holiday.jpg", "JPEG"));
     press("cmdAddPic");
     QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
@@ -491,7 +492,7 @@ TEST_F(PersonEditorTest, AddOrChangeImageWhileEditing) {
     const dlg::Shown picker = dlg::shown().last();
     EXPECT_EQ(picker.kind, "open");
     EXPECT_EQ(picker.directory, pictures);
-    EXPECT_EQ(picker.filter, "Images (*.bmp *.jpg *.jpeg *.png *.gif);;All files (*)");
+    EXPECT_EQ(picker.filter, QString());
     ASSERT_TRUE(photo()->hasPicture());
     EXPECT_NE(photo()->picture().toImage().pixelColor(0, 0), storedColour);
     EXPECT_TRUE(editor.blnKeepImageFile);

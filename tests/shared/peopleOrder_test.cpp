@@ -104,12 +104,14 @@ TEST(PeopleOrder, AnotherProgramsLockPutsOffTheDropToALaterStartWithoutHoldingUp
         {"a read", "BEGIN; SELECT count(*) FROM People;"},
         {"a change under way", "BEGIN IMMEDIATE;"},
     };
+    const int waited = platform::lockWaitMs();
+    platform::setLockWaitMs(1000);
+    const int wait = platform::lockWaitMs();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempProgramFolder folder;
         fillDatabase(folder, QByteArray(kFirstNameIndex) + kLastNameIndex);
         auto db = folder.open();
-        const QVariant wait = db->scalar("PRAGMA busy_timeout");
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open(folder.database().toUtf8().constData(), &other), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(other, c.lock, nullptr, nullptr, nullptr), SQLITE_OK);
@@ -118,10 +120,14 @@ TEST(PeopleOrder, AnotherProgramsLockPutsOffTheDropToALaterStartWithoutHoldingUp
         held.start();
         EXPECT_NO_THROW(shared::indexPeopleOrders(*db));
         // Well under the wait of every other change on the connection.
-        EXPECT_LT(held.elapsed(), wait.toInt() / 2);
+        EXPECT_LT(held.elapsed(), wait / 2);
         EXPECT_EQ(peopleIndexes(*db), (QStringList{"PeopleByFirstName", "PeopleByLastName"}));
         EXPECT_FALSE(db->inTransaction());
-        EXPECT_EQ(db->scalar("PRAGMA busy_timeout"), wait);
+        // The connection's own wait is back for the changes after it.
+        QElapsedTimer later;
+        later.start();
+        EXPECT_THROW(db->exec("UPDATE Options SET Theme = 1"), platform::FileInUseError);
+        EXPECT_GE(later.elapsed(), wait * 9 / 10);
 
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(other);
@@ -129,6 +135,7 @@ TEST(PeopleOrder, AnotherProgramsLockPutsOffTheDropToALaterStartWithoutHoldingUp
         EXPECT_EQ(peopleIndexes(*db), QStringList{"PeopleByLastName"});
         EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
     }
+    platform::setLockWaitMs(waited);
 }
 
 }  // namespace

@@ -281,6 +281,7 @@ TEST_F(DatabaseFileTest, AJournalAnotherUserCannotRollBackLeavesTheFileAsItIs) {
     const Case cases[] = {
         {"the folder takes no change", 0755, kNobody, 0666},
         {"the journal is another user's and read-only", 0777, 0, 0644},
+        {"the journal is another user's and cannot be read", 0777, 0, 0600},
         {"the journal is another user's in a folder that keeps files to their owners", 01777, 0, 0666},
     };
     for (const Case& c : cases) {

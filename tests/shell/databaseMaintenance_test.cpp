@@ -157,7 +157,8 @@ TEST_F(MaintenanceTest, ALeftoverTemporaryFileNeitherStopsCompactionNorIsTouched
 }
 
 // Another program holding the file, by a read or by a change, for longer
-// than compaction waits: it says so and the file stays as it was.
+// than compaction waits: it says so, naming the file, and the file stays as
+// it was.
 TEST_F(MaintenanceTest, ALockHeldByAnotherProgramStopsCompactionAndChangesNothing) {
     for (const char* lock : {"BEGIN; SELECT count(*) FROM People;", "BEGIN IMMEDIATE;"}) {
         SCOPED_TRACE(lock);
@@ -167,7 +168,10 @@ TEST_F(MaintenanceTest, ALockHeldByAnotherProgramStopsCompactionAndChangesNothin
         const QByteArray before = folder.databaseBytes();
         test::answer(Answer::Yes);
         compact();
-        EXPECT_EQ(test::texts(), (QStringList{question(before.size() / 1000), kCompactFailed}));
+        EXPECT_EQ(test::texts(),
+                  (QStringList{question(before.size() / 1000),
+                               kCompactFailed + QStringLiteral(" The database file %1 is in use by another program.")
+                                                    .arg(folder.database())}));
         EXPECT_EQ(folder.databaseBytes(), before);
         EXPECT_EQ(other.exec("COMMIT"), SQLITE_OK);
     }

@@ -4,15 +4,21 @@
 #include "platform/data/fileCheck.h"
 #include "platform/data/oldIndexOrder.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 #include <QSet>
 #include <QDate>
 #include <QDateTime>
 #include <QStringDecoder>
 #include <QTime>
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <utility>
@@ -149,6 +155,61 @@ void tellCommitted(sqlite3* db, const QString& path) {
     for (const auto& listener : commitListeners()) listener(path, tables);
 }
 
+std::function<void(bool)>& lockWaitObserver() {
+    static std::function<void(bool)> observer;
+    return observer;
+}
+thread_local bool lockWaitShown = false;  // true on the window's thread alone
+
+// The wait for another program's lock is over, the lock taken or given up.
+void lockWaitOver() {
+    if (!std::exchange(lockWaitShown, false)) return;
+    if (lockWaitObserver()) lockWaitObserver()(false);
+}
+
+// Waits for another program's lock, `limit` milliseconds at most. On the
+// window's thread the wait runs the event loop in short steps: the window
+// repaints and its timers run, and the user's input waits for the change.
+int waitForLock(void* limit, int count) {
+    constexpr int kStepMs = 20;
+    thread_local QElapsedTimer waited;
+    if (count == 0) waited.start();
+    QCoreApplication* app = QCoreApplication::instance();
+    const bool windowsThread = app && QThread::currentThread() == app->thread();
+    if (waited.elapsed() >= qint64(reinterpret_cast<std::intptr_t>(limit))) {
+        lockWaitOver();
+        return 0;
+    }
+    if (windowsThread) {
+        if (!std::exchange(lockWaitShown, true) && lockWaitObserver()) lockWaitObserver()(true);
+        QEventLoop loop;
+        QTimer::singleShot(kStepMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else {
+        sqlite3_sleep(kStepMs);
+    }
+    return 1;
+}
+
+void waitForLocks(sqlite3* db, int ms) {
+    sqlite3_busy_handler(db, waitForLock, reinterpret_cast<void*>(std::intptr_t(ms)));
+}
+
+// Throws the error of the file's trouble: the file gone or taken by
+// something else, another program's lock, or another trouble.
+[[noreturn]] void refuseFor(const QString& path, FileTrouble trouble, bool duringChange = false) {
+    switch (trouble) {
+    case FileTrouble::NotFound:
+    case FileTrouble::NotADatabase:
+    case FileTrouble::Replaced:
+        throw FileGoneError(path, trouble, duringChange);
+    case FileTrouble::InUse:
+        throw FileInUseError(path, duringChange);
+    default:
+        throw FileTroubleError(path, trouble, duringChange);
+    }
+}
+
 sqlite3* openConnection(const QByteArray& name, int flags) {
     sqlite3* db = nullptr;
     // A connection is used only by the thread that opened it, so SQLite need
@@ -157,7 +218,7 @@ sqlite3* openConnection(const QByteArray& name, int flags) {
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, lockWaitMs());
+    waitForLocks(db, lockWaitMs());
     useNameCollation(db);
     sqlite3_update_hook(db, rowChanged, db);
     sqlite3_rollback_hook(db, changesUndone, db);
@@ -194,23 +255,12 @@ void closeConnection(sqlite3* db, QHash<QByteArray, sqlite3_stmt*>& prepared) {
     sqlite3_close_v2(db);  // a transaction still open is rolled back: its holder is gone
 }
 
-// Why the path no longer leads to the file a connection was opened on.
-QString goneBecause(const QString& path) {
-    const QString why = notADatabaseFile(path);
-    return why.isEmpty() ? QStringLiteral("was replaced while Kinfolio was running") : why;
-}
-
 OpenedOn openedOn(const QString& path) {
     OpenedOn on{path};
     std::tie(on.device, on.inode) = fileIdentity(path);
     on.writable = mayWriteFile(path);
     return on;
 }
-
-// A save cut short leaves its journal beside the file; the first connection
-// that can write the file rolls it back, as SQLite does. One that cannot
-// write it cannot read the file either.
-const char* const kLeftInTheMiddleOfASave = "was left in the middle of a save and can be opened once it can be written";
 
 // A descriptor of the file that stays open for the rest of the run. Closing
 // any descriptor of a file drops every lock the process holds on it, SQLite's
@@ -249,7 +299,10 @@ bool journalStuck(const QString& path) {
     const QByteArray journal = file + "-journal";
     QFile journalFile(QString::fromLocal8Bit(journal));
     char first = 0;
-    if (!journalFile.open(QIODevice::ReadOnly) || !journalFile.getChar(&first) || first == 0) return false;
+    // One this user cannot read is taken to be hot, as SQLite takes it: it
+    // would fail to roll it back.
+    if (!journalFile.open(QIODevice::ReadOnly)) return journalFile.exists() && !anotherProgramWriting(path);
+    if (!journalFile.getChar(&first) || first == 0) return false;
     journalFile.close();
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     struct stat dir {}, jst {};
@@ -273,6 +326,7 @@ bool takesChanges(Database& db, sqlite3* handle) {
     const bool outer = sqlite3_get_autocommit(handle) != 0;
     if (!run(handle, outer ? "BEGIN" : "SAVEPOINT probe")) return true;
     const int rc = sqlite3_exec(handle, unchanged.constData(), nullptr, nullptr, nullptr);
+    lockWaitOver();
     if (outer) {
         run(handle, "ROLLBACK");
     } else {
@@ -304,6 +358,8 @@ void whenCommitted(std::function<void(const QString& path, const QSet<QString>& 
 }
 
 void setLockWaitMs(int ms) { lockWait() = ms; }
+
+void onWaitForLock(std::function<void(bool)> observer) { lockWaitObserver() = std::move(observer); }
 
 
 OpenedOn Database::openedOnNow() const {
@@ -341,13 +397,26 @@ Database::~Database() {
     release();
 }
 
+// The file at the path is another than the one a connection in use holds
+// open (the main window's, for the whole run): it was replaced while the
+// program had it. Connections waiting in the pool hold nothing in use; one on
+// a file no longer at the path is never taken again.
+bool Database::replacedSinceOpened(const OpenedOn& on) {
+    const QString key = fileKey(on.path);
+    for (const Database* db : openDatabases())
+        if (db->m_on && fileKey(db->m_path) == key &&
+            std::pair(db->m_on->device, db->m_on->inode) != std::pair(on.device, on.inode))
+            return true;
+    return false;
+}
+
 void Database::open() {
     if (m_db) return;
-    if (const QString why = notADatabaseFile(m_path); !why.isEmpty()) throw FileGoneError(m_path, why);
+    if (const FileTrouble at = troubleAtPath(m_path); at != FileTrouble::None) refuseFor(m_path, at);
     const OpenedOn on = openedOnNow();
+    if (replacedSinceOpened(on)) refuseFor(m_path, troubleOfReplacement(m_path));
     if (takeIdle(on)) return;
-    if (journalStuck(m_path))
-        throw DbError(QStringLiteral("The database file %1 %2.").arg(m_path, QLatin1String(kLeftInTheMiddleOfASave)));
+    if (journalStuck(m_path)) refuseFor(m_path, FileTrouble::LeftInASave);
     sqlite3* db = openConnection(QFile::encodeName(m_path), on.writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     // A file that is not a database only shows itself on the first read.
     // That read also rolls back what a save cut short left in a journal.
@@ -355,12 +424,11 @@ void Database::open() {
     if (rc != SQLITE_OK) {
         const int why = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close(db);
-        if ((why & 0xff) == SQLITE_NOTADB) throw FileGoneError(m_path, QStringLiteral("is not a database"));
-        if (why == SQLITE_READONLY_ROLLBACK)
-            throw DbError(QStringLiteral("The database file %1 %2.").arg(m_path, QLatin1String(kLeftInTheMiddleOfASave)));
-        throw DbError(QStringLiteral("The database file %1 could not be opened.").arg(m_path));
+        const FileTrouble trouble = troubleOf(m_path, why, false);
+        refuseFor(m_path, trouble == FileTrouble::None ? FileTrouble::CannotOpen : trouble);
     }
     restoreIndexOrderOnFirstOpening(m_path, db, lockWaitMs());
+    waitForLocks(db, lockWaitMs());  // the restore waits its own way meanwhile
     if (sqlite3_db_readonly(db, "main") != 0 && notWritten(m_path) == NotWritten::Written)
         stopWriting(m_path, NotWritten::CannotWrite);
     // A new connection starts with an empty page cache: reading the file
@@ -425,7 +493,7 @@ void Database::stillTheFile(bool forChange) {
     if (fileIdentity(m_path) == std::pair(m_on->device, m_on->inode)) return;
     // Whatever is at the path now is opened afresh at the next use.
     close();
-    throw FileGoneError(m_path, goneBecause(m_path), forChange);
+    refuseFor(m_path, troubleOfReplacement(m_path), forChange);
 }
 
 void Database::close() {
@@ -513,11 +581,11 @@ qint64 Database::lastInsertId() {
 
 bool Database::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
 
-ShortLockWait::ShortLockWait(Database& db, int ms) : m_db(db) { sqlite3_busy_timeout(db.handle(), ms); }
+ShortLockWait::ShortLockWait(Database& db, int ms) : m_db(db) { waitForLocks(db.handle(), ms); }
 
 // A connection reopened meanwhile waits as every new one does already.
 ShortLockWait::~ShortLockWait() {
-    if (m_db.m_db) sqlite3_busy_timeout(m_db.m_db, lockWaitMs());
+    if (m_db.m_db) waitForLocks(m_db.m_db, lockWaitMs());
 }
 
 // A begin inside a transaction of this connection opens a savepoint in it.
@@ -556,6 +624,19 @@ void Database::rollback() {
         exec(QStringLiteral("ROLLBACK"));
     }
     --m_depth;
+}
+
+FileTrouble fileTroubleNow(const QString& path) {
+    if (const FileTrouble at = troubleAtPath(path); at != FileTrouble::None) return at;
+    OpenedOn on{path};
+    std::tie(on.device, on.inode) = fileIdentity(path);
+    return Database::replacedSinceOpened(on) ? troubleOfReplacement(path) : FileTrouble::None;
+}
+
+void refuseChangeUnread(const QString& path, const QString& what) {
+    const ChangeUnderWay change;
+    Database(path).scalar(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+    throw DbError(what);
 }
 
 Transaction::Transaction(Database& db) : m_db(db) { m_db.begin(); }
@@ -716,8 +797,8 @@ bool cutShort(sqlite3* db) {
 }  // namespace
 
 QString unusableDatabase(const QString& path, const QString& schemaSql) {
-    if (QString why = notADatabaseFile(path); !why.isEmpty()) return why;
-    if (journalStuck(path)) return QLatin1String(kLeftInTheMiddleOfASave);
+    if (const FileTrouble at = troubleAtPath(path); at != FileTrouble::None) return troubleWords(at);
+    if (journalStuck(path)) return troubleWords(FileTrouble::LeftInASave);
     // Opened for writing where this copy of the program may write, so that
     // the first read rolls back what a save cut short left in a journal, as
     // SQLite does; nothing else is written, and an empty file does not become
@@ -727,25 +808,21 @@ QString unusableDatabase(const QString& path, const QString& schemaSql) {
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                         mayWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
-        return QStringLiteral("cannot be opened");
+        return troubleWords(FileTrouble::CannotOpen);
     }
     sqlite3_busy_timeout(db, lockWaitMs());
     int rc = SQLITE_OK;
     firstRow(db, "SELECT count(*) FROM sqlite_schema", &rc);
     const int detail = rc == SQLITE_ROW ? rc : sqlite3_extended_errcode(db);
-    QString why;
-    if (detail == SQLITE_READONLY_ROLLBACK)
-        why = QLatin1String(kLeftInTheMiddleOfASave);
-    else if (cutShort(db))
-        why = QStringLiteral("is cut short");
-    else if ((rc & 0xff) == SQLITE_NOTADB)
-        why = QStringLiteral("is not a database");
-    else if ((rc & 0xff) == SQLITE_CORRUPT)
-        why = QStringLiteral("is damaged");
-    else if (rc != SQLITE_ROW)
-        why = QStringLiteral("cannot be read");
-    else if (const QString missing = missingPart(db, schemaSql); !missing.isEmpty())
-        why = QStringLiteral("is not a Kinfolio database: ") + missing;
+    FileTrouble trouble = troubleOfCode(detail, false);
+    if (trouble != FileTrouble::LeftInASave && cutShort(db))
+        trouble = FileTrouble::CutShort;
+    else if (rc != SQLITE_ROW && (trouble == FileTrouble::None || trouble == FileTrouble::CannotOpen))
+        trouble = FileTrouble::CannotRead;
+    QString why = troubleWords(trouble);
+    if (trouble == FileTrouble::None)
+        if (const QString missing = missingPart(db, schemaSql); !missing.isEmpty())
+            why = QStringLiteral("is not a Kinfolio database: ") + missing;
     sqlite3_close(db);
     return why;
 }
@@ -796,14 +873,17 @@ bool Statement::step() {
         if (!sqlite3_stmt_readonly(m_stmt)) m_db.mayChange();
     }
     const int rc = sqlite3_step(m_stmt);
+    lockWaitOver();
     if (rc == SQLITE_ROW) return true;
     tellCommitted(m_db.m_db, m_db.path());
     if (rc == SQLITE_DONE) return false;
-    const int detail = sqlite3_extended_errcode(m_db.handle());
-    const QString message = QStringLiteral("%1 (%2)").arg(sqliteMessage(m_db.handle()), QString::fromUtf8(m_sql));
+    sqlite3* h = m_db.handle();
+    const int detail = sqlite3_extended_errcode(h);
+    const QString message = QStringLiteral("%1 (%2)").arg(sqliteMessage(h), QString::fromUtf8(m_sql));
     if (detail == SQLITE_CONSTRAINT_UNIQUE || detail == SQLITE_CONSTRAINT_PRIMARYKEY)
         throw DuplicateKeyError(message);
-    if ((detail & 0xff) == SQLITE_CORRUPT || (detail & 0xff) == SQLITE_NOTADB) {
+    const FileTrouble trouble = troubleOfCode(detail, true);
+    if (trouble == FileTrouble::Damaged) {
         // Nothing more is written to a file found damaged, so no change rests
         // on what could not be read.
         stopWriting(m_db.path(), NotWritten::Damaged);
@@ -811,12 +891,16 @@ bool Statement::step() {
     }
     // The file was removed or renamed since the connection opened it: the
     // change would go to a file no one sees.
-    if (detail == SQLITE_READONLY_DBMOVED) throw FileGoneError(m_db.path(), goneBecause(m_db.path()), true);
+    if (trouble == FileTrouble::Replaced) refuseFor(m_db.path(), troubleOfReplacement(m_db.path()), true);
     // Refused by SQLite: the file read-only, or its folder taking no journal.
-    if ((detail & 0xff) == SQLITE_READONLY) {
+    if (trouble == FileTrouble::CannotWrite) {
         stopWriting(m_db.path(), NotWritten::CannotWrite);
         throw ReadOnlyError(message, m_db.path(), notWritten(m_db.path()));
     }
+    // Another program's lock outlasted the wait: a change (or a read in the
+    // middle of one) is not saved.
+    if (trouble == FileTrouble::InUse)
+        throw FileInUseError(m_db.path(), !sqlite3_stmt_readonly(m_stmt) || !sqlite3_get_autocommit(h));
     throw DbError(message);
 }
 

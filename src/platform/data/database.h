@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/data/fileState.h"
+#include "platform/data/fileTrouble.h"
 #include "platform/data/nameOrder.h"
 
 struct sqlite3;
@@ -81,21 +82,37 @@ public:
 };
 bool changeUnderWay();
 
-// The database file is gone from its place, or something that is not a
-// database took it: nothing is read from or written to another file.
-class FileGoneError : public DbError {
+// A read or change refused by the database file's trouble (fileTrouble): its
+// message is what the user is told of it.
+class FileTroubleError : public DbError {
 public:
-    FileGoneError(const QString& path, const QString& why, bool duringChange = false)
-        : DbError(QStringLiteral("The database file %1 %2.").arg(path, why)),
-          m_path(path),
+    FileTroubleError(const QString& path, FileTrouble trouble, bool duringChange = false)
+        : DbError(fileSentence(path, trouble)), m_path(path), m_trouble(trouble),
           m_change(duringChange || changeUnderWay()) {}
     const QString& path() const { return m_path; }
+    FileTrouble trouble() const { return m_trouble; }
     // Whether a change was refused (rather than a read).
     bool duringChange() const { return m_change; }
 
 private:
     QString m_path;
+    FileTrouble m_trouble;
     bool m_change;
+};
+
+// The database file is gone from its place, or something else took it (a
+// file that is no database, or another database): nothing is read from or
+// written to another file.
+class FileGoneError : public FileTroubleError {
+public:
+    using FileTroubleError::FileTroubleError;
+};
+
+// Another program holds a lock on the file, and did not let go within the
+// wait (lockWaitMs).
+class FileInUseError : public FileTroubleError {
+public:
+    FileInUseError(const QString& path, bool duringChange) : FileTroubleError(path, FileTrouble::InUse, duringChange) {}
 };
 
 // How a connection reads the file: through a memory map, which spares copying
@@ -111,9 +128,14 @@ enum class ReadBy { Map, PageCache };
 void whenCommitted(std::function<void(const QString& path, const QSet<QString>& tables)> listener);
 
 // How long a connection waits for another program's lock before it gives up
-// (5 s unless set otherwise).
+// (5 s unless set otherwise). On the window's thread the wait runs the event
+// loop: the window repaints and its timers run, and the user's input waits.
 int lockWaitMs();
 void setLockWaitMs(int ms);
+// Told, on the window's thread, that a read or change begins to wait for
+// another program's lock (true) and that it goes on (false): whoever shows
+// the wait listens.
+void onWaitForLock(std::function<void(bool waiting)> observer);
 
 // One connection to the database file. Every open Database of the program is
 // known, so compaction can close them all and have them reopen afterwards.
@@ -164,6 +186,8 @@ private:
     friend class Statement;
     friend class ShortLockWait;
     void open();
+    static bool replacedSinceOpened(const OpenedOn& on);
+    friend FileTrouble fileTroubleNow(const QString& path);
     // Before a change: waits for the check of the file, and refuses when the
     // program writes nothing to it or the file is no longer the one opened.
     void mayChange();
@@ -190,6 +214,16 @@ private:
     QHash<QByteArray, sqlite3_stmt*> m_prepared;
     std::unique_ptr<OpenedOn> m_on;
 };
+
+// The trouble of the file at the path as the program uses it now: gone, no
+// database, or another file than the one its connections hold open
+// (replaced); None where it is the file in use or none is open.
+FileTrouble fileTroubleNow(const QString& path);
+
+// A change on a page whose records could not be read when it opened: throws
+// the file's trouble, as a refused change, where the file is in trouble now;
+// otherwise a DbError saying what could not be read.
+[[noreturn]] void refuseChangeUnread(const QString& path, const QString& what);
 
 // While it lives, the connection waits for another program's lock at most
 // this long: for a change that may as well wait for a later start.

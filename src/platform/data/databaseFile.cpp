@@ -46,13 +46,6 @@ QStringList databaseFiles(const QString& database) {
 
 }  // namespace
 
-QString notADatabaseFile(const QString& path) {
-    const QFileInfo file(path);
-    if (!file.exists()) return QStringLiteral("could not be found");
-    if (!file.isFile()) return QStringLiteral("is not a database");
-    return {};
-}
-
 bool mayWriteFile(const QString& path) {
     return notWritten(path) != NotWritten::SecondCopy && ::access(QFile::encodeName(path).constData(), W_OK) == 0;
 }

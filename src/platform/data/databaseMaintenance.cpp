@@ -51,8 +51,8 @@ bool openOn(Connection& c, const QString& path, int flags) {
 
 int exec(sqlite3* db, const QByteArray& sql) { return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr); }
 
-bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
-bool isDamage(int rc) { return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB; }
+bool isBusy(int rc) { return troubleOfCode(rc, true) == FileTrouble::InUse; }
+bool isDamage(int rc) { return troubleOfCode(rc, true) == FileTrouble::Damaged; }
 
 class Query {
 public:

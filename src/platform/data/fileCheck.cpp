@@ -2,6 +2,7 @@
 
 #include "platform/data/databaseFile.h"
 #include "platform/data/fileState.h"
+#include "platform/data/fileTrouble.h"
 #include "platform/data/oldIndexOrder.h"
 
 #include <QCoreApplication>
@@ -143,8 +144,7 @@ Found checkFile(Check& check) {
         check.db = nullptr;
     }
     sqlite3_close(db);
-    const int primary = rc & 0xff;
-    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return Found::Damaged;
+    if (troubleOfCode(rc, true) == FileTrouble::Damaged) return Found::Damaged;
     if (rc != SQLITE_OK) return Found::NotKnown;
     return problems == QStringList{QStringLiteral("ok")} ? Found::Whole : Found::Damaged;
 }

@@ -604,7 +604,8 @@ PrintResult printJob(const std::function<void()>& layOut) {
         return PrintResult::Printed;
     } catch (...) {
         p.KillDoc();
-        dialogs::msgBox(QString::fromLatin1(kGeneralError));
+        // What the database file's trouble is, where it is the file's.
+        if (!showFileFailure()) dialogs::msgBox(QString::fromLatin1(kGeneralError));
         return PrintResult::Failed;
     }
 }

@@ -1,54 +1,29 @@
 #include "platform/widgets/guard.h"
 
-#include "platform/data/database.h"
+#include "platform/data/fileTrouble.h"
 #include "platform/widgets/dialogs.h"
-
-#include <exception>
 
 namespace platform {
 
-namespace {
-
-QString notSaved(const ReadOnlyError& e) {
-    if (e.reason() == NotWritten::Damaged)
-        return QStringLiteral("The database file %1 is damaged. Your change was not saved.").arg(e.path());
-    return QStringLiteral("The database file %1 cannot be written. Your change was not saved.").arg(e.path());
-}
-
-// The message for the failure being handled, or nothing where the notice of
-// a damaged file says all there is to say.
-QString failureMessage() {
-    if (!std::current_exception()) return QString::fromLatin1(kGeneralError);
+bool showFileFailure() {
     try {
-        throw;
-    } catch (const ReadOnlyError& e) {
-        // A damaged file's notice comes first, once; then what became of
-        // this change, which says all there is of a file that cannot be
-        // written.
-        if (e.reason() == NotWritten::Damaged)
-            sayNotWritten(e.path(), e.reason());
-        else
-            sayNothingMore(e.path(), e.reason());
-        return notSaved(e);
-    } catch (const DamagedFileError& e) {
-        sayNotWritten(e.path(), NotWritten::Damaged);
-        return {};
-    } catch (const FileGoneError& e) {
-        return e.duringChange() ? e.message() + QStringLiteral(" Your change was not saved.") : e.message();
+        const std::optional<QString> words = fileFailureWords();
+        if (!words || words->isEmpty()) return false;
+        dialogs::msgBox(*words);
+        return true;
     } catch (...) {
-        if (const QString damaged = damagedFile(); !damaged.isEmpty()) {
-            sayNotWritten(damaged, NotWritten::Damaged);
-            return {};
-        }
-        return QString::fromLatin1(kGeneralError);
+        return false;
     }
 }
 
-}  // namespace
-
+// A failure on a file found damaged says nothing beyond the file's notice.
 void showFailure() {
     try {
-        if (const QString message = failureMessage(); !message.isEmpty()) dialogs::msgBox(message);
+        const std::optional<QString> words = fileFailureWords();
+        if (!words)
+            dialogs::msgBox(QString::fromLatin1(kGeneralError));
+        else if (!words->isEmpty())
+            dialogs::msgBox(*words);
     } catch (...) {
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Event handlers run through guarded(): an error that the handler itself
-// does not deal with shows its message (the general one, or that the
-// database file cannot be written) and the program keeps running.
+// does not deal with shows its message (the general one, or what the data
+// layer says of the database file's trouble) and the program keeps running.
 
 #include <QObject>
 #include <functional>
@@ -12,12 +12,16 @@ namespace platform {
 inline constexpr const char* kGeneralError = "There has been an error. Please try again.";
 
 // Shows the message for the failure being handled (called inside a catch):
-// a change refused because the program writes nothing to the database file
-// says why (it cannot be written, or it is damaged: the notice of the file
-// first, once) and names the file; a database file gone from its place says
-// so. A file found damaged is said to be so once, and a read that fails on
-// it says nothing more; any other failure has the general message.
+// what the data layer says of the database file's trouble (fileTrouble: a
+// file gone, replaced, damaged, held by another program or not written), or
+// the general message for any other failure.
 void showFailure();
+
+// Shows what the data layer says of the database file's trouble, where the
+// failure being handled is the file's (true); false for any other failure,
+// and for damage (which its notice says, once), where the caller says what
+// became of its own step.
+bool showFileFailure();
 
 template <class F>
 void guarded(F&& f) {
