@@ -18,6 +18,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -177,7 +179,7 @@ BENCHMARK(BM_LongNote)
 // taken it and drawn it, beside the same key typed in a plain text box of
 // the same size and font given the same text (breaking its lines anywhere,
 // as the floor above), taken in turn; the ratio is of each key's time to
-// the plain box's next key.
+// the plain box's next key. Then the whole note pasted over itself, in each.
 void BM_LongNoteTyping(benchmark::State& state) {
     const QString note = longNote(int(state.range(0)), int(state.range(1)));
     BenchProgram& running = program(1000);
@@ -229,6 +231,23 @@ void BM_LongNoteTyping(benchmark::State& state) {
     }
     if (static_cast<platform::NotesBox*>(box)->text().size() != note.size() + 1 + qsizetype(keys.size()))
         state.SkipWithError("the box did not take every key");
+    // The whole note pasted over itself, in each box.
+    QGuiApplication::clipboard()->setText(note);
+    const auto pasteSeconds = [](QWidget* into) {
+        into->window()->activateWindow();
+        QApplication::setActiveWindow(into->window());
+        into->setFocus();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(into, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(into, Qt::Key_V, Qt::ControlModifier);
+        into->repaint();
+        BenchProgram::settle();
+        return double(clock.nsecsElapsed()) / 1e9;
+    };
+    state.counters["paste_ms"] = pasteSeconds(box) * 1000;
+    state.counters["paste_floor_ms"] = pasteSeconds(&plain) * 1000;
+    if (static_cast<platform::NotesBox*>(box)->text() != note) state.SkipWithError("the paste did not take");
     emit editor->ctl<platform::Label>("lblOptions", 4)->clicked();  // Cancel
     platform::forms::unloadByName(FrmNew::FormName);
     BenchProgram::settle();
