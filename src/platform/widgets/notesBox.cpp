@@ -1,6 +1,8 @@
 #include "platform/widgets/notesBox.h"
 
 #include <QKeyEvent>
+#include <QResizeEvent>
+#include <utility>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -92,23 +94,62 @@ void NotesBox::followChange(int position, int /*removed*/, int added) {
     bool tooLong = false;
     const QTextOption::WrapMode mode = wrapModeAfter(*document(), wordWrapMode(), position, added, &tooLong);
     if (mode != wordWrapMode()) setWordWrapMode(mode);
-    if (tooLong && !m_cutQueued) {
-        m_cutQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_cutQueued = false;
-            cutLongBlocks();
-        });
-    }
+    if (tooLong) queueCut(false);
+}
+
+void NotesBox::queueCut(bool anew) {
+    m_cutAnew = m_cutAnew || anew;
+    if (m_cutQueued) return;
+    m_cutQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_cutQueued = false;
+        const bool whole = std::exchange(m_cutAnew, false);
+        cutLongBlocks(whole);
+    });
+}
+
+// A block cut while the box was hidden, or at another width, was cut where
+// no line begins now.
+void NotesBox::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width() && document()->blockCount() > 1) queueCut(true);
+}
+
+void NotesBox::showEvent(QShowEvent* event) {
+    QPlainTextEdit::showEvent(event);
+    if (document()->blockCount() > 1) queueCut(true);
 }
 
 // Cuts every block longer than kLongestBlock where one of its wrapped lines
-// begins (at about that length, where it is not laid out), in the one undo
-// step of the change that made it: a note set whole keeps no undo step.
-void NotesBox::cutLongBlocks() {
+// begins (every half of that length, where it is not laid out), in the one
+// undo step of the change that made it: a note set whole keeps no undo step.
+void NotesBox::cutLongBlocks(bool anew) {
     QTextDocument* doc = document();
-    const bool undoable = doc->availableUndoSteps() > 0;
+    const bool keptNoStep = doc->availableUndoSteps() == 0;
+    bool changed = false;
+    if (anew) {
+        // The blocks of each line joined again, from the last back, and laid
+        // out again as one before they are cut.
+        QTextCursor joining(doc);
+        for (QTextBlock block = doc->lastBlock(); block.isValid();) {
+            const QTextBlock before = block.previous();
+            if (goesOn(block)) {
+                if (!changed) keptNoStep ? joining.beginEditBlock() : joining.joinPreviousEditBlock();
+                changed = true;
+                joining.setPosition(block.position());
+                joining.deletePreviousChar();
+            }
+            block = before;
+        }
+        if (changed) joining.endEditBlock();
+    }
     QTextCursor cursor(doc);
     bool editing = false;
+    const auto edit = [&] {
+        if (editing) return;
+        doc->availableUndoSteps() > 0 ? cursor.joinPreviousEditBlock() : cursor.beginEditBlock();
+        editing = changed = true;
+    };
     for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
         const int length = block.length() - 1;
         if (length <= kLongestBlock) continue;
@@ -122,16 +163,14 @@ void NotesBox::cutLongBlocks() {
                 if (start - last >= kLongestBlock / 2 && length - start > kLongestBlock / 4) cuts << (last = start);
             }
         } else {
+            const QString text = block.text();
             for (int at = kLongestBlock / 2; length - at > kLongestBlock / 4; at += kLongestBlock / 2) {
-                if (block.text()[at].isLowSurrogate()) ++at;
+                if (text[at].isLowSurrogate()) ++at;
                 cuts << at;
             }
         }
         if (cuts.isEmpty()) continue;
-        if (!editing) {
-            undoable ? cursor.joinPreviousEditBlock() : cursor.beginEditBlock();
-            editing = true;
-        }
+        edit();
         QTextBlockFormat format = block.blockFormat();
         format.setProperty(kGoesOn, true);
         const int start = block.position();
@@ -142,9 +181,8 @@ void NotesBox::cutLongBlocks() {
         }
         block = doc->findBlock(start + length + int(cuts.size()));
     }
-    if (!editing) return;
-    cursor.endEditBlock();
-    if (!undoable) doc->clearUndoRedoStacks();
+    if (editing) cursor.endEditBlock();
+    if (changed && keptNoStep) doc->clearUndoRedoStacks();
 }
 
 // Where one block goes on the line of the one before, the break between them

@@ -18,8 +18,9 @@ namespace platform {
 //
 // Qt also lays a paragraph out again whole at every key typed in it: a
 // quarter of a second for a megabyte on one line. So the box holds a line
-// longer than kLongestBlock in blocks of about that length, each cut where
-// one of its wrapped lines begins, so it shows as the one line would; a
+// longer than kLongestBlock in blocks of about half that length, each cut
+// where one of its wrapped lines begins (anew when the box is shown or its
+// width changes), so it shows as the one line would; a
 // block that goes on the line before it is marked, and text() gives the
 // note without a break there. A key typed where one block meets the next
 // acts on the characters either side, as it would in the one line.
@@ -41,11 +42,17 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void followChange(int position, int removed, int added);
-    void cutLongBlocks();
+    // Cuts the blocks that are too long once the event at hand is done; anew
+    // from whole lines where the box's width changed.
+    void queueCut(bool anew);
+    void cutLongBlocks(bool anew);
     bool m_cutQueued = false;
+    bool m_cutAnew = false;
 };
 
 // Keeps a rich text box breaking its lines anywhere while its text holds a

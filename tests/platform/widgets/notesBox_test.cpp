@@ -112,6 +112,12 @@ TEST_F(LongNote, ALongLineIsHeldInShortBlocksThatShowAsTheOneLine) {
     plain.setPlainText(run);
     QApplication::processEvents();
     EXPECT_EQ(shownLines(box), shownLines(plain)) << "no short line where one block meets the next";
+    // Nor at another width.
+    box.resize(217, 150);
+    plain.resize(box.size());
+    QApplication::processEvents();
+    EXPECT_EQ(shownLines(box), shownLines(plain)) << "at another width";
+    EXPECT_TRUE(sameNote(box.text(), run));
 
     // Pasted at the end, the note stays in short blocks.
     QApplication::clipboard()->setText(run);
