@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <initializer_list>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -91,11 +92,16 @@ void BM_NextPersonWithoutPhoto(benchmark::State& state) {
 }
 BENCHMARK(BM_NextPersonWithoutPhoto)->Apply(atEachSize)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-// Ctrl+End in the box, then a letter typed, as the keyboard sends them.
-void typeAtTheEnd(QWidget* box) {
+// The box focused in its active window, as a click leaves it; then Ctrl+End
+// in it and a letter typed, as the keyboard sends them.
+void focusIn(QWidget* box) {
     box->window()->activateWindow();
     QApplication::setActiveWindow(box->window());
     box->setFocus();
+}
+
+void typeAtTheEnd(QWidget* box) {
+    focusIn(box);
     QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_X);
 }
@@ -210,17 +216,17 @@ void BM_LongNoteTyping(benchmark::State& state) {
     typeAtTheEnd(&plain);
     BenchProgram::settle();
 
-    const auto keySeconds = [](QWidget* into) {
-        into->window()->activateWindow();
-        QApplication::setActiveWindow(into->window());
-        into->setFocus();
+    // The keys given, in the focused box, until it is drawn.
+    const auto keysSeconds = [](QWidget* into, std::initializer_list<QKeyCombination> keys) {
+        focusIn(into);
         QElapsedTimer clock;
         clock.start();
-        QTest::keyClick(into, Qt::Key_X);
+        for (const QKeyCombination key : keys) QTest::keyClick(into, key.key(), key.keyboardModifiers());
         into->repaint();
         BenchProgram::settle();
         return double(clock.nsecsElapsed()) / 1e9;
     };
+    const auto keySeconds = [&](QWidget* into) { return keysSeconds(into, {Qt::Key_X}); };
     std::vector<double> ratios, floors, keys;
     for (auto _ : state) {
         const double own = keySeconds(box);
@@ -233,17 +239,8 @@ void BM_LongNoteTyping(benchmark::State& state) {
         state.SkipWithError("the box did not take every key");
     // The whole note pasted over itself, in each box.
     QGuiApplication::clipboard()->setText(note);
-    const auto pasteSeconds = [](QWidget* into) {
-        into->window()->activateWindow();
-        QApplication::setActiveWindow(into->window());
-        into->setFocus();
-        QElapsedTimer clock;
-        clock.start();
-        QTest::keyClick(into, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(into, Qt::Key_V, Qt::ControlModifier);
-        into->repaint();
-        BenchProgram::settle();
-        return double(clock.nsecsElapsed()) / 1e9;
+    const auto pasteSeconds = [&](QWidget* into) {
+        return keysSeconds(into, {Qt::ControlModifier | Qt::Key_A, Qt::ControlModifier | Qt::Key_V});
     };
     state.counters["paste_ms"] = pasteSeconds(box) * 1000;
     state.counters["paste_floor_ms"] = pasteSeconds(&plain) * 1000;
