@@ -104,17 +104,17 @@ private:
     std::vector<double> m_own, m_floor, m_ownCpu, m_floorCpu;
 };
 
-// A note with no blank to break its lines at, as a program that stores a
-// code or an encoded file writes it, of this many kilobytes, cut into lines
-// of this length (0: one line).
-QString longNote(int kilobytes, int lineLength);
-
 // The middle of the values (0 for none).
 double median(std::vector<double> values);
 
 // The program's resident memory, in megabytes: all of it ("VmRSS:"), or
 // what it allocated ("RssAnon:"), without the files it maps.
 double residentMegabytes(const char* field = "VmRSS:");
+
+// A note with no blank to break its lines at, as a program that stores a
+// code or an encoded file writes it, of this many kilobytes, cut into lines
+// of this length (0: one line).
+QString longNote(int kilobytes, int lineLength);
 
 // The benchmark program run as a fresh program by a benchmark that measures
 // a first start or a first opening (bench/startup_bench.cpp).
