@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QStringList>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <ctime>
@@ -430,4 +431,13 @@ int main(int argc, char** argv) {
     stopProgram();
     benchmark::Shutdown();
     return 0;
+}
+
+QString longNote(int kilobytes, int lineLength) {
+    const QString chunk = QStringLiteral("0123456789abcdefABCDEFxy");
+    QString line = chunk.repeated(kilobytes * 1024 / chunk.size() + 1).left(kilobytes * 1024);
+    if (lineLength <= 0) return line;
+    QStringList lines;
+    for (qsizetype at = 0; at < line.size(); at += lineLength) lines << line.mid(at, lineLength);
+    return lines.join(QLatin1Char('\n'));
 }

@@ -131,6 +131,11 @@ double median(std::vector<double> values);
 // what it allocated ("RssAnon:"), without the files it maps.
 double residentMegabytes(const char* field = "VmRSS:");
 
+// A note with no blank to break its lines at, as a program that stores a
+// code or an encoded file writes it, of this many kilobytes, cut into lines
+// of this length (0: one line).
+QString longNote(int kilobytes, int lineLength);
+
 // The benchmark program run as a fresh program by a benchmark that measures
 // a first start or a first opening (bench/startup_bench.cpp).
 bool isFreshProgramRun(int argc, char** argv);

@@ -1,11 +1,16 @@
 // How long the calendar page takes on a month of 5,000 events: opening it
-// from the main page on that month, and moving into that month with "Next".
+// from the main page on that month, and moving into that month with "Next";
+// and the month printed with the day's list when an event's notes are a
+// megabyte on one line, beside the same notes in 80-character lines.
 //
 // Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Calendar
 
 #include "benchprogram.h"
 #include "calendar/calendarTexts.h"
+#include "calendar/frmPrintCal.h"
 #include "calendar/frmReminders.h"
+#include "platform/print/printer.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/core/clock.h"
 #include "platform/data/database.h"
 #include "platform/widgets/controls.h"
@@ -13,7 +18,11 @@
 #include "platform/widgets/lists.h"
 #include "shell/frmIntro.h"
 
+#include <QCheckBox>
+#include <QElapsedTimer>
 #include <QListWidget>
+#include <QRadioButton>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -93,5 +102,59 @@ void BM_NextMonthIntoABusyMonth(benchmark::State& state) {
     platform::clock::reset();
 }
 BENCHMARK(BM_NextMonthIntoABusyMonth)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The month printed in portrait with the day's list, as the printout dialog
+// is answered (to the recording printer: the laying out of the pages, not
+// their drawing), in seconds; 0 where it did not print.
+double printWithTheList(FrmReminders& page) {
+    platform::setPrinterBackend(std::make_unique<platform::RecordingPrinterBackend>());
+    platform::dialogs::test::clear();
+    QElapsedTimer clock;
+    QTimer::singleShot(0, [&clock] {
+        auto* dialog = platform::forms::ifLoaded<FrmPrintCal>();
+        if (!dialog) return;
+        dialog->ctl<QRadioButton>("optFormat", 0)->click();
+        dialog->ctl<QCheckBox>("chkList")->click();
+        clock.start();
+        emit dialog->ctl<platform::Label>("lblOptions", 0)->clicked();
+        platform::forms::unloadByName("frmPrintCal");
+    });
+    emit page.ctl<platform::Label>("lblOptions", 3)->clicked();
+    BenchProgram::settle();
+    const double seconds = clock.isValid() ? double(clock.nsecsElapsed()) / 1e9 : 0;
+    return platform::dialogs::test::texts().value(0) == "Printing completed" ? seconds : 0;
+}
+
+void BM_CalendarPrintoutLongNote(benchmark::State& state) {
+    platform::Database db(QStringLiteral("%1/almanor2002.mdb").arg(program().folder()));
+    const QDate day(kBusyYear, 3, 10);
+    db.exec("INSERT INTO Reminders (Month, Date, Event, Notes, Time) VALUES (?, ?, 'Key', '', '09:00:00')",
+            {calendar::monthName(day.month()), day.toString(Qt::ISODate)});
+    const QVariant id = db.scalar("SELECT max(ID) FROM Reminders");
+    const QString oneLine = longNote(1024, 0), inLines = longNote(1024, 80);
+    platform::clock::set(QDateTime(day, QTime(9, 0)));
+    FrmReminders& page = openCalendar();
+    std::vector<double> ratios, floors;
+    for (auto _ : state) {
+        db.exec("UPDATE Reminders SET Notes = ? WHERE ID = ?", {oneLine, id});
+        const double own = printWithTheList(page);
+        db.exec("UPDATE Reminders SET Notes = ? WHERE ID = ?", {inLines, id});
+        const double floor = printWithTheList(page);
+        if (own == 0 || floor == 0) {
+            state.SkipWithError("not printed");
+            break;
+        }
+        state.SetIterationTime(own);
+        floors.push_back(floor);
+        ratios.push_back(own / floor);
+    }
+    click(page, 2);
+    platform::setPrinterBackend(std::make_unique<platform::RecordingPrinterBackend>());
+    db.exec("DELETE FROM Reminders WHERE ID = ?", {id});
+    platform::clock::reset();
+    state.counters["floor_ms"] = median(floors) * 1000;
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_CalendarPrintoutLongNote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -14,13 +14,18 @@
 #include "shell/mdiAlmanor.h"
 
 #include "platform/widgets/controls.h"
+#include "platform/widgets/notesBox.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <initializer_list>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -87,22 +92,16 @@ void BM_NextPersonWithoutPhoto(benchmark::State& state) {
 }
 BENCHMARK(BM_NextPersonWithoutPhoto)->Apply(atEachSize)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-// A note with no blank to break its lines at, as a program that stores a
-// code or an encoded file writes it, cut into lines of this length (0: one line).
-QString longNote(int kilobytes, int lineLength) {
-    const QString chunk = QStringLiteral("0123456789abcdefABCDEFxy");
-    QString line = chunk.repeated(kilobytes * 1024 / chunk.size() + 1).left(kilobytes * 1024);
-    if (lineLength <= 0) return line;
-    QStringList lines;
-    for (qsizetype at = 0; at < line.size(); at += lineLength) lines << line.mid(at, lineLength);
-    return lines.join(QLatin1Char('\n'));
-}
-
-// Ctrl+End in the box, then a letter typed, as the keyboard sends them.
-void typeAtTheEnd(QWidget* box) {
+// The box focused in its active window, as a click leaves it; then Ctrl+End
+// in it and a letter typed, as the keyboard sends them.
+void focusIn(QWidget* box) {
     box->window()->activateWindow();
     QApplication::setActiveWindow(box->window());
     box->setFocus();
+}
+
+void typeAtTheEnd(QWidget* box) {
+    focusIn(box);
     QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_X);
 }
@@ -181,5 +180,85 @@ BENCHMARK(BM_LongNote)
     ->Args({5120, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// A key typed at the end of a long note in the open editor, until the box has
+// taken it and drawn it, beside the same key typed in a plain text box of
+// the same size and font given the same text (breaking its lines anywhere,
+// as the floor above), taken in turn; the ratio is of each key's time to
+// the plain box's next key. Then the whole note pasted over itself, in each.
+void BM_LongNoteTyping(benchmark::State& state) {
+    const QString note = longNote(int(state.range(0)), int(state.range(1)));
+    BenchProgram& running = program(1000);
+    platform::Database db(running.folder() + QStringLiteral("/almanor2002.mdb"));
+    FrmNew* editor = &openEditor();
+    editor->ctl<QPushButton>("cmdLast")->click();
+    BenchProgram::settle();
+    const qint64 shown = editor->rsPeople()->key();
+    platform::forms::unloadByName(FrmNew::FormName);
+    BenchProgram::settle();
+    const QVariant notes = db.scalar("SELECT Notes FROM People WHERE PeopleID = ?", {shown});
+    db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {note, shown});
+    editor = &openEditor();
+    editor->ctl<QPushButton>("cmdLast")->click();
+    BenchProgram::settle();
+    auto* box = editor->ctl<QPlainTextEdit>("txtNotes");
+    emit editor->ctl<platform::Label>("lblOptions", 7)->clicked();  // Edit
+    typeAtTheEnd(box);
+    BenchProgram::settle();
+
+    QPlainTextEdit plain;
+    plain.setFont(box->font());
+    plain.setWordWrapMode(QTextOption::WrapAnywhere);
+    plain.resize(box->size());
+    plain.setPlainText(note);
+    plain.show();
+    BenchProgram::settle();
+    typeAtTheEnd(&plain);
+    BenchProgram::settle();
+
+    // The keys given, in the focused box, until it is drawn.
+    const auto keysSeconds = [](QWidget* into, std::initializer_list<QKeyCombination> keys) {
+        focusIn(into);
+        QElapsedTimer clock;
+        clock.start();
+        for (const QKeyCombination key : keys) QTest::keyClick(into, key.key(), key.keyboardModifiers());
+        into->repaint();
+        BenchProgram::settle();
+        return double(clock.nsecsElapsed()) / 1e9;
+    };
+    const auto keySeconds = [&](QWidget* into) { return keysSeconds(into, {Qt::Key_X}); };
+    std::vector<double> ratios, floors, keys;
+    for (auto _ : state) {
+        const double own = keySeconds(box);
+        state.SetIterationTime(own);
+        keys.push_back(own);
+        floors.push_back(keySeconds(&plain));
+        ratios.push_back(own / floors.back());
+    }
+    if (static_cast<platform::NotesBox*>(box)->text().size() != note.size() + 1 + qsizetype(keys.size()))
+        state.SkipWithError("the box did not take every key");
+    // The whole note pasted over itself, in each box.
+    QGuiApplication::clipboard()->setText(note);
+    const auto pasteSeconds = [&](QWidget* into) {
+        return keysSeconds(into, {Qt::ControlModifier | Qt::Key_A, Qt::ControlModifier | Qt::Key_V});
+    };
+    state.counters["paste_ms"] = pasteSeconds(box) * 1000;
+    state.counters["paste_floor_ms"] = pasteSeconds(&plain) * 1000;
+    if (static_cast<platform::NotesBox*>(box)->text() != note) state.SkipWithError("the paste did not take");
+    emit editor->ctl<platform::Label>("lblOptions", 4)->clicked();  // Cancel
+    platform::forms::unloadByName(FrmNew::FormName);
+    BenchProgram::settle();
+    db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {notes, shown});
+    state.counters["key_ms"] = median(keys) * 1000;
+    state.counters["longest_key_ms"] = *std::max_element(keys.begin(), keys.end()) * 1000;
+    state.counters["floor_ms"] = median(floors) * 1000;
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_LongNoteTyping)
+    ->Args({1024, 0})
+    ->Args({1024, 80})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "shared/personPhotos.h"
 #include "platform/core/clock.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/lineBreaks.h"
 #include "platform/widgets/lists.h"
 #include "platform/data/database.h"
 #include "platform/desktop/desktop.h"
@@ -433,9 +434,11 @@ void FrmSpecial::buildResults() {
         shape->setBorderColor(kDetailsTint);
         shape->setBackStyle(0);
         moveTwips(shape, 180, half.top + 1860, 5295, 1440);
-        auto* info = make<QLabel>(half.info, fraResults);
+        // Its heading holds names: wrapped by the platform's label, in time
+        // that grows with its length.
+        auto* info = make<platform::WrappingLabel>(half.info, fraResults);
         info->setTextFormat(Qt::PlainText);
-        info->setWordWrap(true);
+        info->setWordWrap(true);  // read as QLabel's: the heading may take more than one line
         info->setContentsMargins(2, 0, 2, 0);
         info->setText(half.infoText);
         info->setFont(arial(kHeadingPoints, true));
@@ -922,9 +925,10 @@ void FrmSpecial::fitHeading(QLabel* info) {
     while (font.pointSizeF() > kSmallestHeadingPoints && QFontMetricsF(font).horizontalAdvance(heading) > room)
         font.setPointSizeF(font.pointSizeF() - 0.25);
     info->setFont(font);
-    const QRect wrapped = QFontMetrics(font).boundingRect(QRect(0, 0, int(room), 10000), Qt::TextWordWrap, heading);
+    qreal wrapped = 0;
+    for (const platform::TextLine& line : platform::textLines(heading, font, room)) wrapped += line.height;
     const QMargins margins = info->contentsMargins();
-    const int grow = wrapped.height() + margins.top() + margins.bottom() - info->height();
+    const int grow = int(std::ceil(wrapped)) + margins.top() + margins.bottom() - info->height();
     if (grow <= 0) return;
     info->resize(info->width(), info->height() + grow);
     details->move(details->x(), details->y() + grow);

@@ -159,6 +159,7 @@ void setBoxText(QWidget* box, const QString& text) {
 
 QString boxText(const QWidget* box) {
     if (auto* line = qobject_cast<const QLineEdit*>(box)) return line->text();
+    if (auto* notes = qobject_cast<const platform::NotesBox*>(box)) return notes->text();
     if (auto* notes = qobject_cast<const QPlainTextEdit*>(box)) return notes->toPlainText();
     if (auto* combo = qobject_cast<const QComboBox*>(box)) return combo->currentText();
     return {};

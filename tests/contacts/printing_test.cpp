@@ -2,6 +2,7 @@
 // and once into a real PDF; the printer dialog's Cancel and printer failures.
 
 #include "contactsTest.h"
+#include "platform/widgets/lineBreaks.h"
 #include "printedpdf.h"
 #include "printouts.h"
 
@@ -246,6 +247,31 @@ TEST_F(PrintingTest, NotesAreWrappedNotCut) {
     EXPECT_GT(lines, pieces.size());
     EXPECT_EQ(narrowPieces.join(QString()).left(150), longWord);
     EXPECT_TRUE(narrowPieces.join(' ').endsWith(sentence));
+}
+
+// A note of 200 KB on one line (an encoded file kept in it) prints whole on
+// narrow paper: every character once and in order, each line inside the
+// printable width, each laid out over a stretch near its own length.
+TEST_F(PrintingTest, ANoteOnOneLongLinePrintsWholeInTimeThatGrowsWithItsLength) {
+    const QString note = QString("0123456789abcdefABCDEFxy").repeated(8'500);
+    addPerson("Ann", "Smith", {{"Notes", note}});
+    openPage();
+    tick("chkNotes");
+    pick("Ann Smith");
+    auto narrow = std::make_unique<NarrowPrinter>();
+    NarrowPrinter* paper = narrow.get();
+    platform::setPrinterBackend(std::move(narrow));
+    const qint64 before = platform::test::charactersLaidOut();
+    printWith(0);
+    EXPECT_LE(platform::test::charactersLaidOut() - before, 20 * note.size());
+    const QFontMetricsF fm(PrintFont{"arial", 12}.qfont());
+    QString printed;
+    for (const PrintedText& t : paper->texts()) {
+        if (t.text == "Ann Smith" || t.text == "Notes:") continue;
+        ASSERT_LE(t.x + fm.horizontalAdvance(t.text), 7000) << t.text.toStdString();
+        printed += t.text;
+    }
+    EXPECT_TRUE(printed == note) << printed.size() << " characters printed of " << note.size();
 }
 
 TEST_F(PrintingTest, RealPdfHoldsTheList) {

@@ -150,8 +150,9 @@ void WrappingLabel::showText(const QString& text) {
 
 int WrappingLabel::wrappedHeight() const {
     qreal height = 0;
-    for (const TextLine& line : textLines(text(), font(), width())) height += line.height;
-    return int(std::ceil(height));
+    for (const TextLine& line : textLines(text(), font(), contentsRect().width())) height += line.height;
+    const QMargins margins = contentsMargins();
+    return int(std::ceil(height)) + margins.top() + margins.bottom();
 }
 
 void WrappingLabel::fitHeight() {
@@ -160,24 +161,25 @@ void WrappingLabel::fitHeight() {
 }
 
 // The lines are found once for the whole text; those the paint reaches are
-// each drawn by a layout of their own.
+// each drawn by a layout of their own, inside the label's margins.
 void WrappingLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     const QString shown = text();
-    const QList<TextLine> lines = textLines(shown, font(), width());
+    const QRect room = contentsRect();
+    const QList<TextLine> lines = textLines(shown, font(), room.width());
     qreal used = 0;
     for (const TextLine& l : lines) used += l.height;
-    qreal top = std::max(0.0, (height() - used) / 2);
+    qreal top = room.top() + std::max(0.0, (room.height() - used) / 2);
     for (const TextLine& l : lines) {
         if (top + l.height >= event->rect().top() && top <= event->rect().bottom()) {
             QTextLayout layout(shown.sliced(l.start, l.length), font());
             layout.beginLayout();
             QTextLine line = layout.createLine();
-            line.setLineWidth(width());
+            line.setLineWidth(room.width());
             line.setPosition(QPointF(0, 0));
             layout.endLayout();
-            layout.draw(&painter, QPointF(0, top));
+            layout.draw(&painter, QPointF(room.left(), top));
         }
         top += l.height;
     }

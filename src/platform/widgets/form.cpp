@@ -2,6 +2,7 @@
 
 #include "platform/widgets/controls.h"
 #include "platform/widgets/guard.h"
+#include "platform/widgets/notesBox.h"
 #include "platform/widgets/twips.h"
 
 #include <QApplication>
@@ -267,6 +268,7 @@ void Window::addControl(QObject* control, const QString& name, int index) {
     control->setProperty("arrayName", name);
     control->setProperty("arrayIndex", index);
     if (auto* wd = qobject_cast<QWidget*>(control)) wd->setMouseTracking(true);
+    if (auto* text = qobject_cast<QTextEdit*>(control)) keepWrappingLinear(text);
     m_controls.append(control);
     m_byName.insert(full, control);
 }

@@ -68,8 +68,8 @@ QList<TextLine> textLines(QStringView text, const QFont& font, double width) {
         line.start = at;
         lines << line;
         at += line.length;
-        // The next line is looked for in a stretch a few times this one's length.
-        stretch = 2 * line.length + 4 * kStretchMargin;
+        // The next line is looked for in a stretch half as long again as this one.
+        stretch = line.length + line.length / 2 + 2 * kStretchMargin;
     }
     return lines;
 }

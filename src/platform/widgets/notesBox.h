@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 
+class QTextEdit;
+
 namespace platform {
 
 // Qt wraps a line at word boundaries, and only where a word does not fit on
@@ -13,18 +15,50 @@ namespace platform {
 // the square of its length: a megabyte on one line takes minutes. While the
 // text holds such a run, the box breaks its lines anywhere, which lays each
 // line out once; otherwise it wraps at word boundaries.
+//
+// Qt also lays a paragraph out again whole at every key typed in it: a
+// quarter of a second for a megabyte on one line. So the box holds a line
+// longer than kLongestBlock in blocks of about half that length, each cut
+// where one of its wrapped lines begins (anew when the box is shown or its
+// width changes), so it shows as the one line would; a
+// block that goes on the line before it is marked, and text() gives the
+// note without a break there. A key typed where one block meets the next
+// acts on the characters either side, as it would in the one line.
 class NotesBox : public QPlainTextEdit {
     Q_OBJECT
 public:
     // The longest run without a place to break a line that still wraps at
     // word boundaries.
     static constexpr int kLongestWord = 500;
+    // The longest block a line is held in before it is cut.
+    static constexpr int kLongestBlock = 4000;
 
     explicit NotesBox(QWidget* parent = nullptr);
 
+    // The note, as typed or as set: toPlainText() but for the breaks between
+    // the blocks of one line.
+    QString text() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void followChange(int position, int removed, int added);
+    // Cuts the blocks that are too long once the event at hand is done; anew
+    // from whole lines where the box's width changed.
+    void queueCut(bool anew);
+    void cutLongBlocks(bool anew);
+    bool m_cutQueued = false;
+    bool m_cutAnew = false;
 };
+
+// Keeps a rich text box breaking its lines anywhere while its text holds a
+// run with no place to break, as the notes box does. Every text box of a
+// window gets it (Window::make).
+void keepWrappingLinear(QTextEdit* box);
 
 // Whether the text holds a run of more than kLongestWord characters with no
 // place to break a line.

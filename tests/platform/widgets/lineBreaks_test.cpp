@@ -1,9 +1,11 @@
 // Text broken into lines at a width: the lines a layout of the whole text
 // makes, each found over a stretch of the text near its own length.
 
+#include "platform/widgets/controls.h"
 #include "platform/widgets/lineBreaks.h"
 
 #include <QFont>
+#include <QPixmap>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
@@ -86,6 +88,25 @@ TEST(LineBreaks, ALongLineIsLaidOutInTimeThatGrowsWithItsLength) {
         EXPECT_LE(laidOut, 5 * text.size());
         EXPECT_EQ(lines.back().start + lines.back().length, text.size());
     }
+}
+
+// A label that shows a long stored text whole (a name another program wrote)
+// grows to its lines, found in time that grows with its length, and paints
+// the lines it is asked to paint.
+TEST(LineBreaks, AWrappingLabelShowsALongTextWholeInTimeThatGrowsWithItsLength) {
+    platform::WrappingLabel label;
+    label.setFont(arial());
+    label.resize(240, 17);
+    label.setDesignedHeight(17);
+    const QString name = QString("Montgomery-Worthingtonshire").repeated(8'000);
+    const qint64 before = platform::test::charactersLaidOut();
+    label.showText(name);
+    EXPECT_LE(platform::test::charactersLaidOut() - before, 5 * name.size());
+    const QList<platform::TextLine> lines = platform::textLines(name, arial(), 240);
+    EXPECT_GT(lines.size(), 1'000);
+    EXPECT_GE(label.height(), lines.size() * QFontMetrics(arial()).height());
+    QPixmap top(240, 60);
+    label.render(&top, QPoint(), QRegion(0, 0, 240, 60));
 }
 
 }  // namespace
