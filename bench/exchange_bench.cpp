@@ -62,6 +62,7 @@ icalcomponent* floorEvent(const char* uid, int sequence, icaltimetype stamp, con
     icalcomponent* e = icalcomponent_new_vevent();
     icalcomponent_add_property(e, icalproperty_new_uid(uid));
     icalcomponent_add_property(e, icalproperty_new_dtstamp(stamp));
+    icalcomponent_add_property(e, icalproperty_new_lastmodified(stamp));
     icalcomponent_add_property(e, icalproperty_new_sequence(sequence));
     icalcomponent_add_property(e, icalproperty_new_summary(summary));
     return e;
