@@ -4,11 +4,14 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QStringDecoder>
 #include <gtest/gtest.h>
 #include <libical/ical.h>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <memory>
 
 using namespace platform::exchange;
@@ -420,6 +423,29 @@ TEST_F(CalendarRevisions, RevisionsMissingOrUnreadableStartAgainAtZero) {
     ASSERT_TRUE(QFile::remove(kept));
     EXPECT_EQ(exported(13).at(birthdayUid(renamed)), (Revised{"0", modifiedAt(13)}));
     EXPECT_TRUE(QFile::exists(kept));
+}
+
+// Exports on two threads (the kept-current file's and the window's) take
+// turns: no two contents of an event are ever written at one revision.
+TEST_F(CalendarRevisions, ExportsOnTwoThreadsTakeTurns) {
+    std::mutex lock;
+    std::map<QString, QSet<QString>> namesAt;  // sequence -> the names written at it
+    const auto exportMany = [&](const QString& name, const QString& file) {
+        CalendarDates dates;
+        dates.birthdays.push_back({1, name, {5, 17, 1999}});
+        for (int i = 0; i < 8; ++i) {
+            ASSERT_TRUE(writeCalendarFile(folder.database(), dates, file).ok());
+            Parsed calendar = parse(contents(file));
+            icalcomponent* e = eventWithUid(calendar.get(), birthdayUid(1));
+            ASSERT_TRUE(e);
+            const std::lock_guard<std::mutex> held(lock);
+            namesAt[text(e, ICAL_SEQUENCE_PROPERTY)].insert(name);
+        }
+    };
+    std::thread other(exportMany, QStringLiteral("Bob"), out.filePath("other.ics"));
+    exportMany(QStringLiteral("Robert"), target);
+    other.join();
+    for (const auto& [sequence, names] : namesAt) EXPECT_EQ(names.size(), 1) << sequence.toStdString();
 }
 
 // Read in slices, the dates are those read at once.
