@@ -120,6 +120,7 @@ bool before(const KeptRevision& a, const KeptRevision& b) { return a.kind != b.k
 // order.
 constexpr char kRevisionsHeader[8] = {'K', 'F', 'R', 'E', 'V', '1', '\n', '\0'};
 constexpr qsizetype kRecordSize = 32;
+constexpr qint32 kLastSequence = std::numeric_limits<qint32>::max();
 
 // The revisions kept for a database: none where the file is missing or is
 // not one that this code wrote whole.
@@ -178,7 +179,9 @@ std::vector<Revision> revise(const CalendarDates& dates, const std::vector<KeptR
         const auto at = std::lower_bound(kept.begin(), kept.end(), wanted, before);
         if (at != kept.end() && at->kind == kind && at->key == key) {
             seen[size_t(at - kept.begin())] = true;
-            r = at->revision.content == content ? at->revision : Revision{content, at->revision.sequence + 1, now};
+            // At the largest SEQUENCE there is, a change stays there: never back.
+            const qint32 more = at->revision.sequence + (at->revision.sequence < kLastSequence ? 1 : 0);
+            r = at->revision.content == content ? at->revision : Revision{content, more, now};
         }
         revisions.push_back(r);
         next.push_back({kind, key, r});
@@ -511,7 +514,8 @@ BackupResult writeCalendarFile(const QString& database, const CalendarDates& dat
     });
     // Kept only once the calendar is in place. Revisions that cannot be kept
     // leave the calendar written: the next export compares with what was
-    // kept before, and gives a changed event the same revision again.
+    // kept before, and gives an event changed since then the same revision
+    // again.
     if (written.ok()) {
         QDir().mkpath(stateFolder());
         writeBesideThrough(database, kept, [&](QIODevice& out) { return writeRevisions(next, out); });
