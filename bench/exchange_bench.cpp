@@ -5,6 +5,7 @@
 #include "benchprogram.h"
 #include "person_editor/frmNew.h"
 #include "platform/data/database.h"
+#include "platform/exchange/calendar.h"
 #include "platform/exchange/calendarFile.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/form.h"
@@ -62,6 +63,7 @@ icalcomponent* floorEvent(const char* uid, int sequence, icaltimetype stamp, con
     icalcomponent* e = icalcomponent_new_vevent();
     icalcomponent_add_property(e, icalproperty_new_uid(uid));
     icalcomponent_add_property(e, icalproperty_new_dtstamp(stamp));
+    icalcomponent_add_property(e, icalproperty_new_lastmodified(stamp));
     icalcomponent_add_property(e, icalproperty_new_sequence(sequence));
     icalcomponent_add_property(e, icalproperty_new_summary(summary));
     return e;
@@ -154,6 +156,20 @@ double floorSeconds(const QString& folder, const QString& target) {
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
+// The revisions the exports of a database keep in the user's state folder
+// go with the benchmark's database: none before, none left after.
+class RevisionsOfThisRun {
+public:
+    explicit RevisionsOfThisRun(const QString& database)
+        : m_file(platform::exchange::calendarRevisionsFile(database)) {
+        QFile::remove(m_file);
+    }
+    ~RevisionsOfThisRun() { QFile::remove(m_file); }
+
+private:
+    QString m_file;
+};
+
 // The export as the menu and the command line run it (the database read
 // through the program's data layer, written beside the target, flushed and
 // renamed into place), in turn with the floor.
@@ -161,6 +177,7 @@ void BM_ExportCalendar(benchmark::State& state) {
     const QString folder = programFolder(kExportPeople, kExportEvents);
     const QString database = QDir(folder).filePath("almanor2002.mdb");
     stopProgram();
+    const RevisionsOfThisRun revisions(database);  // each round after the first reads those of the one before
     QTemporaryDir out;
     std::vector<double> ratios, floors;
     int exported = 0;
@@ -194,6 +211,7 @@ void BM_CalendarFileAfterSave(benchmark::State& state) {
     const QString database = QDir(folder).filePath("almanor2002.mdb");
     stopProgram();
     platform::Database(database).exec("UPDATE Options SET CalendarFile = 1");
+    const RevisionsOfThisRun revisions(database);
     startProgramOn(folder);
     const auto waitUntilWritten = [] {
         while (!shell::calendarFileKeeper() || !shell::calendarFileKeeper()->idle()) {

@@ -9,7 +9,6 @@
 #include "shared/program.h"
 
 #include <QDir>
-#include <QIODevice>
 #include <QTextStream>
 
 namespace shell {
@@ -28,11 +27,7 @@ CalendarExport exportCalendar(const QString& database, const QString& target) {
         done.result = {BackupFailure::Unreadable};
         return done;
     }
-    done.result = platform::writeBesideThrough(database, target, [&](QIODevice& out) {
-        // A write the disk refuses shows in the file's error, with its reason.
-        platform::exchange::writeCalendar(dates, out);
-        return true;
-    });
+    done.result = platform::exchange::writeCalendarFile(database, dates, target);
     if (done.result.ok()) {
         done.birthdays = int(dates.birthdays.size());
         done.anniversaries = int(dates.anniversaries.size());

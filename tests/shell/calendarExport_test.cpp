@@ -133,6 +133,23 @@ TEST_F(CalendarExportTest, TheCommandExportsWithoutAWindow) {
     EXPECT_TRUE(said.startsWith("The database file")) << said.toStdString();
 }
 
+// The command and the menu count each event's revisions from the same
+// record: a row changed between them is one revision more.
+TEST_F(CalendarExportTest, ARowChangedBetweenExportsIsOneRevisionMore) {
+    const QString first = documents.filePath("cli.ics");
+    ASSERT_EQ(command(first), 0);
+    EXPECT_EQ(contents(first).count("SEQUENCE:0\r\n"), 2);
+    folder.open()->exec("UPDATE People SET FirstName = 'Anne' WHERE PeopleID = ?", {person});
+    ASSERT_TRUE(startProgram());
+    const QString second = documents.filePath("menu.ics");
+    test::answerFile(second);
+    menu("mnuExportCalendar")->trigger();
+    const QByteArray file = contents(second);
+    EXPECT_EQ(file.count("SEQUENCE:0\r\n"), 1);
+    EXPECT_EQ(file.count("SEQUENCE:1\r\n"), 1);
+    EXPECT_TRUE(file.contains("SUMMARY:Anne Smith"));
+}
+
 TEST_F(CalendarExportTest, TheCommandIsRefusedWhileKinfolioRuns) {
     ASSERT_TRUE(startProgram());
     const QString target = documents.filePath("cli.ics");

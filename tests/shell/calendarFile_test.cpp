@@ -96,6 +96,7 @@ TEST_F(CalendarFileTest, TheFileFollowsEverySaveAndDelete) {
     option(5);
     EXPECT_EQ(personRow(ann).value("FirstName"), "Anne");
     EXPECT_TRUE(keptHolds("SUMMARY:Anne Smith"));
+    EXPECT_EQ(keptBytes().count("SEQUENCE:1\r\n"), 1);  // the birthday's second revision
 
     folder.open()->exec("DELETE FROM Reminders WHERE ID = ?", {event});
     EXPECT_TRUE(keptHolds(eventUid(event).toUtf8(), false));

@@ -36,12 +36,15 @@ QString shortHash(const QString& path) {
             .left(16));
 }
 
+// A name of the state folder for what is kept of a database.
+QString keyedName(const QString& database, const QString& what) { return what + QLatin1Char('-') + shortHash(database); }
+
 // The records of the writes under way beside a database: one file each in
 // the state folder, named after the database and the temporary file, so that
 // writes to different targets (a backup, an export, a file kept current on a
 // thread) never take each other's record. The name of the form an earlier
 // version used (one record per database) is still found.
-QString recordPrefix(const QString& database) { return QStringLiteral("backup-in-progress-") + shortHash(database); }
+QString recordPrefix(const QString& database) { return keyedName(database, QStringLiteral("backup-in-progress")); }
 
 QString writeRecord(const QString& database, const QString& partial) {
     return stateFolder() + QLatin1Char('/') + recordPrefix(database) + QLatin1Char('-') + shortHash(partial);
@@ -138,6 +141,10 @@ QString stateFolder() {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (!QDir::isAbsolutePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QStringLiteral("/Kinfolio");
+}
+
+QString stateFileOf(const QString& database, const QString& what) {
+    return stateFolder() + QLatin1Char('/') + keyedName(database, what);
 }
 
 void watchBackupSteps(std::function<void(BackupStep, const QString& path)> watcher) {

@@ -67,5 +67,8 @@ bool syncFolderOf(const QString& path);
 // The user's folder for what the program keeps between runs
 // ($XDG_STATE_HOME/Kinfolio, by default ~/.local/state/Kinfolio).
 QString stateFolder();
+// The file of the state folder in which the program keeps `what` of this
+// database between runs: `what` and a hash of the database's absolute path.
+QString stateFileOf(const QString& database, const QString& what);
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 // all-day event, every calendar event on its day, with the alarms the
 // reminder set-up asks for. The components are built and written by libical.
 
+#include "platform/data/fileBeside.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -105,14 +107,32 @@ private:
 // All the dates of the database, read at once.
 CalendarDates readCalendarDates(Database& db);
 
-// The calendar, written whole. `stamp` is the moment of the export (DTSTAMP).
+// The calendar, written whole, as a first export: `stamp` is the moment of
+// the export (DTSTAMP, and LAST-MODIFIED), every event at SEQUENCE 0.
 QByteArray calendarText(const CalendarDates& dates, const QDateTime& stamp = QDateTime::currentDateTimeUtc());
 // The same, written to a device; false where it could not be written.
 bool writeCalendar(const CalendarDates& dates, QIODevice& out,
                    const QDateTime& stamp = QDateTime::currentDateTimeUtc());
 
+// Writes the calendar of a database to the target, beside it and renamed
+// into place (writeBesideThrough), each event at the revision the exports of
+// that database gave it: SEQUENCE 0 when it is first written and one more
+// each time its content differs from what the last export wrote (a change
+// back to an earlier content too), LAST-MODIFIED the moment of the export
+// that first wrote its content. What each export wrote is kept in the user's
+// state folder (calendarRevisionsFile), replaced whole once the target is in
+// place, so an export that fails or is cut short moves no revision; kept
+// records that are missing or cannot be read start every event at 0 and never
+// fail the export. Every export of a database, on any thread, goes through
+// here and waits for one under way.
+BackupResult writeCalendarFile(const QString& database, const CalendarDates& dates, const QString& target,
+                               const QDateTime& stamp = QDateTime::currentDateTimeUtc());
+// Where the revisions of a database's events are kept.
+QString calendarRevisionsFile(const QString& database);
+
 // A digest of everything the calendar would hold but the moment it was
-// written: two exports with the same digest hold the same events.
+// written and the revisions: two exports with the same digest hold the same
+// events.
 QByteArray calendarDigest(const CalendarDates& dates);
 
 // The unique identities of the events, from the row's key and kind.

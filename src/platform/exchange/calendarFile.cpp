@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QIODevice>
 #include <QPointer>
 
 namespace platform::exchange {
@@ -76,11 +75,7 @@ void CalendarFileKeeper::readSlice() {
         const QByteArray digest = calendarDigest(*dates);
         BackupFailure failure = BackupFailure::None;
         if (digest != written || !QFile::exists(target))
-            failure = writeBesideThrough(database, target, [&](QIODevice& out) {
-                          // A write the disk refuses shows in the file's error.
-                          writeCalendar(*dates, out);
-                          return true;
-                      }).failure;
+            failure = writeCalendarFile(database, *dates, target).failure;
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app, [keeper, failure, digest] {

@@ -4,8 +4,9 @@
 // the start). The dates are read on the keeper's thread in short slices, each
 // a read of its own, so the window goes on between them and a save never
 // waits for more than one; the file is built, written beside its place and
-// renamed into it on a thread of its own. A file whose events would be the
-// same is not written again.
+// renamed into it on a thread of its own, its events at the revisions every
+// export of the database shares (writeCalendarFile). A file whose events
+// would be the same is not written again.
 
 #include "platform/data/fileBeside.h"
 

@@ -37,6 +37,11 @@ for event in calendar.walk('VEVENT'):
         print(day.strftime('%Y-%m-%d'), day.strftime('%H:%M') if timed else '', str(event['SUMMARY']))
 )py";
 
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // What a program printed, one line each, blanks run together and sorted.
 QStringList linesOf(QProcess& p) {
     QStringList lines;
@@ -83,10 +88,9 @@ protected:
         exportAgain();
     }
 
+    // Written as every export writes it, each event at its revision.
     void exportAgain() {
-        QFile out(file());
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(writeCalendar(readCalendarDates(*folder.open()), out));
+        ASSERT_TRUE(writeCalendarFile(folder.database(), readCalendarDates(*folder.open()), file()).ok());
     }
 
     QString file() const { return work.filePath("dates.ics"); }
@@ -113,6 +117,7 @@ protected:
     }
 
     TempProgramFolder folder;
+    TemporaryStateFolder state;
     QTemporaryDir work;
     const int year = QDate::currentDate().year();
 };
@@ -148,6 +153,7 @@ TEST_F(CalendarReaders, KhalImportsTheFileAndListsEveryDateOnItsDay) {
     // identities, instead of doubling them.
     folder.open()->exec("UPDATE People SET FirstName = 'Anne' WHERE FirstName = 'Ann'");
     exportAgain();
+    ASSERT_TRUE(readAll(file()).contains("SEQUENCE:1\r\n"));
     run("khal", {"-c", config, "import", "--batch", "-a", "kinfolio", file()}, env);
     EXPECT_EQ(QDir(calendar).entryList(QDir::Files).size(), 7);
     QStringList renamed = expected();

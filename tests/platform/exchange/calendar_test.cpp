@@ -3,10 +3,15 @@
 #include "programfolder.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QStringDecoder>
 #include <gtest/gtest.h>
 #include <libical/ical.h>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <memory>
 
 using namespace platform::exchange;
@@ -278,31 +283,169 @@ INSTANTIATE_TEST_SUITE_P(
                       AlarmCase{"activeNull", QVariant(), true, false, 4, false, "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A later export updates the events of an earlier one: the same UIDs, and a
-// new SEQUENCE for the row that changed only.
-TEST_F(CalendarExport, IdentitiesStayAndChangedRowsGetANewRevision) {
-    const qint64 same = addBirthday("Ann", "Smith", "March", 5, "1960");
-    const qint64 renamed = addBirthday("Bob", "Jones", "April", 6, "1961");
-    const qint64 moved = addEvent("2027-04-09", "14:30:00", "Dentist", QVariant());
-    const qint64 couple = addCouple("Ann", "Smith", "Bob", "Smith", "June", "12", "1985");
-    const auto sequences = [&] {
-        std::map<QString, QString> out;
-        Parsed calendar = parse(exported());
+// What each event of an export says of its revision.
+struct Revised {
+    QString sequence;
+    QString modified;
+    bool operator==(const Revised&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Revised& r) {
+    return os << r.sequence.toStdString() << " " << r.modified.toStdString();
+}
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QDateTime at(int hour) { return QDateTime(QDate(2027, 1, 10), QTime(hour, 0), Qt::UTC); }
+QString modifiedAt(int hour) { return at(hour).toString("yyyyMMdd'T'hhmmss'Z'"); }
+
+// Exports written as the menu, the command and the kept-current file write
+// them, each event's revision kept between them.
+class CalendarRevisions : public CalendarExport {
+protected:
+    void SetUp() override {
+        CalendarExport::SetUp();
+        same = addBirthday("Ann", "Smith", "March", 5, "1960");
+        renamed = addBirthday("Bob", "Jones", "April", 6, "1961");
+        moved = addEvent("2027-04-09", "14:30:00", "Dentist", QVariant());
+        couple = addCouple("Ann", "Smith", "Bob", "Smith", "June", "12", "1985");
+    }
+
+    platform::BackupResult exportAt(int hour, const QString& target) {
+        return writeCalendarFile(folder.database(), readCalendarDates(*db), target, at(hour));
+    }
+
+    // The revision of each event in the file, by UID.
+    std::map<QString, Revised> revisions(const QString& file) {
+        std::map<QString, Revised> out;
+        const QByteArray bytes = contents(file);
+        EXPECT_EQ(libicalErrors(bytes), 0);
+        Parsed calendar = parse(bytes);
         for (icalcomponent* e = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT); e;
              e = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT))
-            out[QString::fromUtf8(icalcomponent_get_uid(e))] = text(e, ICAL_SEQUENCE_PROPERTY);
+            out[QString::fromUtf8(icalcomponent_get_uid(e))] = {text(e, ICAL_SEQUENCE_PROPERTY),
+                                                                text(e, ICAL_LASTMODIFIED_PROPERTY)};
         return out;
-    };
-    const auto before = sequences();
-    EXPECT_EQ(sequences(), before);
+    }
+    std::map<QString, Revised> exported(int hour) {
+        EXPECT_TRUE(exportAt(hour, target).ok());
+        return revisions(target);
+    }
+
+    TemporaryStateFolder state;
+    QTemporaryDir out;
+    const QString target = out.filePath("dates.ics");
+    qint64 same = 0, renamed = 0, moved = 0, couple = 0;
+};
+
+// A later export updates the events of an earlier one: the same UIDs; the
+// row that changed one revision more, from the export that wrote the change;
+// the others as they were.
+TEST_F(CalendarRevisions, AChangedEventGoesUpOneRevisionAndTheOthersKeepTheirs) {
+    const auto first = exported(9);
+    ASSERT_EQ(first.size(), 4u);
+    for (const auto& [uid, revised] : first) EXPECT_EQ(revised, (Revised{"0", modifiedAt(9)})) << uid.toStdString();
+    EXPECT_EQ(exported(10), first);
+
     db->exec("UPDATE People SET FirstName = 'Robert' WHERE PeopleID = ?", {renamed});
     db->exec("UPDATE Reminders SET Time = '15:00:00' WHERE ID = ?", {moved});
-    const auto after = sequences();
-    ASSERT_EQ(after.size(), before.size());
-    EXPECT_EQ(after.at(birthdayUid(same)), before.at(birthdayUid(same)));
-    EXPECT_EQ(after.at(anniversaryUid(couple)), before.at(anniversaryUid(couple)));
-    EXPECT_NE(after.at(birthdayUid(renamed)), before.at(birthdayUid(renamed)));
-    EXPECT_NE(after.at(eventUid(moved)), before.at(eventUid(moved)));
+    auto second = exported(11);
+    EXPECT_EQ(second.at(birthdayUid(renamed)), (Revised{"1", modifiedAt(11)}));
+    EXPECT_EQ(second.at(eventUid(moved)), (Revised{"1", modifiedAt(11)}));
+    EXPECT_EQ(second.at(birthdayUid(same)), first.at(birthdayUid(same)));
+    EXPECT_EQ(second.at(anniversaryUid(couple)), first.at(anniversaryUid(couple)));
+
+    // Back to what it was first: a revision more all the same, never back.
+    db->exec("UPDATE People SET FirstName = 'Bob' WHERE PeopleID = ?", {renamed});
+    auto third = exported(12);
+    EXPECT_EQ(third.at(birthdayUid(renamed)), (Revised{"2", modifiedAt(12)}));
+    EXPECT_EQ(third.at(eventUid(moved)), second.at(eventUid(moved)));
+
+    // The reminder set-up changes every event of its kind.
+    db->exec("UPDATE Options SET AnnAudio = 1, AnnOnce = 1, AnnLength = 3");
+    auto fourth = exported(13);
+    EXPECT_EQ(fourth.at(anniversaryUid(couple)), (Revised{"1", modifiedAt(13)}));
+    EXPECT_EQ(fourth.at(birthdayUid(same)), first.at(birthdayUid(same)));
+
+    // A key SQLite gives again after a delete goes on from the old event.
+    db->exec("DELETE FROM Reminders WHERE ID = ?", {moved});
+    EXPECT_EQ(exported(14).count(eventUid(moved)), 0u);
+    db->exec("INSERT INTO Reminders (ID, Date, Event, Month) VALUES (?, '2027-08-01', 'Fair', 'August')", {moved});
+    EXPECT_EQ(exported(15).at(eventUid(moved)), (Revised{"2", modifiedAt(15)}));
+}
+
+// Every export of the database counts from the same revisions: the one-off
+// export to one file, the kept-current file to another.
+TEST_F(CalendarRevisions, ExportsToOtherFilesShareTheRevisions) {
+    const QString other = out.filePath("other.ics");
+    exported(9);
+    db->exec("UPDATE People SET FirstName = 'Robert' WHERE PeopleID = ?", {renamed});
+    ASSERT_TRUE(exportAt(10, other).ok());
+    EXPECT_EQ(revisions(other).at(birthdayUid(renamed)), (Revised{"1", modifiedAt(10)}));
+    EXPECT_EQ(exported(11).at(birthdayUid(renamed)), (Revised{"1", modifiedAt(10)}));
+}
+
+// An export whose target is not written moves no revision: the next one
+// that is written counts from the last written.
+TEST_F(CalendarRevisions, AnExportNotWrittenMovesNothing) {
+    const auto first = exported(9);
+    const QByteArray kept = contents(calendarRevisionsFile(folder.database()));
+    ASSERT_FALSE(kept.isEmpty());
+    db->exec("UPDATE People SET FirstName = 'Robert' WHERE PeopleID = ?", {renamed});
+    EXPECT_EQ(exportAt(10, out.filePath("no such folder/dates.ics")).failure, platform::BackupFailure::NoFolder);
+    {
+        FileSizeLimit limit(300);  // the disk full within the calendar
+        EXPECT_EQ(exportAt(11, target).failure, platform::BackupFailure::DiskFull);
+    }
+    EXPECT_EQ(contents(calendarRevisionsFile(folder.database())), kept);
+    EXPECT_EQ(revisions(target), first);
+    EXPECT_EQ(exported(12).at(birthdayUid(renamed)), (Revised{"1", modifiedAt(12)}));
+}
+
+// Revisions that are missing or cannot be read start every event at 0; the
+// export goes on and keeps them again.
+TEST_F(CalendarRevisions, RevisionsMissingOrUnreadableStartAgainAtZero) {
+    exported(9);
+    db->exec("UPDATE People SET FirstName = 'Robert' WHERE PeopleID = ?", {renamed});
+    exported(10);
+    const QString kept = calendarRevisionsFile(folder.database());
+    for (const QByteArray& damage : {QByteArray("not revisions"), contents(kept).left(50), QByteArray()}) {
+        SCOPED_TRACE(damage.size());
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damage);
+        file.close();
+        for (const auto& [uid, revised] : exported(11)) EXPECT_EQ(revised, (Revised{"0", modifiedAt(11)}));
+        EXPECT_EQ(exported(12).at(birthdayUid(renamed)), (Revised{"0", modifiedAt(11)}));
+    }
+    ASSERT_TRUE(QFile::remove(kept));
+    EXPECT_EQ(exported(13).at(birthdayUid(renamed)), (Revised{"0", modifiedAt(13)}));
+    EXPECT_TRUE(QFile::exists(kept));
+}
+
+// Exports on two threads (the kept-current file's and the window's) take
+// turns: no two contents of an event are ever written at one revision.
+TEST_F(CalendarRevisions, ExportsOnTwoThreadsTakeTurns) {
+    std::mutex lock;
+    std::map<QString, QSet<QString>> namesAt;  // sequence -> the names written at it
+    const auto exportMany = [&](const QString& name, const QString& file) {
+        CalendarDates dates;
+        dates.birthdays.push_back({1, name, {5, 17, 1999}});
+        for (int i = 0; i < 8; ++i) {
+            ASSERT_TRUE(writeCalendarFile(folder.database(), dates, file).ok());
+            Parsed calendar = parse(contents(file));
+            icalcomponent* e = eventWithUid(calendar.get(), birthdayUid(1));
+            ASSERT_TRUE(e);
+            const std::lock_guard<std::mutex> held(lock);
+            namesAt[text(e, ICAL_SEQUENCE_PROPERTY)].insert(name);
+        }
+    };
+    std::thread other(exportMany, QStringLiteral("Bob"), out.filePath("other.ics"));
+    exportMany(QStringLiteral("Robert"), target);
+    other.join();
+    for (const auto& [sequence, names] : namesAt) EXPECT_EQ(names.size(), 1) << sequence.toStdString();
 }
 
 // Read in slices, the dates are those read at once.
