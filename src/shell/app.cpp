@@ -16,6 +16,7 @@
 #include "platform/sound/sound.h"
 #include "platform/desktop/system.h"
 #include "shared/globals.h"
+#include "shared/modConvert.h"
 #include "shared/peopleOrder.h"
 #include "shared/program.h"
 #include "shell/deliveredSchema.h"
@@ -76,6 +77,7 @@ void showTheWaitForTheCheck() {
 bool start(const QString& programFolder, const StartOptions& options) {
     shared::setProgramFolder(programFolder);
     shared::resetGlobals();
+    modConvert::ProgramEnding(false);
     calendar::resetCalendarState();
     gSoundIndex = 0;
     modTextNotices::soundQueue().clear();

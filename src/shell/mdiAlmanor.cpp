@@ -21,6 +21,7 @@
 #include "reminders/frmTextNotice.h"
 #include "reminders/modTextNotices.h"
 #include "shared/globals.h"
+#include "shared/modConvert.h"
 #include "shared/modHelp.h"
 #include "shared/modThemes.h"
 #include "shared/modToolTips.h"
@@ -299,7 +300,9 @@ void MdiAlmanor::checkToolTips(bool off) {
 
 void MdiAlmanor::Unload() {
     // The program ends here: the check of the whole file is stopped before
-    // anything is written, so that no last write waits for it.
+    // anything is written, so that no last write waits for it, and the pages
+    // that go with it leave their statistics to be counted when next read.
+    modConvert::ProgramEnding(true);
     platform::abandonBackgroundChecks();
     tmrTimer->setEnabled(false);
     modHelp::CloseHelp();

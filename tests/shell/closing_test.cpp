@@ -250,6 +250,54 @@ TEST_F(ClosingTest, TheChartsOpenedDuringTheCheckShowTheStatisticsTheEditorRebui
     EXPECT_FALSE(heldCheck.letGo());
 }
 
+// Closed with an editor open, the program counts no statistics on its way
+// out (a count over everyone takes a second at 500,000 people): it marks the
+// tables the editor's leaving rebuilds as not counted, in the file, and the
+// charts of the next run count them before they show them.
+TEST_F(ClosingTest, ClosedWithAnEditorOpenTheStatisticsAreCountedBeforeTheyAreNextRead) {
+    const struct {
+        const char* menuItem;
+        QStringList marked;
+    } cases[] = {
+        {"mnuPersonal", {"TotalAge", "TotalAnn", "TotalBirthdays"}},
+        {"mnuAnn", {"TotalAnn"}},
+    };
+    const auto notCounted = [this] {
+        QStringList out;
+        for (const char* table : {"TotalAge", "TotalAnn", "TotalBirthdays"})
+            if (folder.open()->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE Total < 0").arg(table)).toInt() > 0)
+                out << table;
+        return out;
+    };
+    const qint64 ann = folder.addPerson("Ann", "March", {{"BirthMonth", "March"}, {"Gender", "Female"}});
+    const qint64 bob = folder.addPerson("Bob", "March", {{"Gender", "Male"}});
+    folder.open()->exec("INSERT INTO Ann (Spouse1ID, Spouse2ID, AnnMonth) VALUES (?, ?, 'May')", {ann, bob});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menuItem);
+        ASSERT_TRUE(startProgram());
+        menu(c.menuItem)->trigger();
+        settle();
+        mdiAlmanor().close();
+        EXPECT_FALSE(kinfolio::running());
+        EXPECT_EQ(notCounted(), c.marked);
+        settle();
+
+        ASSERT_TRUE(startProgram());
+        clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 2));
+        auto* charts = platform::forms::ifLoaded<FrmCharts>();
+        ASSERT_NE(charts, nullptr);
+        EXPECT_EQ(notCounted(), QStringList());
+        userInput::clickBox(charts->ctl<QRadioButton>("optChoices", 2));  // birthdays by month
+        ASSERT_EQ(charts->mscChart->pointValues().size(), 12);
+        EXPECT_EQ(charts->mscChart->pointValues()[2], 1);
+        userInput::clickBox(charts->ctl<QRadioButton>("optChoices", 3));  // anniversaries by month
+        ASSERT_EQ(charts->mscChart->pointValues().size(), 12);
+        EXPECT_EQ(charts->mscChart->pointValues()[4], 1);
+        mdiAlmanor().close();
+        settle();
+    }
+}
+
 // The process ends as the program does: the application object goes first,
 // handing the clipboard over, and only then does the process end.
 TEST(ProcessEnd, TheApplicationGoesBeforeTheProcessEnds) {
