@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRadioButton>
 #include <QTimer>
 #include <sqlite3.h>
@@ -307,6 +308,38 @@ TEST(ProcessEnd, TheApplicationGoesBeforeTheProcessEnds) {
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 3);
     EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()), "application gone\nprocess ended\n");
+}
+
+// Started and closed again and again, each at a moment of its own after the
+// window shows (at once, or while the check of the file, the sound module's
+// loading and the first drawing are under way), the program ends every time,
+// and soon. So it does when a piece of work the application object waits for
+// at its end never finishes: the end is bounded.
+TEST(ProcessEnd, EveryCloseAtAnyMomentEndsTheProcess) {
+    TempProgramFolder folder;
+    for (int i = 0; i < 300; ++i) folder.addPerson(QStringLiteral("P%1").arg(i), "Lee", {{"BirthMonth", "March"}});
+    const QString lock = folder.file("instance.lock");
+    const auto endsWithin = [&](int after, const QStringList& extra, int atMostMs) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(KINFOLIO_CLOSING_CHILD), QStringList{folder.path(), lock, QString::number(after)} + extra);
+        if (!child.waitForStarted(30000)) return false;
+        const bool ended = child.waitForFinished(atMostMs);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(30000);
+            return false;
+        }
+        return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    };
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(seed);
+    QRandomGenerator moments(seed);
+    for (int round = 0; round < 12; ++round) {
+        const int after = round == 0 ? 0 : moments.bounded(300);
+        EXPECT_TRUE(endsWithin(after, {}, 30000)) << "closed " << after << " ms after the window showed";
+    }
+    EXPECT_TRUE(endsWithin(moments.bounded(300), {"held"}, 30000)) << "the end waited for held work";
 }
 
 }  // namespace
