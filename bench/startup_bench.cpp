@@ -338,18 +338,27 @@ double closeToEnd(const QStringList& arguments) {
 // after the window). Each round ends one program quickly, as main() does,
 // and one the ordinary way (the application destroyed, then std::exit: the
 // static objects destroyed, a library still loading waited for), in turn.
+// With an editor open (the last argument: 1 the person editor, 2 the
+// anniversary editor), opened as the window shows.
 void BM_FreshCloseToEnd(benchmark::State& state) {
     const QString folder = programFolder(int(state.range(0)));
     const QString after = QString::number(state.range(1));
     const QString maximised = state.range(2) ? QStringLiteral("max") : QStringLiteral("normal");
     const bool slowModule = state.range(3) != 0;
     const QString modules = slowModule ? QStringLiteral(KINFOLIO_SLOW_SOUND_DIR) : QStringLiteral(KINFOLIO_PROGRAM_DIR);
-    state.SetLabel(QStringLiteral("%1 ms, %2%3").arg(after, maximised, slowModule ? ", module loading" : "").toStdString());
+    static const char* const kEditors[] = {"none", "mnuPersonal", "mnuAnn"};
+    const QString editor = QString::fromLatin1(kEditors[state.range(4)]);
+    state.SetLabel(QStringLiteral("%1 ms, %2%3%4")
+                       .arg(after, maximised, slowModule ? ", module loading" : "",
+                            state.range(4) == 1   ? ", person editor open"
+                            : state.range(4) == 2 ? ", anniversary editor open"
+                                                  : "")
+                       .toStdString());
     std::map<std::string, std::vector<double>> times;
     stopProgram();
     for (auto _ : state) {
         for (const char* ending : {"quick", "ordinary"}) {
-            const double ms = closeToEnd({kFreshClose, folder, after, maximised, ending, modules});
+            const double ms = closeToEnd({kFreshClose, folder, after, maximised, ending, modules, editor});
             if (ms < 0) {
                 state.SkipWithError((std::string("the program did not end: ") + ending).c_str());
                 return;
@@ -365,8 +374,9 @@ void BM_FreshCloseToEnd(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FreshCloseToEnd)
-    ->ArgsProduct({{50000, 500000}, {200, 2000}, {0, 1}, {0}})
-    ->ArgsProduct({{50000, 500000}, {200}, {0}, {1}})
+    ->ArgsProduct({{50000, 500000}, {200, 2000}, {0, 1}, {0}, {0}})
+    ->ArgsProduct({{50000, 500000}, {200}, {0}, {1}, {0}})
+    ->ArgsProduct({{50000, 500000}, {200, 2000}, {0}, {0}, {1, 2}})
     ->UseManualTime()
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
@@ -375,11 +385,12 @@ BENCHMARK(BM_FreshCloseToEnd)
 
 bool isFreshCloseRun(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], kFreshClose) == 0; }
 
-// --fresh-close FOLDER MS normal|max quick|ordinary MODULES: starts with the
-// sound module of MODULES, waits that long after the window shows, closes
-// the main window and ends as main() does (quick) or the ordinary way.
+// --fresh-close FOLDER MS normal|max quick|ordinary MODULES EDITOR: starts
+// with the sound module of MODULES, opens the editor of the menu item EDITOR
+// (none: no editor), waits that long after the window shows, closes the main
+// window and ends as main() does (quick) or the ordinary way.
 void runFreshClose(std::unique_ptr<QApplication> app, int argc, char** argv) {
-    if (argc < 7) std::exit(2);
+    if (argc < 8) std::exit(2);
     platform::startReadingFontConfiguration();
     const QString folder = QString::fromLocal8Bit(argv[2]);
     const bool maximised = std::strcmp(argv[4], "max") == 0;
@@ -392,6 +403,7 @@ void runFreshClose(std::unique_ptr<QApplication> app, int argc, char** argv) {
     store(maximised);
     startProgramWithSoundOn(folder, QString::fromLocal8Bit(argv[6]));
     store(!maximised);
+    if (std::strcmp(argv[7], "none") != 0) mdiAlmanor().menuItem(QString::fromLatin1(argv[7]))->trigger();
     QEventLoop wait;
     QTimer::singleShot(std::atoi(argv[3]), &wait, &QEventLoop::quit);
     wait.exec();

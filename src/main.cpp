@@ -1,5 +1,4 @@
 #include "shell/app.h"
-#include "shell/mdiAlmanor.h"
 #include "platform/desktop/system.h"
 
 #include <QApplication>
@@ -11,9 +10,7 @@ int main(int argc, char* argv[]) {
     app->setApplicationName("Kinfolio");
     app->setQuitOnLastWindowClosed(false);
     if (!kinfolio::start(QCoreApplication::applicationDirPath())) kinfolio::end(std::move(app), 0);
-    QObject::connect(&mdiAlmanor(), &MdiAlmanor::programEnded, app.get(), &QCoreApplication::quit,
-                     Qt::QueuedConnection);
     // The user's close unloaded the windows; the program ends with the loop.
-    const int code = app->exec();
+    const int code = kinfolio::run(*app);
     kinfolio::end(std::move(app), code);
 }

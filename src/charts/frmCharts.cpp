@@ -6,6 +6,7 @@
 #include "platform/widgets/guard.h"
 #include "platform/desktop/system.h"
 #include "platform/widgets/twips.h"
+#include "shared/modConvert.h"
 #include "shared/modMouseMove.h"
 #include "shared/modResize.h"
 #include "shared/modThemes.h"
@@ -192,8 +193,10 @@ void FrmCharts::buildStatistics() {
 void FrmCharts::Load() {
     modResize::InitControlsToResize(*this);
     // An editor left a moment ago rebuilds the statistics once the check of
-    // the file has ended: the charts show them rebuilt.
+    // the file has ended, and one left as the program ended marked them as
+    // not counted: the charts show them rebuilt.
     platform::awaitWorkAfterChecks(shared::databasePath());
+    passOver([] { modConvert::RebuildStaleStatistics(); });
     adoCharts->setDatabasePath(shared::databasePath());
     mscChart->setPlotBackdrop(253, 253, 248);
     passOver([this] { modToolTips::ApplyTipsOnLoad(*this); });

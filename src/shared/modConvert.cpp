@@ -134,10 +134,65 @@ void TotalAge() {
             });
 }
 
+namespace {
+
+struct StatisticsTable {
+    const char* name;
+    void (*rebuild)();
+};
+const StatisticsTable kStatisticsTables[] = {
+    {"TotalAnn", TotalAnn}, {"TotalBirthdays", TotalBirthdays}, {"TotalAge", TotalAge}};
+
+bool& programEnding() {
+    static bool ending = false;
+    return ending;
+}
+
+// A total no count gives: the table's figures are out of date. The mark is
+// in the file, so an end that comes before the count leaves no wrong figure
+// taken for a right one, in this run or the next.
+constexpr int kNotCounted = -1;
+
+void markNotCounted(const QList<void (*)()>& rebuilds) {
+    platform::Database db(shared::databasePath());
+    if (!db.canWrite()) return;
+    platform::Transaction transaction(db);
+    for (const StatisticsTable& t : kStatisticsTables)
+        if (rebuilds.contains(t.rebuild))
+            db.exec(QStringLiteral("UPDATE %1 SET Total = ? WHERE Total IS NOT ?").arg(QLatin1String(t.name)),
+                    {kNotCounted, kNotCounted});
+    transaction.commit();
+}
+
+}  // namespace
+
+void RebuildStatistics() {
+    for (const StatisticsTable& t : kStatisticsTables) t.rebuild();
+}
+
+void ProgramEnding(bool ending) { programEnding() = ending; }
+
 void RebuildWhenChecked(const QList<void (*)()>& rebuilds) {
     platform::whenChecked(shared::databasePath(), [rebuilds] {
-        for (void (*rebuild)() : rebuilds) platform::passOver(rebuild);
+        if (programEnding())
+            platform::passOver([&] { markNotCounted(rebuilds); });
+        else
+            for (void (*rebuild)() : rebuilds) platform::passOver(rebuild);
     });
+}
+
+void RebuildStaleStatistics() {
+    QList<void (*)()> stale;
+    {
+        platform::Database db(shared::databasePath());
+        for (const StatisticsTable& t : kStatisticsTables)
+            if (db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE Total = ? LIMIT 1)")
+                              .arg(QLatin1String(t.name)),
+                          {kNotCounted})
+                    .toInt() > 0)
+                stale << t.rebuild;
+    }
+    for (void (*rebuild)() : stale) rebuild();
 }
 
 // A file that cannot be written keeps its empty texts: they read as Null does.

@@ -19,11 +19,20 @@ namespace modConvert {
 void TotalAnn();
 void TotalBirthdays();
 void TotalAge();
+// All three, as after a change to many people.
+void RebuildStatistics();
 // A page's leaving rebuilds these: at once, or once the check of the whole
 // file has ended while it runs (a rebuild is a change, and waits for it;
 // the user does not). One that cannot be rebuilt keeps its old figures, and
-// the page still closes.
+// the page still closes. While the program ends, they are only marked in the
+// file as not counted, so that the end waits for no count over everyone; a
+// table so marked is counted before it is next read (RebuildStaleStatistics).
 void RebuildWhenChecked(const QList<void (*)()>& rebuilds);
+// Told as the program begins (false) and as its end begins (true).
+void ProgramEnding(bool ending);
+// Counts again each statistics table marked as not counted; a reader of the
+// tables calls it first.
+void RebuildStaleStatistics();
 
 // Turns empty AnnMonth, AnnDate and AnnYear texts of every couple into Null:
 // in a transaction of its own, or on a connection inside the caller's.

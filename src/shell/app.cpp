@@ -16,6 +16,7 @@
 #include "platform/sound/sound.h"
 #include "platform/desktop/system.h"
 #include "shared/globals.h"
+#include "shared/modConvert.h"
 #include "shared/peopleOrder.h"
 #include "shared/program.h"
 #include "shell/deliveredSchema.h"
@@ -25,8 +26,11 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 namespace kinfolio {
 
@@ -78,6 +82,7 @@ void showTheWaitForTheCheck() {
 bool start(const QString& programFolder, const StartOptions& options) {
     shared::setProgramFolder(programFolder);
     shared::resetGlobals();
+    modConvert::ProgramEnding(false);
     calendar::resetCalendarState();
     gSoundIndex = 0;
     modTextNotices::soundQueue().clear();
@@ -157,9 +162,33 @@ void stop() {
     platform::forgetNotWritten();
 }
 
+// QApplication's quit() is refused while a visible window refuses Qt's close,
+// as every page does (it unloads itself instead): the close ends the loop
+// with exit(), which nothing refuses.
+int run(QApplication& application) {
+    QObject::connect(
+        &mdiAlmanor(), &MdiAlmanor::programEnded, &application, [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
+    return application.exec();
+}
+
+namespace {
+// Longer than the end ever takes (some 10 ms), and than the five seconds Qt
+// gives a clipboard manager to take what the program owns.
+constexpr auto kEndAtMost = std::chrono::seconds(6);
+}  // namespace
+
 // Every change is in the file by now: SQLite has it there before a commit
-// returns.
+// returns. What the end waits for past its time is cut off with the process.
 void end(std::unique_ptr<QApplication> application, int code) {
+    try {
+        std::thread([code] {
+            std::this_thread::sleep_for(kEndAtMost);
+            std::_Exit(code);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the end goes on without its bound.
+    }
     stop();
     application.reset();
     std::fflush(nullptr);

@@ -31,11 +31,19 @@ bool running();
 // every window is unloaded without its close request.
 void stop();
 
+// Runs the event loop until the main window's close has unloaded the
+// program, and gives the code to end with. Nothing a window does keeps the
+// loop going then.
+int run(QApplication& application);
+
 // Ends the process: stop(), then the application object goes (its platform
 // hands what the program owns on the clipboard to the desktop's clipboard
 // manager, where one runs, so a text copied can still be pasted), and the
 // process ends at once with the code: it waits neither for work still running
 // on threads nor for the libraries' tidying of what the system takes back.
+// Should any of that block (a thread the application object waits for, a
+// lock a library's loading holds), the process ends with the code a few
+// seconds after the end began all the same.
 [[noreturn]] void end(std::unique_ptr<QApplication> application, int code);
 
 }  // namespace kinfolio

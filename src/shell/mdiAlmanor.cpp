@@ -23,6 +23,7 @@
 #include "reminders/frmTextNotice.h"
 #include "reminders/modTextNotices.h"
 #include "shared/globals.h"
+#include "shared/modConvert.h"
 #include "shared/modHelp.h"
 #include "shared/modThemes.h"
 #include "shared/modToolTips.h"
@@ -336,7 +337,9 @@ void MdiAlmanor::onCalendarFile() {
 
 void MdiAlmanor::Unload() {
     // The program ends here: the check of the whole file is stopped before
-    // anything is written, so that no last write waits for it.
+    // anything is written, so that no last write waits for it, and the pages
+    // that go with it leave their statistics to be counted when next read.
+    modConvert::ProgramEnding(true);
     platform::abandonBackgroundChecks();
     tmrTimer->setEnabled(false);
     modHelp::CloseHelp();
@@ -419,32 +422,38 @@ void MdiAlmanor::moveEvent(QMoveEvent* e) {
 }
 
 namespace {
-// How long after a restore the window manager's own geometry may still arrive,
-// and how often the place is given again meanwhile (a manager that refuses it
-// is not fought).
-constexpr int kRestoreSettlesMs = 500;
+// How long after the window is placed framed the window manager's own
+// geometry may still arrive, and how often the place is given again
+// meanwhile (a manager that refuses it is not fought).
+constexpr int kLateGeometryMs = 500;
 constexpr int kPlaceHolds = 2;
 }  // namespace
 
 // The minimum counts the frame the window has now. A window sized to its
 // minimum and centred before it had a frame is sized and centred again from
 // its designed size once it is framed and normal (moving a maximised window
-// would restore it). Placed so on a restore, the place holds against the
-// geometry the window manager remembers from the window's first showing.
+// would restore it). Placed so, the place holds for a moment against the
+// window manager's late geometry: on a restore, against any other (the
+// manager remembers the window's first showing); once first framed, against
+// the unframed place (the manager answers the window's first move late), so
+// that a user's own move is never taken back.
 void MdiAlmanor::followFrame(bool stateChanged) {
     if (m_placing) return;
     const bool framedNormal = WindowState() == Normal && !platform::frameMargins(this).isNull();
     if (m_placedUnframed && framedNormal) {
         m_placedUnframed = false;
+        m_unframedPlace = geometry().topLeft();
         placeAsDesigned();
-        if (stateChanged) {
-            m_heldPlace = platform::frameGeometry(this);
-            m_holdPlaceUntil = QDeadlineTimer(kRestoreSettlesMs);
-            m_placeHoldsLeft = kPlaceHolds;
-        }
+        m_heldPlace = platform::frameGeometry(this);
+        m_holdAgainstAnyPlace = stateChanged;
+        m_holdPlaceUntil = QDeadlineTimer(kLateGeometryMs);
+        m_placeHoldsLeft = kPlaceHolds;
         return;
     }
-    if (framedNormal && m_placeHoldsLeft > 0 && !m_holdPlaceUntil.hasExpired() && platform::frameGeometry(this) != m_heldPlace) {
+    const bool lateGeometry = m_holdAgainstAnyPlace ? platform::frameGeometry(this) != m_heldPlace
+                                                    : geometry().topLeft() == m_unframedPlace &&
+                                                          platform::frameGeometry(this) != m_heldPlace;
+    if (framedNormal && m_placeHoldsLeft > 0 && !m_holdPlaceUntil.hasExpired() && lateGeometry) {
         --m_placeHoldsLeft;
         placeAsDesigned();
         return;

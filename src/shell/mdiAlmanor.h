@@ -98,8 +98,11 @@ private:
     bool m_placedUnframed = false;
     // Placed as designed on a restore: the window manager may hand back the
     // geometry the window was first shown with after that, which the place
-    // outlasts for a moment.
+    // outlasts for a moment. Placed so once first framed, it may hand back
+    // the unframed place, which the place outlasts alike.
     QRect m_heldPlace;
+    bool m_holdAgainstAnyPlace = false;
+    QPoint m_unframedPlace;
     QDeadlineTimer m_holdPlaceUntil;
     int m_placeHoldsLeft = 0;
     bool m_placing = false;

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRadioButton>
 #include <QTimer>
 #include <sqlite3.h>
@@ -250,6 +251,54 @@ TEST_F(ClosingTest, TheChartsOpenedDuringTheCheckShowTheStatisticsTheEditorRebui
     EXPECT_FALSE(heldCheck.letGo());
 }
 
+// Closed with an editor open, the program counts no statistics on its way
+// out (a count over everyone takes a second at 500,000 people): it marks the
+// tables the editor's leaving rebuilds as not counted, in the file, and the
+// charts of the next run count them before they show them.
+TEST_F(ClosingTest, ClosedWithAnEditorOpenTheStatisticsAreCountedBeforeTheyAreNextRead) {
+    const struct {
+        const char* menuItem;
+        QStringList marked;
+    } cases[] = {
+        {"mnuPersonal", {"TotalAge", "TotalAnn", "TotalBirthdays"}},
+        {"mnuAnn", {"TotalAnn"}},
+    };
+    const auto notCounted = [this] {
+        QStringList out;
+        for (const char* table : {"TotalAge", "TotalAnn", "TotalBirthdays"})
+            if (folder.open()->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE Total < 0").arg(table)).toInt() > 0)
+                out << table;
+        return out;
+    };
+    const qint64 ann = folder.addPerson("Ann", "March", {{"BirthMonth", "March"}, {"Gender", "Female"}});
+    const qint64 bob = folder.addPerson("Bob", "March", {{"Gender", "Male"}});
+    folder.open()->exec("INSERT INTO Ann (Spouse1ID, Spouse2ID, AnnMonth) VALUES (?, ?, 'May')", {ann, bob});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.menuItem);
+        ASSERT_TRUE(startProgram());
+        menu(c.menuItem)->trigger();
+        settle();
+        mdiAlmanor().close();
+        EXPECT_FALSE(kinfolio::running());
+        EXPECT_EQ(notCounted(), c.marked);
+        settle();
+
+        ASSERT_TRUE(startProgram());
+        clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 2));
+        auto* charts = platform::forms::ifLoaded<FrmCharts>();
+        ASSERT_NE(charts, nullptr);
+        EXPECT_EQ(notCounted(), QStringList());
+        userInput::clickBox(charts->ctl<QRadioButton>("optChoices", 2));  // birthdays by month
+        ASSERT_EQ(charts->mscChart->pointValues().size(), 12);
+        EXPECT_EQ(charts->mscChart->pointValues()[2], 1);
+        userInput::clickBox(charts->ctl<QRadioButton>("optChoices", 3));  // anniversaries by month
+        ASSERT_EQ(charts->mscChart->pointValues().size(), 12);
+        EXPECT_EQ(charts->mscChart->pointValues()[4], 1);
+        mdiAlmanor().close();
+        settle();
+    }
+}
+
 // The process ends as the program does: the application object goes first,
 // handing the clipboard over, and only then does the process end.
 TEST(ProcessEnd, TheApplicationGoesBeforeTheProcessEnds) {
@@ -259,6 +308,38 @@ TEST(ProcessEnd, TheApplicationGoesBeforeTheProcessEnds) {
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 3);
     EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()), "application gone\nprocess ended\n");
+}
+
+// Started and closed again and again, each at a moment of its own after the
+// window shows (at once, or while the check of the file, the sound module's
+// loading and the first drawing are under way), the program ends every time,
+// and soon. So it does when a piece of work the application object waits for
+// at its end never finishes: the end is bounded.
+TEST(ProcessEnd, EveryCloseAtAnyMomentEndsTheProcess) {
+    TempProgramFolder folder;
+    for (int i = 0; i < 300; ++i) folder.addPerson(QStringLiteral("P%1").arg(i), "Lee", {{"BirthMonth", "March"}});
+    const QString lock = folder.file("instance.lock");
+    const auto endsWithin = [&](int after, const QStringList& extra, int atMostMs) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(KINFOLIO_CLOSING_CHILD), QStringList{folder.path(), lock, QString::number(after)} + extra);
+        if (!child.waitForStarted(30000)) return false;
+        const bool ended = child.waitForFinished(atMostMs);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(30000);
+            return false;
+        }
+        return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    };
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(seed);
+    QRandomGenerator moments(seed);
+    for (int round = 0; round < 12; ++round) {
+        const int after = round == 0 ? 0 : moments.bounded(300);
+        EXPECT_TRUE(endsWithin(after, {}, 30000)) << "closed " << after << " ms after the window showed";
+    }
+    EXPECT_TRUE(endsWithin(moments.bounded(300), {"held"}, 30000)) << "the end waited for held work";
 }
 
 }  // namespace

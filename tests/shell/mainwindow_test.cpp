@@ -282,14 +282,16 @@ TEST_F(MainWindowTest, RestoredAfterAMaximisedStartTheWindowIsPlacedAsANormalSta
 // the first was, though the window system reports a passing frame while the
 // window manager frames it: one measured against the manager's frame window
 // before that is sized (1 x 1 pixels), or against a container over the whole
-// screen. The user's place and size of the run before come back in none.
+// screen; or though the manager hands back the unframed place a moment after
+// the window was placed framed. The user's place and size of the run before
+// come back in none.
 TEST_F(MainWindowTest, EveryStartInOneProcessPlacesTheWindowAsTheFirstDid) {
     struct FrameGoesBack {
         ~FrameGoesBack() { platform::test::setFrameMargins(std::nullopt); }
     } frameGoesBack;
     const QMargins frame(1, 24, 1, 1);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    enum Passing { None, UnsizedFrameWindow, ScreenContainer };
+    enum Passing { None, UnsizedFrameWindow, ScreenContainer, LateUnframedPlace };
     const auto reportFrame = [](MdiAlmanor* main, QMargins reported) {
         platform::test::setFrameMargins(reported);
         QExposeEvent exposed(QRegion(main->rect()));
@@ -308,6 +310,10 @@ TEST_F(MainWindowTest, EveryStartInOneProcessPlacesTheWindowAsTheFirstDid) {
             reportFrame(main, QMargins(client.left() - screen.left(), client.top() - screen.top(),
                                        screen.right() - client.right(), screen.bottom() - client.bottom()));
         reportFrame(main, frame);
+        if (passing == LateUnframedPlace) {
+            main->windowHandle()->setGeometry(QRect(client.topLeft(), main->size()));
+            settle();
+        }
         return main;
     };
     const auto outer = [&](const MdiAlmanor* w) { return QRect(w->pos(), w->size().grownBy(frame)); };
@@ -323,8 +329,8 @@ TEST_F(MainWindowTest, EveryStartInOneProcessPlacesTheWindowAsTheFirstDid) {
     const QRect first = outer(main);
     ASSERT_EQ(first.size(), QSize(770, 606));
     useAndClose(main);
-    for (int round = 0; round < 9; ++round) {
-        const Passing passing = Passing(round % 3);
+    for (int round = 0; round < 12; ++round) {
+        const Passing passing = Passing(round % 4);
         SCOPED_TRACE(round);
         main = startFramed(passing);
         ASSERT_EQ(main->WindowState(), MdiAlmanor::Normal);

@@ -124,6 +124,10 @@ Found checkFile(Check& check) {
     }
     sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);  // as the pages read it
     sqlite3_busy_handler(db, waitUnlessStopped, &check);
+    // A stop that comes between two statements finds none to interrupt:
+    // the next one then ends at its first steps all the same.
+    sqlite3_progress_handler(
+        db, 1000, [](void* c) { return static_cast<Check*>(c)->stop.stop_requested() ? 1 : 0; }, &check);
     {
         const std::lock_guard<std::mutex> lock(check.guard);
         if (check.stop.stop_requested()) {

@@ -1,0 +1,57 @@
+// A run of the program as main() runs it, closed as a window manager closes
+// it (a close event through the event loop) at a moment given in
+// milliseconds after the main window shows: 0 is as soon as it is shown.
+// With "held", a piece of work that the application object waits for at its
+// end (a task of Qt's global thread pool) is still running then, and stays.
+
+#include "platform/desktop/system.h"
+#include "platform/widgets/form.h"
+#include "shell/app.h"
+#include "shell/mdiAlmanor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWindow>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+
+int main(int argc, char* argv[]) {
+    if (argc < 4) {
+        std::fputs("usage: closingChild FOLDER LOCK MS [held]\n", stderr);
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::startReadingFontConfiguration();
+    auto app = std::make_unique<QApplication>(argc, argv);
+    app->setApplicationName("Kinfolio");
+    app->setQuitOnLastWindowClosed(false);
+    if (argc > 4 && std::strcmp(argv[4], "held") == 0)
+        QThreadPool::globalInstance()->start([] { std::this_thread::sleep_for(std::chrono::minutes(2)); });
+    const int after = std::atoi(argv[3]);
+    // Looks from the event loop, whichever runs (the start's own waits
+    // included), until the window is shown.
+    std::function<void()> closeWhenShown;
+    closeWhenShown = [&] {
+        auto* main = platform::forms::ifLoaded<MdiAlmanor>();
+        if (!main || !main->isVisible() || !main->windowHandle()) {
+            QTimer::singleShot(1, app.get(), closeWhenShown);
+            return;
+        }
+        QTimer::singleShot(after, app.get(), [window = QPointer<QWindow>(main->windowHandle())] {
+            if (window) QCoreApplication::postEvent(window, new QCloseEvent);
+        });
+    };
+    QTimer::singleShot(0, app.get(), closeWhenShown);
+    if (!kinfolio::start(QString::fromLocal8Bit(argv[1]), {QString::fromLocal8Bit(argv[2])}))
+        kinfolio::end(std::move(app), 1);
+    const int code = kinfolio::run(*app);
+    kinfolio::end(std::move(app), code);
+}
