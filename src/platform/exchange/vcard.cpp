@@ -1,0 +1,484 @@
+#include "vcard.h"
+
+#include <QIODevice>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+namespace exchange {
+
+namespace {
+
+// A physical line is read in pieces of this size, so a line of any length
+// (a photo written unfolded) is never held whole.
+constexpr qint64 kPiece = 64 * 1024;
+// The longest name and parameters of a property, and the longest text value.
+constexpr qsizetype kLongestHeader = 64 * 1024;
+constexpr qsizetype kLongestText = 8 * 1024 * 1024;
+
+bool isBinaryProperty(const QString& name) {
+    return name == QLatin1String("PHOTO") || name == QLatin1String("LOGO") || name == QLatin1String("SOUND") ||
+           name == QLatin1String("KEY");
+}
+
+QString unescaped(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+            const QChar n = text[++i];
+            if (n == QLatin1Char('n') || n == QLatin1Char('N'))
+                out += QLatin1Char('\n');
+            else
+                out += n;  // \, \; \\ and any other escaped character stand for themselves
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Splits at the separator where it is not escaped; the parts keep their escapes.
+QList<QStringView> splitUnescaped(QStringView text, QChar separator) {
+    QList<QStringView> parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\')) {
+            ++i;
+        } else if (text[i] == separator) {
+            parts.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.append(text.mid(start));
+    return parts;
+}
+
+// Splits the name and parameters at semicolons outside double quotes.
+QList<QByteArray> splitHeader(const QByteArray& header) {
+    QList<QByteArray> parts;
+    QByteArray current;
+    bool quoted = false;
+    for (char c : header) {
+        if (c == '"') quoted = !quoted;
+        if (c == ';' && !quoted) {
+            parts.append(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    parts.append(current);
+    return parts;
+}
+
+QString unquoted(QString value) {
+    value = value.trimmed();
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+void parseHeader(const QByteArray& header, VCardProperty& property) {
+    const QList<QByteArray> parts = splitHeader(header);
+    QString name = QString::fromUtf8(parts.first()).trimmed();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        property.group = name.left(dot);
+        name = name.mid(dot + 1);
+    }
+    property.name = name.toUpper();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString param = QString::fromUtf8(parts[i]);
+        const qsizetype eq = param.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            // 2.1's bare parameters: TEL;CELL, NOTE;QUOTED-PRINTABLE.
+            const QString bare = param.trimmed().toUpper();
+            if (bare.isEmpty()) continue;
+            if (bare == QLatin1String("QUOTED-PRINTABLE") || bare == QLatin1String("BASE64") ||
+                bare == QLatin1String("B") || bare == QLatin1String("8BIT"))
+                property.params.append({QStringLiteral("ENCODING"), bare});
+            else
+                property.params.append({QStringLiteral("TYPE"), bare});
+            continue;
+        }
+        const QString key = param.left(eq).trimmed().toUpper();
+        const QString value = unquoted(param.mid(eq + 1));
+        if (key == QLatin1String("TYPE")) {
+            for (const QString& type : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                property.params.append({key, unquoted(type)});
+        } else {
+            property.params.append({key, value});
+        }
+    }
+}
+
+}  // namespace
+
+QStringList VCardProperty::param(const QString& name) const {
+    QStringList values;
+    for (const auto& [key, value] : params)
+        if (key == name) values.append(name == QLatin1String("TYPE") ? value.toUpper() : value);
+    return values;
+}
+
+bool VCardProperty::hasType(const QString& type) const {
+    return param(QStringLiteral("TYPE")).contains(type.toUpper());
+}
+
+QString VCardProperty::text() const { return unescaped(value); }
+
+QStringList VCardProperty::components() const {
+    QStringList parts;
+    for (QStringView part : splitUnescaped(value, QLatin1Char(';'))) parts.append(unescaped(part));
+    return parts;
+}
+
+const VCardProperty* VCard::first(const QString& name) const {
+    for (const VCardProperty& p : properties)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+QList<const VCardProperty*> VCard::all(const QString& name) const {
+    QList<const VCardProperty*> found;
+    for (const VCardProperty& p : properties)
+        if (p.name == name) found.append(&p);
+    return found;
+}
+
+QString VCard::labelOf(const VCardProperty& property) const {
+    if (property.group.isEmpty()) return {};
+    for (const VCardProperty& p : properties) {
+        if (p.group.compare(property.group, Qt::CaseInsensitive) != 0 || p.name != QLatin1String("X-ABLABEL")) continue;
+        QString label = p.text();
+        if (label.startsWith(QLatin1String("_$!<")) && label.endsWith(QLatin1String(">!$_")))
+            label = label.mid(4, label.size() - 8);
+        return label;
+    }
+    return {};
+}
+
+VCardReader::VCardReader(QIODevice& in) : m_in(in) {}
+VCardReader::~VCardReader() = default;
+
+bool VCardReader::readPiece(QByteArray& piece, bool& ended) {
+    piece = m_in.readLine(kPiece + 1);
+    if (piece.isEmpty()) {
+        ended = true;
+        return false;
+    }
+    m_position += piece.size();
+    ended = piece.endsWith('\n') || m_in.atEnd();
+    if (piece.endsWith('\n')) piece.chop(1);
+    if (ended && piece.endsWith('\r')) piece.chop(1);
+    if (ended) ++m_lineNumber;
+    return true;
+}
+
+void VCardReader::skipRestOfLine() {
+    QByteArray piece;
+    bool ended = false;
+    while (!ended && readPiece(piece, ended)) {
+    }
+}
+
+// One whole physical line, or its start when it is longer than a header may be.
+bool VCardReader::readLine(QByteArray& line, bool& tooLong) {
+    bool ended = false;
+    tooLong = false;
+    if (!readPiece(line, ended)) return false;
+    if (!ended) {
+        tooLong = true;
+        skipRestOfLine();
+    }
+    return true;
+}
+
+// Reads one property, its folded lines unfolded; false at the end of the
+// device with nothing read. A property that cannot be read sets `error` and
+// is read to its end all the same, so the next one starts in place.
+bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, VCardProperty& property, QString& error) {
+    QByteArray header;
+    QByteArray value;
+    bool inHeader = true;
+    bool quoted = false;
+    bool quotedPrintable = false;
+    bool binary = false;
+    bool decided = false;  // whether a value that may be a data: URI has been looked at
+    QByteArray base64;
+    const int startLine = m_lineNumber;
+
+    auto fail = [&](const QString& why) {
+        if (error.isEmpty()) error = QStringLiteral("%1 (line %2)").arg(why).arg(startLine);
+    };
+    auto decode = [&](bool last) {
+        const qsizetype whole = last ? base64.size() : base64.size() / 4 * 4;
+        if (whole == 0) return;
+        auto result = QByteArray::fromBase64Encoding(base64.left(whole), QByteArray::AbortOnBase64DecodingErrors);
+        if (!result) {
+            fail(QStringLiteral("the picture's base64 is broken"));
+            base64.clear();
+            return;
+        }
+        if (property.data && property.data->write(result.decoded) != result.decoded.size())
+            fail(QStringLiteral("the picture could not be kept for the import"));
+        base64.remove(0, whole);
+    };
+    auto startBinary = [&] {
+        binary = true;
+        property.data = std::make_shared<QTemporaryFile>();
+        if (!property.data->open()) fail(QStringLiteral("the picture could not be kept for the import"));
+    };
+    auto takeValue = [&](const QByteArray& bytes) {
+        if (!error.isEmpty()) return;
+        if (binary) {
+            for (char c : bytes)
+                if (c != ' ' && c != '\t' && c != '\r') base64 += c;
+            decode(false);
+            return;
+        }
+        value += bytes;
+        if (!decided && isBinaryProperty(property.name)) {
+            const qsizetype comma = value.indexOf(',');
+            if (comma >= 0 || value.size() > 1024) {
+                decided = true;
+                if (value.startsWith("data:") && comma >= 0) {
+                    const QByteArray prefix = value.left(comma);
+                    if (prefix.endsWith(";base64")) {
+                        property.mediaType = QString::fromLatin1(prefix.mid(5, prefix.size() - 5 - 7));
+                        const QByteArray rest = value.mid(comma + 1);
+                        value.clear();
+                        startBinary();
+                        for (char c : rest)
+                            if (c != ' ' && c != '\t') base64 += c;
+                        decode(false);
+                        return;
+                    }
+                }
+            }
+        }
+        if (value.size() > kLongestText) fail(QStringLiteral("a value longer than 8 MB"));
+    };
+    auto take = [&](const QByteArray& piece) {
+        if (!inHeader) {
+            takeValue(piece);
+            return;
+        }
+        qsizetype colon = -1;
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            if (piece[i] == '"') quoted = !quoted;
+            if (piece[i] == ':' && !quoted) {
+                colon = i;
+                break;
+            }
+        }
+        header += colon < 0 ? piece : piece.left(colon);
+        if (header.size() > kLongestHeader) {
+            fail(QStringLiteral("a property name longer than 64 KB"));
+            header.clear();
+        }
+        if (colon < 0) return;
+        inHeader = false;
+        parseHeader(header, property);
+        const QStringList encoding = property.param(QStringLiteral("ENCODING"));
+        for (const QString& e : encoding) {
+            const QString upper = e.toUpper();
+            if (upper == QLatin1String("QUOTED-PRINTABLE")) quotedPrintable = true;
+            if (upper == QLatin1String("B") || upper == QLatin1String("BASE64")) startBinary();
+        }
+        if (binary && property.mediaType.isEmpty()) {
+            const QStringList types = property.param(QStringLiteral("TYPE"));
+            for (const QString& t : types)
+                if (t == QLatin1String("PNG") || t == QLatin1String("JPEG") || t == QLatin1String("GIF") ||
+                    t == QLatin1String("BMP"))
+                    property.mediaType = QStringLiteral("image/") + t.toLower();
+        }
+        takeValue(piece.mid(colon + 1));
+    };
+
+    QByteArray piece = firstPiece;
+    bool ended = firstEnded;
+    take(piece);
+    for (;;) {
+        if (ended) {
+            if (quotedPrintable && !inHeader && value.endsWith('=')) {
+                value.chop(1);  // a soft line end: the value goes on on the next line
+            } else {
+                char next = 0;
+                if (m_in.peek(&next, 1) == 1 && (next == ' ' || next == '\t')) {
+                    m_in.skip(1);
+                    ++m_position;
+                } else {
+                    break;
+                }
+            }
+        }
+        if (!readPiece(piece, ended)) break;
+        take(piece);
+    }
+
+    if (inHeader && error.isEmpty()) fail(QStringLiteral("a line with no ':'"));
+    if (!error.isEmpty()) {
+        property.data.reset();
+        return true;
+    }
+    if (binary) {
+        decode(true);
+        if (property.data && !property.data->flush()) fail(QStringLiteral("the picture could not be kept for the import"));
+        return true;
+    }
+    QByteArray bytes = quotedPrintable ? QByteArray::fromPercentEncoding(value, '=') : value;
+    if (bytes.contains('\0')) {
+        fail(QStringLiteral("the text holds a NUL byte"));
+        return true;
+    }
+    const QString charset = property.param(QStringLiteral("CHARSET")).value(0).toUpper();
+    if (charset == QLatin1String("ISO-8859-1") || charset == QLatin1String("LATIN1") ||
+        charset == QLatin1String("WINDOWS-1252") || charset == QLatin1String("US-ASCII")) {
+        property.value = QString::fromLatin1(bytes);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        property.value = utf8.decode(bytes);
+        if (utf8.hasError()) {
+            fail(QStringLiteral("the text is not valid UTF-8"));
+            return true;
+        }
+    }
+    if (quotedPrintable) property.value.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return true;
+}
+
+bool VCardReader::next(VCard& card) {
+    card = VCard{};
+    QByteArray line;
+    bool tooLong = false;
+    if (m_hasPending) {
+        m_hasPending = false;
+        card.line = m_pendingLine;
+    } else {
+        // Up to the next BEGIN:VCARD; lines between cards are reported once
+        // as a card that cannot be read.
+        int junkLine = 0;
+        for (;;) {
+            if (!readLine(line, tooLong)) {
+                if (!m_started) m_fileError = QStringLiteral("it holds no vCard (no BEGIN:VCARD)");
+                if (junkLine) {
+                    card.line = junkLine;
+                    card.error = QStringLiteral("text outside a card");
+                    return true;
+                }
+                return false;
+            }
+            if (!m_started && m_lineNumber == 1 && line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);
+            if (line.trimmed().isEmpty()) continue;
+            const bool begin = !tooLong && line.trimmed().compare("BEGIN:VCARD", Qt::CaseInsensitive) == 0;
+            if (!m_started && !begin) {
+                m_fileError = QStringLiteral("it holds no vCard (it does not start with BEGIN:VCARD)");
+                return false;
+            }
+            m_started = true;
+            if (begin) {
+                if (junkLine) {
+                    m_hasPending = true;
+                    m_pendingLine = m_lineNumber;
+                    card.line = junkLine;
+                    card.error = QStringLiteral("text outside a card");
+                    return true;
+                }
+                card.line = m_lineNumber;
+                break;
+            }
+            if (!junkLine) junkLine = m_lineNumber;
+        }
+    }
+
+    QByteArray piece;
+    bool ended = false;
+    for (;;) {
+        if (!readPiece(piece, ended)) {
+            if (card.error.isEmpty()) card.error = QStringLiteral("the card has no END:VCARD");
+            return true;
+        }
+        if (piece.isEmpty() && ended) continue;
+        VCardProperty property;
+        QString error;
+        const int line = m_lineNumber;
+        readProperty(piece, ended, property, error);
+        if (!error.isEmpty()) {
+            if (card.error.isEmpty()) card.error = error;
+            continue;
+        }
+        if (property.name == QLatin1String("END") && property.value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0)
+            return true;
+        if (property.name == QLatin1String("BEGIN") &&
+            property.value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0) {
+            // A card that ends where the next begins.
+            m_hasPending = true;
+            m_pendingLine = line;
+            if (card.error.isEmpty()) card.error = QStringLiteral("the card has no END:VCARD");
+            return true;
+        }
+        if (property.name == QLatin1String("VERSION")) card.version = property.value.trimmed();
+        card.properties.append(std::move(property));
+    }
+}
+
+QString vcardEscaped(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (c == QLatin1Char('\r')) {
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+            out += QLatin1String("\\n");
+        } else if (c == QLatin1Char('\n')) {
+            out += QLatin1String("\\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void VCardWriter::writeFolded(const QByteArray& line) {
+    // Lines are folded at 75 octets, never inside a UTF-8 character.
+    qsizetype at = 0;
+    bool first = true;
+    QByteArray out;
+    out.reserve(line.size() + line.size() / 70 * 3 + 2);
+    while (at < line.size()) {
+        qsizetype room = first ? 75 : 74;
+        qsizetype end = std::min(line.size(), at + room);
+        while (end < line.size() && end > at + 1 && (uchar(line[end]) & 0xC0) == 0x80) --end;
+        if (!first) out += ' ';
+        out += QByteArrayView(line).sliced(at, end - at);
+        out += "\r\n";
+        at = end;
+        first = false;
+    }
+    if (m_out.write(out) != out.size()) m_failed = true;
+}
+
+void VCardWriter::begin() { writeFolded("BEGIN:VCARD"), writeFolded("VERSION:4.0"); }
+
+void VCardWriter::property(const QString& name, const QString& value, const QString& params) {
+    QString line = name;
+    if (!params.isEmpty()) line += QLatin1Char(';') + params;
+    line += QLatin1Char(':') + value;
+    writeFolded(line.toUtf8());
+}
+
+void VCardWriter::binary(const QString& name, const QString& mediaType, const QByteArray& bytes) {
+    QByteArray line = name.toUtf8() + ":data:" + mediaType.toUtf8() + ";base64," + bytes.toBase64();
+    writeFolded(line);
+}
+
+void VCardWriter::end() { writeFolded("END:VCARD"); }
+
+bool VCardWriter::ok() const { return !m_failed; }
+
+}  // namespace exchange

@@ -1,0 +1,117 @@
+#pragma once
+// vCard read and written: versions 2.1, 3.0 and 4.0 read, one card at a time
+// from a stream, so a file of any size, or a photo of any size within a card,
+// never has to be held whole; 4.0 written. Qt Core only.
+//
+// Read: folded lines (a line starting with a blank continues the one before),
+// 2.1's quoted-printable values with their soft line ends and CHARSET,
+// grouped properties (item1.TEL), parameters in 2.1's bare form (TEL;CELL)
+// and in 3.0/4.0's (TYPE=cell,voice or TYPE="cell,voice"), a byte-order mark,
+// CRLF or LF. A binary value (ENCODING=b or BASE64, or a data: URI with
+// base64) is decoded into a temporary file as it is read.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QIODevice;
+class QTemporaryFile;
+
+namespace exchange {
+
+struct VCardProperty {
+    QString group;  // "item1" of item1.TEL, else empty
+    QString name;   // in capitals
+    // Each parameter as written (name in capitals; a bare 2.1 parameter such
+    // as CELL is taken as TYPE=CELL); values split at commas.
+    QList<QPair<QString, QString>> params;
+    QString value;  // the value text, decoded from its transfer encoding, escapes kept
+    // A binary value, decoded into a file; its media type ("image/png") when
+    // the card gave one.
+    std::shared_ptr<QTemporaryFile> data;
+    QString mediaType;
+
+    // The values of a parameter, in capitals for TYPE.
+    QStringList param(const QString& name) const;
+    // Whether TYPE (any case) holds the value.
+    bool hasType(const QString& type) const;
+    // The value with its escapes undone.
+    QString text() const;
+    // The parts of a structured value (N, ADR), each with its escapes undone.
+    QStringList components() const;
+};
+
+struct VCard {
+    int line = 0;  // where BEGIN:VCARD stands, from 1
+    QString version;
+    QList<VCardProperty> properties;
+    // Why the card cannot be read (the first fault, with the line of a
+    // property's); empty when it can.
+    QString error;
+
+    // The first property of the name (in capitals), or null.
+    const VCardProperty* first(const QString& name) const;
+    QList<const VCardProperty*> all(const QString& name) const;
+    // A property's X-ABLabel from the same group (Apple's labels), plain
+    // ("_$!<Spouse>!$_" gives "Spouse").
+    QString labelOf(const VCardProperty& property) const;
+};
+
+class VCardReader {
+public:
+    explicit VCardReader(QIODevice& in);
+    ~VCardReader();
+    VCardReader(const VCardReader&) = delete;
+    VCardReader& operator=(const VCardReader&) = delete;
+
+    // The next card, readable or not (its error says why); false at the end,
+    // or when the file holds no vCard at all (fileError() then says so).
+    bool next(VCard& card);
+    QString fileError() const { return m_fileError; }
+    // How far into the device the reader is, in bytes.
+    qint64 position() const { return m_position; }
+
+private:
+    struct Line;
+    // One physical line's next piece into `piece`; false at the end of the
+    // device. `ended` says whether the piece ends its line.
+    bool readPiece(QByteArray& piece, bool& ended);
+    bool readLine(QByteArray& line, bool& tooLong);
+    bool readProperty(const QByteArray& first, bool firstEnded, VCardProperty& property, QString& error);
+    void skipRestOfLine();
+
+    QIODevice& m_in;
+    qint64 m_position = 0;
+    int m_lineNumber = 0;
+    bool m_started = false;
+    QString m_fileError;
+    QByteArray m_pending;  // a line read ahead: the start of the next card
+    bool m_hasPending = false;
+    int m_pendingLine = 0;
+};
+
+// Escapes a text for a vCard value (backslash, comma, semicolon, line ends).
+QString vcardEscaped(const QString& text);
+
+// Writes cards as vCard 4.0, each line folded at 75 octets with CRLF ends.
+class VCardWriter {
+public:
+    explicit VCardWriter(QIODevice& out) : m_out(out) {}
+    void begin();
+    // A property whose value is already escaped (or structured with ';').
+    void property(const QString& name, const QString& value, const QString& params = {});
+    // A binary value as a data: URI with base64.
+    void binary(const QString& name, const QString& mediaType, const QByteArray& bytes);
+    void end();
+    bool ok() const;
+
+private:
+    void writeFolded(const QByteArray& line);
+    QIODevice& m_out;
+    bool m_failed = false;
+};
+
+}  // namespace exchange
