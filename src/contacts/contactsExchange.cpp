@@ -1,0 +1,665 @@
+#include "contactsExchange.h"
+
+#include "anniversaries/couples.h"
+#include "platform/core/clock.h"
+#include "platform/data/database.h"
+#include "platform/exchange/vcard.h"
+#include "shared/dateChecks.h"
+#include "shared/modConvert.h"
+#include "shared/personPhotos.h"
+#include "shared/program.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QUuid>
+
+namespace contacts {
+
+namespace {
+
+using exchange::VCard;
+using exchange::VCardProperty;
+
+// The entries the person editor limits to 30 characters.
+constexpr int kLongest = 30;
+// An imported picture larger than this each way is kept scaled down to fit.
+constexpr int kLargestPhoto = 1000;
+
+struct DateParts {
+    QString month, day, year;  // as the person editor stores them; empty: not given
+    bool empty() const { return month.isEmpty() && day.isEmpty() && year.isEmpty(); }
+};
+
+// A vCard date in the forms the writers use: 1975-03-15, 19750315, with a
+// time after it, --0315 and --03-15 (no year), --03 (a month), ---15 (a day),
+// 1975 and 1975-03; Apple's year 1604 means no year.
+std::optional<DateParts> parseDate(QString text, bool appleNoYear) {
+    text = text.trimmed();
+    const qsizetype t = text.indexOf(QLatin1Char('T'));
+    if (t > 0) text = text.left(t);
+    static const QRegularExpression full(QStringLiteral("^(\\d{4})-?(\\d{2})-?(\\d{2})$"));
+    static const QRegularExpression noYear(QStringLiteral("^--(\\d{2})-?(\\d{2})$"));
+    static const QRegularExpression monthOnly(QStringLiteral("^--(\\d{2})$"));
+    static const QRegularExpression dayOnly(QStringLiteral("^---(\\d{2})$"));
+    static const QRegularExpression yearOnly(QStringLiteral("^(\\d{4})$"));
+    static const QRegularExpression yearMonth(QStringLiteral("^(\\d{4})-(\\d{2})$"));
+    auto month = [](const QString& m) { return dateChecks::MonthName(m.toInt()); };
+    auto day = [](const QString& d) { return QString::number(d.toInt()); };
+    DateParts parts;
+    QRegularExpressionMatch m;
+    if ((m = full.match(text)).hasMatch()) {
+        parts = {month(m.captured(2)), day(m.captured(3)), m.captured(1)};
+        if (appleNoYear || m.captured(1) == QLatin1String("1604")) parts.year.clear();
+    } else if ((m = noYear.match(text)).hasMatch()) {
+        parts = {month(m.captured(1)), day(m.captured(2)), {}};
+    } else if ((m = monthOnly.match(text)).hasMatch()) {
+        parts = {month(m.captured(1)), {}, {}};
+    } else if ((m = dayOnly.match(text)).hasMatch()) {
+        parts = {{}, day(m.captured(1)), {}};
+    } else if ((m = yearOnly.match(text)).hasMatch()) {
+        parts = {{}, {}, m.captured(1)};
+    } else if ((m = yearMonth.match(text)).hasMatch()) {
+        parts = {month(m.captured(2)), {}, m.captured(1)};
+    } else {
+        return std::nullopt;
+    }
+    if (parts.month.isEmpty() && (text.startsWith(QLatin1String("--")) ? !text.startsWith(QLatin1String("---")) : text.size() > 4))
+        return std::nullopt;  // month 00 or 13
+    return parts;
+}
+
+// The date as the person editor would keep it: all of it, or without its
+// year, or nothing; `kept` says whether any part was left out.
+DateParts acceptedDate(const DateParts& date, bool& leftOut) {
+    const QDate today = platform::clock::today();
+    leftOut = false;
+    if (dateChecks::CheckDate(date.month, date.day, date.year, today).isEmpty()) return date;
+    leftOut = true;
+    const DateParts noYear{date.month, date.day, {}};
+    if (!noYear.empty() && dateChecks::CheckDate(noYear.month, noYear.day, {}, today).isEmpty()) return noYear;
+    return {};
+}
+
+QString writtenDate(const DateParts& d) {
+    const int month = dateChecks::MonthNumber(d.month);
+    const auto day = dateChecks::WholeValue(d.day);
+    const auto year = dateChecks::WholeValue(d.year);
+    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    if (year && month && day) return QString::number(*year) + two(month) + two(*day);
+    if (month && day) return QStringLiteral("--") + two(month) + two(*day);
+    if (year && month) return QString::number(*year) + QLatin1Char('-') + two(month);
+    if (month) return QStringLiteral("--") + two(month);
+    if (day) return QStringLiteral("---") + two(*day);
+    if (year) return QString::number(*year);
+    return {};
+}
+
+struct Person {
+    QString first, last, street, secondAddress, city, province, country, postal;
+    QString phone, mobile, business, email, gender;
+    DateParts birth;
+    QStringList notes;  // the card's own notes, then labelled lines
+    QString photoFile;  // a decoded picture, to be kept as the person's photo
+    // For couples.
+    QString uid, fullName;
+    QStringList spouses;  // names or UIDs
+    std::optional<DateParts> anniversary;
+    QString anniversaryText;
+};
+
+void note(Person& p, const QString& label, const QString& value) {
+    if (!value.trimmed().isEmpty()) p.notes.append(label + QStringLiteral(": ") + value.trimmed());
+}
+
+// Fills a limited entry: cut to 30 characters, kept whole in Notes.
+void setLimited(Person& p, QString& entry, const QString& value, const QString& label) {
+    const QString v = value.trimmed();
+    if (v.size() > kLongest) {
+        entry = v.left(kLongest);
+        note(p, label, v);
+    } else {
+        entry = v;
+    }
+}
+
+QString joined(const QStringList& parts, const QString& separator = QStringLiteral(", ")) {
+    QStringList kept;
+    for (const QString& part : parts)
+        if (!part.trimmed().isEmpty()) kept.append(part.trimmed());
+    return kept.join(separator);
+}
+
+QString gender(const QString& value) {
+    const QString v = value.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    if (v == QLatin1String("f") || v == QLatin1String("female") || v == QLatin1String("woman") || v == QLatin1String("1"))
+        return QStringLiteral("Female");
+    if (v == QLatin1String("m") || v == QLatin1String("male") || v == QLatin1String("man") || v == QLatin1String("2"))
+        return QStringLiteral("Male");
+    return {};
+}
+
+bool labelled(const VCard& card, const VCardProperty& p, std::initializer_list<const char*> labels) {
+    const QString label = card.labelOf(p);
+    for (const char* l : labels)
+        if (label.compare(QLatin1String(l), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QString telValue(const VCardProperty& p) {
+    QString v = p.text().trimmed();
+    if (v.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) v = v.mid(4);
+    return v;
+}
+
+QString typesOf(const VCard& card, const VCardProperty& p) {
+    QStringList types = p.param(QStringLiteral("TYPE"));
+    types.removeAll(QStringLiteral("PREF"));
+    types.removeAll(QStringLiteral("VOICE"));
+    types.removeAll(QStringLiteral("INTERNET"));
+    QStringList words;
+    for (const QString& t : types) words.append(t.toLower());
+    const QString label = card.labelOf(p);
+    if (!label.isEmpty()) words.append(label);
+    return words.isEmpty() ? QString() : QStringLiteral(" (") + words.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+Person personOf(const VCard& card) {
+    Person p;
+    if (const VCardProperty* n = card.first(QStringLiteral("N"))) {
+        const QStringList c = n->components();
+        p.last = c.value(0).trimmed();
+        p.first = c.value(1).trimmed();
+        note(p, QStringLiteral("Other names"), c.value(2));
+        note(p, QStringLiteral("Name prefix"), c.value(3));
+        note(p, QStringLiteral("Name suffix"), c.value(4));
+    }
+    if (const VCardProperty* fn = card.first(QStringLiteral("FN"))) p.fullName = fn->text().trimmed();
+    if (p.first.isEmpty() && p.last.isEmpty() && !p.fullName.isEmpty()) {
+        const qsizetype space = p.fullName.lastIndexOf(QLatin1Char(' '));
+        if (space > 0) {
+            p.first = p.fullName.left(space).trimmed();
+            p.last = p.fullName.mid(space + 1).trimmed();
+        } else {
+            p.first = p.fullName;
+        }
+    }
+    if (p.fullName.isEmpty()) p.fullName = joined({p.first, p.last}, QStringLiteral(" "));
+    {
+        const QString first = p.first, last = p.last;
+        setLimited(p, p.first, first, QStringLiteral("First name"));
+        setLimited(p, p.last, last, QStringLiteral("Last name"));
+    }
+    if (const VCardProperty* uid = card.first(QStringLiteral("UID"))) p.uid = uid->text().trimmed();
+
+    // The card's own notes come first in Notes.
+    QStringList ownNotes;
+    for (const VCardProperty* n : card.all(QStringLiteral("NOTE"))) ownNotes.append(n->text());
+
+    // The home address, else the first.
+    const auto addresses = card.all(QStringLiteral("ADR"));
+    const VCardProperty* home = nullptr;
+    for (const VCardProperty* a : addresses)
+        if (a->hasType(QStringLiteral("HOME")) || labelled(card, *a, {"Home"})) {
+            home = a;
+            break;
+        }
+    if (!home && !addresses.isEmpty()) home = addresses.first();
+    if (home) {
+        const QStringList c = home->components();
+        QStringList streetLines = c.value(2).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QString street = streetLines.value(0);
+        QStringList second;
+        for (qsizetype i = 1; i < streetLines.size(); ++i) second.append(streetLines[i]);
+        second.append(c.value(1));
+        if (!c.value(0).trimmed().isEmpty()) second.append(c.value(0));
+        setLimited(p, p.street, street, QStringLiteral("Street"));
+        setLimited(p, p.secondAddress, joined(second), QStringLiteral("Address 2"));
+        setLimited(p, p.city, c.value(3), QStringLiteral("City"));
+        setLimited(p, p.province, c.value(4), QStringLiteral("State or province"));
+        setLimited(p, p.postal, c.value(5), QStringLiteral("Postal code"));
+        setLimited(p, p.country, c.value(6), QStringLiteral("Country"));
+    }
+    for (const VCardProperty* a : addresses)
+        if (a != home) {
+            const QStringList c = a->components();
+            note(p, QStringLiteral("Address") + typesOf(card, *a),
+                 joined({c.value(0), c.value(1), c.value(2).split(QLatin1Char('\n')).join(QStringLiteral(", ")),
+                         c.value(3), c.value(4), c.value(5), c.value(6)}));
+        }
+
+    // Telephones by kind; the rest into Notes.
+    const auto phones = card.all(QStringLiteral("TEL"));
+    QList<const VCardProperty*> left = phones;
+    auto isMobile = [&](const VCardProperty* t) {
+        return t->hasType(QStringLiteral("CELL")) || labelled(card, *t, {"Mobile", "iPhone", "Cell"});
+    };
+    auto isFaxOrPager = [&](const VCardProperty* t) {
+        return t->hasType(QStringLiteral("FAX")) || t->hasType(QStringLiteral("PAGER")) ||
+               labelled(card, *t, {"HomeFAX", "WorkFAX", "OtherFAX", "Pager"});
+    };
+    auto isWork = [&](const VCardProperty* t) { return t->hasType(QStringLiteral("WORK")) || labelled(card, *t, {"Work"}); };
+    auto isHome = [&](const VCardProperty* t) { return t->hasType(QStringLiteral("HOME")) || labelled(card, *t, {"Home"}); };
+    auto take = [&](QString& entry, const std::function<bool(const VCardProperty*)>& fits) {
+        for (const VCardProperty* t : left)
+            if (!isFaxOrPager(t) && fits(t)) {
+                entry = telValue(*t);
+                left.removeOne(t);
+                return;
+            }
+    };
+    take(p.mobile, isMobile);
+    take(p.business, [&](const VCardProperty* t) { return isWork(t) && !isMobile(t); });
+    take(p.phone, [&](const VCardProperty* t) { return isHome(t) && !isMobile(t); });
+    if (p.phone.isEmpty()) take(p.phone, [&](const VCardProperty* t) { return !isMobile(t) && !isWork(t); });
+    for (const VCardProperty* t : left) note(p, QStringLiteral("Phone") + typesOf(card, *t), telValue(*t));
+
+    const auto emails = card.all(QStringLiteral("EMAIL"));
+    for (qsizetype i = 0; i < emails.size(); ++i) {
+        QString address = emails[i]->text().trimmed();
+        if (address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) address = address.mid(7);
+        if (i == 0)
+            p.email = address;
+        else
+            note(p, QStringLiteral("E-mail") + typesOf(card, *emails[i]), address);
+    }
+
+    // Birthday.
+    if (const VCardProperty* bday = card.first(QStringLiteral("BDAY"))) {
+        const bool appleNoYear = !bday->param(QStringLiteral("X-APPLE-OMIT-YEAR")).isEmpty();
+        const auto date = parseDate(bday->text(), appleNoYear);
+        bool leftOut = !date;
+        if (date) p.birth = acceptedDate(*date, leftOut);
+        if (leftOut) note(p, QStringLiteral("Birthday"), bday->text());
+    }
+
+    // Gender, or the writers' own gender properties.
+    for (const char* name : {"GENDER", "X-GENDER", "X-KADDRESSBOOK-X-GENDER", "X-WAB-GENDER", "X-SEX"}) {
+        const VCardProperty* g = card.first(QLatin1String(name));
+        if (!g) continue;
+        p.gender = gender(g->text());
+        if (p.gender.isEmpty()) note(p, QStringLiteral("Gender"), g->text());
+        break;
+    }
+
+    // The photo, inline; a web address is only mentioned.
+    for (const VCardProperty* photo : card.all(QStringLiteral("PHOTO"))) {
+        if (photo->data) {
+            if (p.photoFile.isEmpty() && photo->data->size() > 0) p.photoFile = photo->data->fileName();
+        } else {
+            note(p, QStringLiteral("Photo"), photo->text());
+        }
+    }
+
+    // What has no column of its own.
+    if (const VCardProperty* org = card.first(QStringLiteral("ORG"))) note(p, QStringLiteral("Organisation"), joined(org->components()));
+    for (const VCardProperty* v : card.all(QStringLiteral("TITLE"))) note(p, QStringLiteral("Title"), v->text());
+    for (const VCardProperty* v : card.all(QStringLiteral("ROLE"))) note(p, QStringLiteral("Role"), v->text());
+    for (const VCardProperty* v : card.all(QStringLiteral("NICKNAME"))) note(p, QStringLiteral("Nickname"), v->text());
+    for (const VCardProperty* v : card.all(QStringLiteral("URL"))) note(p, QStringLiteral("Web"), v->text());
+    for (const VCardProperty& v : card.properties) {
+        static const QStringList messaging = {"IMPP", "X-JABBER", "X-AIM", "X-ICQ", "X-MSN", "X-YAHOO", "X-SKYPE",
+                                              "X-SKYPE-USERNAME", "X-GOOGLE-TALK", "X-GADUGADU", "X-GROUPWISE", "X-TWITTER"};
+        if (messaging.contains(v.name)) {
+            QString name = v.name == QLatin1String("IMPP") ? QString() : v.name.mid(2).toLower();
+            note(p, QStringLiteral("Messaging") + (name.isEmpty() ? QString() : QStringLiteral(" (") + name + QLatin1Char(')')),
+                 v.text());
+        }
+    }
+
+    // The anniversary and the spouse, in the forms each writer uses.
+    for (const VCardProperty& v : card.properties) {
+        const bool anniversary = v.name == QLatin1String("ANNIVERSARY") || v.name == QLatin1String("X-ANNIVERSARY") ||
+                                 v.name == QLatin1String("X-EVOLUTION-ANNIVERSARY") ||
+                                 v.name == QLatin1String("X-KADDRESSBOOK-X-ANNIVERSARY") ||
+                                 v.name == QLatin1String("X-MS-ANNIVERSARY") ||
+                                 (v.name == QLatin1String("X-ABDATE") && labelled(card, v, {"Anniversary"}));
+        if (anniversary && !p.anniversary) {
+            p.anniversaryText = v.text();
+            p.anniversary = parseDate(v.text(), !v.param(QStringLiteral("X-APPLE-OMIT-YEAR")).isEmpty());
+            if (!p.anniversary) p.anniversary = DateParts{};
+        }
+        const bool spouse = (v.name == QLatin1String("RELATED") && v.hasType(QStringLiteral("SPOUSE"))) ||
+                            v.name == QLatin1String("X-EVOLUTION-SPOUSE") ||
+                            v.name == QLatin1String("X-KADDRESSBOOK-X-SPOUSESNAME") ||
+                            v.name == QLatin1String("X-SPOUSE") || v.name == QLatin1String("X-MS-SPOUSE") ||
+                            (v.name == QLatin1String("X-ABRELATEDNAMES") &&
+                             labelled(card, v, {"Spouse", "Husband", "Wife", "Partner"}));
+        if (spouse && !v.text().trimmed().isEmpty()) p.spouses.append(v.text().trimmed());
+    }
+
+    p.notes = ownNotes + p.notes;
+    return p;
+}
+
+QString notesText(const Person& p) { return p.notes.join(QLatin1Char('\n')); }
+
+QVariant stored(const QString& text) { return text.trimmed().isEmpty() ? QVariant() : QVariant(text); }
+
+// One card taken in: its person's key once in the book, and what a couple needs.
+struct Taken {
+    qint64 peopleId = 0;
+    bool added = false;
+    QString first, last, fullName, uid, gender;
+    QStringList spouses;
+    std::optional<DateParts> anniversary;
+    QString anniversaryText;
+    QString notes;
+};
+
+bool names(const Taken& person, const QString& reference) {
+    const QString r = reference.trimmed();
+    if (r.isEmpty()) return false;
+    if (!person.uid.isEmpty() && (r == person.uid || r == QStringLiteral("urn:uuid:") + person.uid ||
+                                  QStringLiteral("urn:uuid:") + r == person.uid))
+        return true;
+    return r.compare(person.fullName, Qt::CaseInsensitive) == 0 ||
+           r.compare(person.first + QLatin1Char(' ') + person.last, Qt::CaseInsensitive) == 0;
+}
+
+QString shownName(const Taken& t) { return t.fullName.isEmpty() ? t.first + QLatin1Char(' ') + t.last : t.fullName; }
+
+// Photos written for an import are removed again unless it is committed.
+class WrittenPhotos {
+public:
+    ~WrittenPhotos() {
+        if (!m_kept)
+            for (const QString& path : m_paths) QFile::remove(path);
+    }
+    void add(const QString& path) { m_paths.append(path); }
+    void keep() { m_kept = true; }
+
+private:
+    QStringList m_paths;
+    bool m_kept = false;
+};
+
+// A photo file whose key is past every key People has ever given belongs to
+// nobody: an import killed before its commit left it.
+void removePhotosOfNobody(platform::Database& db) {
+    const qint64 last = db.scalar("SELECT COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'People'), 0)").toLongLong();
+    const QDir folder(QFileInfo(personPhotos::photoPath(0)).absolutePath());
+    const QStringList files = folder.entryList({QStringLiteral("*.bmp")}, QDir::Files);
+    for (const QString& name : files) {
+        bool number = false;
+        const qint64 id = QFileInfo(name).completeBaseName().toLongLong(&number);
+        if (number && id > last) QFile::remove(folder.filePath(name));
+    }
+}
+
+bool keepPhoto(const QString& from, const QString& to) {
+    QImage picture = personPhotos::readPicture(from);
+    if (picture.isNull()) return false;
+    if (picture.width() > kLargestPhoto || picture.height() > kLargestPhoto)
+        picture = picture.scaled(kLargestPhoto, kLargestPhoto, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (picture.format() != QImage::Format_RGB32) {
+        QImage drawing(picture.size(), QImage::Format_RGB32);
+        drawing.fill(Qt::white);
+        QPainter painter(&drawing);
+        painter.drawImage(0, 0, picture);
+        painter.end();
+        picture = drawing;
+    }
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    return personPhotos::writeBitmap(to, picture);
+}
+
+void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& summary) {
+    QList<bool> done(taken.size(), false);
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        Taken& a = taken[i];
+        if (done[i] || a.spouses.isEmpty()) continue;
+        // The partner: a card of this import that this one names and that names it back.
+        qsizetype partner = -1;
+        for (qsizetype j = 0; j < taken.size() && partner < 0; ++j) {
+            if (j == i || done[j]) continue;
+            bool named = false;
+            for (const QString& s : a.spouses) named = named || names(taken[j], s);
+            if (!named) continue;
+            for (const QString& s : taken[j].spouses)
+                if (names(a, s)) partner = j;
+        }
+        done[i] = true;
+        QString why;
+        Taken* b = partner >= 0 ? &taken[partner] : nullptr;
+        if (b) done[partner] = true;
+        if (!b) {
+            // Named, but not in this import naming back: the spouse's name is kept in Notes.
+            const QString text = QStringLiteral("Spouse: ") + a.spouses.join(QStringLiteral(", ")) +
+                                 (a.anniversary ? QStringLiteral("\nAnniversary: ") + a.anniversaryText : QString());
+            if (a.added) {
+                a.notes = a.notes.isEmpty() ? text : a.notes + QLatin1Char('\n') + text;
+                db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {a.notes, a.peopleId});
+            }
+            summary.couplesNotMade.append(QStringLiteral("%1 and %2: %2 is not in the file naming %1 back")
+                                              .arg(shownName(a), a.spouses.first()));
+            continue;
+        }
+        const Taken* wife = a.gender == QLatin1String("Female") ? &a : b->gender == QLatin1String("Female") ? b : nullptr;
+        const Taken* husband = a.gender == QLatin1String("Male") ? &a : b->gender == QLatin1String("Male") ? b : nullptr;
+        const QString pair = shownName(a) + QStringLiteral(" and ") + shownName(*b);
+        std::optional<DateParts> date = a.anniversary ? a.anniversary : b->anniversary;
+        if (a.anniversary && b->anniversary && writtenDate(*a.anniversary) != writtenDate(*b->anniversary))
+            why = QStringLiteral("their cards give different wedding dates");
+        else if (!date)
+            why = QStringLiteral("no wedding date is given");
+        else if (!wife || !husband || wife == husband)
+            why = QStringLiteral("a couple is a wife and a husband (Female and Male)");
+        else if (!db.rows("SELECT 1 FROM Ann WHERE Spouse1ID IN (?, ?) OR Spouse2ID IN (?, ?)",
+                          {wife->peopleId, husband->peopleId, wife->peopleId, husband->peopleId})
+                      .isEmpty())
+            why = QStringLiteral("one of them is already in a couple");
+        bool leftOut = false;
+        DateParts kept;
+        if (why.isEmpty()) {
+            kept = acceptedDate(*date, leftOut);
+            if (kept.empty()) why = QStringLiteral("the wedding date %1 is not a date that can be kept").arg(a.anniversary ? a.anniversaryText : b->anniversaryText);
+        }
+        if (!why.isEmpty()) {
+            summary.couplesNotMade.append(pair + QStringLiteral(": ") + why);
+            continue;
+        }
+        anniversaries::recordCouple(db, wife->peopleId, husband->peopleId, {kept.month, kept.day, kept.year});
+        ++summary.couplesMade;
+    }
+}
+
+// Writes every person as a card; false where the database could not be read.
+bool writeCards(platform::Database& db, QIODevice& out, int& count) {
+    exchange::VCardWriter writer(out);
+    platform::ReadTransaction read(db);
+    QHash<qint64, qint64> spouseOf;
+    for (const QVariantList& row : db.rows("SELECT Spouse1ID, Spouse2ID FROM Ann WHERE Spouse1ID IS NOT NULL AND Spouse2ID IS NOT NULL")) {
+        spouseOf.insert(row.value(0).toLongLong(), row.value(1).toLongLong());
+        spouseOf.insert(row.value(1).toLongLong(), row.value(0).toLongLong());
+    }
+    platform::Statement people(db,
+                               "SELECT PeopleID, FirstName, LastName, Street, SecondAddress, City, Province, Postal, "
+                               "Country, Phone, Mobile, Business, Email, Notes, BirthMonth, BirthDate, BirthYear, "
+                               "Gender, AnnMonth, AnnDate, AnnYear FROM People ORDER BY PeopleID");
+    auto text = [&](int column) { return QString::fromUtf8(people.text(column)); };
+    auto escaped = [&](int column) { return exchange::vcardEscaped(text(column)); };
+    while (people.step()) {
+        const qint64 id = people.integer(0);
+        writer.begin();
+        writer.property(QStringLiteral("UID"), cardUid(id));
+        writer.property(QStringLiteral("FN"), exchange::vcardEscaped(joined({text(1), text(2)}, QStringLiteral(" "))));
+        writer.property(QStringLiteral("N"), escaped(2) + QLatin1Char(';') + escaped(1) + QStringLiteral(";;;"));
+        if (!joined({text(3), text(4), text(5), text(6), text(7), text(8)}).isEmpty())
+            writer.property(QStringLiteral("ADR"),
+                            QStringLiteral(";") + escaped(4) + QLatin1Char(';') + escaped(3) + QLatin1Char(';') +
+                                escaped(5) + QLatin1Char(';') + escaped(6) + QLatin1Char(';') + escaped(7) +
+                                QLatin1Char(';') + escaped(8),
+                            QStringLiteral("TYPE=home"));
+        if (!text(10).isEmpty()) writer.property(QStringLiteral("TEL"), escaped(10), QStringLiteral("TYPE=cell"));
+        if (!text(11).isEmpty()) writer.property(QStringLiteral("TEL"), escaped(11), QStringLiteral("TYPE=work"));
+        if (!text(9).isEmpty()) writer.property(QStringLiteral("TEL"), escaped(9), QStringLiteral("TYPE=home"));
+        if (!text(12).isEmpty()) writer.property(QStringLiteral("EMAIL"), escaped(12));
+        const QString birthday = writtenDate({text(14), text(15), text(16)});
+        if (!birthday.isEmpty()) writer.property(QStringLiteral("BDAY"), birthday);
+        const QString g = text(17);
+        if (g == QLatin1String("Female"))
+            writer.property(QStringLiteral("GENDER"), QStringLiteral("F"));
+        else if (g == QLatin1String("Male"))
+            writer.property(QStringLiteral("GENDER"), QStringLiteral("M"));
+        if (spouseOf.contains(id)) {
+            const QString wedding = writtenDate({text(18), text(19), text(20)});
+            if (!wedding.isEmpty()) writer.property(QStringLiteral("ANNIVERSARY"), wedding);
+            writer.property(QStringLiteral("RELATED"), cardUid(spouseOf.value(id)), QStringLiteral("TYPE=spouse"));
+        }
+        if (!text(13).isEmpty()) writer.property(QStringLiteral("NOTE"), escaped(13));
+        const QString photo = personPhotos::photoPath(id);
+        if (QFile::exists(photo)) {
+            const QImage picture = personPhotos::readPicture(photo);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (!picture.isNull() && picture.save(&buffer, "PNG"))
+                writer.binary(QStringLiteral("PHOTO"), QStringLiteral("image/png"), png);
+        }
+        writer.end();
+        if (!writer.ok()) break;  // the write's own error says why
+        ++count;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString ImportSummary::text(const QString& file) const {
+    if (!refused.isEmpty()) return QStringLiteral("Nothing was imported from %1: %2.").arg(file, refused);
+    if (cancelled) return QStringLiteral("The import from %1 was cancelled: nothing was imported.").arg(file);
+    QStringList lines;
+    lines << QStringLiteral("Imported from %1:").arg(file);
+    lines << QStringLiteral("%1 added").arg(added == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(added));
+    lines << QStringLiteral("%1 already in the book").arg(alreadyThere == 1 ? QStringLiteral("1 card") : QStringLiteral("%1 cards").arg(alreadyThere));
+    lines << QStringLiteral("%1 made").arg(couplesMade == 1 ? QStringLiteral("1 couple") : QStringLiteral("%1 couples").arg(couplesMade));
+    if (!couplesNotMade.isEmpty()) {
+        lines << QStringLiteral("%1 not made:").arg(couplesNotMade.size() == 1 ? QStringLiteral("1 couple") : QStringLiteral("%1 couples").arg(couplesNotMade.size()));
+        for (const QString& c : couplesNotMade) lines << QStringLiteral("  ") + c;
+    }
+    if (!nameless.isEmpty()) {
+        lines << QStringLiteral("%1 with no name, not imported:").arg(nameless.size() == 1 ? QStringLiteral("1 card") : QStringLiteral("%1 cards").arg(nameless.size()));
+        for (const QString& c : nameless) lines << QStringLiteral("  ") + c;
+    }
+    if (!unreadable.isEmpty()) {
+        lines << QStringLiteral("%1 could not be read:").arg(unreadable.size() == 1 ? QStringLiteral("1 card") : QStringLiteral("%1 cards").arg(unreadable.size()));
+        for (const QString& c : unreadable) lines << QStringLiteral("  ") + c;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+ImportSummary importContacts(platform::Database& db, const QString& path, const ImportProgress& progress) {
+    ImportSummary summary;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        summary.refused = QStringLiteral("it could not be opened (%1)").arg(file.errorString());
+        return summary;
+    }
+    const qint64 total = file.size();
+    exchange::VCardReader reader(file);
+    WrittenPhotos photos;
+    QList<Taken> taken;
+    {
+        platform::Transaction transaction(db);
+        removePhotosOfNobody(db);
+        exchange::VCard card;
+        bool any = false;
+        while (reader.next(card)) {
+            any = true;
+            if (progress && !progress(reader.position(), total)) {
+                summary = ImportSummary{};
+                summary.cancelled = true;
+                return summary;
+            }
+            if (!card.error.isEmpty()) {
+                summary.unreadable.append(QStringLiteral("line %1: %2").arg(card.line).arg(card.error));
+                continue;
+            }
+            Person p = personOf(card);
+            if (p.first.isEmpty() && p.last.isEmpty()) {
+                summary.nameless.append(QStringLiteral("line %1").arg(card.line));
+                continue;
+            }
+            Taken t{0, false, p.first, p.last, p.fullName, p.uid, p.gender, p.spouses, p.anniversary, p.anniversaryText, {}};
+            const auto same = db.rows(
+                "SELECT PeopleID, Gender FROM People WHERE FirstName = ? AND LastName = ? AND "
+                "COALESCE(BirthMonth, '') = ? AND COALESCE(BirthDate, '') = ? AND COALESCE(BirthYear, '') = ? "
+                "ORDER BY PeopleID LIMIT 1",
+                {p.first, p.last, p.birth.month, p.birth.day, p.birth.year});
+            if (!same.isEmpty()) {
+                ++summary.alreadyThere;
+                t.peopleId = same.first().value(0).toLongLong();
+                t.gender = same.first().value(1).toString();
+                taken.append(t);
+                continue;
+            }
+            t.notes = notesText(p);
+            db.exec("INSERT INTO People (FirstName, LastName, Street, SecondAddress, City, Province, Country, Postal, "
+                    "Phone, Mobile, Business, Email, Notes, BirthMonth, BirthDate, BirthYear, Gender) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {p.first, p.last, stored(p.street), stored(p.secondAddress), stored(p.city), stored(p.province),
+                     stored(p.country), stored(p.postal), stored(p.phone), stored(p.mobile), stored(p.business),
+                     stored(p.email), stored(t.notes), stored(p.birth.month), stored(p.birth.day),
+                     stored(p.birth.year), stored(p.gender)});
+            t.peopleId = db.lastInsertId();
+            t.added = true;
+            ++summary.added;
+            if (!p.photoFile.isEmpty()) {
+                const QString target = personPhotos::photoPath(t.peopleId);
+                photos.add(target);
+                if (!keepPhoto(p.photoFile, target)) {
+                    t.notes += (t.notes.isEmpty() ? QString() : QStringLiteral("\n")) +
+                               QStringLiteral("Photo: the card's picture could not be read");
+                    db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {t.notes, t.peopleId});
+                }
+            }
+            taken.append(t);
+        }
+        if (!any && !reader.fileError().isEmpty()) {
+            summary = ImportSummary{};
+            summary.refused = reader.fileError();
+            return summary;
+        }
+        makeCouples(db, taken, summary);
+        transaction.commit();
+    }
+    photos.keep();
+    if (summary.added > 0 || summary.couplesMade > 0)
+        modConvert::RebuildWhenChecked({modConvert::TotalAnn, modConvert::TotalBirthdays, modConvert::TotalAge});
+    return summary;
+}
+
+QString cardUid(qint64 peopleId) {
+    static const QUuid space = QUuid::fromString(QStringLiteral("{6f1c2b1e-4a52-4d61-9a0c-3e5b8f2d7a10}"));
+    return QStringLiteral("urn:uuid:") +
+           QUuid::createUuidV5(space, QStringLiteral("People/%1").arg(peopleId)).toString(QUuid::WithoutBraces);
+}
+
+// The export is vCard 4.0 (RFC 6350). khard reads 3.0 and 4.0 but writes and
+// reads a birthday without a year (--MMDD) and ANNIVERSARY only as 4.0 (its
+// 3.0 cards carry X-ANNIVERSARY and no year-less dates); python3-vobject
+// parses either. So: 4.0, dates in the basic form khard parses (19750315,
+// --0315), TEL;TYPE=cell / work / home, ADR;TYPE=home, GENDER:F or M,
+// RELATED;TYPE=spouse naming the partner's UID, the photo as a data: URI of
+// a PNG, and a UID made from the row's key.
+ExportResult exportContacts(platform::Database& db, const QString& target) {
+    ExportResult result;
+    const auto written = platform::writeBesideThrough(db.path(), target, [&](QIODevice& out) {
+        try {
+            return writeCards(db, out, result.people);
+        } catch (...) {
+            return false;  // the database could not be read: the target stays as it was
+        }
+    });
+    result.failure = written.failure;
+    return result;
+}
+
+}  // namespace contacts
