@@ -2,6 +2,7 @@
 
 #include "anniversaries/frmAnn.h"
 #include "contacts/frmAlmanor.h"
+#include "contactsCommands.h"
 #include "databaseMaintenance.h"
 #include "frmAbout.h"
 #include "frmAutoStart.h"
@@ -190,6 +191,11 @@ void MdiAlmanor::buildMenus() {
                  [] { shell::CompactDatabase(); });
     platform::on(addItem(add, "mnuBackup", "&Back up database"), &QAction::triggered, this,
                  [this] { shell::BackupDatabase(dlgBackup); });
+    addControl(add->addSeparator(), "mnuSepContacts");
+    platform::on(addItem(add, "mnuImportContacts", "&Import contacts…"), &QAction::triggered, this,
+                 [] { shell::ImportContacts(); });
+    platform::on(addItem(add, "mnuExportContacts", "E&xport contacts…"), &QAction::triggered, this,
+                 [] { shell::ExportContacts(); });
 
     QMenu* help = topMenu("mnuHelp", "&Help");
     platform::on(addItem(help, "mnuContents", "&Contents"), &QAction::triggered, this, [this] { onContents(); });
@@ -264,6 +270,10 @@ void MdiAlmanor::refreshDatabaseItems() {
     }
     menuItem("mnuCompact")->setEnabled(!blocked);
     menuItem("mnuBackup")->setEnabled(!held);
+    // An import writes, and an export reads everyone: neither under a page
+    // that holds the file open.
+    menuItem("mnuImportContacts")->setEnabled(!held);
+    menuItem("mnuExportContacts")->setEnabled(!held);
 }
 
 // ---------------------------------------------------------------- closing

@@ -24,7 +24,7 @@ protected:
         QDir(folder.path()).mkpath("PeoplePics");
         platform::clock::set(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
     }
-    void TearDown() override { platform::clock::set({}); }
+    void TearDown() override { platform::clock::reset(); }
 
     QVariantMap person(const QString& first, const QString& last) {
         const auto rows = db->rows("SELECT * FROM People WHERE FirstName = ? AND LastName = ?", {first, last});

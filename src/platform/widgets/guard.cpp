@@ -7,13 +7,13 @@
 
 namespace platform {
 
-namespace {
-
-QString notSaved(const ReadOnlyError& e) {
+QString notSavedMessage(const ReadOnlyError& e) {
     if (e.reason() == NotWritten::Damaged)
         return QStringLiteral("The database file %1 is damaged. Your change was not saved.").arg(e.path());
     return QStringLiteral("The database file %1 cannot be written. Your change was not saved.").arg(e.path());
 }
+
+namespace {
 
 // The message for the failure being handled, or nothing where the notice of
 // a damaged file says all there is to say.
@@ -29,7 +29,7 @@ QString failureMessage() {
             sayNotWritten(e.path(), e.reason());
         else
             sayNothingMore(e.path(), e.reason());
-        return notSaved(e);
+        return notSavedMessage(e);
     } catch (const DamagedFileError& e) {
         sayNotWritten(e.path(), NotWritten::Damaged);
         return {};

@@ -4,10 +4,13 @@
 // database file cannot be written) and the program keeps running.
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <utility>
 
 namespace platform {
+
+class ReadOnlyError;
 
 inline constexpr const char* kGeneralError = "There has been an error. Please try again.";
 
@@ -18,6 +21,11 @@ inline constexpr const char* kGeneralError = "There has been an error. Please tr
 // so. A file found damaged is said to be so once, and a read that fails on
 // it says nothing more; any other failure has the general message.
 void showFailure();
+
+// What a change refused on a file that takes none says, in a window or on the
+// command line: "The database file PATH cannot be written. Your change was
+// not saved." (or "is damaged").
+QString notSavedMessage(const ReadOnlyError& e);
 
 template <class F>
 void guarded(F&& f) {
