@@ -365,19 +365,32 @@ bool names(const Taken& person, const QString& reference) {
 
 QString shownName(const Taken& t) { return t.fullName.isEmpty() ? t.first + QLatin1Char(' ') + t.last : t.fullName; }
 
+// While an import writes photos, this file in PeoplePics says so: a start or
+// an import that finds it knows an import was cut short.
+QString importUnderWay() { return QFileInfo(personPhotos::photoPath(0)).absolutePath() + QStringLiteral("/.import"); }
+
 // Photos written for an import are removed again unless it is committed.
 class WrittenPhotos {
 public:
     ~WrittenPhotos() {
         if (!m_kept)
             for (const QString& path : m_paths) QFile::remove(path);
+        if (m_marked) QFile::remove(importUnderWay());
     }
-    void add(const QString& path) { m_paths.append(path); }
+    void add(const QString& path) {
+        if (!m_marked) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile mark(importUnderWay());
+            m_marked = mark.open(QIODevice::WriteOnly) && mark.flush();
+        }
+        m_paths.append(path);
+    }
     void keep() { m_kept = true; }
 
 private:
     QStringList m_paths;
     bool m_kept = false;
+    bool m_marked = false;
 };
 
 // A photo file whose key is past every key People has ever given belongs to
@@ -568,7 +581,10 @@ ImportSummary importContacts(platform::Database& db, const QString& path, const 
     QList<Taken> taken;
     {
         platform::Transaction transaction(db);
-        removePhotosOfNobody(db);
+        if (QFile::exists(importUnderWay())) {
+            removePhotosOfNobody(db);
+            QFile::remove(importUnderWay());
+        }
         exchange::VCard card;
         bool any = false;
         while (reader.next(card)) {
@@ -634,6 +650,13 @@ ImportSummary importContacts(platform::Database& db, const QString& path, const 
     if (summary.added > 0 || summary.couplesMade > 0)
         modConvert::RebuildWhenChecked({modConvert::TotalAnn, modConvert::TotalBirthdays, modConvert::TotalAge});
     return summary;
+}
+
+void removePhotosOfAnImportCutShort(const QString& databasePath) {
+    if (!QFile::exists(importUnderWay())) return;
+    platform::Database db(databasePath);
+    removePhotosOfNobody(db);
+    QFile::remove(importUnderWay());
 }
 
 QString cardUid(qint64 peopleId) {

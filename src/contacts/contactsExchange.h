@@ -49,6 +49,11 @@ struct ExportResult {
 // beside it or a link to either is refused (BackupFailure::SameFile).
 ExportResult exportContacts(platform::Database& db, const QString& target);
 
+// Removes the photos an import cut short (the program killed before its
+// commit) left in PeoplePics: those of keys People never gave. Does nothing,
+// at the cost of one look at the folder, when no import was cut short.
+void removePhotosOfAnImportCutShort(const QString& databasePath);
+
 // The stable UID of a person's card, made from the row's key.
 QString cardUid(qint64 peopleId);
 

@@ -213,6 +213,7 @@ TEST_F(ContactsExchangeTest, ACancelWritesNothingAndRemovesThePhotosWritten) {
     EXPECT_TRUE(summary.cancelled);
     EXPECT_EQ(count("People"), 0);
     EXPECT_TRUE(photos().isEmpty());
+    EXPECT_FALSE(QFile::exists(folder.file("PeoplePics/.import")));
     EXPECT_TRUE(summary.text("f").contains("cancelled"));
 }
 
@@ -224,12 +225,14 @@ TEST_F(ContactsExchangeTest, AFileThatTakesNoChangeRefusesTheImportWithNothingWr
 }
 
 TEST_F(ContactsExchangeTest, APhotoOfAnImportKilledBeforeItsCommitIsRemovedByTheNextImport) {
-    // What a killed import leaves: a photo for a key People never gave.
+    // What a killed import leaves: a photo for a key People never gave, and its mark.
     QImage(2, 2, QImage::Format_RGB32).save(personPhotos::photoPath(7), "BMP");
+    QFile(folder.file("PeoplePics/.import")).open(QIODevice::WriteOnly);
     const qint64 kept = folder.addPerson("Kept", "Photo");
     QImage(2, 2, QImage::Format_RGB32).save(personPhotos::photoPath(kept), "BMP");
     contacts::importContacts(*db, cards("kde30.vcf"));
     EXPECT_EQ(photos(), QStringList({QStringLiteral("%1.bmp").arg(kept)}));
+    EXPECT_FALSE(QFile::exists(folder.file("PeoplePics/.import")));
 }
 
 TEST_F(ContactsExchangeTest, ARoundTripGivesBackEveryPersonFieldPhotoAndCouple) {
