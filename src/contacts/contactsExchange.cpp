@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -423,25 +424,58 @@ bool keepPhoto(const QString& from, const QString& to) {
     return personPhotos::writeBitmap(to, picture);
 }
 
-void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& summary) {
+// A person as the import compares them with the people of the book: first
+// and last name without regard to case, and the birthday.
+QString personKey(const QString& first, const QString& last, const DateParts& birth) {
+    return QStringList{first.trimmed().toCaseFolded(), last.trimmed().toCaseFolded(), birth.month.toCaseFolded(), birth.day, birth.year}
+        .join(QChar(0x1f));
+}
+
+// An import cancelled once its cards were read.
+struct Cancelled {};
+
+// The cards that may be meant by a spouse's name or UID, as it is compared.
+QString referenceKey(const QString& reference) {
+    QString r = reference.trimmed();
+    if (r.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive)) r = r.mid(9);
+    return r.toCaseFolded();
+}
+
+// Couples are recorded in batches, the window given its events between them.
+constexpr int kCouplesInABatch = 200;
+
+void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& summary, const std::function<bool()>& goOn) {
+    QHash<QString, QList<qsizetype>> byReference;
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        const Taken& t = taken[i];
+        if (t.spouses.isEmpty()) continue;  // a partner names the other back
+        QStringList keys = {referenceKey(t.fullName), referenceKey(t.first + QLatin1Char(' ') + t.last)};
+        if (!t.uid.isEmpty()) keys.append(referenceKey(t.uid));
+        keys.removeDuplicates();
+        for (const QString& k : keys) byReference[k].append(i);
+    }
     QList<bool> done(taken.size(), false);
+    QList<anniversaries::NewCouple> batch;
+    QSet<qint64> coupled;
+    auto flush = [&] {
+        anniversaries::recordCouples(db, batch);
+        batch.clear();
+        return goOn();
+    };
     for (qsizetype i = 0; i < taken.size(); ++i) {
         Taken& a = taken[i];
         if (done[i] || a.spouses.isEmpty()) continue;
         // The partner: a card of this import that this one names and that names it back.
         qsizetype partner = -1;
-        for (qsizetype j = 0; j < taken.size() && partner < 0; ++j) {
-            if (j == i || done[j]) continue;
-            bool named = false;
-            for (const QString& s : a.spouses) named = named || names(taken[j], s);
-            if (!named) continue;
-            for (const QString& s : taken[j].spouses)
-                if (names(a, s)) partner = j;
+        for (const QString& s : a.spouses) {
+            for (qsizetype j : byReference.value(referenceKey(s))) {
+                if (j == i || done[j] || partner >= 0) continue;
+                for (const QString& back : taken[j].spouses)
+                    if (names(a, back)) partner = j;
+            }
         }
         done[i] = true;
-        QString why;
         Taken* b = partner >= 0 ? &taken[partner] : nullptr;
-        if (b) done[partner] = true;
         if (!b) {
             // Named, but not in this import naming back: the spouse's name is kept in Notes.
             const QString text = QStringLiteral("Spouse: ") + a.spouses.join(QStringLiteral(", ")) +
@@ -454,33 +488,43 @@ void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& sum
                                               .arg(shownName(a), a.spouses.first()));
             continue;
         }
+        done[partner] = true;
         const Taken* wife = a.gender == QLatin1String("Female") ? &a : b->gender == QLatin1String("Female") ? b : nullptr;
         const Taken* husband = a.gender == QLatin1String("Male") ? &a : b->gender == QLatin1String("Male") ? b : nullptr;
         const QString pair = shownName(a) + QStringLiteral(" and ") + shownName(*b);
-        std::optional<DateParts> date = a.anniversary ? a.anniversary : b->anniversary;
+        const std::optional<DateParts> date = a.anniversary ? a.anniversary : b->anniversary;
+        QString why;
         if (a.anniversary && b->anniversary && writtenDate(*a.anniversary) != writtenDate(*b->anniversary))
             why = QStringLiteral("their cards give different wedding dates");
         else if (!date)
             why = QStringLiteral("no wedding date is given");
         else if (!wife || !husband || wife == husband)
             why = QStringLiteral("a couple is a wife and a husband (Female and Male)");
-        else if (!db.rows("SELECT 1 FROM Ann WHERE Spouse1ID IN (?, ?) OR Spouse2ID IN (?, ?)",
-                          {wife->peopleId, husband->peopleId, wife->peopleId, husband->peopleId})
-                      .isEmpty())
+        else if (coupled.contains(wife->peopleId) || coupled.contains(husband->peopleId) ||
+                 (!(wife->added && husband->added) &&
+                  !db.rows("SELECT 1 FROM Ann WHERE Spouse1ID IN (?, ?) OR Spouse2ID IN (?, ?)",
+                           {wife->peopleId, husband->peopleId, wife->peopleId, husband->peopleId})
+                       .isEmpty()))
             why = QStringLiteral("one of them is already in a couple");
-        bool leftOut = false;
         DateParts kept;
         if (why.isEmpty()) {
+            bool leftOut = false;
             kept = acceptedDate(*date, leftOut);
-            if (kept.empty()) why = QStringLiteral("the wedding date %1 is not a date that can be kept").arg(a.anniversary ? a.anniversaryText : b->anniversaryText);
+            if (kept.empty())
+                why = QStringLiteral("the wedding date %1 is not a date that can be kept")
+                          .arg(a.anniversary ? a.anniversaryText : b->anniversaryText);
         }
         if (!why.isEmpty()) {
             summary.couplesNotMade.append(pair + QStringLiteral(": ") + why);
             continue;
         }
-        anniversaries::recordCouple(db, wife->peopleId, husband->peopleId, {kept.month, kept.day, kept.year});
+        coupled.insert(wife->peopleId);
+        coupled.insert(husband->peopleId);
+        batch.append({wife->peopleId, husband->peopleId, {kept.month, kept.day, kept.year}});
         ++summary.couplesMade;
+        if (batch.size() >= kCouplesInABatch && !flush()) throw Cancelled{};
     }
+    if (!flush()) throw Cancelled{};
 }
 
 // Writes every person as a card; false where the database could not be read.
@@ -585,6 +629,14 @@ ImportSummary importContacts(platform::Database& db, const QString& path, const 
             removePhotosOfNobody(db);
             QFile::remove(importUnderWay());
         }
+        // Who is in the book already, by name and birthday, as a card is compared.
+        QHash<QString, std::pair<qint64, QString>> inTheBook;
+        {
+            platform::Statement people(db, "SELECT PeopleID, FirstName, LastName, BirthMonth, BirthDate, BirthYear, Gender FROM People");
+            auto text = [&](int column) { return QString::fromUtf8(people.text(column)); };
+            while (people.step())
+                inTheBook.insert(personKey(text(1), text(2), {text(3), text(4), text(5)}), {people.integer(0), text(6)});
+        }
         exchange::VCard card;
         bool any = false;
         while (reader.next(card)) {
@@ -604,16 +656,12 @@ ImportSummary importContacts(platform::Database& db, const QString& path, const 
                 continue;
             }
             Taken t{0, false, p.first, p.last, p.fullName, p.uid, p.gender, p.spouses, p.anniversary, p.anniversaryText, {}};
-            const auto same = db.rows(
-                "SELECT PeopleID, Gender FROM People WHERE FirstName = ? AND LastName = ? AND "
-                "COALESCE(BirthMonth, '') = ? AND COALESCE(BirthDate, '') = ? AND COALESCE(BirthYear, '') = ? "
-                "ORDER BY PeopleID LIMIT 1",
-                {p.first, p.last, p.birth.month, p.birth.day, p.birth.year});
-            if (!same.isEmpty()) {
+            const QString key = personKey(p.first, p.last, p.birth);
+            if (const auto same = inTheBook.constFind(key); same != inTheBook.cend()) {
                 ++summary.alreadyThere;
-                t.peopleId = same.first().value(0).toLongLong();
-                t.gender = same.first().value(1).toString();
-                taken.append(t);
+                t.peopleId = same->first;
+                t.gender = same->second;
+                if (!t.spouses.isEmpty()) taken.append(t);
                 continue;
             }
             t.notes = notesText(p);
@@ -625,6 +673,7 @@ ImportSummary importContacts(platform::Database& db, const QString& path, const 
                      stored(p.email), stored(t.notes), stored(p.birth.month), stored(p.birth.day),
                      stored(p.birth.year), stored(p.gender)});
             t.peopleId = db.lastInsertId();
+            inTheBook.insert(key, {t.peopleId, p.gender});
             t.added = true;
             ++summary.added;
             if (!p.photoFile.isEmpty()) {
@@ -636,14 +685,20 @@ ImportSummary importContacts(platform::Database& db, const QString& path, const 
                     db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {t.notes, t.peopleId});
                 }
             }
-            taken.append(t);
+            if (!t.spouses.isEmpty()) taken.append(t);
         }
         if (!any && !reader.fileError().isEmpty()) {
             summary = ImportSummary{};
             summary.refused = reader.fileError();
             return summary;
         }
-        makeCouples(db, taken, summary);
+        try {
+            makeCouples(db, taken, summary, [&] { return !progress || progress(total, total); });
+        } catch (const Cancelled&) {
+            summary = ImportSummary{};
+            summary.cancelled = true;
+            return summary;
+        }
         transaction.commit();
     }
     photos.keep();

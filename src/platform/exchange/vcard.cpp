@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+#include <cstring>
 
 namespace exchange {
 
@@ -162,18 +163,49 @@ QString VCard::labelOf(const VCardProperty& property) const {
 VCardReader::VCardReader(QIODevice& in) : m_in(in) {}
 VCardReader::~VCardReader() = default;
 
-bool VCardReader::readPiece(QByteArray& piece, bool& ended) {
-    piece = m_in.readLine(kPiece + 1);
-    if (piece.isEmpty()) {
-        ended = true;
-        return false;
-    }
-    m_position += piece.size();
-    ended = piece.endsWith('\n') || m_in.atEnd();
-    if (piece.endsWith('\n')) piece.chop(1);
-    if (ended && piece.endsWith('\r')) piece.chop(1);
-    if (ended) ++m_lineNumber;
+// The device is read in blocks of this size into the reader's own buffer.
+constexpr qint64 kBlock = 1024 * 1024;
+
+bool VCardReader::fill() {
+    if (m_atEnd) return false;
+    m_buffer.remove(0, m_offset);
+    m_offset = 0;
+    const qsizetype had = m_buffer.size();
+    m_buffer.resize(had + kBlock);
+    const qint64 got = m_in.read(m_buffer.data() + had, kBlock);
+    m_buffer.resize(had + std::max<qint64>(got, 0));
+    if (got <= 0) m_atEnd = true;
+    return got > 0;
+}
+
+bool VCardReader::peekByte(char& c) {
+    if (m_offset >= m_buffer.size() && !fill()) return false;
+    c = m_buffer[m_offset];
     return true;
+}
+
+bool VCardReader::readPiece(QByteArray& piece, bool& ended) {
+    for (;;) {
+        const char* start = m_buffer.constData() + m_offset;
+        const qsizetype left = m_buffer.size() - m_offset;
+        const void* newline = left > 0 ? std::memchr(start, '\n', size_t(std::min<qsizetype>(left, kPiece))) : nullptr;
+        if (newline || left >= kPiece || (m_atEnd && left > 0)) {
+            const qsizetype length = newline ? static_cast<const char*>(newline) - start + 1 : std::min<qsizetype>(left, kPiece);
+            piece = QByteArray(start, length);
+            m_offset += length;
+            m_position += length;
+            ended = newline != nullptr || (m_atEnd && m_offset >= m_buffer.size());
+            if (newline) piece.chop(1);
+            if (ended && piece.endsWith('\r')) piece.chop(1);
+            if (ended) ++m_lineNumber;
+            return true;
+        }
+        if (!fill()) {
+            ended = true;
+            if (m_offset < m_buffer.size()) continue;
+            return false;
+        }
+    }
 }
 
 void VCardReader::skipRestOfLine() {
@@ -233,8 +265,13 @@ bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, VC
     auto takeValue = [&](const QByteArray& bytes) {
         if (!error.isEmpty()) return;
         if (binary) {
-            for (char c : bytes)
-                if (c != ' ' && c != '\t' && c != '\r') base64 += c;
+            const bool blanks = bytes.contains(' ') || bytes.contains('\t') || bytes.contains('\r');
+            if (!blanks) {
+                base64 += bytes;
+            } else {
+                for (char c : bytes)
+                    if (c != ' ' && c != '\t' && c != '\r') base64 += c;
+            }
             decode(false);
             return;
         }
@@ -306,8 +343,8 @@ bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, VC
                 value.chop(1);  // a soft line end: the value goes on on the next line
             } else {
                 char next = 0;
-                if (m_in.peek(&next, 1) == 1 && (next == ' ' || next == '\t')) {
-                    m_in.skip(1);
+                if (peekByte(next) && (next == ' ' || next == '\t')) {
+                    ++m_offset;
                     ++m_position;
                 } else {
                     break;

@@ -75,15 +75,20 @@ public:
     qint64 position() const { return m_position; }
 
 private:
-    struct Line;
     // One physical line's next piece into `piece`; false at the end of the
     // device. `ended` says whether the piece ends its line.
     bool readPiece(QByteArray& piece, bool& ended);
+    // The next block of the device into the buffer; false at its end.
+    bool fill();
+    bool peekByte(char& c);
     bool readLine(QByteArray& line, bool& tooLong);
     bool readProperty(const QByteArray& first, bool firstEnded, VCardProperty& property, QString& error);
     void skipRestOfLine();
 
     QIODevice& m_in;
+    QByteArray m_buffer;  // read ahead of the device, from m_offset on
+    qsizetype m_offset = 0;
+    bool m_atEnd = false;
     qint64 m_position = 0;
     int m_lineNumber = 0;
     bool m_started = false;
