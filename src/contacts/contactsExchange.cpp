@@ -19,6 +19,9 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
 #include <QUuid>
 
 namespace contacts {
@@ -32,6 +35,12 @@ using exchange::VCardProperty;
 constexpr int kLongest = 30;
 // An imported picture larger than this each way is kept scaled down to fit.
 constexpr int kLargestPhoto = 1000;
+// A photo is exported as PNG with zlib's fastest compression (Qt maps the
+// quality 80 to level 1): a third of the size of the bitmap, written some
+// ten times faster than at the default level.
+constexpr int kPngQuality = 80;
+// Photos read but not yet kept, at most, while an import goes on reading.
+constexpr int kPhotosWaiting = 16;
 
 struct DateParts {
     QString month, day, year;  // as the person editor stores them; empty: not given
@@ -107,7 +116,7 @@ struct Person {
     QString phone, mobile, business, email, gender;
     DateParts birth;
     QStringList notes;  // the card's own notes, then labelled lines
-    QString photoFile;  // a decoded picture, to be kept as the person's photo
+    std::shared_ptr<QTemporaryFile> photo;  // a decoded picture, to be kept as the person's photo
     // For couples.
     QString uid, fullName;
     QStringList spouses;  // names or UIDs
@@ -292,7 +301,7 @@ Person personOf(const VCard& card) {
     // The photo, inline; a web address is only mentioned.
     for (const VCardProperty* photo : card.all(QStringLiteral("PHOTO"))) {
         if (photo->data) {
-            if (p.photoFile.isEmpty() && photo->data->size() > 0) p.photoFile = photo->data->fileName();
+            if (!p.photo && photo->data->size() > 0) p.photo = photo->data;
         } else {
             note(p, QStringLiteral("Photo"), photo->text());
         }
@@ -370,30 +379,6 @@ QString shownName(const Taken& t) { return t.fullName.isEmpty() ? t.first + QLat
 // an import that finds it knows an import was cut short.
 QString importUnderWay() { return QFileInfo(personPhotos::photoPath(0)).absolutePath() + QStringLiteral("/.import"); }
 
-// Photos written for an import are removed again unless it is committed.
-class WrittenPhotos {
-public:
-    ~WrittenPhotos() {
-        if (!m_kept)
-            for (const QString& path : m_paths) QFile::remove(path);
-        if (m_marked) QFile::remove(importUnderWay());
-    }
-    void add(const QString& path) {
-        if (!m_marked) {
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QFile mark(importUnderWay());
-            m_marked = mark.open(QIODevice::WriteOnly) && mark.flush();
-        }
-        m_paths.append(path);
-    }
-    void keep() { m_kept = true; }
-
-private:
-    QStringList m_paths;
-    bool m_kept = false;
-    bool m_marked = false;
-};
-
 // A photo file whose key is past every key People has ever given belongs to
 // nobody: an import killed before its commit left it.
 void removePhotosOfNobody(platform::Database& db) {
@@ -423,6 +408,73 @@ bool keepPhoto(const QString& from, const QString& to) {
     QDir().mkpath(QFileInfo(to).absolutePath());
     return personPhotos::writeBitmap(to, picture);
 }
+
+// The photos of an import, kept on threads of their own while the cards are
+// read and the rows written; removed again unless the import is committed.
+class PhotoKeeper {
+public:
+    PhotoKeeper() { m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3)); }
+    ~PhotoKeeper() {
+        m_pool.clear();
+        m_pool.waitForDone();
+        if (!m_kept)
+            for (const auto& job : m_jobs) QFile::remove(job->target);
+        if (m_marked) QFile::remove(importUnderWay());
+    }
+    void add(qint64 peopleId, std::shared_ptr<QTemporaryFile> data) {
+        if (!m_marked) {
+            QDir().mkpath(QFileInfo(importUnderWay()).absolutePath());
+            QFile mark(importUnderWay());
+            m_marked = mark.open(QIODevice::WriteOnly) && mark.flush();
+        }
+        auto job = std::make_shared<Job>();
+        job->peopleId = peopleId;
+        job->target = personPhotos::photoPath(peopleId);
+        job->data = std::move(data);
+        m_jobs.append(job);
+        // The worker reads the file by its name; the file itself is let go
+        // here, on the thread that made it, once the worker is done with it.
+        m_pool.start([job, source = job->data->fileName()] {
+            job->ok = keepPhoto(source, job->target);
+            job->done = true;
+        });
+        for (const auto& j : m_jobs)
+            if (j->done && j->data) j->data.reset();
+    }
+    // Waits until at most `most` photos are still to be kept, asking `goOn`
+    // between waits; false when it says no.
+    bool waitUntilAtMost(int most, const std::function<bool()>& goOn) {
+        for (;;) {
+            int waiting = 0;
+            for (const auto& j : m_jobs)
+                if (!j->done) ++waiting;
+            if (waiting <= most) return true;
+            if (!goOn()) return false;
+            m_pool.waitForDone(5);
+        }
+    }
+    // The people whose photo could not be read.
+    QList<qint64> failed() const {
+        QList<qint64> out;
+        for (const auto& j : m_jobs)
+            if (j->done && !j->ok) out.append(j->peopleId);
+        return out;
+    }
+    void keep() { m_kept = true; }
+
+private:
+    struct Job {
+        qint64 peopleId = 0;
+        QString target;
+        std::shared_ptr<QTemporaryFile> data;
+        std::atomic<bool> done = false;
+        bool ok = false;
+    };
+    QThreadPool m_pool;
+    QList<std::shared_ptr<Job>> m_jobs;
+    bool m_kept = false;
+    bool m_marked = false;
+};
 
 // A person as the import compares them with the people of the book: first
 // and last name without regard to case, and the birthday.
@@ -527,6 +579,62 @@ void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& sum
     if (!flush()) throw Cancelled{};
 }
 
+// The photos of an export as PNG, made on threads of their own a few people
+// ahead of the card that takes them, in the order of the keys.
+class PhotoEncoder {
+public:
+    PhotoEncoder() {
+        m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
+        // Who has a photo: one look at the folder, not one per person.
+        const QDir folder(QFileInfo(personPhotos::photoPath(0)).absolutePath());
+        for (const QString& name : folder.entryList({QStringLiteral("*.bmp")}, QDir::Files)) {
+            bool number = false;
+            const qint64 id = QFileInfo(name).completeBaseName().toLongLong(&number);
+            if (number) m_ids.append(id);
+        }
+        std::sort(m_ids.begin(), m_ids.end());
+    }
+    ~PhotoEncoder() {
+        m_pool.clear();
+        m_pool.waitForDone();
+    }
+    // The person's photo as PNG; empty when there is none to be read.
+    // People come in the order of their keys.
+    QByteArray take(qint64 peopleId) {
+        // A photo of nobody (a key without a row) is passed over.
+        while (m_next < m_ids.size() && m_ids[m_next] < peopleId) m_jobs.remove(m_ids[m_next++]);
+        if (m_next >= m_ids.size() || m_ids[m_next] != peopleId) return {};
+        ++m_next;
+        while (m_started < m_ids.size() && m_started < m_next + kAhead) start(m_ids[m_started++]);
+        const auto job = m_jobs.take(peopleId);
+        while (!job->done) m_pool.waitForDone(1);
+        return job->png;
+    }
+
+private:
+    struct Job {
+        QByteArray png;
+        std::atomic<bool> done = false;
+    };
+    static constexpr qsizetype kAhead = 8;
+    void start(qint64 id) {
+        auto job = std::make_shared<Job>();
+        m_jobs.insert(id, job);
+        m_pool.start([job, path = personPhotos::photoPath(id)] {
+            const QImage picture = personPhotos::readPicture(path);
+            QBuffer buffer(&job->png);
+            buffer.open(QIODevice::WriteOnly);
+            if (picture.isNull() || !picture.save(&buffer, "PNG", kPngQuality)) job->png.clear();
+            job->done = true;
+        });
+    }
+    QList<qint64> m_ids;
+    qsizetype m_started = 0;  // photos begun
+    qsizetype m_next = 0;     // the photo the next person may have
+    QHash<qint64, std::shared_ptr<Job>> m_jobs;
+    QThreadPool m_pool;
+};
+
 // Writes every person as a card; false where the database could not be read.
 bool writeCards(platform::Database& db, QIODevice& out, int& count) {
     exchange::VCardWriter writer(out);
@@ -536,54 +644,50 @@ bool writeCards(platform::Database& db, QIODevice& out, int& count) {
         spouseOf.insert(row.value(0).toLongLong(), row.value(1).toLongLong());
         spouseOf.insert(row.value(1).toLongLong(), row.value(0).toLongLong());
     }
+    PhotoEncoder photos;
     platform::Statement people(db,
                                "SELECT PeopleID, FirstName, LastName, Street, SecondAddress, City, Province, Postal, "
                                "Country, Phone, Mobile, Business, Email, Notes, BirthMonth, BirthDate, BirthYear, "
                                "Gender, AnnMonth, AnnDate, AnnYear FROM People ORDER BY PeopleID");
-    auto text = [&](int column) { return QString::fromUtf8(people.text(column)); };
-    auto escaped = [&](int column) { return exchange::vcardEscaped(text(column)); };
+    auto bytes = [&](int column) { return people.text(column); };
+    auto escaped = [&](int column) { return exchange::vcardEscaped(people.text(column)); };
+    auto date = [&](int month, int day, int year) {
+        return writtenDate({QString::fromUtf8(bytes(month)), QString::fromUtf8(bytes(day)), QString::fromUtf8(bytes(year))}).toLatin1();
+    };
     while (people.step()) {
         const qint64 id = people.integer(0);
         writer.begin();
-        writer.property(QStringLiteral("UID"), cardUid(id));
-        writer.property(QStringLiteral("FN"), exchange::vcardEscaped(joined({text(1), text(2)}, QStringLiteral(" "))));
-        writer.property(QStringLiteral("N"), escaped(2) + QLatin1Char(';') + escaped(1) + QStringLiteral(";;;"));
-        if (!joined({text(3), text(4), text(5), text(6), text(7), text(8)}).isEmpty())
-            writer.property(QStringLiteral("ADR"),
-                            QStringLiteral(";") + escaped(4) + QLatin1Char(';') + escaped(3) + QLatin1Char(';') +
-                                escaped(5) + QLatin1Char(';') + escaped(6) + QLatin1Char(';') + escaped(7) +
-                                QLatin1Char(';') + escaped(8),
-                            QStringLiteral("TYPE=home"));
-        if (!text(10).isEmpty()) writer.property(QStringLiteral("TEL"), escaped(10), QStringLiteral("TYPE=cell"));
-        if (!text(11).isEmpty()) writer.property(QStringLiteral("TEL"), escaped(11), QStringLiteral("TYPE=work"));
-        if (!text(9).isEmpty()) writer.property(QStringLiteral("TEL"), escaped(9), QStringLiteral("TYPE=home"));
-        if (!text(12).isEmpty()) writer.property(QStringLiteral("EMAIL"), escaped(12));
-        const QString birthday = writtenDate({text(14), text(15), text(16)});
-        if (!birthday.isEmpty()) writer.property(QStringLiteral("BDAY"), birthday);
-        const QString g = text(17);
-        if (g == QLatin1String("Female"))
-            writer.property(QStringLiteral("GENDER"), QStringLiteral("F"));
-        else if (g == QLatin1String("Male"))
-            writer.property(QStringLiteral("GENDER"), QStringLiteral("M"));
-        if (spouseOf.contains(id)) {
-            const QString wedding = writtenDate({text(18), text(19), text(20)});
-            if (!wedding.isEmpty()) writer.property(QStringLiteral("ANNIVERSARY"), wedding);
-            writer.property(QStringLiteral("RELATED"), cardUid(spouseOf.value(id)), QStringLiteral("TYPE=spouse"));
+        writer.property("UID", cardUid(id).toLatin1());
+        QByteArray name = escaped(1);
+        if (!bytes(2).isEmpty()) name += (name.isEmpty() ? "" : " ") + escaped(2);
+        writer.property("FN", name);
+        writer.property("N", escaped(2) + ';' + escaped(1) + ";;;");
+        bool address = false;
+        for (int c = 3; c <= 8; ++c) address = address || !bytes(c).trimmed().isEmpty();
+        if (address)
+            writer.property("ADR", ';' + escaped(4) + ';' + escaped(3) + ';' + escaped(5) + ';' + escaped(6) + ';' +
+                                       escaped(7) + ';' + escaped(8),
+                            "TYPE=home");
+        if (!bytes(10).isEmpty()) writer.property("TEL", escaped(10), "TYPE=cell");
+        if (!bytes(11).isEmpty()) writer.property("TEL", escaped(11), "TYPE=work");
+        if (!bytes(9).isEmpty()) writer.property("TEL", escaped(9), "TYPE=home");
+        if (!bytes(12).isEmpty()) writer.property("EMAIL", escaped(12));
+        if (const QByteArray birthday = date(14, 15, 16); !birthday.isEmpty()) writer.property("BDAY", birthday);
+        if (bytes(17) == "Female")
+            writer.property("GENDER", "F");
+        else if (bytes(17) == "Male")
+            writer.property("GENDER", "M");
+        if (const auto spouse = spouseOf.constFind(id); spouse != spouseOf.cend()) {
+            if (const QByteArray wedding = date(18, 19, 20); !wedding.isEmpty()) writer.property("ANNIVERSARY", wedding);
+            writer.property("RELATED", cardUid(*spouse).toLatin1(), "TYPE=spouse");
         }
-        if (!text(13).isEmpty()) writer.property(QStringLiteral("NOTE"), escaped(13));
-        const QString photo = personPhotos::photoPath(id);
-        if (QFile::exists(photo)) {
-            const QImage picture = personPhotos::readPicture(photo);
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            if (!picture.isNull() && picture.save(&buffer, "PNG"))
-                writer.binary(QStringLiteral("PHOTO"), QStringLiteral("image/png"), png);
-        }
+        if (!bytes(13).isEmpty()) writer.property("NOTE", escaped(13));
+        if (const QByteArray png = photos.take(id); !png.isEmpty()) writer.binary("PHOTO", "image/png", png);
         writer.end();
         if (!writer.ok()) break;  // the write's own error says why
         ++count;
     }
+    writer.flush();
     return true;
 }
 
@@ -621,7 +725,7 @@ ImportSummary importContacts(platform::Database& db, const QString& path, const 
     }
     const qint64 total = file.size();
     exchange::VCardReader reader(file);
-    WrittenPhotos photos;
+    PhotoKeeper photos;
     QList<Taken> taken;
     {
         platform::Transaction transaction(db);
@@ -676,13 +780,13 @@ ImportSummary importContacts(platform::Database& db, const QString& path, const 
             inTheBook.insert(key, {t.peopleId, p.gender});
             t.added = true;
             ++summary.added;
-            if (!p.photoFile.isEmpty()) {
-                const QString target = personPhotos::photoPath(t.peopleId);
-                photos.add(target);
-                if (!keepPhoto(p.photoFile, target)) {
-                    t.notes += (t.notes.isEmpty() ? QString() : QStringLiteral("\n")) +
-                               QStringLiteral("Photo: the card's picture could not be read");
-                    db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {t.notes, t.peopleId});
+            if (p.photo) {
+                photos.add(t.peopleId, std::move(p.photo));
+                // No more photos waiting than the threads can keep up with.
+                if (!photos.waitUntilAtMost(kPhotosWaiting, [&] { return !progress || progress(reader.position(), total); })) {
+                    summary = ImportSummary{};
+                    summary.cancelled = true;
+                    return summary;
                 }
             }
             if (!t.spouses.isEmpty()) taken.append(t);
@@ -693,7 +797,12 @@ ImportSummary importContacts(platform::Database& db, const QString& path, const 
             return summary;
         }
         try {
-            makeCouples(db, taken, summary, [&] { return !progress || progress(total, total); });
+            const auto goOn = [&] { return !progress || progress(total, total); };
+            makeCouples(db, taken, summary, goOn);
+            if (!photos.waitUntilAtMost(0, goOn)) throw Cancelled{};
+            for (qint64 id : photos.failed())
+                db.exec("UPDATE People SET Notes = COALESCE(Notes || char(10), '') || ? WHERE PeopleID = ?",
+                        {QStringLiteral("Photo: the card's picture could not be read"), id});
         } catch (const Cancelled&) {
             summary = ImportSummary{};
             summary.cancelled = true;

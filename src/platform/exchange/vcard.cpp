@@ -481,41 +481,82 @@ QString vcardEscaped(const QString& text) {
     return out;
 }
 
-void VCardWriter::writeFolded(const QByteArray& line) {
+QByteArray vcardEscaped(QByteArrayView text) {
+    QByteArray out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' || c == ',' || c == ';') {
+            out += '\\';
+            out += c;
+        } else if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += "\\n";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+namespace {
+// What the writer holds before it writes to the device.
+constexpr qsizetype kHeld = 256 * 1024;
+}  // namespace
+
+void VCardWriter::writeFolded(QByteArrayView line) {
     // Lines are folded at 75 octets, never inside a UTF-8 character.
     qsizetype at = 0;
     bool first = true;
-    QByteArray out;
-    out.reserve(line.size() + line.size() / 70 * 3 + 2);
     while (at < line.size()) {
-        qsizetype room = first ? 75 : 74;
+        const qsizetype room = first ? 75 : 74;
         qsizetype end = std::min(line.size(), at + room);
         while (end < line.size() && end > at + 1 && (uchar(line[end]) & 0xC0) == 0x80) --end;
-        if (!first) out += ' ';
-        out += QByteArrayView(line).sliced(at, end - at);
-        out += "\r\n";
+        if (!first) m_held += ' ';
+        m_held += line.sliced(at, end - at);
+        m_held += "\r\n";
         at = end;
         first = false;
     }
-    if (m_out.write(out) != out.size()) m_failed = true;
 }
 
-void VCardWriter::begin() { writeFolded("BEGIN:VCARD"), writeFolded("VERSION:4.0"); }
+void VCardWriter::begin() { m_held += "BEGIN:VCARD\r\nVERSION:4.0\r\n"; }
 
-void VCardWriter::property(const QString& name, const QString& value, const QString& params) {
-    QString line = name;
-    if (!params.isEmpty()) line += QLatin1Char(';') + params;
-    line += QLatin1Char(':') + value;
-    writeFolded(line.toUtf8());
-}
-
-void VCardWriter::binary(const QString& name, const QString& mediaType, const QByteArray& bytes) {
-    QByteArray line = name.toUtf8() + ":data:" + mediaType.toUtf8() + ";base64," + bytes.toBase64();
+void VCardWriter::property(QByteArrayView name, QByteArrayView value, QByteArrayView params) {
+    QByteArray line;
+    line.reserve(name.size() + params.size() + value.size() + 2);
+    line += name;
+    if (!params.isEmpty()) {
+        line += ';';
+        line += params;
+    }
+    line += ':';
+    line += value;
     writeFolded(line);
 }
 
-void VCardWriter::end() { writeFolded("END:VCARD"); }
+void VCardWriter::binary(QByteArrayView name, QByteArrayView mediaType, const QByteArray& bytes) {
+    QByteArray line;
+    line.reserve(name.size() + mediaType.size() + 20 + bytes.size() * 4 / 3 + 4);
+    line += name;
+    line += ":data:";
+    line += mediaType;
+    line += ";base64,";
+    line += bytes.toBase64();
+    writeFolded(line);
+}
 
-bool VCardWriter::ok() const { return !m_failed; }
+void VCardWriter::end() {
+    m_held += "END:VCARD\r\n";
+    if (m_held.size() >= kHeld) flush();
+}
+
+bool VCardWriter::flush() {
+    if (!m_failed && !m_held.isEmpty() && m_out.write(m_held) != m_held.size()) m_failed = true;
+    m_held.clear();
+    return !m_failed;
+}
 
 }  // namespace exchange

@@ -100,22 +100,31 @@ private:
 
 // Escapes a text for a vCard value (backslash, comma, semicolon, line ends).
 QString vcardEscaped(const QString& text);
+// The same, on UTF-8 text: the characters escaped are all ASCII.
+QByteArray vcardEscaped(QByteArrayView utf8);
 
 // Writes cards as vCard 4.0, each line folded at 75 octets with CRLF ends.
+// Values are UTF-8, already escaped (or structured with ';').
 class VCardWriter {
 public:
     explicit VCardWriter(QIODevice& out) : m_out(out) {}
+    ~VCardWriter() { flush(); }
+    VCardWriter(const VCardWriter&) = delete;
+    VCardWriter& operator=(const VCardWriter&) = delete;
+
     void begin();
-    // A property whose value is already escaped (or structured with ';').
-    void property(const QString& name, const QString& value, const QString& params = {});
+    void property(QByteArrayView name, QByteArrayView value, QByteArrayView params = {});
     // A binary value as a data: URI with base64.
-    void binary(const QString& name, const QString& mediaType, const QByteArray& bytes);
+    void binary(QByteArrayView name, QByteArrayView mediaType, const QByteArray& bytes);
     void end();
-    bool ok() const;
+    // Writes what is held to the device; false once a write failed.
+    bool flush();
+    bool ok() const { return !m_failed; }
 
 private:
-    void writeFolded(const QByteArray& line);
+    void writeFolded(QByteArrayView line);
     QIODevice& m_out;
+    QByteArray m_held;  // lines not yet written to the device
     bool m_failed = false;
 };
 

@@ -155,11 +155,11 @@ TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingACharacterAndReadsBack) {
     exchange::VCardWriter writer(buffer);
     const QString note = QString(70, QLatin1Char('a')) + QStringLiteral("ééééé; and, more\nlines\\");
     writer.begin();
-    writer.property("FN", exchange::vcardEscaped("Zoë Example"));
-    writer.property("NOTE", exchange::vcardEscaped(note));
+    writer.property("FN", exchange::vcardEscaped(QStringLiteral("Zoë Example")).toUtf8());
+    writer.property("NOTE", exchange::vcardEscaped(note).toUtf8());
     writer.binary("PHOTO", "image/png", QByteArray(300, '\1'));
     writer.end();
-    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(writer.flush());
     for (const QByteArray& line : buffer.data().split('\n')) {
         EXPECT_LE(line.size(), 76);  // 75 octets and the CR
         EXPECT_FALSE(QString::fromUtf8(line).contains(QChar::ReplacementCharacter));
