@@ -33,7 +33,10 @@ platform::dialogs::FileDialog& contactsDialog() {
 // The window is given its events at least this often while an import runs.
 constexpr int kEventsEveryMs = 20;
 // An import that takes longer than this shows its progress.
-constexpr int kShowProgressAfterMs = 1000;
+int& showProgressAfterMs() {
+    static int ms = 1000;
+    return ms;
+}
 
 }  // namespace
 
@@ -70,7 +73,7 @@ void ImportContactsFrom(const QString& file) {
     progress.setObjectName(QStringLiteral("dlgImportProgress"));
     progress.setWindowTitle(platform::dialogs::defaultTitle());
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(kShowProgressAfterMs);
+    progress.setMinimumDuration(showProgressAfterMs());
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
@@ -100,5 +103,7 @@ void ExportContacts() {
     if (done.failure != platform::BackupFailure::SameFile) dialog.fileName = *target;
     msgBox(exportSummary(done, *target));
 }
+
+void test::showProgressAfter(int ms) { showProgressAfterMs() = ms; }
 
 }  // namespace shell

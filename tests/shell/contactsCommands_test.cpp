@@ -5,13 +5,19 @@
 #include "platform/desktop/system.h"
 #include "platform/widgets/dialogs.h"
 #include "programfolder.h"
+#include "userInput.h"
 #include "shell/app.h"
 #include "shell/commandLine.h"
 #include "shell/contactsCommands.h"
 
 #include <QAction>
 #include <QFile>
+#include <QApplication>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -78,6 +84,34 @@ TEST_F(ContactsMenuTest, ExportsEveryoneAndSaysWhereOrWhyNot) {
     test::answerFile(folder.database());
     menu("mnuExportContacts")->trigger();
     EXPECT_EQ(test::texts(), QStringList{"An export cannot replace the database. Please choose another file."});
+}
+
+TEST_F(ContactsMenuTest, ALongImportShowsItsProgressAndItsCancelWritesNothing) {
+    const QString file = scratch.filePath("many.vcf");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 5000; ++i)
+        out.write(QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Last%1;First%1;;;\r\nTEL;TYPE=CELL:%1\r\nEND:VCARD\r\n")
+                      .arg(i)
+                      .toUtf8());
+    out.close();
+    shell::test::showProgressAfter(0);
+    auto restore = qScopeGuard([] { shell::test::showProgressAfter(1000); });
+    bool shown = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!progress || !progress->isVisible() || shown) return;
+        shown = true;
+        EXPECT_EQ(progress->objectName(), "dlgImportProgress");
+        userInput::click(progress->findChild<QPushButton*>());
+    });
+    cancel.start(1);
+    test::answerFile(file);
+    menu("mnuImportContacts")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(test::texts(), QStringList{QString("The import from %1 was cancelled: nothing was imported.").arg(file)});
+    EXPECT_EQ(people(), 0);
 }
 
 TEST_F(ContactsMenuTest, AFileGivenAloneIsImportedOnceTheUserAgrees) {
