@@ -15,6 +15,7 @@ constexpr qint64 kPiece = 64 * 1024;
 // The longest name and parameters of a property, and the longest text value.
 constexpr qsizetype kLongestHeader = 64 * 1024;
 constexpr qsizetype kLongestText = 8 * 1024 * 1024;
+constexpr qsizetype kBase64Block = 64 * 1024;
 
 bool isBinaryProperty(const QString& name) {
     return name == QLatin1String("PHOTO") || name == QLatin1String("LOGO") || name == QLatin1String("SOUND") ||
@@ -244,7 +245,9 @@ bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, VC
     auto fail = [&](const QString& why) {
         if (error.isEmpty()) error = QStringLiteral("%1 (line %2)").arg(why).arg(startLine);
     };
+    // Base64 is decoded in blocks, not line by line.
     auto decode = [&](bool last) {
+        if (!last && base64.size() < kBase64Block) return;
         const qsizetype whole = last ? base64.size() : base64.size() / 4 * 4;
         if (whole == 0) return;
         auto result = QByteArray::fromBase64Encoding(base64.left(whole), QByteArray::AbortOnBase64DecodingErrors);
