@@ -7,26 +7,18 @@
 #   exportReaders_test.sh SOURCE_DIR BUILT_PROGRAM_FOLDER
 set -euo pipefail
 source="$1"
-built="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
 # A program folder of its own, and a lock of its own: the running Kinfolio,
 # if any, is not this one.
-cp -r "$built" "$work/program"
-export XDG_RUNTIME_DIR="$work/run" XDG_STATE_HOME="$work/state"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-almanor="$work/program/Almanor"
+source "$(dirname "$0")/programCopy.sh" "$2"
 
 code=0
 "$almanor" --import "$source"/tests/platform/exchange/cards/*.vcf >"$work/import.txt" 2>&1 || code=$?
 [ "$code" -le 1 ] || fail "--import exited with $code: $(cat "$work/import.txt")"
 "$almanor" --export "$work/all.vcf" >"$work/export.txt" || fail "--export failed: $(cat "$work/export.txt")"
-people=$(sqlite3 "$work/program/almanor2002.mdb" "SELECT COUNT(*) FROM People")
+people=$(sqlite3 "$db" "SELECT COUNT(*) FROM People")
 [ "$people" -ge 10 ] || fail "only $people people were imported"
 
-/usr/bin/python3 - "$work/all.vcf" "$work/program/almanor2002.mdb" "$work/vdir" <<'PY'
+/usr/bin/python3 - "$work/all.vcf" "$db" "$work/vdir" <<'PY'
 import os, sqlite3, sys, vobject
 path, database, vdir = sys.argv[1:4]
 text = open(path, encoding="utf-8").read()
@@ -63,7 +55,7 @@ khard email >"$work/email.txt" || fail "khard email failed"
 khard birthdays >"$work/birthdays.txt" || fail "khard birthdays failed"
 
 # Every person, with every phone, e-mail address and birthday the book holds.
-sqlite3 -separator '|' "$work/program/almanor2002.mdb" \
+sqlite3 -separator '|' "$db" \
   "SELECT COALESCE(FirstName,''), COALESCE(LastName,''), COALESCE(Phone,''), COALESCE(Mobile,''), COALESCE(Business,''),
           COALESCE(Email,''), COALESCE(BirthMonth,''), COALESCE(BirthDate,'') FROM People" |
 while IFS='|' read -r first last phone mobile business email month day; do

@@ -4,17 +4,9 @@
 # removes them, before any new person could take a photo's key.
 #   importKilled_test.sh SOURCE_DIR BUILT_PROGRAM_FOLDER
 set -euo pipefail
-built="$2"
-work="$(mktemp -d)"
+source "$(dirname "$0")/programCopy.sh" "$2"
 pid=""
-trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-cp -r "$built" "$work/program"
-export XDG_RUNTIME_DIR="$work/run" XDG_STATE_HOME="$work/state"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-almanor="$work/program/Almanor"
-db="$work/program/almanor2002.mdb"
+cleanup() { [ -z "$pid" ] || kill -9 "$pid" 2>/dev/null || true; }
 sqlite3 "$db" "INSERT INTO People (FirstName, LastName, Gender) VALUES ('Already', 'Here', 'Female')"
 before="$(sqlite3 "$db" "SELECT group_concat(PeopleID || FirstName, ',') FROM People")"
 

@@ -4,14 +4,7 @@
 # file, the cards that can be read are imported, the others are counted.
 #   importLarge_test.sh SOURCE_DIR BUILT_PROGRAM_FOLDER
 set -euo pipefail
-built="$2"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-cp -r "$built" "$work/program"
-export XDG_RUNTIME_DIR="$work/run" XDG_STATE_HOME="$work/state" TMPDIR="$work"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+source "$(dirname "$0")/programCopy.sh" "$2"
 
 /usr/bin/python3 - "$work/large.vcf" <<'PY'
 import base64, os, sys
@@ -32,11 +25,10 @@ size=$(stat -c %s "$work/large.vcf")
 
 # The baseline: the same program importing one small card.
 printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nN:Tiny;Tia;;;\r\nEND:VCARD\r\n' >"$work/small.vcf"
-rss() { /usr/bin/time -f %M "$work/program/Almanor" --import "$1" 2>&1 >/dev/null | tail -1; }
+rss() { /usr/bin/time -f %M "$almanor" --import "$1" 2>&1 >/dev/null | tail -1; }
 small=$(rss "$work/small.vcf")
 code=0
 large=$(rss "$work/large.vcf") || true
-db="$work/program/almanor2002.mdb"
 [ "$(sqlite3 "$db" "SELECT group_concat(FirstName, ',') FROM People ORDER BY PeopleID")" = "Tia,Big,Sam" ] ||
   fail "the cards that can be read were not imported: $(sqlite3 "$db" "SELECT group_concat(FirstName) FROM People")"
 sqlite3 "$db" "SELECT Notes FROM People WHERE FirstName = 'Big'" | grep -q "Photo: the card's picture could not be read" ||
