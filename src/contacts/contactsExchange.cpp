@@ -22,7 +22,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
-#include <QUuid>
+#include <cstdio>
 
 namespace contacts {
 
@@ -97,18 +97,54 @@ DateParts acceptedDate(const DateParts& date, bool& leftOut) {
     return {};
 }
 
+// A date part written in decimal digits alone, as the person editor keeps it.
+std::optional<int> wholeNumber(QByteArrayView text) {
+    if (text.isEmpty() || text.size() > 9) return std::nullopt;
+    int n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// 1 for "January" to 12 for "December", exactly as written; 0 for anything else.
+int monthNumber(QByteArrayView name) {
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> list;
+        for (const QString& month : dateChecks::MonthNames()) list.append(month.toUtf8());
+        return list;
+    }();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (name == names[i]) return int(i) + 1;
+    return 0;
+}
+
+// A date as vCard 4.0 writes it, in the basic form: 19750315, --0315 without
+// a year, 1975-03, --03, ---15 or 1975 for what is known of it.
+QByteArray writtenDate(QByteArrayView monthName, QByteArrayView dayText, QByteArrayView yearText) {
+    const int month = monthNumber(monthName);
+    const auto day = wholeNumber(dayText);
+    const auto year = wholeNumber(yearText);
+    char out[40];
+    int n = 0;
+    if (year && month && day)
+        n = std::snprintf(out, sizeof out, "%d%02d%02d", *year, month, *day);
+    else if (month && day)
+        n = std::snprintf(out, sizeof out, "--%02d%02d", month, *day);
+    else if (year && month)
+        n = std::snprintf(out, sizeof out, "%d-%02d", *year, month);
+    else if (month)
+        n = std::snprintf(out, sizeof out, "--%02d", month);
+    else if (day)
+        n = std::snprintf(out, sizeof out, "---%02d", *day);
+    else if (year)
+        n = std::snprintf(out, sizeof out, "%d", *year);
+    return QByteArray(out, std::max(n, 0));
+}
+
 QString writtenDate(const DateParts& d) {
-    const int month = dateChecks::MonthNumber(d.month);
-    const auto day = dateChecks::WholeValue(d.day);
-    const auto year = dateChecks::WholeValue(d.year);
-    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
-    if (year && month && day) return QString::number(*year) + two(month) + two(*day);
-    if (month && day) return QStringLiteral("--") + two(month) + two(*day);
-    if (year && month) return QString::number(*year) + QLatin1Char('-') + two(month);
-    if (month) return QStringLiteral("--") + two(month);
-    if (day) return QStringLiteral("---") + two(*day);
-    if (year) return QString::number(*year);
-    return {};
+    return QString::fromLatin1(writtenDate(d.month.toUtf8(), d.day.toUtf8(), d.year.toUtf8()));
 }
 
 struct Person {
@@ -579,6 +615,16 @@ void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& sum
     if (!flush()) throw Cancelled{};
 }
 
+// The program's own UUIDs (version 4 and its variant in their places), the
+// key in the last twelve hex digits: the same person has the same UID in
+// every export.
+QByteArray cardUidBytes(qint64 peopleId) {
+    char uid[64];
+    const int n = std::snprintf(uid, sizeof uid, "urn:uuid:6f1c2b1e-4a52-4d61-9a0c-%012llx",
+                                static_cast<unsigned long long>(peopleId) & 0xffffffffffffULL);
+    return QByteArray(uid, n);
+}
+
 // The photos of an export as PNG, made on threads of their own a few people
 // ahead of the card that takes them, in the order of the keys.
 class PhotoEncoder {
@@ -650,28 +696,26 @@ bool writeCards(platform::Database& db, QIODevice& out, int& count) {
                                "Country, Phone, Mobile, Business, Email, Notes, BirthMonth, BirthDate, BirthYear, "
                                "Gender, AnnMonth, AnnDate, AnnYear FROM People ORDER BY PeopleID");
     auto bytes = [&](int column) { return people.text(column); };
-    auto escaped = [&](int column) { return exchange::vcardEscaped(people.text(column)); };
-    auto date = [&](int month, int day, int year) {
-        return writtenDate({QString::fromUtf8(bytes(month)), QString::fromUtf8(bytes(day)), QString::fromUtf8(bytes(year))}).toLatin1();
-    };
+    auto date = [&](int month, int day, int year) { return writtenDate(bytes(month), bytes(day), bytes(year)); };
     while (people.step()) {
         const qint64 id = people.integer(0);
         writer.begin();
-        writer.property("UID", cardUid(id).toLatin1());
-        QByteArray name = escaped(1);
-        if (!bytes(2).isEmpty()) name += (name.isEmpty() ? "" : " ") + escaped(2);
-        writer.property("FN", name);
-        writer.property("N", escaped(2) + ';' + escaped(1) + ";;;");
+        writer.property("UID", cardUidBytes(id));
+        writer.start("FN").text(bytes(1));
+        if (!bytes(1).isEmpty() && !bytes(2).isEmpty()) writer.raw(" ");
+        writer.text(bytes(2)).done();
+        writer.start("N").text(bytes(2)).raw(";").text(bytes(1)).raw(";;;").done();
         bool address = false;
         for (int c = 3; c <= 8; ++c) address = address || !bytes(c).trimmed().isEmpty();
-        if (address)
-            writer.property("ADR", ';' + escaped(4) + ';' + escaped(3) + ';' + escaped(5) + ';' + escaped(6) + ';' +
-                                       escaped(7) + ';' + escaped(8),
-                            "TYPE=home");
-        if (!bytes(10).isEmpty()) writer.property("TEL", escaped(10), "TYPE=cell");
-        if (!bytes(11).isEmpty()) writer.property("TEL", escaped(11), "TYPE=work");
-        if (!bytes(9).isEmpty()) writer.property("TEL", escaped(9), "TYPE=home");
-        if (!bytes(12).isEmpty()) writer.property("EMAIL", escaped(12));
+        if (address) {
+            writer.start("ADR", "TYPE=home").raw(";").text(bytes(4)).raw(";").text(bytes(3));
+            for (int c = 5; c <= 8; ++c) writer.raw(";").text(bytes(c));
+            writer.done();
+        }
+        if (!bytes(10).isEmpty()) writer.start("TEL", "TYPE=cell").text(bytes(10)).done();
+        if (!bytes(11).isEmpty()) writer.start("TEL", "TYPE=work").text(bytes(11)).done();
+        if (!bytes(9).isEmpty()) writer.start("TEL", "TYPE=home").text(bytes(9)).done();
+        if (!bytes(12).isEmpty()) writer.start("EMAIL").text(bytes(12)).done();
         if (const QByteArray birthday = date(14, 15, 16); !birthday.isEmpty()) writer.property("BDAY", birthday);
         if (bytes(17) == "Female")
             writer.property("GENDER", "F");
@@ -679,9 +723,9 @@ bool writeCards(platform::Database& db, QIODevice& out, int& count) {
             writer.property("GENDER", "M");
         if (const auto spouse = spouseOf.constFind(id); spouse != spouseOf.cend()) {
             if (const QByteArray wedding = date(18, 19, 20); !wedding.isEmpty()) writer.property("ANNIVERSARY", wedding);
-            writer.property("RELATED", cardUid(*spouse).toLatin1(), "TYPE=spouse");
+            writer.property("RELATED", cardUidBytes(*spouse), "TYPE=spouse");
         }
-        if (!bytes(13).isEmpty()) writer.property("NOTE", escaped(13));
+        if (!bytes(13).isEmpty()) writer.start("NOTE").text(bytes(13)).done();
         if (const QByteArray png = photos.take(id); !png.isEmpty()) writer.binary("PHOTO", "image/png", png);
         writer.end();
         if (!writer.ok()) break;  // the write's own error says why
@@ -823,11 +867,7 @@ void removePhotosOfAnImportCutShort(const QString& databasePath) {
     QFile::remove(importUnderWay());
 }
 
-QString cardUid(qint64 peopleId) {
-    static const QUuid space = QUuid::fromString(QStringLiteral("{6f1c2b1e-4a52-4d61-9a0c-3e5b8f2d7a10}"));
-    return QStringLiteral("urn:uuid:") +
-           QUuid::createUuidV5(space, QStringLiteral("People/%1").arg(peopleId)).toString(QUuid::WithoutBraces);
-}
+QString cardUid(qint64 peopleId) { return QString::fromLatin1(cardUidBytes(peopleId)); }
 
 // The export is vCard 4.0 (RFC 6350). khard reads 3.0 and 4.0 but writes and
 // reads a birthday without a year (--MMDD) and ANNIVERSARY only as 4.0 (its

@@ -484,81 +484,108 @@ QString vcardEscaped(const QString& text) {
     return out;
 }
 
+namespace {
+
+// What the writer holds before it writes to the device.
+constexpr qsizetype kHeld = 256 * 1024;
+
+bool needsEscape(char c) { return c == '\\' || c == ',' || c == ';' || c == '\n' || c == '\r'; }
+
+// Appends the text escaped: runs without a character to escape in one go.
+void appendEscaped(QByteArray& out, QByteArrayView text) {
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!needsEscape(c)) continue;
+        out.append(text.sliced(run, i - run));
+        if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out.append("\\n", 2);
+        } else if (c == '\n') {
+            out.append("\\n", 2);
+        } else {
+            out.append('\\');
+            out.append(c);
+        }
+        run = i + 1;
+    }
+    out.append(text.sliced(run));
+}
+
+}  // namespace
+
 QByteArray vcardEscaped(QByteArrayView text) {
     QByteArray out;
     out.reserve(text.size() + 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\' || c == ',' || c == ';') {
-            out += '\\';
-            out += c;
-        } else if (c == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out += "\\n";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else {
-            out += c;
-        }
-    }
+    appendEscaped(out, text);
     return out;
 }
 
-namespace {
-// What the writer holds before it writes to the device.
-constexpr qsizetype kHeld = 256 * 1024;
-}  // namespace
+VCardWriter::VCardWriter(QIODevice& out) : m_out(out) {
+    m_held.reserve(kHeld + kHeld / 4);
+    m_line.reserve(1024);
+}
 
-void VCardWriter::writeFolded(QByteArrayView line) {
+void VCardWriter::begin() { m_held.append("BEGIN:VCARD\r\nVERSION:4.0\r\n"); }
+
+VCardWriter& VCardWriter::start(QByteArrayView name, QByteArrayView params) {
+    m_line.truncate(0);
+    m_line.append(name);
+    if (!params.isEmpty()) {
+        m_line.append(';');
+        m_line.append(params);
+    }
+    m_line.append(':');
+    return *this;
+}
+
+VCardWriter& VCardWriter::text(QByteArrayView utf8) {
+    appendEscaped(m_line, utf8);
+    return *this;
+}
+
+VCardWriter& VCardWriter::raw(QByteArrayView bytes) {
+    m_line.append(bytes);
+    return *this;
+}
+
+void VCardWriter::done() {
     // Lines are folded at 75 octets, never inside a UTF-8 character.
+    const QByteArrayView line(m_line);
+    if (line.size() <= 75) {
+        m_held.append(line);
+        m_held.append("\r\n", 2);
+        return;
+    }
     qsizetype at = 0;
     bool first = true;
     while (at < line.size()) {
         const qsizetype room = first ? 75 : 74;
         qsizetype end = std::min(line.size(), at + room);
         while (end < line.size() && end > at + 1 && (uchar(line[end]) & 0xC0) == 0x80) --end;
-        if (!first) m_held += ' ';
-        m_held += line.sliced(at, end - at);
-        m_held += "\r\n";
+        if (!first) m_held.append(' ');
+        m_held.append(line.sliced(at, end - at));
+        m_held.append("\r\n", 2);
         at = end;
         first = false;
     }
 }
 
-void VCardWriter::begin() { m_held += "BEGIN:VCARD\r\nVERSION:4.0\r\n"; }
-
-void VCardWriter::property(QByteArrayView name, QByteArrayView value, QByteArrayView params) {
-    QByteArray line;
-    line.reserve(name.size() + params.size() + value.size() + 2);
-    line += name;
-    if (!params.isEmpty()) {
-        line += ';';
-        line += params;
-    }
-    line += ':';
-    line += value;
-    writeFolded(line);
-}
-
 void VCardWriter::binary(QByteArrayView name, QByteArrayView mediaType, const QByteArray& bytes) {
-    QByteArray line;
-    line.reserve(name.size() + mediaType.size() + 20 + bytes.size() * 4 / 3 + 4);
-    line += name;
-    line += ":data:";
-    line += mediaType;
-    line += ";base64,";
-    line += bytes.toBase64();
-    writeFolded(line);
+    start(name).raw("data:").raw(mediaType).raw(";base64,").raw(bytes.toBase64()).done();
+    if (m_held.size() >= kHeld) flush();
 }
 
 void VCardWriter::end() {
-    m_held += "END:VCARD\r\n";
+    m_held.append("END:VCARD\r\n");
     if (m_held.size() >= kHeld) flush();
 }
 
 bool VCardWriter::flush() {
-    if (!m_failed && !m_held.isEmpty() && m_out.write(m_held) != m_held.size()) m_failed = true;
-    m_held.clear();
+    // Written from the bytes, not the array: a device that kept a share of it
+    // would make the next card copy the whole block.
+    if (!m_failed && !m_held.isEmpty() && m_out.write(m_held.constData(), m_held.size()) != m_held.size()) m_failed = true;
+    m_held.truncate(0);
     return !m_failed;
 }
 

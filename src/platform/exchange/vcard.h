@@ -104,16 +104,24 @@ QString vcardEscaped(const QString& text);
 QByteArray vcardEscaped(QByteArrayView utf8);
 
 // Writes cards as vCard 4.0, each line folded at 75 octets with CRLF ends.
-// Values are UTF-8, already escaped (or structured with ';').
+// Values are UTF-8: a property is started, given its value in parts (text
+// escaped as it goes in, structure as it is) and done; property() writes
+// one whose value is ready.
 class VCardWriter {
 public:
-    explicit VCardWriter(QIODevice& out) : m_out(out) {}
+    explicit VCardWriter(QIODevice& out);
     ~VCardWriter() { flush(); }
     VCardWriter(const VCardWriter&) = delete;
     VCardWriter& operator=(const VCardWriter&) = delete;
 
     void begin();
-    void property(QByteArrayView name, QByteArrayView value, QByteArrayView params = {});
+    VCardWriter& start(QByteArrayView name, QByteArrayView params = {});
+    VCardWriter& text(QByteArrayView utf8);  // escaped
+    VCardWriter& raw(QByteArrayView bytes);  // as it is: ';' between parts
+    void done();
+    void property(QByteArrayView name, QByteArrayView value, QByteArrayView params = {}) {
+        start(name, params).raw(value).done();
+    }
     // A binary value as a data: URI with base64.
     void binary(QByteArrayView name, QByteArrayView mediaType, const QByteArray& bytes);
     void end();
@@ -122,8 +130,8 @@ public:
     bool ok() const { return !m_failed; }
 
 private:
-    void writeFolded(QByteArrayView line);
     QIODevice& m_out;
+    QByteArray m_line;  // the property being written, unfolded
     QByteArray m_held;  // lines not yet written to the device
     bool m_failed = false;
 };
