@@ -557,18 +557,27 @@ void VCardWriter::done() {
         m_held.append("\r\n", 2);
         return;
     }
+    // A long line (a photo) is written straight into the block: room for
+    // every continuation's blank and line end is made once.
+    const qsizetype start = m_held.size();
+    // (a piece is at least 71 octets: a character is never split)
+    m_held.resize(start + line.size() + (line.size() / 70 + 2) * 3);
+    char* out = m_held.data() + start;
     qsizetype at = 0;
     bool first = true;
     while (at < line.size()) {
         const qsizetype room = first ? 75 : 74;
         qsizetype end = std::min(line.size(), at + room);
         while (end < line.size() && end > at + 1 && (uchar(line[end]) & 0xC0) == 0x80) --end;
-        if (!first) m_held.append(' ');
-        m_held.append(line.sliced(at, end - at));
-        m_held.append("\r\n", 2);
+        if (!first) *out++ = ' ';
+        std::memcpy(out, line.data() + at, size_t(end - at));
+        out += end - at;
+        *out++ = '\r';
+        *out++ = '\n';
         at = end;
         first = false;
     }
+    m_held.truncate(out - m_held.data());
 }
 
 void VCardWriter::binary(QByteArrayView name, QByteArrayView mediaType, const QByteArray& bytes) {

@@ -153,7 +153,8 @@ TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingACharacterAndReadsBack) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     exchange::VCardWriter writer(buffer);
-    const QString note = QString(70, QLatin1Char('a')) + QStringLiteral("ééééé; and, more\nlines\\");
+    const QString note = QString(70, QLatin1Char('a')) + QStringLiteral("ééééé; and, more\nlines\\") +
+                         QString(500, QChar(0x20AC)) + QStringLiteral("😀").repeated(100);
     writer.begin();
     writer.property("FN", exchange::vcardEscaped(QStringLiteral("Zoë Example")).toUtf8());
     writer.property("NOTE", exchange::vcardEscaped(note).toUtf8());
