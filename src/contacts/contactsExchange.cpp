@@ -662,7 +662,7 @@ private:
         QByteArray png;
         std::atomic<bool> done = false;
     };
-    static constexpr qsizetype kAhead = 8;
+    static constexpr qsizetype kAhead = 32;  // some 10 MB of PNG at most
     void start(qint64 id) {
         auto job = std::make_shared<Job>();
         m_jobs.insert(id, job);
