@@ -464,26 +464,6 @@ bool VCardReader::next(VCard& card) {
     }
 }
 
-QString vcardEscaped(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
-            out += QLatin1Char('\\');
-            out += c;
-        } else if (c == QLatin1Char('\r')) {
-            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
-            out += QLatin1String("\\n");
-        } else if (c == QLatin1Char('\n')) {
-            out += QLatin1String("\\n");
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 namespace {
 
 // What the writer holds before it writes to the device.
@@ -520,6 +500,8 @@ QByteArray vcardEscaped(QByteArrayView text) {
     appendEscaped(out, text);
     return out;
 }
+
+QString vcardEscaped(const QString& text) { return QString::fromUtf8(vcardEscaped(QByteArrayView(text.toUtf8()))); }
 
 VCardWriter::VCardWriter(QIODevice& out) : m_out(out) {
     m_held.reserve(kHeld + kHeld / 4);
