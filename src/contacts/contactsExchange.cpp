@@ -737,6 +737,16 @@ bool writeCards(platform::Database& db, QIODevice& out, int& count) {
 
 }  // namespace
 
+namespace {
+// The first of a list's entries, one a line, and how many more there are: a
+// file of thousands of broken cards still gives a summary that can be read.
+constexpr qsizetype kListed = 20;
+void listed(QStringList& lines, const QStringList& entries) {
+    for (qsizetype i = 0; i < entries.size() && i < kListed; ++i) lines << QStringLiteral("  ") + entries[i];
+    if (entries.size() > kListed) lines << QStringLiteral("  and %1 more").arg(entries.size() - kListed);
+}
+}  // namespace
+
 QString ImportSummary::text(const QString& file) const {
     if (!refused.isEmpty()) return QStringLiteral("Nothing was imported from %1: %2.").arg(file, refused);
     if (cancelled) return QStringLiteral("The import from %1 was cancelled: nothing was imported.").arg(file);
@@ -747,15 +757,15 @@ QString ImportSummary::text(const QString& file) const {
     lines << QStringLiteral("%1 made").arg(couplesMade == 1 ? QStringLiteral("1 couple") : QStringLiteral("%1 couples").arg(couplesMade));
     if (!couplesNotMade.isEmpty()) {
         lines << QStringLiteral("%1 not made:").arg(couplesNotMade.size() == 1 ? QStringLiteral("1 couple") : QStringLiteral("%1 couples").arg(couplesNotMade.size()));
-        for (const QString& c : couplesNotMade) lines << QStringLiteral("  ") + c;
+        listed(lines, couplesNotMade);
     }
     if (!nameless.isEmpty()) {
         lines << QStringLiteral("%1 with no name, not imported:").arg(nameless.size() == 1 ? QStringLiteral("1 card") : QStringLiteral("%1 cards").arg(nameless.size()));
-        for (const QString& c : nameless) lines << QStringLiteral("  ") + c;
+        listed(lines, nameless);
     }
     if (!unreadable.isEmpty()) {
         lines << QStringLiteral("%1 could not be read:").arg(unreadable.size() == 1 ? QStringLiteral("1 card") : QStringLiteral("%1 cards").arg(unreadable.size()));
-        for (const QString& c : unreadable) lines << QStringLiteral("  ") + c;
+        listed(lines, unreadable);
     }
     return lines.join(QLatin1Char('\n'));
 }

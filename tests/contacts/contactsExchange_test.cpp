@@ -194,6 +194,14 @@ TEST_F(ContactsExchangeTest, CountsCardsWithoutANameAndCardsThatCannotBeReadWith
     EXPECT_TRUE(photos().isEmpty());
 }
 
+TEST_F(ContactsExchangeTest, ASummaryListsTheFirstTwentyOfEachKindAndCountsTheRest) {
+    QByteArray text;
+    for (int i = 0; i < 25; ++i) text += "BEGIN:VCARD\nVERSION:3.0\nTEL:1\nEND:VCARD\n";
+    const QString summary = contacts::importContacts(*db, write(text)).text("f");
+    EXPECT_TRUE(summary.contains("25 cards with no name, not imported:\n  line 1\n  line 5\n")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("  line 77\n  and 5 more")) << summary.toStdString();
+}
+
 TEST_F(ContactsExchangeTest, AFileThatIsNotVCardWritesNothing) {
     const QList<QByteArray> inputs = {QByteArray(), QByteArray("\x89PNG\r\n\x1a\n", 8), QByteArray("Just a letter.\n")};
     for (const QByteArray& input : inputs) {
