@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QUuid>
 
 namespace {
 
@@ -285,6 +286,28 @@ TEST_F(ContactsExchangeTest, ARoundTripGivesBackEveryPersonFieldPhotoAndCouple) 
     }
     EXPECT_EQ(photosCompared, 3);
     shared::setProgramFolder(folder.path());
+}
+
+TEST_F(ContactsExchangeTest, EachPersonKeepsTheirUidFromOneExportToTheNext) {
+    const qint64 ann = folder.addPerson("Ann", "Example");
+    const qint64 bo = folder.addPerson("Bo", "Example");
+    auto uids = [&] {
+        const QString out = scratch.filePath("uids.vcf");
+        contacts::exportContacts(*db, out);
+        QFile f(out);
+        f.open(QIODevice::ReadOnly);
+        QStringList found;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("UID:")) found << QString::fromLatin1(line.mid(4).trimmed());
+        return found;
+    };
+    const QStringList first = uids();
+    EXPECT_EQ(first, QStringList({contacts::cardUid(ann), contacts::cardUid(bo)}));
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_TRUE(QUuid::fromString(first[0].mid(9)).version() == QUuid::Random);
+    db->exec("DELETE FROM People WHERE PeopleID = ?", {ann});
+    folder.addPerson("Cy", "Example");
+    EXPECT_EQ(uids().value(0), first[1]);
 }
 
 TEST_F(ContactsExchangeTest, AnExportIsRefusedOnTheDatabaseAndSaysWhyATargetCannotBeWritten) {
