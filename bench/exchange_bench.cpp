@@ -152,8 +152,11 @@ void importFloor(const QString& folder) {
         bind(14, bday.mid(8, 2));
         sqlite3_step(insert);
         sqlite3_reset(insert);
-        if (const auto* photo = card.first("PHOTO"); photo && photo->data)
-            QFile::copy(photo->data->fileName(), folder + QStringLiteral("/PeoplePics/%1.jpg").arg(sqlite3_last_insert_rowid(db)));
+        if (const auto* photo = card.first("PHOTO"); photo && photo->data) {
+            QFile kept(folder + QStringLiteral("/PeoplePics/%1.jpg").arg(sqlite3_last_insert_rowid(db)));
+            kept.open(QIODevice::WriteOnly);
+            kept.write(photo->data->readAll());
+        }
     }
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);

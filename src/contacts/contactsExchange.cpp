@@ -152,7 +152,7 @@ struct Person {
     QString phone, mobile, business, email, gender;
     DateParts birth;
     QStringList notes;  // the card's own notes, then labelled lines
-    std::shared_ptr<QTemporaryFile> photo;  // a decoded picture, to be kept as the person's photo
+    std::shared_ptr<exchange::VCardBinary> photo;  // a decoded picture, to be kept as the person's photo
     // For couples.
     QString uid, fullName;
     QStringList spouses;  // names or UIDs
@@ -428,8 +428,18 @@ void removePhotosOfNobody(platform::Database& db) {
     }
 }
 
-bool keepPhoto(const QString& from, const QString& to) {
-    QImage picture = personPhotos::readPicture(from);
+// Keeps a card's picture (its bytes, or the file they are in) as the
+// person's photo.
+bool keepPhoto(const QByteArray& bytes, const QString& file, const QString& to) {
+    QImage picture;
+    if (file.isEmpty()) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        picture = personPhotos::readPicture(&buffer);
+    } else {
+        picture = personPhotos::readPicture(file);
+    }
     if (picture.isNull()) return false;
     if (picture.width() > kLargestPhoto || picture.height() > kLargestPhoto)
         picture = picture.scaled(kLargestPhoto, kLargestPhoto, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -442,7 +452,7 @@ bool keepPhoto(const QString& from, const QString& to) {
         picture = drawing;
     }
     QDir().mkpath(QFileInfo(to).absolutePath());
-    return personPhotos::writeBitmap(to, picture);
+    return personPhotos::writeNewBitmap(to, picture);
 }
 
 // The photos of an import, kept on threads of their own while the cards are
@@ -457,7 +467,7 @@ public:
             for (const auto& job : m_jobs) QFile::remove(job->target);
         if (m_marked) QFile::remove(importUnderWay());
     }
-    void add(qint64 peopleId, std::shared_ptr<QTemporaryFile> data) {
+    void add(qint64 peopleId, std::shared_ptr<exchange::VCardBinary> data) {
         if (!m_marked) {
             QDir().mkpath(QFileInfo(importUnderWay()).absolutePath());
             QFile mark(importUnderWay());
@@ -468,10 +478,11 @@ public:
         job->target = personPhotos::photoPath(peopleId);
         job->data = std::move(data);
         m_jobs.append(job);
-        // The worker reads the file by its name; the file itself is let go
-        // here, on the thread that made it, once the worker is done with it.
-        m_pool.start([job, source = job->data->fileName()] {
-            job->ok = keepPhoto(source, job->target);
+        // The worker reads the bytes (shared) or the file by its name; the
+        // file itself is let go here, on the thread that made it, once the
+        // worker is done with it.
+        m_pool.start([job, bytes = job->data->bytes(), file = job->data->fileName()] {
+            job->ok = keepPhoto(bytes, file, job->target);
             job->done = true;
         });
         for (const auto& j : m_jobs)
@@ -497,12 +508,13 @@ public:
         return out;
     }
     void keep() { m_kept = true; }
+    bool any() const { return !m_jobs.isEmpty(); }
 
 private:
     struct Job {
         qint64 peopleId = 0;
         QString target;
-        std::shared_ptr<QTemporaryFile> data;
+        std::shared_ptr<exchange::VCardBinary> data;
         std::atomic<bool> done = false;
         bool ok = false;
     };
@@ -857,6 +869,8 @@ ImportSummary importContacts(platform::Database& db, const QString& path, const 
             for (qint64 id : photos.failed())
                 db.exec("UPDATE People SET Notes = COALESCE(Notes || char(10), '') || ? WHERE PeopleID = ?",
                         {QStringLiteral("Photo: the card's picture could not be read"), id});
+            // The photos on the disk before the rows that name them.
+            if (photos.any()) personPhotos::flushPhotosToDisk();
         } catch (const Cancelled&) {
             summary = ImportSummary{};
             summary.cancelled = true;

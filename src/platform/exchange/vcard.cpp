@@ -117,6 +117,38 @@ void parseHeader(const QByteArray& header, VCardProperty& property) {
 
 }  // namespace
 
+namespace {
+constexpr qint64 kBinaryInMemory = 1024 * 1024;
+}  // namespace
+
+VCardBinary::VCardBinary() = default;
+VCardBinary::~VCardBinary() = default;
+
+bool VCardBinary::append(const QByteArray& bytes) {
+    if (!m_file && m_bytes.size() + bytes.size() <= kBinaryInMemory) {
+        m_bytes += bytes;
+        return true;
+    }
+    if (!m_file) {
+        m_file = std::make_unique<QTemporaryFile>();
+        if (!m_file->open() || m_file->write(m_bytes) != m_bytes.size()) return false;
+        m_bytes = QByteArray();
+    }
+    return m_file->write(bytes) == bytes.size();
+}
+
+bool VCardBinary::finish() { return !m_file || m_file->flush(); }
+
+qint64 VCardBinary::size() const { return m_file ? m_file->size() : m_bytes.size(); }
+
+QString VCardBinary::fileName() const { return m_file ? m_file->fileName() : QString(); }
+
+QByteArray VCardBinary::readAll() const {
+    if (!m_file) return m_bytes;
+    QFile file(m_file->fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QStringList VCardProperty::param(const QString& name) const {
     QStringList values;
     for (const auto& [key, value] : params)
@@ -256,14 +288,13 @@ bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, VC
             base64.clear();
             return;
         }
-        if (property.data && property.data->write(result.decoded) != result.decoded.size())
+        if (property.data && !property.data->append(result.decoded))
             fail(QStringLiteral("the picture could not be kept for the import"));
         base64.remove(0, whole);
     };
     auto startBinary = [&] {
         binary = true;
-        property.data = std::make_shared<QTemporaryFile>();
-        if (!property.data->open()) fail(QStringLiteral("the picture could not be kept for the import"));
+        property.data = std::make_shared<VCardBinary>();
     };
     auto takeValue = [&](const QByteArray& bytes) {
         if (!error.isEmpty()) return;
@@ -365,7 +396,7 @@ bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, VC
     }
     if (binary) {
         decode(true);
-        if (property.data && !property.data->flush()) fail(QStringLiteral("the picture could not be kept for the import"));
+        if (property.data && !property.data->finish()) fail(QStringLiteral("the picture could not be kept for the import"));
         return true;
     }
     QByteArray bytes = quotedPrintable ? QByteArray::fromPercentEncoding(value, '=') : value;

@@ -8,7 +8,8 @@
 // grouped properties (item1.TEL), parameters in 2.1's bare form (TEL;CELL)
 // and in 3.0/4.0's (TYPE=cell,voice or TYPE="cell,voice"), a byte-order mark,
 // CRLF or LF. A binary value (ENCODING=b or BASE64, or a data: URI with
-// base64) is decoded into a temporary file as it is read.
+// base64) is decoded as it is read: held in memory up to a megabyte, in a
+// temporary file beyond.
 
 #include <QByteArray>
 #include <QList>
@@ -22,6 +23,28 @@ class QTemporaryFile;
 
 namespace exchange {
 
+// A binary value, decoded: in memory up to 1 MB, beyond that in a temporary
+// file, so a photo of any size is never held whole.
+class VCardBinary {
+public:
+    VCardBinary();
+    ~VCardBinary();
+    // Adds decoded bytes; false when they could not be kept.
+    bool append(const QByteArray& bytes);
+    bool finish();
+    qint64 size() const;
+    // In memory: the bytes; in a file: its name (and no bytes).
+    bool inMemory() const { return !m_file; }
+    const QByteArray& bytes() const { return m_bytes; }
+    QString fileName() const;
+    // All of it (a test's look, or a small value).
+    QByteArray readAll() const;
+
+private:
+    QByteArray m_bytes;
+    std::unique_ptr<QTemporaryFile> m_file;
+};
+
 struct VCardProperty {
     QString group;  // "item1" of item1.TEL, else empty
     QString name;   // in capitals
@@ -31,7 +54,7 @@ struct VCardProperty {
     QString value;  // the value text, decoded from its transfer encoding, escapes kept
     // A binary value, decoded into a file; its media type ("image/png") when
     // the card gave one.
-    std::shared_ptr<QTemporaryFile> data;
+    std::shared_ptr<VCardBinary> data;
     QString mediaType;
 
     // The values of a parameter, in capitals for TYPE.

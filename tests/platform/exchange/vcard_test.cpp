@@ -55,7 +55,7 @@ TEST(VCardReader, ReadsPhoneCardsOfVersion21WithQuotedPrintableAndIndentedBase64
     const auto* photo = c.first("PHOTO");
     ASSERT_TRUE(photo && photo->data);
     EXPECT_EQ(photo->mediaType, "image/png");
-    photo->data->seek(0);
+    EXPECT_TRUE(photo->data->inMemory());
     EXPECT_TRUE(photo->data->readAll().startsWith("\x89PNG"));
     EXPECT_EQ(cards[1].first("N")->components().value(1), "Anna");
 }
@@ -145,7 +145,7 @@ TEST(VCardReader, DecodesAPhotoOnOneLongLineIntoAFileWithoutHoldingTheLine) {
     ASSERT_EQ(cards.size(), 1);
     const auto* photo = cards[0].first("PHOTO");
     ASSERT_TRUE(photo && photo->data);
-    photo->data->seek(0);
+    EXPECT_FALSE(photo->data->inMemory());  // beyond a megabyte, in a file
     EXPECT_EQ(photo->data->readAll(), picture);
 }
 
@@ -170,7 +170,6 @@ TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingACharacterAndReadsBack) {
     const auto cards = readAll(buffer);
     ASSERT_EQ(cards.size(), 1);
     EXPECT_EQ(value(cards[0], "NOTE"), note);
-    cards[0].first("PHOTO")->data->seek(0);
     EXPECT_EQ(cards[0].first("PHOTO")->data->readAll(), QByteArray(300, '\1'));
 }
 
