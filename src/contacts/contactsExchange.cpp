@@ -508,7 +508,22 @@ public:
         return out;
     }
     void keep() { m_kept = true; }
-    bool any() const { return !m_jobs.isEmpty(); }
+    // Flushes the photos kept to the disk, on a thread, asking `goOn` while
+    // it waits; false when it says no (the flush still ends first).
+    bool flushToDisk(const std::function<bool()>& goOn) {
+        if (m_jobs.isEmpty()) return true;
+        auto flushed = std::make_shared<std::atomic<bool>>(false);
+        m_pool.start([flushed] {
+            personPhotos::flushPhotosToDisk();
+            *flushed = true;
+        });
+        bool going = true;
+        while (!*flushed) {
+            going = going && goOn();
+            m_pool.waitForDone(5);
+        }
+        return going;
+    }
 
 private:
     struct Job {
@@ -870,7 +885,7 @@ ImportSummary importContacts(platform::Database& db, const QString& path, const 
                 db.exec("UPDATE People SET Notes = COALESCE(Notes || char(10), '') || ? WHERE PeopleID = ?",
                         {QStringLiteral("Photo: the card's picture could not be read"), id});
             // The photos on the disk before the rows that name them.
-            if (photos.any()) personPhotos::flushPhotosToDisk();
+            if (!photos.flushToDisk(goOn)) throw Cancelled{};
         } catch (const Cancelled&) {
             summary = ImportSummary{};
             summary.cancelled = true;

@@ -81,10 +81,13 @@ void ImportContactsFrom(const QString& file) {
     sinceEvents.start();
     const contacts::ImportSummary summary = contacts::importContacts(db, file, [&](qint64 done, qint64 total) {
         if (sinceEvents.elapsed() >= kEventsEveryMs) {
-            // Shown, the dialog is modal and setValue gives the window its
-            // events; until then the window repaints and takes no input.
+            // Shown, the dialog is modal: the window takes its events and no
+            // input but the dialog's. Until then it repaints and takes no input.
+            // (setValue runs the events itself only when the value moves, and
+            // the last steps, the couples and the photos' flush, do not move it.)
             progress.setValue(total > 0 ? int(std::min<qint64>(999, done * 1000 / total)) : 0);
-            if (!progress.isVisible()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QCoreApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents
+                                                                 : QEventLoop::ExcludeUserInputEvents);
             sinceEvents.restart();
         }
         return !progress.wasCanceled();
