@@ -459,7 +459,7 @@ bool keepPhoto(const QByteArray& bytes, const QString& file, const QString& to) 
 // read and the rows written; removed again unless the import is committed.
 class PhotoKeeper {
 public:
-    PhotoKeeper() { m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3)); }
+    PhotoKeeper() { m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 6)); }
     ~PhotoKeeper() {
         m_pool.clear();
         m_pool.waitForDone();
@@ -657,7 +657,7 @@ QByteArray cardUidBytes(qint64 peopleId) {
 class PhotoEncoder {
 public:
     PhotoEncoder() {
-        m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 3));
+        m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 6));
         // Who has a photo: one look at the folder, not one per person.
         const QDir folder(QFileInfo(personPhotos::photoPath(0)).absolutePath());
         for (const QString& name : folder.entryList({QStringLiteral("*.bmp")}, QDir::Files)) {
