@@ -117,6 +117,11 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "cannot write the icon\n");
         return 1;
     }
+    // The same icon for the desktop's application menu (the launcher).
+    if (!drawIcon(256).save(folder + "/kinfolio.png", "PNG")) {
+        std::fprintf(stderr, "cannot write the launcher's icon\n");
+        return 1;
+    }
     const QCursor hand = shell::pointingHandCursor();
     if (!shared::writeCursorFile(folder + "/hand.cur", hand.pixmap().toImage(), hand.hotSpot())) {
         std::fprintf(stderr, "cannot write the hand cursor\n");

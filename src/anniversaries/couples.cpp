@@ -99,6 +99,18 @@ qint64 recordCouple(platform::Database& db, qint64 wifeId, qint64 husbandId, con
     return annId;
 }
 
+void recordCouples(platform::Database& db, const QList<NewCouple>& couples) {
+    if (couples.isEmpty()) return;
+    platform::Transaction transaction(db);
+    for (const NewCouple& c : couples) {
+        saveCoupleRow(db, c.wife, c.husband, c.date);
+        writeDateCopies(db, {c.wife, c.husband}, c.date);
+    }
+    clearStaleDateCopies(db);
+    modConvert::AnnConvert(db);
+    transaction.commit();
+}
+
 bool deleteCouple(platform::Database& db, qint64 annId) {
     platform::Transaction transaction(db);
     const auto rows = db.rows("SELECT Spouse1ID, Spouse2ID FROM Ann WHERE AnnID = ?", {annId});

@@ -57,6 +57,15 @@ QList<CoupleRow> couplesHolding(platform::Database& db, Side side, qint64 people
 // failure, again with nothing written.
 qint64 recordCouple(platform::Database& db, qint64 wifeId, qint64 husbandId, const WeddingDate& date);
 
+// Records new couples, each as recordCouple records it, in one transaction
+// (an import's): the date copies are swept once, after the last.
+struct NewCouple {
+    qint64 wife = 0;
+    qint64 husband = 0;
+    WeddingDate date;
+};
+void recordCouples(platform::Database& db, const QList<NewCouple>& couples);
+
 // Deletes the couple and clears both partners' date copies, in one
 // transaction. Returns whether there was such a couple.
 bool deleteCouple(platform::Database& db, qint64 annId);

@@ -4,7 +4,11 @@
 
 #include <QImageReader>
 #include <QPainter>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 
@@ -18,9 +22,10 @@ QString couplePhotoPath(qint64 annId) {
     return shared::programFile(QStringLiteral("AnnPics/%1.bmp").arg(annId));
 }
 
-QImage readPicture(const QString& path, bool* tooLarge) {
+namespace {
+
+QImage readFrom(QImageReader& reader, bool* tooLarge) {
     if (tooLarge) *tooLarge = false;
-    QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     static const QList<QByteArray> kPictureFormats = {"bmp", "jpeg", "png", "gif"};
     if (!kPictureFormats.contains(reader.format())) return {};
@@ -37,6 +42,18 @@ QImage readPicture(const QString& path, bool* tooLarge) {
     QImage picture = reader.read();
     if (picture.isNull() && tooLarge) *tooLarge = large;
     return picture;
+}
+
+}  // namespace
+
+QImage readPicture(const QString& path, bool* tooLarge) {
+    QImageReader reader(path);
+    return readFrom(reader, tooLarge);
+}
+
+QImage readPicture(QIODevice* device, bool* tooLarge) {
+    QImageReader reader(device);
+    return readFrom(reader, tooLarge);
 }
 
 QImage keptDrawing(const QPixmap& picture, QSize shown) {
@@ -62,6 +79,21 @@ bool writeBitmap(const QString& path, const QImage& picture) {
         return false;
     }
     return file.commit();
+}
+
+bool writeNewBitmap(const QString& path, const QImage& picture) {
+    if (picture.isNull()) return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && picture.save(&file, "BMP") && file.flush();
+}
+
+bool flushPhotosToDisk() {
+    const QByteArray folder = QFile::encodeName(QFileInfo(photoPath(0)).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = ::syncfs(fd) == 0;
+    ::close(fd);
+    return flushed;
 }
 
 }  // namespace personPhotos

@@ -5,6 +5,9 @@
 #include <QPixmap>
 #include <QString>
 
+class QIODevice;
+class QImageReader;
+
 namespace personPhotos {
 
 QString photoPath(qint64 peopleId);
@@ -16,6 +19,8 @@ QString couplePhotoPath(qint64 annId);
 // where its format allows. A null image when the file is missing or holds no
 // picture that can be read; tooLarge then tells whether its size was the cause.
 QImage readPicture(const QString& path, bool* tooLarge = nullptr);
+// The same, from a device open for reading.
+QImage readPicture(QIODevice* device, bool* tooLarge = nullptr);
 
 // A photo as it is kept: the picture drawn at 2.5 times the size at which it
 // is shown. A null image when there is nothing to draw.
@@ -24,5 +29,11 @@ QImage keptDrawing(const QPixmap& picture, QSize shown);
 // Writes the picture as a bitmap through a temporary file that is then
 // renamed over the old one, so a failed write leaves the old file whole.
 bool writeBitmap(const QString& path, const QImage& picture);
+// The same bitmap written straight to a new file, not yet flushed to the
+// disk: for many photos at once (an import), which then flush them together
+// with flushPhotosToDisk() before what names them is committed.
+bool writeNewBitmap(const QString& path, const QImage& picture);
+// Flushes what the system holds of the photo folder's file system to the disk.
+bool flushPhotosToDisk();
 
 }  // namespace personPhotos

@@ -80,12 +80,9 @@ void ExportCalendar(platform::dialogs::FileDialog& dialog) {
     msgBox(done.result.ok() ? exportedSummary(done, *target) : notExported(done, *target));
 }
 
-int exportCalendarCommand(const QString& programFolder, const QString& target, QTextStream& out, QTextStream& err) {
-    platform::InstanceLock running;
-    if (!running.acquire(MdiAlmanor::lockFile())) {
-        err << "Kinfolio is running. Please close it and export again." << Qt::endl;
-        return 1;
-    }
+int exportCalendarCommand(const QString& programFolder, const QStringList& values, QTextStream& out,
+                          QTextStream& err) {
+    const QString target = values.value(0);
     const QString database = QDir(programFolder).filePath(QStringLiteral("almanor2002.mdb"));
     if (const QString why = databaseUnreadable(database); !why.isEmpty()) {
         err << why << Qt::endl;

@@ -33,10 +33,11 @@ platform::dialogs::FileDialog calendarDialog();
 // Asks for a file and exports there; the dialog keeps the name chosen.
 void ExportCalendar(platform::dialogs::FileDialog& dialog);
 
-// `Almanor --export-calendar FILE.ics`: the same export without a window.
+// `Almanor --export-calendar FILE.ics`: the same export without a window, run
+// by the command line, which holds the one-copy lock.
 // Prints the summary (or why not) and returns the exit code: 0 done, 1
-// refused (Kinfolio runs, the database cannot be used, the target cannot be
-// written).
-int exportCalendarCommand(const QString& programFolder, const QString& target, QTextStream& out, QTextStream& err);
+// refused (the database cannot be used, the target cannot be written).
+int exportCalendarCommand(const QString& programFolder, const QStringList& values, QTextStream& out,
+                          QTextStream& err);
 
 }  // namespace shell

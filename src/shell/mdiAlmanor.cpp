@@ -4,6 +4,7 @@
 #include "contacts/frmAlmanor.h"
 #include "calendarExport.h"
 #include "calendarFile.h"
+#include "contactsCommands.h"
 #include "databaseMaintenance.h"
 #include "frmAbout.h"
 #include "frmAutoStart.h"
@@ -201,7 +202,11 @@ void MdiAlmanor::buildMenus() {
                  [] { shell::CompactDatabase(); });
     platform::on(addItem(add, "mnuBackup", "&Back up database"), &QAction::triggered, this,
                  [this] { shell::BackupDatabase(dlgBackup); });
-    addControl(add->addSeparator(), "mnuSepExchange");
+    addControl(add->addSeparator(), "mnuSepContacts");
+    platform::on(addItem(add, "mnuImportContacts", "&Import contacts…"), &QAction::triggered, this,
+                 [] { shell::ImportContacts(); });
+    platform::on(addItem(add, "mnuExportContacts", "E&xport contacts…"), &QAction::triggered, this,
+                 [] { shell::ExportContacts(); });
     platform::on(addItem(add, "mnuExportCalendar", "Export &dates to a calendar file\u2026"), &QAction::triggered, this,
                  [this] { shell::ExportCalendar(dlgCalendar); });
 
@@ -281,6 +286,10 @@ void MdiAlmanor::refreshDatabaseItems() {
     }
     menuItem("mnuCompact")->setEnabled(!blocked);
     menuItem("mnuBackup")->setEnabled(!held);
+    // An import writes, and an export reads everyone: none under a page that
+    // holds the file open.
+    menuItem("mnuImportContacts")->setEnabled(!held);
+    menuItem("mnuExportContacts")->setEnabled(!held);
     menuItem("mnuExportCalendar")->setEnabled(!held);
 }
 

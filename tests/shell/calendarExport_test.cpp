@@ -1,4 +1,5 @@
 #include "shell/calendarExport.h"
+#include "shell/commandLine.h"
 #include "shell/mdiAlmanor.h"
 #include "platform/data/database.h"
 #include "platform/desktop/desktop.h"
@@ -37,7 +38,8 @@ protected:
     int command(const QString& target, QString* said = nullptr) {
         QString out, err;
         QTextStream o(&out), e(&err);
-        const int code = shell::exportCalendarCommand(folder.path(), target, o, e);
+        const int code = shell::runCommandLine(folder.path(), {"Almanor", "--export-calendar", target}, o, e,
+                                               MdiAlmanor::lockFile());
         o.flush();
         e.flush();
         if (said) *said = out + err;
@@ -155,7 +157,7 @@ TEST_F(CalendarExportTest, TheCommandIsRefusedWhileKinfolioRuns) {
     const QString target = documents.filePath("cli.ics");
     QString said;
     EXPECT_EQ(command(target, &said), 1);
-    EXPECT_EQ(said, "Kinfolio is running. Please close it and export again.\n");
+    EXPECT_EQ(said, "Kinfolio is running: close it, then run the command again. Nothing was changed.\n");
     EXPECT_FALSE(QFile::exists(target));
 }
 

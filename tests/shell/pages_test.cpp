@@ -47,7 +47,10 @@ protected:
             if (w->name() != "mdiAlmanor" && w->name() != "frmIntro" && w->name() != "frmTextNotice") out << w->name();
         return out;
     }
-    bool databaseItemsEnabled() { return menu("mnuCompact")->isEnabled() && menu("mnuBackup")->isEnabled(); }
+    bool databaseItemsEnabled() {
+        return menu("mnuCompact")->isEnabled() && menu("mnuBackup")->isEnabled() &&
+               menu("mnuImportContacts")->isEnabled() && menu("mnuExportContacts")->isEnabled();
+    }
     // Closes the next modal window as soon as it is up.
     static void closeNextModal(const QString& name) {
         QTimer::singleShot(0, [name] { forms::unloadByName(name); });

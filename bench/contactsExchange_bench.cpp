@@ -1,0 +1,305 @@
+// People in and out as vCard: an import of 10,000 cards (1,000 with a photo)
+// beside the same cards parsed by the same reader and inserted with prepared
+// statements in one transaction; an export of 50,000 people beside the same
+// rows read and written with plain text formatting; and the longest the
+// window goes without events while the menu command imports 10,000 cards.
+//
+// Run by hand:  ./bench/bench_kinfolio --benchmark_filter='Import|Export'
+
+#include "benchprogram.h"
+#include "contacts/contactsExchange.h"
+#include "platform/data/database.h"
+#include "platform/exchange/vcard.h"
+#include "platform/widgets/dialogs.h"
+#include "shell/app.h"
+#include "shared/personPhotos.h"
+#include "shared/program.h"
+#include "shell/contactsCommands.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+QTemporaryDir& scratch() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A phone's photo: 480 x 640, some texture, as JPEG.
+QByteArray phonePhoto(int seed) {
+    QImage image(480, 640, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor::fromHsv(seed * 37 % 360, 120, 200));
+    for (int i = 0; i < 60; ++i) {
+        painter.setBrush(QColor::fromRgb(random.generate()));
+        painter.drawEllipse(QPoint(random.bounded(480), random.bounded(640)), 20 + random.bounded(60), 20 + random.bounded(60));
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
+}
+
+// 10,000 cards as a phone or an address book writes them, every tenth with a photo.
+QString cardsFile() {
+    static const QString path = [] {
+        const QString file = scratch().filePath("10000.vcf");
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        QList<QByteArray> photos;
+        for (int i = 0; i < 10; ++i) photos.append(phonePhoto(i).toBase64());
+        for (int i = 0; i < 10000; ++i) {
+            QByteArray card = QStringLiteral(
+                                  "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Surname%1;Given%1;;;\r\nFN:Given%1 Surname%1\r\n"
+                                  "TEL;TYPE=CELL:+44 7700 9%2\r\nTEL;TYPE=HOME,VOICE:01904 %2\r\n"
+                                  "EMAIL;TYPE=INTERNET:given%1@example.org\r\n"
+                                  "ADR;TYPE=HOME:;;%1 Rose Lane;York;North Yorkshire;YO1 7HH;United Kingdom\r\n"
+                                  "BDAY:19%3-%4-%5\r\nNOTE:Met at the club\\, %1\r\n")
+                                  .arg(i)
+                                  .arg(100000 + i)
+                                  .arg(40 + i % 60)
+                                  .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                  .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                                  .toUtf8();
+            if (i % 10 == 0) {
+                card += "PHOTO;ENCODING=b;TYPE=JPEG:";
+                const QByteArray& photo = photos[i / 10 % 10];
+                for (qsizetype at = 0; at < photo.size(); at += 74) card += (at ? " " : "") + photo.mid(at, 74) + "\r\n";
+            }
+            card += "END:VCARD\r\n";
+            out.write(card);
+        }
+        return file;
+    }();
+    return path;
+}
+
+void copyFolder(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (entry.isDir())
+            copyFolder(entry.filePath(), to + "/" + entry.fileName());
+        else
+            QFile::copy(entry.filePath(), to + "/" + entry.fileName());
+    }
+}
+
+// An empty book in a program folder of its own, made afresh for each round.
+QString emptyFolder(const QString& name) {
+    static const QString empty = programFolder(0, 0);
+    const QString dir = scratch().filePath(name);
+    QDir(dir).removeRecursively();
+    copyFolder(empty, dir);
+    return dir;
+}
+
+// The floor: the same file read by the same reader, each card's values put
+// in the row's columns with nothing but a look at its properties, the rows
+// inserted through one prepared statement in one transaction, and each photo
+// kept as the card gave it.
+void importFloor(const QString& folder) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(folder + "/almanor2002.mdb").constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO People (FirstName, LastName, Street, City, Province, Postal, Country, Phone, Mobile, "
+                       "Email, Notes, BirthYear, BirthMonth, BirthDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       -1, &insert, nullptr);
+    QFile file(cardsFile());
+    file.open(QIODevice::ReadOnly);
+    exchange::VCardReader reader(file);
+    exchange::VCard card;
+    auto bind = [&](int column, const QString& text) {
+        const QByteArray bytes = text.toUtf8();
+        sqlite3_bind_text(insert, column, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    };
+    while (reader.next(card)) {
+        const QStringList n = card.first("N")->components();
+        const QStringList adr = card.first("ADR")->components();
+        const auto tels = card.all("TEL");
+        const QString bday = card.first("BDAY")->text();
+        bind(1, n.value(1));
+        bind(2, n.value(0));
+        bind(3, adr.value(2));
+        bind(4, adr.value(3));
+        bind(5, adr.value(4));
+        bind(6, adr.value(5));
+        bind(7, adr.value(6));
+        bind(8, tels.value(1)->text());
+        bind(9, tels.value(0)->text());
+        bind(10, card.first("EMAIL")->text());
+        bind(11, card.first("NOTE")->text());
+        bind(12, bday.left(4));
+        bind(13, bday.mid(5, 2));
+        bind(14, bday.mid(8, 2));
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+        if (const auto* photo = card.first("PHOTO"); photo && photo->data) {
+            QFile kept(folder + QStringLiteral("/PeoplePics/%1.jpg").arg(sqlite3_last_insert_rowid(db)));
+            kept.open(QIODevice::WriteOnly);
+            kept.write(photo->data->readAll());
+        }
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void BM_ImportContacts(benchmark::State& state) {
+    stopProgram();
+    cardsFile();
+    std::vector<double> ratios, floors;
+    for (auto _ : state) {
+        const QString own = emptyFolder("import");
+        shared::setProgramFolder(own);
+        QElapsedTimer timer;
+        timer.start();
+        {
+            platform::Database db(own + "/almanor2002.mdb");
+            const auto summary = contacts::importContacts(db, cardsFile());
+            if (summary.added != 10000) state.SkipWithError("the import did not add everyone");
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        const QString bare = emptyFolder("floor");
+        timer.restart();
+        importFloor(bare);
+        const double floor = timer.nsecsElapsed() / 1e9;
+        ratios.push_back(seconds / floor);
+        floors.push_back(floor);
+        platform::Database::closeIdle();
+    }
+    state.counters["floor_ms"] = median(floors) * 1000;
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_ImportContacts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The floor: every row's columns read on a warm connection and written out
+// with plain text formatting, each photo file's bytes written as base64.
+void exportFloor(const QString& folder, const QString& target) {
+    sqlite3* db = warmConnection(folder);
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT PeopleID, FirstName, LastName, Street, SecondAddress, City, Province, Postal, Country, "
+                       "Phone, Mobile, Business, Email, Notes, BirthMonth, BirthDate, BirthYear, Gender, AnnMonth, "
+                       "AnnDate, AnnYear FROM People ORDER BY PeopleID",
+                       -1, &rows, nullptr);
+    QFile out(target);
+    out.open(QIODevice::WriteOnly);
+    QByteArray text;
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+        text += "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:";
+        text += QByteArray::number(sqlite3_column_int64(rows, 0));
+        for (int c = 1; c < sqlite3_column_count(rows); ++c) {
+            text += "\r\nX:";
+            text += reinterpret_cast<const char*>(sqlite3_column_text(rows, c) ? sqlite3_column_text(rows, c) : (const unsigned char*)"");
+        }
+        QFile photo(folder + QStringLiteral("/PeoplePics/%1.bmp").arg(sqlite3_column_int64(rows, 0)));
+        if (photo.open(QIODevice::ReadOnly)) text += "\r\nPHOTO:" + photo.readAll().toBase64();
+        text += "\r\nEND:VCARD\r\n";
+        if (text.size() > 1 << 20) {
+            out.write(text);
+            text.clear();
+        }
+    }
+    out.write(text);
+    sqlite3_finalize(rows);
+}
+
+void BM_ExportContacts(benchmark::State& state) {
+    stopProgram();
+    const QString folder = programFolder(int(state.range(0)));
+    shared::setProgramFolder(folder);
+    std::vector<double> ratios, floors;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            platform::Database db(folder + "/almanor2002.mdb");
+            const auto done = contacts::exportContacts(db, scratch().filePath("export.vcf"));
+            if (done.people != state.range(0)) state.SkipWithError("the export did not write everyone");
+        }
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        timer.restart();
+        exportFloor(folder, scratch().filePath("floor.vcf"));
+        const double floor = timer.nsecsElapsed() / 1e9;
+        ratios.push_back(seconds / floor);
+        floors.push_back(floor);
+    }
+    state.counters["floor_ms"] = median(floors) * 1000;
+    state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_ExportContacts)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Notes when the window's thread runs its events, and the longest time
+// between two of them.
+class GapWatch : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent*) override {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (m_last) m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+        return false;
+    }
+    void start() {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+    }
+    double longestMs() const { return m_longest / 1e6; }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+void BM_ImportWindowGap(benchmark::State& state) {
+    stopProgram();
+    cardsFile();
+    std::vector<double> gaps;
+    for (auto _ : state) {
+        const QString folder = emptyFolder("window");
+        startProgramOn(folder);
+        BenchProgram::settle();
+        // Something for the window to do all the while: a timer every 5 ms.
+        QTimer ticks;
+        ticks.start(5);
+        GapWatch watch;
+        qApp->installEventFilter(&watch);
+        platform::dialogs::test::clear();
+        QElapsedTimer timer;
+        timer.start();
+        watch.start();
+        shell::ImportContactsFrom(cardsFile());
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        qApp->removeEventFilter(&watch);
+        gaps.push_back(watch.longestMs());
+        kinfolio::stop();
+        BenchProgram::settle();
+    }
+    state.counters["longest_gap_ms"] = *std::max_element(gaps.begin(), gaps.end());
+    state.counters["median_gap_ms"] = median(gaps);
+}
+BENCHMARK(BM_ImportWindowGap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,931 @@
+#include "contactsExchange.h"
+
+#include "anniversaries/couples.h"
+#include "platform/core/clock.h"
+#include "platform/data/database.h"
+#include "platform/exchange/vcard.h"
+#include "shared/dateChecks.h"
+#include "shared/modConvert.h"
+#include "shared/personPhotos.h"
+#include "shared/program.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
+#include <cstdio>
+
+namespace contacts {
+
+namespace {
+
+using exchange::VCard;
+using exchange::VCardProperty;
+
+// The entries the person editor limits to 30 characters.
+constexpr int kLongest = 30;
+// An imported picture larger than this each way is kept scaled down to fit.
+constexpr int kLargestPhoto = 1000;
+// A photo is exported as PNG with zlib's fastest compression (Qt maps the
+// quality 80 to level 1): a third of the size of the bitmap, written some
+// ten times faster than at the default level.
+constexpr int kPngQuality = 80;
+// Photos read but not yet kept, at most, while an import goes on reading.
+constexpr int kPhotosWaiting = 16;
+
+struct DateParts {
+    QString month, day, year;  // as the person editor stores them; empty: not given
+    bool empty() const { return month.isEmpty() && day.isEmpty() && year.isEmpty(); }
+};
+
+// A vCard date in the forms the writers use: 1975-03-15, 19750315, with a
+// time after it, --0315 and --03-15 (no year), --03 (a month), ---15 (a day),
+// 1975 and 1975-03; Apple's year 1604 means no year.
+std::optional<DateParts> parseDate(QString text, bool appleNoYear) {
+    text = text.trimmed();
+    const qsizetype t = text.indexOf(QLatin1Char('T'));
+    if (t > 0) text = text.left(t);
+    static const QRegularExpression full(QStringLiteral("^(\\d{4})-?(\\d{2})-?(\\d{2})$"));
+    static const QRegularExpression noYear(QStringLiteral("^--(\\d{2})-?(\\d{2})$"));
+    static const QRegularExpression monthOnly(QStringLiteral("^--(\\d{2})$"));
+    static const QRegularExpression dayOnly(QStringLiteral("^---(\\d{2})$"));
+    static const QRegularExpression yearOnly(QStringLiteral("^(\\d{4})$"));
+    static const QRegularExpression yearMonth(QStringLiteral("^(\\d{4})-(\\d{2})$"));
+    auto month = [](const QString& m) { return dateChecks::MonthName(m.toInt()); };
+    auto day = [](const QString& d) { return QString::number(d.toInt()); };
+    DateParts parts;
+    QRegularExpressionMatch m;
+    if ((m = full.match(text)).hasMatch()) {
+        parts = {month(m.captured(2)), day(m.captured(3)), m.captured(1)};
+        if (appleNoYear || m.captured(1) == QLatin1String("1604")) parts.year.clear();
+    } else if ((m = noYear.match(text)).hasMatch()) {
+        parts = {month(m.captured(1)), day(m.captured(2)), {}};
+    } else if ((m = monthOnly.match(text)).hasMatch()) {
+        parts = {month(m.captured(1)), {}, {}};
+    } else if ((m = dayOnly.match(text)).hasMatch()) {
+        parts = {{}, day(m.captured(1)), {}};
+    } else if ((m = yearOnly.match(text)).hasMatch()) {
+        parts = {{}, {}, m.captured(1)};
+    } else if ((m = yearMonth.match(text)).hasMatch()) {
+        parts = {month(m.captured(2)), {}, m.captured(1)};
+    } else {
+        return std::nullopt;
+    }
+    if (parts.month.isEmpty() && (text.startsWith(QLatin1String("--")) ? !text.startsWith(QLatin1String("---")) : text.size() > 4))
+        return std::nullopt;  // month 00 or 13
+    return parts;
+}
+
+// The date as the person editor would keep it: all of it, or without its
+// year, or nothing; `kept` says whether any part was left out.
+DateParts acceptedDate(const DateParts& date, bool& leftOut) {
+    const QDate today = platform::clock::today();
+    leftOut = false;
+    if (dateChecks::CheckDate(date.month, date.day, date.year, today).isEmpty()) return date;
+    leftOut = true;
+    const DateParts noYear{date.month, date.day, {}};
+    if (!noYear.empty() && dateChecks::CheckDate(noYear.month, noYear.day, {}, today).isEmpty()) return noYear;
+    return {};
+}
+
+// A date part written in decimal digits alone, as the person editor keeps it.
+std::optional<int> wholeNumber(QByteArrayView text) {
+    if (text.isEmpty() || text.size() > 9) return std::nullopt;
+    int n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// 1 for "January" to 12 for "December", exactly as written; 0 for anything else.
+int monthNumber(QByteArrayView name) {
+    static const QList<QByteArray> names = [] {
+        QList<QByteArray> list;
+        for (const QString& month : dateChecks::MonthNames()) list.append(month.toUtf8());
+        return list;
+    }();
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (name == names[i]) return int(i) + 1;
+    return 0;
+}
+
+// A date as vCard 4.0 writes it, in the basic form: 19750315, --0315 without
+// a year, 1975-03, --03, ---15 or 1975 for what is known of it.
+QByteArray writtenDate(QByteArrayView monthName, QByteArrayView dayText, QByteArrayView yearText) {
+    const int month = monthNumber(monthName);
+    const auto day = wholeNumber(dayText);
+    const auto year = wholeNumber(yearText);
+    char out[40];
+    int n = 0;
+    if (year && month && day)
+        n = std::snprintf(out, sizeof out, "%d%02d%02d", *year, month, *day);
+    else if (month && day)
+        n = std::snprintf(out, sizeof out, "--%02d%02d", month, *day);
+    else if (year && month)
+        n = std::snprintf(out, sizeof out, "%d-%02d", *year, month);
+    else if (month)
+        n = std::snprintf(out, sizeof out, "--%02d", month);
+    else if (day)
+        n = std::snprintf(out, sizeof out, "---%02d", *day);
+    else if (year)
+        n = std::snprintf(out, sizeof out, "%d", *year);
+    return QByteArray(out, std::max(n, 0));
+}
+
+QString writtenDate(const DateParts& d) {
+    return QString::fromLatin1(writtenDate(d.month.toUtf8(), d.day.toUtf8(), d.year.toUtf8()));
+}
+
+struct Person {
+    QString first, last, street, secondAddress, city, province, country, postal;
+    QString phone, mobile, business, email, gender;
+    DateParts birth;
+    QStringList notes;  // the card's own notes, then labelled lines
+    std::shared_ptr<exchange::VCardBinary> photo;  // a decoded picture, to be kept as the person's photo
+    // For couples.
+    QString uid, fullName;
+    QStringList spouses;  // names or UIDs
+    std::optional<DateParts> anniversary;
+    QString anniversaryText;
+};
+
+void note(Person& p, const QString& label, const QString& value) {
+    if (!value.trimmed().isEmpty()) p.notes.append(label + QStringLiteral(": ") + value.trimmed());
+}
+
+// Fills a limited entry: cut to 30 characters, kept whole in Notes.
+void setLimited(Person& p, QString& entry, const QString& value, const QString& label) {
+    const QString v = value.trimmed();
+    if (v.size() > kLongest) {
+        entry = v.left(kLongest);
+        note(p, label, v);
+    } else {
+        entry = v;
+    }
+}
+
+QString joined(const QStringList& parts, const QString& separator = QStringLiteral(", ")) {
+    QStringList kept;
+    for (const QString& part : parts)
+        if (!part.trimmed().isEmpty()) kept.append(part.trimmed());
+    return kept.join(separator);
+}
+
+QString gender(const QString& value) {
+    const QString v = value.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    if (v == QLatin1String("f") || v == QLatin1String("female") || v == QLatin1String("woman") || v == QLatin1String("1"))
+        return QStringLiteral("Female");
+    if (v == QLatin1String("m") || v == QLatin1String("male") || v == QLatin1String("man") || v == QLatin1String("2"))
+        return QStringLiteral("Male");
+    return {};
+}
+
+bool labelled(const VCard& card, const VCardProperty& p, std::initializer_list<const char*> labels) {
+    const QString label = card.labelOf(p);
+    for (const char* l : labels)
+        if (label.compare(QLatin1String(l), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QString telValue(const VCardProperty& p) {
+    QString v = p.text().trimmed();
+    if (v.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) v = v.mid(4);
+    return v;
+}
+
+QString typesOf(const VCard& card, const VCardProperty& p) {
+    QStringList types = p.param(QStringLiteral("TYPE"));
+    types.removeAll(QStringLiteral("PREF"));
+    types.removeAll(QStringLiteral("VOICE"));
+    types.removeAll(QStringLiteral("INTERNET"));
+    QStringList words;
+    for (const QString& t : types) words.append(t.toLower());
+    const QString label = card.labelOf(p);
+    if (!label.isEmpty()) words.append(label);
+    return words.isEmpty() ? QString() : QStringLiteral(" (") + words.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+Person personOf(const VCard& card) {
+    Person p;
+    if (const VCardProperty* n = card.first(QStringLiteral("N"))) {
+        const QStringList c = n->components();
+        p.last = c.value(0).trimmed();
+        p.first = c.value(1).trimmed();
+        note(p, QStringLiteral("Other names"), c.value(2));
+        note(p, QStringLiteral("Name prefix"), c.value(3));
+        note(p, QStringLiteral("Name suffix"), c.value(4));
+    }
+    if (const VCardProperty* fn = card.first(QStringLiteral("FN"))) p.fullName = fn->text().trimmed();
+    if (p.first.isEmpty() && p.last.isEmpty() && !p.fullName.isEmpty()) {
+        const qsizetype space = p.fullName.lastIndexOf(QLatin1Char(' '));
+        if (space > 0) {
+            p.first = p.fullName.left(space).trimmed();
+            p.last = p.fullName.mid(space + 1).trimmed();
+        } else {
+            p.first = p.fullName;
+        }
+    }
+    if (p.fullName.isEmpty()) p.fullName = joined({p.first, p.last}, QStringLiteral(" "));
+    {
+        const QString first = p.first, last = p.last;
+        setLimited(p, p.first, first, QStringLiteral("First name"));
+        setLimited(p, p.last, last, QStringLiteral("Last name"));
+    }
+    if (const VCardProperty* uid = card.first(QStringLiteral("UID"))) p.uid = uid->text().trimmed();
+
+    // The card's own notes come first in Notes.
+    QStringList ownNotes;
+    for (const VCardProperty* n : card.all(QStringLiteral("NOTE"))) ownNotes.append(n->text());
+
+    // The home address, else the first.
+    const auto addresses = card.all(QStringLiteral("ADR"));
+    const VCardProperty* home = nullptr;
+    for (const VCardProperty* a : addresses)
+        if (a->hasType(QStringLiteral("HOME")) || labelled(card, *a, {"Home"})) {
+            home = a;
+            break;
+        }
+    if (!home && !addresses.isEmpty()) home = addresses.first();
+    if (home) {
+        const QStringList c = home->components();
+        QStringList streetLines = c.value(2).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QString street = streetLines.value(0);
+        QStringList second;
+        for (qsizetype i = 1; i < streetLines.size(); ++i) second.append(streetLines[i]);
+        second.append(c.value(1));
+        if (!c.value(0).trimmed().isEmpty()) second.append(c.value(0));
+        setLimited(p, p.street, street, QStringLiteral("Street"));
+        setLimited(p, p.secondAddress, joined(second), QStringLiteral("Address 2"));
+        setLimited(p, p.city, c.value(3), QStringLiteral("City"));
+        setLimited(p, p.province, c.value(4), QStringLiteral("State or province"));
+        setLimited(p, p.postal, c.value(5), QStringLiteral("Postal code"));
+        setLimited(p, p.country, c.value(6), QStringLiteral("Country"));
+    }
+    for (const VCardProperty* a : addresses)
+        if (a != home) {
+            const QStringList c = a->components();
+            note(p, QStringLiteral("Address") + typesOf(card, *a),
+                 joined({c.value(0), c.value(1), c.value(2).split(QLatin1Char('\n')).join(QStringLiteral(", ")),
+                         c.value(3), c.value(4), c.value(5), c.value(6)}));
+        }
+
+    // Telephones by kind; the rest into Notes.
+    const auto phones = card.all(QStringLiteral("TEL"));
+    QList<const VCardProperty*> left = phones;
+    auto isMobile = [&](const VCardProperty* t) {
+        return t->hasType(QStringLiteral("CELL")) || labelled(card, *t, {"Mobile", "iPhone", "Cell"});
+    };
+    auto isFaxOrPager = [&](const VCardProperty* t) {
+        return t->hasType(QStringLiteral("FAX")) || t->hasType(QStringLiteral("PAGER")) ||
+               labelled(card, *t, {"HomeFAX", "WorkFAX", "OtherFAX", "Pager"});
+    };
+    auto isWork = [&](const VCardProperty* t) { return t->hasType(QStringLiteral("WORK")) || labelled(card, *t, {"Work"}); };
+    auto isHome = [&](const VCardProperty* t) { return t->hasType(QStringLiteral("HOME")) || labelled(card, *t, {"Home"}); };
+    auto take = [&](QString& entry, const std::function<bool(const VCardProperty*)>& fits) {
+        for (const VCardProperty* t : left)
+            if (!isFaxOrPager(t) && fits(t)) {
+                entry = telValue(*t);
+                left.removeOne(t);
+                return;
+            }
+    };
+    take(p.mobile, isMobile);
+    take(p.business, [&](const VCardProperty* t) { return isWork(t) && !isMobile(t); });
+    take(p.phone, [&](const VCardProperty* t) { return isHome(t) && !isMobile(t); });
+    if (p.phone.isEmpty()) take(p.phone, [&](const VCardProperty* t) { return !isMobile(t) && !isWork(t); });
+    for (const VCardProperty* t : left) note(p, QStringLiteral("Phone") + typesOf(card, *t), telValue(*t));
+
+    const auto emails = card.all(QStringLiteral("EMAIL"));
+    for (qsizetype i = 0; i < emails.size(); ++i) {
+        QString address = emails[i]->text().trimmed();
+        if (address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) address = address.mid(7);
+        if (i == 0)
+            p.email = address;
+        else
+            note(p, QStringLiteral("E-mail") + typesOf(card, *emails[i]), address);
+    }
+
+    // Birthday.
+    if (const VCardProperty* bday = card.first(QStringLiteral("BDAY"))) {
+        const bool appleNoYear = !bday->param(QStringLiteral("X-APPLE-OMIT-YEAR")).isEmpty();
+        const auto date = parseDate(bday->text(), appleNoYear);
+        bool leftOut = !date;
+        if (date) p.birth = acceptedDate(*date, leftOut);
+        if (leftOut) note(p, QStringLiteral("Birthday"), bday->text());
+    }
+
+    // Gender, or the writers' own gender properties.
+    for (const char* name : {"GENDER", "X-GENDER", "X-KADDRESSBOOK-X-GENDER", "X-WAB-GENDER", "X-SEX"}) {
+        const VCardProperty* g = card.first(QLatin1String(name));
+        if (!g) continue;
+        p.gender = gender(g->text());
+        if (p.gender.isEmpty()) note(p, QStringLiteral("Gender"), g->text());
+        break;
+    }
+
+    // The photo, inline; a web address is only mentioned.
+    for (const VCardProperty* photo : card.all(QStringLiteral("PHOTO"))) {
+        if (photo->data) {
+            if (!p.photo && photo->data->size() > 0) p.photo = photo->data;
+        } else {
+            note(p, QStringLiteral("Photo"), photo->text());
+        }
+    }
+
+    // What has no column of its own.
+    if (const VCardProperty* org = card.first(QStringLiteral("ORG"))) note(p, QStringLiteral("Organisation"), joined(org->components()));
+    for (const VCardProperty* v : card.all(QStringLiteral("TITLE"))) note(p, QStringLiteral("Title"), v->text());
+    for (const VCardProperty* v : card.all(QStringLiteral("ROLE"))) note(p, QStringLiteral("Role"), v->text());
+    for (const VCardProperty* v : card.all(QStringLiteral("NICKNAME"))) note(p, QStringLiteral("Nickname"), v->text());
+    for (const VCardProperty* v : card.all(QStringLiteral("URL"))) note(p, QStringLiteral("Web"), v->text());
+    for (const VCardProperty& v : card.properties) {
+        static const QStringList messaging = {"IMPP", "X-JABBER", "X-AIM", "X-ICQ", "X-MSN", "X-YAHOO", "X-SKYPE",
+                                              "X-SKYPE-USERNAME", "X-GOOGLE-TALK", "X-GADUGADU", "X-GROUPWISE", "X-TWITTER"};
+        if (messaging.contains(v.name)) {
+            QString name = v.name == QLatin1String("IMPP") ? QString() : v.name.mid(2).toLower();
+            note(p, QStringLiteral("Messaging") + (name.isEmpty() ? QString() : QStringLiteral(" (") + name + QLatin1Char(')')),
+                 v.text());
+        }
+    }
+
+    // The anniversary and the spouse, in the forms each writer uses.
+    for (const VCardProperty& v : card.properties) {
+        const bool anniversary = v.name == QLatin1String("ANNIVERSARY") || v.name == QLatin1String("X-ANNIVERSARY") ||
+                                 v.name == QLatin1String("X-EVOLUTION-ANNIVERSARY") ||
+                                 v.name == QLatin1String("X-KADDRESSBOOK-X-ANNIVERSARY") ||
+                                 v.name == QLatin1String("X-MS-ANNIVERSARY") ||
+                                 (v.name == QLatin1String("X-ABDATE") && labelled(card, v, {"Anniversary"}));
+        if (anniversary && !p.anniversary) {
+            p.anniversaryText = v.text();
+            p.anniversary = parseDate(v.text(), !v.param(QStringLiteral("X-APPLE-OMIT-YEAR")).isEmpty());
+            if (!p.anniversary) p.anniversary = DateParts{};
+        }
+        const bool spouse = (v.name == QLatin1String("RELATED") && v.hasType(QStringLiteral("SPOUSE"))) ||
+                            v.name == QLatin1String("X-EVOLUTION-SPOUSE") ||
+                            v.name == QLatin1String("X-KADDRESSBOOK-X-SPOUSESNAME") ||
+                            v.name == QLatin1String("X-SPOUSE") || v.name == QLatin1String("X-MS-SPOUSE") ||
+                            (v.name == QLatin1String("X-ABRELATEDNAMES") &&
+                             labelled(card, v, {"Spouse", "Husband", "Wife", "Partner"}));
+        if (spouse && !v.text().trimmed().isEmpty()) p.spouses.append(v.text().trimmed());
+    }
+
+    p.notes = ownNotes + p.notes;
+    return p;
+}
+
+QString notesText(const Person& p) { return p.notes.join(QLatin1Char('\n')); }
+
+QVariant stored(const QString& text) { return text.trimmed().isEmpty() ? QVariant() : QVariant(text); }
+
+// One card taken in: its person's key once in the book, and what a couple needs.
+struct Taken {
+    qint64 peopleId = 0;
+    bool added = false;
+    QString first, last, fullName, uid, gender;
+    QStringList spouses;
+    std::optional<DateParts> anniversary;
+    QString anniversaryText;
+    QString notes;
+};
+
+bool names(const Taken& person, const QString& reference) {
+    const QString r = reference.trimmed();
+    if (r.isEmpty()) return false;
+    if (!person.uid.isEmpty() && (r == person.uid || r == QStringLiteral("urn:uuid:") + person.uid ||
+                                  QStringLiteral("urn:uuid:") + r == person.uid))
+        return true;
+    return r.compare(person.fullName, Qt::CaseInsensitive) == 0 ||
+           r.compare(person.first + QLatin1Char(' ') + person.last, Qt::CaseInsensitive) == 0;
+}
+
+QString shownName(const Taken& t) { return t.fullName.isEmpty() ? t.first + QLatin1Char(' ') + t.last : t.fullName; }
+
+// While an import writes photos, this file in PeoplePics says so: a start or
+// an import that finds it knows an import was cut short.
+QString importUnderWay() { return QFileInfo(personPhotos::photoPath(0)).absolutePath() + QStringLiteral("/.import"); }
+
+// A photo file whose key is past every key People has ever given belongs to
+// nobody: an import killed before its commit left it.
+void removePhotosOfNobody(platform::Database& db) {
+    const qint64 last = db.scalar("SELECT COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'People'), 0)").toLongLong();
+    const QDir folder(QFileInfo(personPhotos::photoPath(0)).absolutePath());
+    const QStringList files = folder.entryList({QStringLiteral("*.bmp")}, QDir::Files);
+    for (const QString& name : files) {
+        bool number = false;
+        const qint64 id = QFileInfo(name).completeBaseName().toLongLong(&number);
+        if (number && id > last) QFile::remove(folder.filePath(name));
+    }
+}
+
+// Keeps a card's picture (its bytes, or the file they are in) as the
+// person's photo.
+bool keepPhoto(const QByteArray& bytes, const QString& file, const QString& to) {
+    QImage picture;
+    if (file.isEmpty()) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        picture = personPhotos::readPicture(&buffer);
+    } else {
+        picture = personPhotos::readPicture(file);
+    }
+    if (picture.isNull()) return false;
+    if (picture.width() > kLargestPhoto || picture.height() > kLargestPhoto)
+        picture = picture.scaled(kLargestPhoto, kLargestPhoto, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (picture.format() != QImage::Format_RGB32) {
+        QImage drawing(picture.size(), QImage::Format_RGB32);
+        drawing.fill(Qt::white);
+        QPainter painter(&drawing);
+        painter.drawImage(0, 0, picture);
+        painter.end();
+        picture = drawing;
+    }
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    return personPhotos::writeNewBitmap(to, picture);
+}
+
+// The photos of an import, kept on threads of their own while the cards are
+// read and the rows written; removed again unless the import is committed.
+class PhotoKeeper {
+public:
+    PhotoKeeper() { m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 6)); }
+    ~PhotoKeeper() {
+        m_pool.clear();
+        m_pool.waitForDone();
+        if (!m_kept)
+            for (const auto& job : m_jobs) QFile::remove(job->target);
+        if (m_marked) QFile::remove(importUnderWay());
+    }
+    void add(qint64 peopleId, std::shared_ptr<exchange::VCardBinary> data) {
+        if (!m_marked) {
+            QDir().mkpath(QFileInfo(importUnderWay()).absolutePath());
+            QFile mark(importUnderWay());
+            m_marked = mark.open(QIODevice::WriteOnly) && mark.flush();
+        }
+        auto job = std::make_shared<Job>();
+        job->peopleId = peopleId;
+        job->target = personPhotos::photoPath(peopleId);
+        job->data = std::move(data);
+        m_jobs.append(job);
+        // The worker reads the bytes (shared) or the file by its name; the
+        // file itself is let go here, on the thread that made it, once the
+        // worker is done with it.
+        m_pool.start([job, bytes = job->data->bytes(), file = job->data->fileName()] {
+            job->ok = keepPhoto(bytes, file, job->target);
+            job->done = true;
+        });
+        for (const auto& j : m_jobs)
+            if (j->done && j->data) j->data.reset();
+    }
+    // Waits until at most `most` photos are still to be kept, asking `goOn`
+    // between waits; false when it says no.
+    bool waitUntilAtMost(int most, const std::function<bool()>& goOn) {
+        for (;;) {
+            int waiting = 0;
+            for (const auto& j : m_jobs)
+                if (!j->done) ++waiting;
+            if (waiting <= most) return true;
+            if (!goOn()) return false;
+            m_pool.waitForDone(5);
+        }
+    }
+    // The people whose photo could not be read.
+    QList<qint64> failed() const {
+        QList<qint64> out;
+        for (const auto& j : m_jobs)
+            if (j->done && !j->ok) out.append(j->peopleId);
+        return out;
+    }
+    void keep() { m_kept = true; }
+    // Flushes the photos kept to the disk, on a thread, asking `goOn` while
+    // it waits; false when it says no (the flush still ends first).
+    bool flushToDisk(const std::function<bool()>& goOn) {
+        if (m_jobs.isEmpty()) return true;
+        auto flushed = std::make_shared<std::atomic<bool>>(false);
+        m_pool.start([flushed] {
+            personPhotos::flushPhotosToDisk();
+            *flushed = true;
+        });
+        bool going = true;
+        while (!*flushed) {
+            going = going && goOn();
+            m_pool.waitForDone(5);
+        }
+        return going;
+    }
+
+private:
+    struct Job {
+        qint64 peopleId = 0;
+        QString target;
+        std::shared_ptr<exchange::VCardBinary> data;
+        std::atomic<bool> done = false;
+        bool ok = false;
+    };
+    QThreadPool m_pool;
+    QList<std::shared_ptr<Job>> m_jobs;
+    bool m_kept = false;
+    bool m_marked = false;
+};
+
+// A person as the import compares them with the people of the book: first
+// and last name without regard to case, and the birthday.
+QString personKey(const QString& first, const QString& last, const DateParts& birth) {
+    return QStringList{first.trimmed().toCaseFolded(), last.trimmed().toCaseFolded(), birth.month.toCaseFolded(), birth.day, birth.year}
+        .join(QChar(0x1f));
+}
+
+// An import cancelled once its cards were read.
+struct Cancelled {};
+
+// The cards that may be meant by a spouse's name or UID, as it is compared.
+QString referenceKey(const QString& reference) {
+    QString r = reference.trimmed();
+    if (r.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive)) r = r.mid(9);
+    return r.toCaseFolded();
+}
+
+// Couples are recorded in batches, the window given its events between them.
+constexpr int kCouplesInABatch = 200;
+
+void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& summary, const std::function<bool()>& goOn) {
+    QHash<QString, QList<qsizetype>> byReference;
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        const Taken& t = taken[i];
+        if (t.spouses.isEmpty()) continue;  // a partner names the other back
+        QStringList keys = {referenceKey(t.fullName), referenceKey(t.first + QLatin1Char(' ') + t.last)};
+        if (!t.uid.isEmpty()) keys.append(referenceKey(t.uid));
+        keys.removeDuplicates();
+        for (const QString& k : keys) byReference[k].append(i);
+    }
+    QList<bool> done(taken.size(), false);
+    QList<anniversaries::NewCouple> batch;
+    QSet<qint64> coupled;
+    auto flush = [&] {
+        anniversaries::recordCouples(db, batch);
+        batch.clear();
+        return goOn();
+    };
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        Taken& a = taken[i];
+        if (done[i] || a.spouses.isEmpty()) continue;
+        // The partner: a card of this import that this one names and that names it back.
+        qsizetype partner = -1;
+        for (const QString& s : a.spouses) {
+            for (qsizetype j : byReference.value(referenceKey(s))) {
+                if (j == i || done[j] || partner >= 0) continue;
+                for (const QString& back : taken[j].spouses)
+                    if (names(a, back)) partner = j;
+            }
+        }
+        done[i] = true;
+        Taken* b = partner >= 0 ? &taken[partner] : nullptr;
+        if (!b) {
+            // Named, but not in this import naming back: the spouse's name is kept in Notes.
+            const QString text = QStringLiteral("Spouse: ") + a.spouses.join(QStringLiteral(", ")) +
+                                 (a.anniversary ? QStringLiteral("\nAnniversary: ") + a.anniversaryText : QString());
+            if (a.added) {
+                a.notes = a.notes.isEmpty() ? text : a.notes + QLatin1Char('\n') + text;
+                db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {a.notes, a.peopleId});
+            }
+            summary.couplesNotMade.append(QStringLiteral("%1 and %2: %2 is not in the file naming %1 back")
+                                              .arg(shownName(a), a.spouses.first()));
+            continue;
+        }
+        done[partner] = true;
+        const Taken* wife = a.gender == QLatin1String("Female") ? &a : b->gender == QLatin1String("Female") ? b : nullptr;
+        const Taken* husband = a.gender == QLatin1String("Male") ? &a : b->gender == QLatin1String("Male") ? b : nullptr;
+        const QString pair = shownName(a) + QStringLiteral(" and ") + shownName(*b);
+        const std::optional<DateParts> date = a.anniversary ? a.anniversary : b->anniversary;
+        QString why;
+        if (a.anniversary && b->anniversary && writtenDate(*a.anniversary) != writtenDate(*b->anniversary))
+            why = QStringLiteral("their cards give different wedding dates");
+        else if (!date)
+            why = QStringLiteral("no wedding date is given");
+        else if (!wife || !husband || wife == husband)
+            why = QStringLiteral("a couple is a wife and a husband (Female and Male)");
+        else if (coupled.contains(wife->peopleId) || coupled.contains(husband->peopleId) ||
+                 (!(wife->added && husband->added) &&
+                  !db.rows("SELECT 1 FROM Ann WHERE Spouse1ID IN (?, ?) OR Spouse2ID IN (?, ?)",
+                           {wife->peopleId, husband->peopleId, wife->peopleId, husband->peopleId})
+                       .isEmpty()))
+            why = QStringLiteral("one of them is already in a couple");
+        DateParts kept;
+        if (why.isEmpty()) {
+            bool leftOut = false;
+            kept = acceptedDate(*date, leftOut);
+            if (kept.empty())
+                why = QStringLiteral("the wedding date %1 is not a date that can be kept")
+                          .arg(a.anniversary ? a.anniversaryText : b->anniversaryText);
+        }
+        if (!why.isEmpty()) {
+            summary.couplesNotMade.append(pair + QStringLiteral(": ") + why);
+            continue;
+        }
+        coupled.insert(wife->peopleId);
+        coupled.insert(husband->peopleId);
+        batch.append({wife->peopleId, husband->peopleId, {kept.month, kept.day, kept.year}});
+        ++summary.couplesMade;
+        if (batch.size() >= kCouplesInABatch && !flush()) throw Cancelled{};
+    }
+    if (!flush()) throw Cancelled{};
+}
+
+// The program's own UUIDs (version 4 and its variant in their places), the
+// key in the last twelve hex digits: the same person has the same UID in
+// every export.
+QByteArray cardUidBytes(qint64 peopleId) {
+    char uid[64];
+    const int n = std::snprintf(uid, sizeof uid, "urn:uuid:6f1c2b1e-4a52-4d61-9a0c-%012llx",
+                                static_cast<unsigned long long>(peopleId) & 0xffffffffffffULL);
+    return QByteArray(uid, n);
+}
+
+// The photos of an export as PNG, made on threads of their own a few people
+// ahead of the card that takes them, in the order of the keys.
+class PhotoEncoder {
+public:
+    PhotoEncoder() {
+        m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 6));
+        // Who has a photo: one look at the folder, not one per person.
+        const QDir folder(QFileInfo(personPhotos::photoPath(0)).absolutePath());
+        for (const QString& name : folder.entryList({QStringLiteral("*.bmp")}, QDir::Files)) {
+            bool number = false;
+            const qint64 id = QFileInfo(name).completeBaseName().toLongLong(&number);
+            if (number) m_ids.append(id);
+        }
+        std::sort(m_ids.begin(), m_ids.end());
+    }
+    ~PhotoEncoder() {
+        m_pool.clear();
+        m_pool.waitForDone();
+    }
+    // The person's photo as PNG; empty when there is none to be read.
+    // People come in the order of their keys.
+    QByteArray take(qint64 peopleId) {
+        // A photo of nobody (a key without a row) is passed over.
+        while (m_next < m_ids.size() && m_ids[m_next] < peopleId) m_jobs.remove(m_ids[m_next++]);
+        if (m_next >= m_ids.size() || m_ids[m_next] != peopleId) return {};
+        ++m_next;
+        while (m_started < m_ids.size() && m_started < m_next + kAhead) start(m_ids[m_started++]);
+        const auto job = m_jobs.take(peopleId);
+        while (!job->done) m_pool.waitForDone(1);
+        return job->png;
+    }
+
+private:
+    struct Job {
+        QByteArray png;
+        std::atomic<bool> done = false;
+    };
+    static constexpr qsizetype kAhead = 32;  // some 10 MB of PNG at most
+    void start(qint64 id) {
+        auto job = std::make_shared<Job>();
+        m_jobs.insert(id, job);
+        m_pool.start([job, path = personPhotos::photoPath(id)] {
+            const QImage picture = personPhotos::readPicture(path);
+            QBuffer buffer(&job->png);
+            buffer.open(QIODevice::WriteOnly);
+            if (picture.isNull() || !picture.save(&buffer, "PNG", kPngQuality)) job->png.clear();
+            job->done = true;
+        });
+    }
+    QList<qint64> m_ids;
+    qsizetype m_started = 0;  // photos begun
+    qsizetype m_next = 0;     // the photo the next person may have
+    QHash<qint64, std::shared_ptr<Job>> m_jobs;
+    QThreadPool m_pool;
+};
+
+// Writes every person as a card; false where the database could not be read.
+bool writeCards(platform::Database& db, QIODevice& out, int& count) {
+    exchange::VCardWriter writer(out);
+    platform::ReadTransaction read(db);
+    QHash<qint64, qint64> spouseOf;
+    for (const QVariantList& row : db.rows("SELECT Spouse1ID, Spouse2ID FROM Ann WHERE Spouse1ID IS NOT NULL AND Spouse2ID IS NOT NULL")) {
+        spouseOf.insert(row.value(0).toLongLong(), row.value(1).toLongLong());
+        spouseOf.insert(row.value(1).toLongLong(), row.value(0).toLongLong());
+    }
+    PhotoEncoder photos;
+    platform::Statement people(db,
+                               "SELECT PeopleID, FirstName, LastName, Street, SecondAddress, City, Province, Postal, "
+                               "Country, Phone, Mobile, Business, Email, Notes, BirthMonth, BirthDate, BirthYear, "
+                               "Gender, AnnMonth, AnnDate, AnnYear FROM People ORDER BY PeopleID");
+    auto bytes = [&](int column) { return people.text(column); };
+    auto date = [&](int month, int day, int year) { return writtenDate(bytes(month), bytes(day), bytes(year)); };
+    while (people.step()) {
+        const qint64 id = people.integer(0);
+        writer.begin();
+        writer.property("UID", cardUidBytes(id));
+        writer.start("FN").text(bytes(1));
+        if (!bytes(1).isEmpty() && !bytes(2).isEmpty()) writer.raw(" ");
+        writer.text(bytes(2)).done();
+        writer.start("N").text(bytes(2)).raw(";").text(bytes(1)).raw(";;;").done();
+        bool address = false;
+        for (int c = 3; c <= 8; ++c) address = address || !bytes(c).trimmed().isEmpty();
+        if (address) {
+            writer.start("ADR", "TYPE=home").raw(";").text(bytes(4)).raw(";").text(bytes(3));
+            for (int c = 5; c <= 8; ++c) writer.raw(";").text(bytes(c));
+            writer.done();
+        }
+        if (!bytes(10).isEmpty()) writer.start("TEL", "TYPE=cell").text(bytes(10)).done();
+        if (!bytes(11).isEmpty()) writer.start("TEL", "TYPE=work").text(bytes(11)).done();
+        if (!bytes(9).isEmpty()) writer.start("TEL", "TYPE=home").text(bytes(9)).done();
+        if (!bytes(12).isEmpty()) writer.start("EMAIL").text(bytes(12)).done();
+        if (const QByteArray birthday = date(14, 15, 16); !birthday.isEmpty()) writer.property("BDAY", birthday);
+        if (bytes(17) == "Female")
+            writer.property("GENDER", "F");
+        else if (bytes(17) == "Male")
+            writer.property("GENDER", "M");
+        if (const auto spouse = spouseOf.constFind(id); spouse != spouseOf.cend()) {
+            if (const QByteArray wedding = date(18, 19, 20); !wedding.isEmpty()) writer.property("ANNIVERSARY", wedding);
+            writer.property("RELATED", cardUidBytes(*spouse), "TYPE=spouse");
+        }
+        if (!bytes(13).isEmpty()) writer.start("NOTE").text(bytes(13)).done();
+        if (const QByteArray png = photos.take(id); !png.isEmpty()) writer.binary("PHOTO", "image/png", png);
+        writer.end();
+        if (!writer.ok()) break;  // the write's own error says why
+        ++count;
+    }
+    writer.flush();
+    return true;
+}
+
+}  // namespace
+
+namespace {
+// The first of a list's entries, one a line, and how many more there are: a
+// file of thousands of broken cards still gives a summary that can be read.
+constexpr qsizetype kListed = 20;
+void listed(QStringList& lines, const QStringList& entries) {
+    for (qsizetype i = 0; i < entries.size() && i < kListed; ++i) lines << QStringLiteral("  ") + entries[i];
+    if (entries.size() > kListed) lines << QStringLiteral("  and %1 more").arg(entries.size() - kListed);
+}
+}  // namespace
+
+QString ImportSummary::text(const QString& file) const {
+    if (!refused.isEmpty()) return QStringLiteral("Nothing was imported from %1: %2.").arg(file, refused);
+    if (cancelled) return QStringLiteral("The import from %1 was cancelled: nothing was imported.").arg(file);
+    QStringList lines;
+    lines << QStringLiteral("Imported from %1:").arg(file);
+    lines << QStringLiteral("%1 added").arg(added == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(added));
+    lines << QStringLiteral("%1 already in the book").arg(alreadyThere == 1 ? QStringLiteral("1 card") : QStringLiteral("%1 cards").arg(alreadyThere));
+    lines << QStringLiteral("%1 made").arg(couplesMade == 1 ? QStringLiteral("1 couple") : QStringLiteral("%1 couples").arg(couplesMade));
+    if (!couplesNotMade.isEmpty()) {
+        lines << QStringLiteral("%1 not made:").arg(couplesNotMade.size() == 1 ? QStringLiteral("1 couple") : QStringLiteral("%1 couples").arg(couplesNotMade.size()));
+        listed(lines, couplesNotMade);
+    }
+    if (!nameless.isEmpty()) {
+        lines << QStringLiteral("%1 with no name, not imported:").arg(nameless.size() == 1 ? QStringLiteral("1 card") : QStringLiteral("%1 cards").arg(nameless.size()));
+        listed(lines, nameless);
+    }
+    if (!unreadable.isEmpty()) {
+        lines << QStringLiteral("%1 could not be read:").arg(unreadable.size() == 1 ? QStringLiteral("1 card") : QStringLiteral("%1 cards").arg(unreadable.size()));
+        listed(lines, unreadable);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+ImportSummary importContacts(platform::Database& db, const QString& path, const ImportProgress& progress) {
+    ImportSummary summary;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        summary.refused = QStringLiteral("it could not be opened (%1)").arg(file.errorString());
+        return summary;
+    }
+    const qint64 total = file.size();
+    exchange::VCardReader reader(file);
+    PhotoKeeper photos;
+    QList<Taken> taken;
+    {
+        platform::Transaction transaction(db);
+        if (QFile::exists(importUnderWay())) {
+            removePhotosOfNobody(db);
+            QFile::remove(importUnderWay());
+        }
+        // Who is in the book already, by name and birthday, as a card is compared.
+        QHash<QString, std::pair<qint64, QString>> inTheBook;
+        {
+            platform::Statement people(db, "SELECT PeopleID, FirstName, LastName, BirthMonth, BirthDate, BirthYear, Gender FROM People");
+            auto text = [&](int column) { return QString::fromUtf8(people.text(column)); };
+            while (people.step())
+                inTheBook.insert(personKey(text(1), text(2), {text(3), text(4), text(5)}), {people.integer(0), text(6)});
+        }
+        exchange::VCard card;
+        bool any = false;
+        while (reader.next(card)) {
+            any = true;
+            if (progress && !progress(reader.position(), total)) {
+                summary = ImportSummary{};
+                summary.cancelled = true;
+                return summary;
+            }
+            if (!card.error.isEmpty()) {
+                summary.unreadable.append(QStringLiteral("line %1: %2").arg(card.line).arg(card.error));
+                continue;
+            }
+            Person p = personOf(card);
+            if (p.first.isEmpty() && p.last.isEmpty()) {
+                summary.nameless.append(QStringLiteral("line %1").arg(card.line));
+                continue;
+            }
+            Taken t{0, false, p.first, p.last, p.fullName, p.uid, p.gender, p.spouses, p.anniversary, p.anniversaryText, {}};
+            const QString key = personKey(p.first, p.last, p.birth);
+            if (const auto same = inTheBook.constFind(key); same != inTheBook.cend()) {
+                ++summary.alreadyThere;
+                t.peopleId = same->first;
+                t.gender = same->second;
+                if (!t.spouses.isEmpty()) taken.append(t);
+                continue;
+            }
+            t.notes = notesText(p);
+            db.exec("INSERT INTO People (FirstName, LastName, Street, SecondAddress, City, Province, Country, Postal, "
+                    "Phone, Mobile, Business, Email, Notes, BirthMonth, BirthDate, BirthYear, Gender) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                    {p.first, p.last, stored(p.street), stored(p.secondAddress), stored(p.city), stored(p.province),
+                     stored(p.country), stored(p.postal), stored(p.phone), stored(p.mobile), stored(p.business),
+                     stored(p.email), stored(t.notes), stored(p.birth.month), stored(p.birth.day),
+                     stored(p.birth.year), stored(p.gender)});
+            t.peopleId = db.lastInsertId();
+            inTheBook.insert(key, {t.peopleId, p.gender});
+            t.added = true;
+            ++summary.added;
+            if (p.photo) {
+                photos.add(t.peopleId, std::move(p.photo));
+                // No more photos waiting than the threads can keep up with.
+                if (!photos.waitUntilAtMost(kPhotosWaiting, [&] { return !progress || progress(reader.position(), total); })) {
+                    summary = ImportSummary{};
+                    summary.cancelled = true;
+                    return summary;
+                }
+            }
+            if (!t.spouses.isEmpty()) taken.append(t);
+        }
+        if (!any && !reader.fileError().isEmpty()) {
+            summary = ImportSummary{};
+            summary.refused = reader.fileError();
+            return summary;
+        }
+        try {
+            const auto goOn = [&] { return !progress || progress(total, total); };
+            makeCouples(db, taken, summary, goOn);
+            if (!photos.waitUntilAtMost(0, goOn)) throw Cancelled{};
+            for (qint64 id : photos.failed())
+                db.exec("UPDATE People SET Notes = COALESCE(Notes || char(10), '') || ? WHERE PeopleID = ?",
+                        {QStringLiteral("Photo: the card's picture could not be read"), id});
+            // The photos on the disk before the rows that name them.
+            if (!photos.flushToDisk(goOn)) throw Cancelled{};
+        } catch (const Cancelled&) {
+            summary = ImportSummary{};
+            summary.cancelled = true;
+            return summary;
+        }
+        transaction.commit();
+    }
+    photos.keep();
+    if (summary.added > 0 || summary.couplesMade > 0)
+        modConvert::RebuildWhenChecked({modConvert::TotalAnn, modConvert::TotalBirthdays, modConvert::TotalAge});
+    return summary;
+}
+
+void removePhotosOfAnImportCutShort(const QString& databasePath) {
+    if (!QFile::exists(importUnderWay())) return;
+    platform::Database db(databasePath);
+    removePhotosOfNobody(db);
+    QFile::remove(importUnderWay());
+}
+
+QString cardUid(qint64 peopleId) { return QString::fromLatin1(cardUidBytes(peopleId)); }
+
+// The export is vCard 4.0 (RFC 6350). khard reads 3.0 and 4.0 but writes and
+// reads a birthday without a year (--MMDD) and ANNIVERSARY only as 4.0 (its
+// 3.0 cards carry X-ANNIVERSARY and no year-less dates); python3-vobject
+// parses either. So: 4.0, dates in the basic form khard parses (19750315,
+// --0315), TEL;TYPE=cell / work / home, ADR;TYPE=home, GENDER:F or M,
+// RELATED;TYPE=spouse naming the partner's UID, the photo as a data: URI of
+// a PNG, and a UID made from the row's key.
+ExportResult exportContacts(platform::Database& db, const QString& target) {
+    ExportResult result;
+    const auto written = platform::writeBesideThrough(db.path(), target, [&](QIODevice& out) {
+        try {
+            return writeCards(db, out, result.people);
+        } catch (...) {
+            return false;  // the database could not be read: the target stays as it was
+        }
+    });
+    result.failure = written.failure;
+    return result;
+}
+
+}  // namespace contacts

@@ -1,0 +1,60 @@
+#pragma once
+// People in and out as vCard: an import maps each card onto the columns of
+// People (what has no column of its own goes into Notes), makes the couples
+// both partners name, and is one transaction; an export writes everyone into
+// one file. The menu commands and the command line both run these.
+
+#include "platform/data/fileBeside.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace platform {
+class Database;
+}
+
+namespace contacts {
+
+struct ImportSummary {
+    QString refused;  // why nothing was read (the file cannot be opened, holds no vCard); empty otherwise
+    bool cancelled = false;
+    int added = 0;
+    int alreadyThere = 0;  // cards whose person is in the book already
+    int couplesMade = 0;
+    QStringList couplesNotMade;  // each with why
+    QStringList unreadable;      // "line N: why", cards that could not be read
+    QStringList nameless;        // "line N", cards with no name at all
+
+    // The summary as the user reads it, several lines.
+    QString text(const QString& file) const;
+};
+
+// Told how far the import is (bytes read of the file's size); returns false
+// to cancel it.
+using ImportProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// Imports the people of a vCard file in one transaction. A cancel or a
+// failure writes nothing: the photos written for it are removed. Throws what
+// the database throws (a file that takes no change: platform::ReadOnlyError),
+// with nothing written. The statistics tables are rebuilt afterwards.
+ImportSummary importContacts(platform::Database& db, const QString& file, const ImportProgress& progress = {});
+
+struct ExportResult {
+    platform::BackupFailure failure = platform::BackupFailure::None;
+    int people = 0;
+};
+// Writes everyone into one vCard file, through a file beside the target
+// renamed into place once whole; the database itself, a file SQLite keeps
+// beside it or a link to either is refused (BackupFailure::SameFile).
+ExportResult exportContacts(platform::Database& db, const QString& target);
+
+// Removes the photos an import cut short (the program killed before its
+// commit) left in PeoplePics: those of keys People never gave. Does nothing,
+// at the cost of one look at the folder, when no import was cut short.
+void removePhotosOfAnImportCutShort(const QString& databasePath);
+
+// The stable UID of a person's card, made from the row's key.
+QString cardUid(qint64 peopleId);
+
+}  // namespace contacts

@@ -1,0 +1,614 @@
+#include "vcard.h"
+
+#include <QIODevice>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+#include <cstring>
+
+namespace exchange {
+
+namespace {
+
+// A physical line is read in pieces of this size, so a line of any length
+// (a photo written unfolded) is never held whole.
+constexpr qint64 kPiece = 64 * 1024;
+// The longest name and parameters of a property, and the longest text value.
+constexpr qsizetype kLongestHeader = 64 * 1024;
+constexpr qsizetype kLongestText = 8 * 1024 * 1024;
+constexpr qsizetype kBase64Block = 64 * 1024;
+
+bool isBinaryProperty(const QString& name) {
+    return name == QLatin1String("PHOTO") || name == QLatin1String("LOGO") || name == QLatin1String("SOUND") ||
+           name == QLatin1String("KEY");
+}
+
+QString unescaped(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+            const QChar n = text[++i];
+            if (n == QLatin1Char('n') || n == QLatin1Char('N'))
+                out += QLatin1Char('\n');
+            else
+                out += n;  // \, \; \\ and any other escaped character stand for themselves
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Splits at the separator where it is not escaped; the parts keep their escapes.
+QList<QStringView> splitUnescaped(QStringView text, QChar separator) {
+    QList<QStringView> parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\')) {
+            ++i;
+        } else if (text[i] == separator) {
+            parts.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.append(text.mid(start));
+    return parts;
+}
+
+// Splits the name and parameters at semicolons outside double quotes.
+QList<QByteArray> splitHeader(const QByteArray& header) {
+    QList<QByteArray> parts;
+    QByteArray current;
+    bool quoted = false;
+    for (char c : header) {
+        if (c == '"') quoted = !quoted;
+        if (c == ';' && !quoted) {
+            parts.append(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    parts.append(current);
+    return parts;
+}
+
+QString unquoted(QString value) {
+    value = value.trimmed();
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+void parseHeader(const QByteArray& header, VCardProperty& property) {
+    const QList<QByteArray> parts = splitHeader(header);
+    QString name = QString::fromUtf8(parts.first()).trimmed();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        property.group = name.left(dot);
+        name = name.mid(dot + 1);
+    }
+    property.name = name.toUpper();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString param = QString::fromUtf8(parts[i]);
+        const qsizetype eq = param.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            // 2.1's bare parameters: TEL;CELL, NOTE;QUOTED-PRINTABLE.
+            const QString bare = param.trimmed().toUpper();
+            if (bare.isEmpty()) continue;
+            if (bare == QLatin1String("QUOTED-PRINTABLE") || bare == QLatin1String("BASE64") ||
+                bare == QLatin1String("B") || bare == QLatin1String("8BIT"))
+                property.params.append({QStringLiteral("ENCODING"), bare});
+            else
+                property.params.append({QStringLiteral("TYPE"), bare});
+            continue;
+        }
+        const QString key = param.left(eq).trimmed().toUpper();
+        const QString value = unquoted(param.mid(eq + 1));
+        if (key == QLatin1String("TYPE")) {
+            for (const QString& type : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                property.params.append({key, unquoted(type)});
+        } else {
+            property.params.append({key, value});
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+constexpr qint64 kBinaryInMemory = 1024 * 1024;
+}  // namespace
+
+VCardBinary::VCardBinary() = default;
+VCardBinary::~VCardBinary() = default;
+
+bool VCardBinary::append(const QByteArray& bytes) {
+    if (!m_file && m_bytes.size() + bytes.size() <= kBinaryInMemory) {
+        m_bytes += bytes;
+        return true;
+    }
+    if (!m_file) {
+        m_file = std::make_unique<QTemporaryFile>();
+        if (!m_file->open() || m_file->write(m_bytes) != m_bytes.size()) return false;
+        m_bytes = QByteArray();
+    }
+    return m_file->write(bytes) == bytes.size();
+}
+
+bool VCardBinary::finish() { return !m_file || m_file->flush(); }
+
+qint64 VCardBinary::size() const { return m_file ? m_file->size() : m_bytes.size(); }
+
+QString VCardBinary::fileName() const { return m_file ? m_file->fileName() : QString(); }
+
+QByteArray VCardBinary::readAll() const {
+    if (!m_file) return m_bytes;
+    QFile file(m_file->fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList VCardProperty::param(const QString& name) const {
+    QStringList values;
+    for (const auto& [key, value] : params)
+        if (key == name) values.append(name == QLatin1String("TYPE") ? value.toUpper() : value);
+    return values;
+}
+
+bool VCardProperty::hasType(const QString& type) const {
+    return param(QStringLiteral("TYPE")).contains(type.toUpper());
+}
+
+QString VCardProperty::text() const { return unescaped(value); }
+
+QStringList VCardProperty::components() const {
+    QStringList parts;
+    for (QStringView part : splitUnescaped(value, QLatin1Char(';'))) parts.append(unescaped(part));
+    return parts;
+}
+
+const VCardProperty* VCard::first(const QString& name) const {
+    for (const VCardProperty& p : properties)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+QList<const VCardProperty*> VCard::all(const QString& name) const {
+    QList<const VCardProperty*> found;
+    for (const VCardProperty& p : properties)
+        if (p.name == name) found.append(&p);
+    return found;
+}
+
+QString VCard::labelOf(const VCardProperty& property) const {
+    if (property.group.isEmpty()) return {};
+    for (const VCardProperty& p : properties) {
+        if (p.group.compare(property.group, Qt::CaseInsensitive) != 0 || p.name != QLatin1String("X-ABLABEL")) continue;
+        QString label = p.text();
+        if (label.startsWith(QLatin1String("_$!<")) && label.endsWith(QLatin1String(">!$_")))
+            label = label.mid(4, label.size() - 8);
+        return label;
+    }
+    return {};
+}
+
+VCardReader::VCardReader(QIODevice& in) : m_in(in) {}
+VCardReader::~VCardReader() = default;
+
+// The device is read in blocks of this size into the reader's own buffer.
+constexpr qint64 kBlock = 1024 * 1024;
+
+bool VCardReader::fill() {
+    if (m_atEnd) return false;
+    m_buffer.remove(0, m_offset);
+    m_offset = 0;
+    const qsizetype had = m_buffer.size();
+    m_buffer.resize(had + kBlock);
+    const qint64 got = m_in.read(m_buffer.data() + had, kBlock);
+    m_buffer.resize(had + std::max<qint64>(got, 0));
+    if (got <= 0) m_atEnd = true;
+    return got > 0;
+}
+
+bool VCardReader::peekByte(char& c) {
+    if (m_offset >= m_buffer.size() && !fill()) return false;
+    c = m_buffer[m_offset];
+    return true;
+}
+
+bool VCardReader::readPiece(QByteArray& piece, bool& ended) {
+    for (;;) {
+        const char* start = m_buffer.constData() + m_offset;
+        const qsizetype left = m_buffer.size() - m_offset;
+        const void* newline = left > 0 ? std::memchr(start, '\n', size_t(std::min<qsizetype>(left, kPiece))) : nullptr;
+        if (newline || left >= kPiece || (m_atEnd && left > 0)) {
+            const qsizetype length = newline ? static_cast<const char*>(newline) - start + 1 : std::min<qsizetype>(left, kPiece);
+            piece = QByteArray(start, length);
+            m_offset += length;
+            m_position += length;
+            ended = newline != nullptr || (m_atEnd && m_offset >= m_buffer.size());
+            if (newline) piece.chop(1);
+            if (ended && piece.endsWith('\r')) piece.chop(1);
+            if (ended) ++m_lineNumber;
+            return true;
+        }
+        if (!fill()) {
+            ended = true;
+            if (m_offset < m_buffer.size()) continue;
+            return false;
+        }
+    }
+}
+
+void VCardReader::skipRestOfLine() {
+    QByteArray piece;
+    bool ended = false;
+    while (!ended && readPiece(piece, ended)) {
+    }
+}
+
+// One whole physical line, or its start when it is longer than a header may be.
+bool VCardReader::readLine(QByteArray& line, bool& tooLong) {
+    bool ended = false;
+    tooLong = false;
+    if (!readPiece(line, ended)) return false;
+    if (!ended) {
+        tooLong = true;
+        skipRestOfLine();
+    }
+    return true;
+}
+
+// Reads one property, its folded lines unfolded; false at the end of the
+// device with nothing read. A property that cannot be read sets `error` and
+// is read to its end all the same, so the next one starts in place.
+bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, VCardProperty& property, QString& error) {
+    QByteArray header;
+    QByteArray value;
+    bool inHeader = true;
+    bool quoted = false;
+    bool quotedPrintable = false;
+    bool binary = false;
+    bool decided = false;  // whether a value that may be a data: URI has been looked at
+    QByteArray base64;
+    const int startLine = m_lineNumber;
+
+    auto fail = [&](const QString& why) {
+        if (error.isEmpty()) error = QStringLiteral("%1 (line %2)").arg(why).arg(startLine);
+    };
+    // Base64 is decoded in blocks, not line by line.
+    auto decode = [&](bool last) {
+        if (!last && base64.size() < kBase64Block) return;
+        const qsizetype whole = last ? base64.size() : base64.size() / 4 * 4;
+        if (whole == 0) return;
+        auto result = QByteArray::fromBase64Encoding(base64.left(whole), QByteArray::AbortOnBase64DecodingErrors);
+        if (!result) {
+            fail(QStringLiteral("the picture's base64 is broken"));
+            base64.clear();
+            return;
+        }
+        if (property.data && !property.data->append(result.decoded))
+            fail(QStringLiteral("the picture could not be kept for the import"));
+        base64.remove(0, whole);
+    };
+    auto startBinary = [&] {
+        binary = true;
+        property.data = std::make_shared<VCardBinary>();
+    };
+    auto takeValue = [&](const QByteArray& bytes) {
+        if (!error.isEmpty()) return;
+        if (binary) {
+            const bool blanks = bytes.contains(' ') || bytes.contains('\t') || bytes.contains('\r');
+            if (!blanks) {
+                base64 += bytes;
+            } else {
+                for (char c : bytes)
+                    if (c != ' ' && c != '\t' && c != '\r') base64 += c;
+            }
+            decode(false);
+            return;
+        }
+        value += bytes;
+        if (!decided && isBinaryProperty(property.name)) {
+            const qsizetype comma = value.indexOf(',');
+            if (comma >= 0 || value.size() > 1024) {
+                decided = true;
+                if (value.startsWith("data:") && comma >= 0) {
+                    const QByteArray prefix = value.left(comma);
+                    if (prefix.endsWith(";base64")) {
+                        property.mediaType = QString::fromLatin1(prefix.mid(5, prefix.size() - 5 - 7));
+                        const QByteArray rest = value.mid(comma + 1);
+                        value.clear();
+                        startBinary();
+                        for (char c : rest)
+                            if (c != ' ' && c != '\t') base64 += c;
+                        decode(false);
+                        return;
+                    }
+                }
+            }
+        }
+        if (value.size() > kLongestText) fail(QStringLiteral("a value longer than 8 MB"));
+    };
+    auto take = [&](const QByteArray& piece) {
+        if (!inHeader) {
+            takeValue(piece);
+            return;
+        }
+        qsizetype colon = -1;
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            if (piece[i] == '"') quoted = !quoted;
+            if (piece[i] == ':' && !quoted) {
+                colon = i;
+                break;
+            }
+        }
+        header += colon < 0 ? piece : piece.left(colon);
+        if (header.size() > kLongestHeader) {
+            fail(QStringLiteral("a property name longer than 64 KB"));
+            header.clear();
+        }
+        if (colon < 0) return;
+        inHeader = false;
+        parseHeader(header, property);
+        const QStringList encoding = property.param(QStringLiteral("ENCODING"));
+        for (const QString& e : encoding) {
+            const QString upper = e.toUpper();
+            if (upper == QLatin1String("QUOTED-PRINTABLE")) quotedPrintable = true;
+            if (upper == QLatin1String("B") || upper == QLatin1String("BASE64")) startBinary();
+        }
+        if (binary && property.mediaType.isEmpty()) {
+            const QStringList types = property.param(QStringLiteral("TYPE"));
+            for (const QString& t : types)
+                if (t == QLatin1String("PNG") || t == QLatin1String("JPEG") || t == QLatin1String("GIF") ||
+                    t == QLatin1String("BMP"))
+                    property.mediaType = QStringLiteral("image/") + t.toLower();
+        }
+        takeValue(piece.mid(colon + 1));
+    };
+
+    QByteArray piece = firstPiece;
+    bool ended = firstEnded;
+    take(piece);
+    for (;;) {
+        if (ended) {
+            if (quotedPrintable && !inHeader && value.endsWith('=')) {
+                value.chop(1);  // a soft line end: the value goes on on the next line
+            } else {
+                char next = 0;
+                if (peekByte(next) && (next == ' ' || next == '\t')) {
+                    ++m_offset;
+                    ++m_position;
+                } else {
+                    break;
+                }
+            }
+        }
+        if (!readPiece(piece, ended)) break;
+        take(piece);
+    }
+
+    if (inHeader && error.isEmpty()) fail(QStringLiteral("a line with no ':'"));
+    if (!error.isEmpty()) {
+        property.data.reset();
+        return true;
+    }
+    if (binary) {
+        decode(true);
+        if (property.data && !property.data->finish()) fail(QStringLiteral("the picture could not be kept for the import"));
+        return true;
+    }
+    QByteArray bytes = quotedPrintable ? QByteArray::fromPercentEncoding(value, '=') : value;
+    if (bytes.contains('\0')) {
+        fail(QStringLiteral("the text holds a NUL byte"));
+        return true;
+    }
+    const QString charset = property.param(QStringLiteral("CHARSET")).value(0).toUpper();
+    if (charset == QLatin1String("ISO-8859-1") || charset == QLatin1String("LATIN1") ||
+        charset == QLatin1String("WINDOWS-1252") || charset == QLatin1String("US-ASCII")) {
+        property.value = QString::fromLatin1(bytes);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        property.value = utf8.decode(bytes);
+        if (utf8.hasError()) {
+            fail(QStringLiteral("the text is not valid UTF-8"));
+            return true;
+        }
+    }
+    if (quotedPrintable) property.value.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return true;
+}
+
+bool VCardReader::next(VCard& card) {
+    card = VCard{};
+    QByteArray line;
+    bool tooLong = false;
+    if (m_hasPending) {
+        m_hasPending = false;
+        card.line = m_pendingLine;
+    } else {
+        // Up to the next BEGIN:VCARD; lines between cards are reported once
+        // as a card that cannot be read.
+        int junkLine = 0;
+        for (;;) {
+            if (!readLine(line, tooLong)) {
+                if (!m_started) m_fileError = QStringLiteral("it holds no vCard (no BEGIN:VCARD)");
+                if (junkLine) {
+                    card.line = junkLine;
+                    card.error = QStringLiteral("text outside a card");
+                    return true;
+                }
+                return false;
+            }
+            if (!m_started && m_lineNumber == 1 && line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);
+            if (line.trimmed().isEmpty()) continue;
+            const bool begin = !tooLong && line.trimmed().compare("BEGIN:VCARD", Qt::CaseInsensitive) == 0;
+            if (!m_started && !begin) {
+                m_fileError = QStringLiteral("it holds no vCard (it does not start with BEGIN:VCARD)");
+                return false;
+            }
+            m_started = true;
+            if (begin) {
+                if (junkLine) {
+                    m_hasPending = true;
+                    m_pendingLine = m_lineNumber;
+                    card.line = junkLine;
+                    card.error = QStringLiteral("text outside a card");
+                    return true;
+                }
+                card.line = m_lineNumber;
+                break;
+            }
+            if (!junkLine) junkLine = m_lineNumber;
+        }
+    }
+
+    QByteArray piece;
+    bool ended = false;
+    for (;;) {
+        if (!readPiece(piece, ended)) {
+            if (card.error.isEmpty()) card.error = QStringLiteral("the card has no END:VCARD");
+            return true;
+        }
+        if (piece.isEmpty() && ended) continue;
+        VCardProperty property;
+        QString error;
+        const int line = m_lineNumber;
+        readProperty(piece, ended, property, error);
+        if (!error.isEmpty()) {
+            if (card.error.isEmpty()) card.error = error;
+            continue;
+        }
+        if (property.name == QLatin1String("END") && property.value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0)
+            return true;
+        if (property.name == QLatin1String("BEGIN") &&
+            property.value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0) {
+            // A card that ends where the next begins.
+            m_hasPending = true;
+            m_pendingLine = line;
+            if (card.error.isEmpty()) card.error = QStringLiteral("the card has no END:VCARD");
+            return true;
+        }
+        if (property.name == QLatin1String("VERSION")) card.version = property.value.trimmed();
+        card.properties.append(std::move(property));
+    }
+}
+
+namespace {
+
+// What the writer holds before it writes to the device.
+constexpr qsizetype kHeld = 256 * 1024;
+
+bool needsEscape(char c) { return c == '\\' || c == ',' || c == ';' || c == '\n' || c == '\r'; }
+
+// Appends the text escaped: runs without a character to escape in one go.
+void appendEscaped(QByteArray& out, QByteArrayView text) {
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!needsEscape(c)) continue;
+        out.append(text.sliced(run, i - run));
+        if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out.append("\\n", 2);
+        } else if (c == '\n') {
+            out.append("\\n", 2);
+        } else {
+            out.append('\\');
+            out.append(c);
+        }
+        run = i + 1;
+    }
+    out.append(text.sliced(run));
+}
+
+}  // namespace
+
+QByteArray vcardEscaped(QByteArrayView text) {
+    QByteArray out;
+    out.reserve(text.size() + 8);
+    appendEscaped(out, text);
+    return out;
+}
+
+QString vcardEscaped(const QString& text) { return QString::fromUtf8(vcardEscaped(QByteArrayView(text.toUtf8()))); }
+
+VCardWriter::VCardWriter(QIODevice& out) : m_out(out) {
+    m_held.reserve(kHeld + kHeld / 4);
+    m_line.reserve(1024);
+}
+
+void VCardWriter::begin() { m_held.append("BEGIN:VCARD\r\nVERSION:4.0\r\n"); }
+
+VCardWriter& VCardWriter::start(QByteArrayView name, QByteArrayView params) {
+    m_line.truncate(0);
+    m_line.append(name);
+    if (!params.isEmpty()) {
+        m_line.append(';');
+        m_line.append(params);
+    }
+    m_line.append(':');
+    return *this;
+}
+
+VCardWriter& VCardWriter::text(QByteArrayView utf8) {
+    appendEscaped(m_line, utf8);
+    return *this;
+}
+
+VCardWriter& VCardWriter::raw(QByteArrayView bytes) {
+    m_line.append(bytes);
+    return *this;
+}
+
+void VCardWriter::done() {
+    // Lines are folded at 75 octets, never inside a UTF-8 character.
+    const QByteArrayView line(m_line);
+    if (line.size() <= 75) {
+        m_held.append(line);
+        m_held.append("\r\n", 2);
+        return;
+    }
+    // A long line (a photo) is written straight into the block: room for
+    // every continuation's blank and line end is made once.
+    const qsizetype start = m_held.size();
+    // (a piece is at least 71 octets: a character is never split)
+    m_held.resize(start + line.size() + (line.size() / 70 + 2) * 3);
+    char* out = m_held.data() + start;
+    qsizetype at = 0;
+    bool first = true;
+    while (at < line.size()) {
+        const qsizetype room = first ? 75 : 74;
+        qsizetype end = std::min(line.size(), at + room);
+        while (end < line.size() && end > at + 1 && (uchar(line[end]) & 0xC0) == 0x80) --end;
+        if (!first) *out++ = ' ';
+        std::memcpy(out, line.data() + at, size_t(end - at));
+        out += end - at;
+        *out++ = '\r';
+        *out++ = '\n';
+        at = end;
+        first = false;
+    }
+    m_held.truncate(out - m_held.data());
+}
+
+void VCardWriter::binary(QByteArrayView name, QByteArrayView mediaType, const QByteArray& bytes) {
+    start(name).raw("data:").raw(mediaType).raw(";base64,").raw(bytes.toBase64()).done();
+    if (m_held.size() >= kHeld) flush();
+}
+
+void VCardWriter::end() {
+    m_held.append("END:VCARD\r\n");
+    if (m_held.size() >= kHeld) flush();
+}
+
+bool VCardWriter::flush() {
+    // Written from the bytes, not the array: a device that kept a share of it
+    // would make the next card copy the whole block.
+    if (!m_failed && !m_held.isEmpty() && m_out.write(m_held.constData(), m_held.size()) != m_held.size()) m_failed = true;
+    m_held.truncate(0);
+    return !m_failed;
+}
+
+}  // namespace exchange

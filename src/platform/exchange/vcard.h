@@ -1,0 +1,162 @@
+#pragma once
+// vCard read and written: versions 2.1, 3.0 and 4.0 read, one card at a time
+// from a stream, so a file of any size, or a photo of any size within a card,
+// never has to be held whole; 4.0 written. Qt Core only.
+//
+// Read: folded lines (a line starting with a blank continues the one before),
+// 2.1's quoted-printable values with their soft line ends and CHARSET,
+// grouped properties (item1.TEL), parameters in 2.1's bare form (TEL;CELL)
+// and in 3.0/4.0's (TYPE=cell,voice or TYPE="cell,voice"), a byte-order mark,
+// CRLF or LF. A binary value (ENCODING=b or BASE64, or a data: URI with
+// base64) is decoded as it is read: held in memory up to a megabyte, in a
+// temporary file beyond.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QIODevice;
+class QTemporaryFile;
+
+namespace exchange {
+
+// A binary value, decoded: in memory up to 1 MB, beyond that in a temporary
+// file, so a photo of any size is never held whole.
+class VCardBinary {
+public:
+    VCardBinary();
+    ~VCardBinary();
+    // Adds decoded bytes; false when they could not be kept.
+    bool append(const QByteArray& bytes);
+    bool finish();
+    qint64 size() const;
+    // In memory: the bytes; in a file: its name (and no bytes).
+    bool inMemory() const { return !m_file; }
+    const QByteArray& bytes() const { return m_bytes; }
+    QString fileName() const;
+    // All of it (a test's look, or a small value).
+    QByteArray readAll() const;
+
+private:
+    QByteArray m_bytes;
+    std::unique_ptr<QTemporaryFile> m_file;
+};
+
+struct VCardProperty {
+    QString group;  // "item1" of item1.TEL, else empty
+    QString name;   // in capitals
+    // Each parameter as written (name in capitals; a bare 2.1 parameter such
+    // as CELL is taken as TYPE=CELL); values split at commas.
+    QList<QPair<QString, QString>> params;
+    QString value;  // the value text, decoded from its transfer encoding, escapes kept
+    // A binary value, decoded into a file; its media type ("image/png") when
+    // the card gave one.
+    std::shared_ptr<VCardBinary> data;
+    QString mediaType;
+
+    // The values of a parameter, in capitals for TYPE.
+    QStringList param(const QString& name) const;
+    // Whether TYPE (any case) holds the value.
+    bool hasType(const QString& type) const;
+    // The value with its escapes undone.
+    QString text() const;
+    // The parts of a structured value (N, ADR), each with its escapes undone.
+    QStringList components() const;
+};
+
+struct VCard {
+    int line = 0;  // where BEGIN:VCARD stands, from 1
+    QString version;
+    QList<VCardProperty> properties;
+    // Why the card cannot be read (the first fault, with the line of a
+    // property's); empty when it can.
+    QString error;
+
+    // The first property of the name (in capitals), or null.
+    const VCardProperty* first(const QString& name) const;
+    QList<const VCardProperty*> all(const QString& name) const;
+    // A property's X-ABLabel from the same group (Apple's labels), plain
+    // ("_$!<Spouse>!$_" gives "Spouse").
+    QString labelOf(const VCardProperty& property) const;
+};
+
+class VCardReader {
+public:
+    explicit VCardReader(QIODevice& in);
+    ~VCardReader();
+    VCardReader(const VCardReader&) = delete;
+    VCardReader& operator=(const VCardReader&) = delete;
+
+    // The next card, readable or not (its error says why); false at the end,
+    // or when the file holds no vCard at all (fileError() then says so).
+    bool next(VCard& card);
+    QString fileError() const { return m_fileError; }
+    // How far into the device the reader is, in bytes.
+    qint64 position() const { return m_position; }
+
+private:
+    // One physical line's next piece into `piece`; false at the end of the
+    // device. `ended` says whether the piece ends its line.
+    bool readPiece(QByteArray& piece, bool& ended);
+    // The next block of the device into the buffer; false at its end.
+    bool fill();
+    bool peekByte(char& c);
+    bool readLine(QByteArray& line, bool& tooLong);
+    bool readProperty(const QByteArray& first, bool firstEnded, VCardProperty& property, QString& error);
+    void skipRestOfLine();
+
+    QIODevice& m_in;
+    QByteArray m_buffer;  // read ahead of the device, from m_offset on
+    qsizetype m_offset = 0;
+    bool m_atEnd = false;
+    qint64 m_position = 0;
+    int m_lineNumber = 0;
+    bool m_started = false;
+    QString m_fileError;
+    QByteArray m_pending;  // a line read ahead: the start of the next card
+    bool m_hasPending = false;
+    int m_pendingLine = 0;
+};
+
+// Escapes a text for a vCard value (backslash, comma, semicolon, line ends).
+QString vcardEscaped(const QString& text);
+// The same, on UTF-8 text: the characters escaped are all ASCII.
+QByteArray vcardEscaped(QByteArrayView utf8);
+
+// Writes cards as vCard 4.0, each line folded at 75 octets with CRLF ends.
+// Values are UTF-8: a property is started, given its value in parts (text
+// escaped as it goes in, structure as it is) and done; property() writes
+// one whose value is ready.
+class VCardWriter {
+public:
+    explicit VCardWriter(QIODevice& out);
+    ~VCardWriter() { flush(); }
+    VCardWriter(const VCardWriter&) = delete;
+    VCardWriter& operator=(const VCardWriter&) = delete;
+
+    void begin();
+    VCardWriter& start(QByteArrayView name, QByteArrayView params = {});
+    VCardWriter& text(QByteArrayView utf8);  // escaped
+    VCardWriter& raw(QByteArrayView bytes);  // as it is: ';' between parts
+    void done();
+    void property(QByteArrayView name, QByteArrayView value, QByteArrayView params = {}) {
+        start(name, params).raw(value).done();
+    }
+    // A binary value as a data: URI with base64.
+    void binary(QByteArrayView name, QByteArrayView mediaType, const QByteArray& bytes);
+    void end();
+    // Writes what is held to the device; false once a write failed.
+    bool flush();
+    bool ok() const { return !m_failed; }
+
+private:
+    QIODevice& m_out;
+    QByteArray m_line;  // the property being written, unfolded
+    QByteArray m_held;  // lines not yet written to the device
+    bool m_failed = false;
+};
+
+}  // namespace exchange

@@ -1,0 +1,199 @@
+#include "commandLine.h"
+
+#include "contacts/contactsExchange.h"
+#include "platform/data/database.h"
+#include "platform/desktop/system.h"
+#include "platform/data/fileTrouble.h"
+#include "platform/widgets/guard.h"
+#include "shared/program.h"
+#include "shell/calendarExport.h"
+#include "shell/contactsCommands.h"
+#include "shell/deliveredSchema.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+#include <functional>
+
+namespace shell {
+
+namespace {
+
+using Run = std::function<int(const QString& programFolder, const QStringList& values, QTextStream& out, QTextStream& err)>;
+
+struct Command {
+    const char* option;
+    const char* valueName;
+    const char* help;
+    Run run;
+    bool takesMore = false;  // the files after the option's own value are its values too
+};
+
+// The commands, in the order they run when several are given. One more
+// command is one more line.
+const QList<Command>& commands() {
+    static const QList<Command> table = {
+        {"import", "FILE.vcf", "Imports the people of vCard files (one or more) into the address book.", importCommand, true},
+        {"export", "FILE.vcf", "Writes everyone in the address book into one vCard file.", exportCommand},
+        {"export-calendar", "FILE.ics",
+         "Writes every birthday, wedding anniversary and calendar event into one iCalendar file.",
+         exportCalendarCommand},
+    };
+    return table;
+}
+
+struct Parsed {
+    int exitCode = kDone;
+    bool help = false;
+    QString usageError;
+    QList<QPair<const Command*, QStringList>> toRun;
+    QStringList offerImport;
+    QString helpText;
+};
+
+Parsed parse(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Kinfolio, a personal organiser. Without options it starts; given a vCard file alone it starts and offers "
+        "to import it. A command runs without a window while Kinfolio is not running, and exits with 0 when "
+        "everything was done, 1 when something was refused, 2 for a usage error."));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help."));
+    parser.addOption(help);
+    QList<QCommandLineOption> options;
+    for (const Command& c : commands()) {
+        options.append(QCommandLineOption(QString::fromLatin1(c.option), QString::fromLatin1(c.help),
+                                          QString::fromLatin1(c.valueName)));
+        parser.addOption(options.last());
+    }
+    parser.addPositionalArgument(QStringLiteral("FILE.vcf"), QStringLiteral("vCard files to offer to import."),
+                                 QStringLiteral("[FILE.vcf...]"));
+    Parsed out;
+    out.helpText = parser.helpText();
+    if (!parser.parse(arguments)) {
+        out.usageError = parser.errorText();
+        return out;
+    }
+    if (parser.isSet(help)) {
+        out.help = true;
+        return out;
+    }
+    QStringList positional = parser.positionalArguments();
+    for (qsizetype i = 0; i < commands().size(); ++i) {
+        const Command& c = commands()[i];
+        if (!parser.isSet(options[i])) continue;
+        QStringList values = parser.values(options[i]);
+        if (c.takesMore) {
+            values += positional;
+            positional.clear();
+        } else if (values.size() > 1) {
+            out.usageError = QStringLiteral("--%1 takes one %2.").arg(QLatin1String(c.option), QLatin1String(c.valueName));
+            return out;
+        }
+        out.toRun.append({&c, values});
+    }
+    if (out.toRun.isEmpty()) {
+        for (const QString& file : positional) out.offerImport.append(QFileInfo(file).absoluteFilePath());
+    } else if (!positional.isEmpty()) {
+        out.usageError = QStringLiteral("Unexpected %1.").arg(positional.join(QLatin1Char(' ')));
+    }
+    return out;
+}
+
+// The database the commands work on: usable, else why not (as the start says it).
+bool databaseUsable(const QString& programFolder, QTextStream& err) {
+    shared::setProgramFolder(programFolder);
+    const QString path = shared::databasePath();
+    const QString why = platform::unusableDatabase(path, QString::fromUtf8(kDeliveredSchema));
+    if (why.isEmpty()) return true;
+    err << QStringLiteral("The database file %1 %2.").arg(path, why) << Qt::endl;
+    return false;
+}
+
+// Runs a change; a refused or failed one says why as a window would.
+int refusedBy(QTextStream& err) {
+    std::optional<QString> words;
+    try {
+        words = platform::fileFailureWords();
+    } catch (...) {
+    }
+    if (words && !words->isEmpty()) {
+        err << *words << Qt::endl;
+        return kRefused;
+    }
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        err << platform::kGeneralError << ' ' << e.what() << Qt::endl;
+    } catch (...) {
+        err << platform::kGeneralError << Qt::endl;
+    }
+    return kRefused;
+}
+
+}  // namespace
+
+CommandLine readCommandLine(const QStringList& arguments) {
+    const Parsed p = parse(arguments);
+    CommandLine line;
+    line.offerImport = p.offerImport;
+    line.command = p.help || !p.usageError.isEmpty() || !p.toRun.isEmpty();
+    return line;
+}
+
+int runCommandLine(const QString& programFolder, const QStringList& arguments, QTextStream& out, QTextStream& err,
+                   const QString& lockPath) {
+    const Parsed p = parse(arguments);
+    if (p.help) {
+        out << p.helpText;
+        out.flush();
+        return kDone;
+    }
+    if (!p.usageError.isEmpty()) {
+        err << p.usageError << Qt::endl << QStringLiteral("Try --help.") << Qt::endl;
+        return kUsageError;
+    }
+    platform::InstanceLock lock;
+    if (!lock.acquire(lockPath.isEmpty() ? platform::InstanceLock::defaultPath() : lockPath)) {
+        err << QStringLiteral("Kinfolio is running: close it, then run the command again. Nothing was changed.")
+            << Qt::endl;
+        return kRefused;
+    }
+    int code = kDone;
+    for (const auto& [command, values] : p.toRun) code = std::max(code, command->run(programFolder, values, out, err));
+    return code;
+}
+
+int importCommand(const QString& programFolder, const QStringList& files, QTextStream& out, QTextStream& err) {
+    if (!databaseUsable(programFolder, err)) return kRefused;
+    int code = kDone;
+    try {
+        platform::Database db(shared::databasePath());
+        for (const QString& file : files) {
+            const contacts::ImportSummary summary = contacts::importContacts(db, file);
+            const bool refused = !summary.refused.isEmpty() || !summary.unreadable.isEmpty() ||
+                                 !summary.nameless.isEmpty() || !summary.couplesNotMade.isEmpty();
+            (summary.refused.isEmpty() ? out : err) << summary.text(file) << Qt::endl;
+            if (refused) code = kRefused;
+        }
+    } catch (...) {
+        return refusedBy(err);
+    }
+    return code;
+}
+
+int exportCommand(const QString& programFolder, const QStringList& files, QTextStream& out, QTextStream& err) {
+    if (!databaseUsable(programFolder, err)) return kRefused;
+    try {
+        platform::Database db(shared::databasePath());
+        const QString target = QDir::current().absoluteFilePath(files.value(0));
+        const contacts::ExportResult done = contacts::exportContacts(db, target);
+        (done.failure == platform::BackupFailure::None ? out : err) << exportSummary(done, target) << Qt::endl;
+        return done.failure == platform::BackupFailure::None ? kDone : kRefused;
+    } catch (...) {
+        return refusedBy(err);
+    }
+}
+
+}  // namespace shell

@@ -1,0 +1,112 @@
+#include "contactsCommands.h"
+
+#include "platform/data/database.h"
+#include "platform/desktop/desktop.h"
+#include "platform/widgets/dialogs.h"
+#include "shared/program.h"
+#include "shell/databaseMaintenance.h"
+#include "shell/mdiAlmanor.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProgressDialog>
+
+namespace shell {
+
+using platform::dialogs::msgBox;
+
+namespace {
+
+platform::dialogs::FileDialog& contactsDialog() {
+    static platform::dialogs::FileDialog d = [] {
+        platform::dialogs::FileDialog f;
+        f.directory = platform::desktop::documentsFolder();
+        f.fileName = QStringLiteral("contacts.vcf");
+        f.filter = QStringLiteral("vCard files (*.vcf *.vcard);;All files (*)");
+        f.defaultSuffix = QStringLiteral("vcf");
+        return f;
+    }();
+    return d;
+}
+
+// The window is given its events at least this often while an import runs.
+constexpr int kEventsEveryMs = 20;
+// An import that takes longer than this shows its progress.
+int& showProgressAfterMs() {
+    static int ms = 1000;
+    return ms;
+}
+
+}  // namespace
+
+QString exportSummary(const contacts::ExportResult& done, const QString& target) {
+    if (done.failure == platform::BackupFailure::None)
+        return QStringLiteral("%1 exported to %2.")
+            .arg(done.people == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(done.people), target);
+    if (done.failure == platform::BackupFailure::SameFile)
+        return QStringLiteral("An export cannot replace the database. Please choose another file.");
+    return QStringLiteral("Sorry, your contacts could not be written to %1: %2.")
+        .arg(target, whyNotWritten(done.failure, target));
+}
+
+void ImportContacts() {
+    auto& dialog = contactsDialog();
+    dialog.title = QStringLiteral("Import contacts");
+    const auto file = platform::dialogs::openFile(dialog);
+    if (!file) return;
+    dialog.fileName = *file;
+    ImportContactsFrom(*file);
+}
+
+void OfferImport(const QString& file) {
+    if (msgBox(QStringLiteral("Import the contacts of %1 into Kinfolio?").arg(file),
+               platform::dialogs::Buttons::YesNo) != platform::dialogs::Answer::Yes)
+        return;
+    ImportContactsFrom(file);
+}
+
+void ImportContactsFrom(const QString& file) {
+    platform::Database db(shared::databasePath());
+    QProgressDialog progress(QStringLiteral("Importing contacts from %1…").arg(QFileInfo(file).fileName()),
+                             QStringLiteral("Cancel"), 0, 1000, &mdiAlmanor());
+    progress.setObjectName(QStringLiteral("dlgImportProgress"));
+    progress.setWindowTitle(platform::dialogs::defaultTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(showProgressAfterMs());
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    const contacts::ImportSummary summary = contacts::importContacts(db, file, [&](qint64 done, qint64 total) {
+        if (sinceEvents.elapsed() >= kEventsEveryMs) {
+            // Shown, the dialog is modal: the window takes its events and no
+            // input but the dialog's. Until then it repaints and takes no input.
+            // (setValue runs the events itself only when the value moves, and
+            // the last steps, the couples and the photos' flush, do not move it.)
+            progress.setValue(total > 0 ? int(std::min<qint64>(999, done * 1000 / total)) : 0);
+            QCoreApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents
+                                                                 : QEventLoop::ExcludeUserInputEvents);
+            sinceEvents.restart();
+        }
+        return !progress.wasCanceled();
+    });
+    progress.close();
+    msgBox(summary.text(file));
+}
+
+void ExportContacts() {
+    auto& dialog = contactsDialog();
+    dialog.title = QStringLiteral("Export contacts");
+    const auto target = platform::dialogs::saveFile(dialog);
+    if (!target) return;
+    platform::Database db(shared::databasePath());
+    const contacts::ExportResult done = contacts::exportContacts(db, *target);
+    if (done.failure != platform::BackupFailure::SameFile) dialog.fileName = *target;
+    msgBox(exportSummary(done, *target));
+}
+
+void test::showProgressAfter(int ms) { showProgressAfterMs() = ms; }
+
+}  // namespace shell

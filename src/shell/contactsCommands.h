@@ -1,0 +1,30 @@
+#pragma once
+// Database > Import contacts… and Export contacts…: the dialogs, the
+// progress of an import, and the words the menu and the command line share.
+// The work is contacts::importContacts and contacts::exportContacts.
+
+#include "contacts/contactsExchange.h"
+
+#include <QString>
+
+namespace shell {
+
+// Asks for a vCard file and imports it; a file given is imported after the
+// user agrees (a file given alone on the command line).
+void ImportContacts();
+void OfferImport(const QString& file);
+// Imports the file with a progress dialog (with Cancel) once it takes over a
+// second, then shows the summary.
+void ImportContactsFrom(const QString& file);
+// Asks for a file and writes everyone to it.
+void ExportContacts();
+
+// What an export says when it is done or not done.
+QString exportSummary(const contacts::ExportResult& done, const QString& target);
+
+namespace test {
+// How long an import runs before it shows its progress (a second unless set).
+void showProgressAfter(int ms);
+}  // namespace test
+
+}  // namespace shell

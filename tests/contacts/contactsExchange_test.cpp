@@ -1,0 +1,323 @@
+// People in and out as vCard, without a window: each writer's cards mapped
+// onto People, couples, duplicates, bad input, cancel, and the round trip.
+
+#include "contacts/contactsExchange.h"
+#include "platform/core/clock.h"
+#include "platform/data/database.h"
+#include "shared/personPhotos.h"
+#include "shared/program.h"
+#include "programfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace {
+
+QString cards(const char* name) { return QStringLiteral(KINFOLIO_TEST_CARDS "/") + QLatin1String(name); }
+
+class ContactsExchangeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shared::setProgramFolder(folder.path());
+        QDir(folder.path()).mkpath("PeoplePics");
+        platform::clock::set(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+    }
+    void TearDown() override { platform::clock::reset(); }
+
+    QVariantMap person(const QString& first, const QString& last) {
+        const auto rows = db->rows("SELECT * FROM People WHERE FirstName = ? AND LastName = ?", {first, last});
+        EXPECT_EQ(rows.size(), 1) << first.toStdString() << " " << last.toStdString();
+        QVariantMap out;
+        if (rows.isEmpty()) return out;
+        platform::Statement s(*db, "SELECT * FROM People WHERE FirstName = ? AND LastName = ?", {first, last});
+        s.step();
+        for (int i = 0; i < s.columnCount(); ++i) out.insert(s.columnName(i), s.value(i));
+        return out;
+    }
+    QString write(const QByteArray& text) {
+        const QString path = scratch.filePath(QStringLiteral("in%1.vcf").arg(++files));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        return path;
+    }
+    qint64 count(const char* table) { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong(); }
+    QStringList photos() { return QDir(folder.file("PeoplePics")).entryList(QDir::Files); }
+
+    TempProgramFolder folder;
+    std::unique_ptr<platform::Database> db = folder.open();
+    QTemporaryDir scratch;
+    int files = 0;
+};
+
+TEST_F(ContactsExchangeTest, MapsAPhonesCardOntoTheColumnsAndKeepsItsPhoto) {
+    const auto summary = contacts::importContacts(*db, cards("android21.vcf"));
+    EXPECT_EQ(summary.added, 2) << summary.text("f").toStdString();
+    const QVariantMap p = person("Jörg", "Müller");
+    EXPECT_EQ(p["Mobile"], "+49 170 1234567");
+    EXPECT_EQ(p["Phone"], "030 123456");
+    EXPECT_EQ(p["Business"], "030 999999");
+    EXPECT_EQ(p["Email"], "joerg@example.org");
+    EXPECT_EQ(p["Street"], "Hauptstraße 5");
+    EXPECT_EQ(p["City"], "Berlin");
+    EXPECT_EQ(p["Postal"], "10115");
+    EXPECT_EQ(p["Country"], "Germany");
+    EXPECT_EQ(p["BirthMonth"], "March");
+    EXPECT_EQ(p["BirthDate"], "15");
+    EXPECT_EQ(p["BirthYear"], "1975");
+    EXPECT_TRUE(p["Gender"].isNull());  // the card gives none
+    const QImage photo(personPhotos::photoPath(p["PeopleID"].toLongLong()));
+    EXPECT_EQ(photo.size(), QSize(4, 3));
+    EXPECT_EQ(photo.pixelColor(0, 0), QColor(200, 30, 30));
+    // A card with a first name only.
+    EXPECT_EQ(person("Anna", "")["Mobile"], "0170 5555");
+}
+
+TEST_F(ContactsExchangeTest, KeepsWhatHasNoColumnInNotes) {
+    contacts::importContacts(*db, cards("evolution30.vcf"));
+    const QVariantMap p = person("Mary", "Smith");
+    EXPECT_EQ(p["Street"], "12 Rose Lane");  // the home address, not the first
+    EXPECT_EQ(p["SecondAddress"], "Flat 2");
+    EXPECT_EQ(p["Province"], "North Yorkshire");
+    EXPECT_EQ(p["Phone"], "01904 111111");
+    EXPECT_EQ(p["Business"], "0113 222222");
+    EXPECT_EQ(p["Mobile"], "07700 900123");
+    const QString notes = p["Notes"].toString();
+    for (const char* line : {"Likes tea, not coffee\nand cake; always", "Address (work): 1 Office Rd, Leeds, LS1 1AA, UK",
+                             "Phone (work, fax): 0113 222223", "E-mail (work): mary.smith@work.example",
+                             "Organisation: Acme Ltd, Sales", "Title: Manager", "Nickname: Molly",
+                             "Web: https://example.com/mary", "Messaging (jabber): mary@jabber.example"})
+        EXPECT_TRUE(notes.contains(QString::fromUtf8(line))) << line << "\n in \n" << notes.toStdString();
+    EXPECT_TRUE(notes.startsWith("Likes tea"));
+}
+
+TEST_F(ContactsExchangeTest, CutsLongValuesAndLeavesOutDatesTheEditorWouldRefuse) {
+    const QString city = QString(35, QLatin1Char('c'));
+    const QString path = write(
+        "BEGIN:VCARD\nVERSION:3.0\nN:Long;Lou;;;\nADR;TYPE=home:;;1 Road;" + city.toUtf8() +
+        ";;;\nBDAY:1850-02-03\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nN:Future;Fay;;;\nBDAY:2030-01-01\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nN:Leap;Lee;;;\nBDAY:1981-02-29\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:4.0\nN:Noyear;Nia;;;\nBDAY:--0704\nGENDER:F\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nN:Apple;Abe;;;\nBDAY:1604-11-05\nX-GENDER:Male\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nN:Time;Tim;;;\nBDAY:1970-01-30T00:00:00Z\nEND:VCARD\n");
+    const auto summary = contacts::importContacts(*db, path);
+    EXPECT_EQ(summary.added, 6);
+    QVariantMap p = person("Lou", "Long");
+    EXPECT_EQ(p["City"], city.left(30));
+    EXPECT_TRUE(p["Notes"].toString().contains("City: " + city));
+    EXPECT_EQ(p["BirthMonth"], "February");  // the year 1850 is left out, the day kept
+    EXPECT_TRUE(p["BirthYear"].isNull());
+    EXPECT_TRUE(p["Notes"].toString().contains("Birthday: 1850-02-03"));
+    p = person("Fay", "Future");
+    EXPECT_TRUE(p["BirthYear"].isNull());
+    EXPECT_TRUE(p["Notes"].toString().contains("Birthday: 2030-01-01"));
+    p = person("Lee", "Leap");  // 1981 had no February 29; the day without the year is kept
+    EXPECT_EQ(p["BirthDate"], "29");
+    EXPECT_TRUE(p["BirthYear"].isNull());
+    p = person("Nia", "Noyear");
+    EXPECT_EQ(p["BirthMonth"], "July");
+    EXPECT_EQ(p["BirthDate"], "4");
+    EXPECT_TRUE(p["BirthYear"].isNull());
+    EXPECT_EQ(p["Gender"], "Female");
+    p = person("Abe", "Apple");
+    EXPECT_EQ(p["BirthMonth"], "November");
+    EXPECT_TRUE(p["BirthYear"].isNull());
+    EXPECT_EQ(p["Gender"], "Male");
+    EXPECT_EQ(person("Tim", "Time")["BirthYear"], "1970");
+}
+
+TEST_F(ContactsExchangeTest, MakesTheCouplesBothPartnersNameInEachWritersForm) {
+    for (const char* file : {"evolution30.vcf", "apple30.vcf", "kde30.vcf", "thunderbird40.vcf"}) {
+        const auto summary = contacts::importContacts(*db, cards(file));
+        EXPECT_TRUE(summary.unreadable.isEmpty()) << file << summary.text(file).toStdString();
+        // Evolution's and Apple's cards give no gender: the rules refuse their couples.
+        const bool gendered = QByteArray(file) == "kde30.vcf" || QByteArray(file) == "thunderbird40.vcf";
+        EXPECT_EQ(summary.couplesMade, gendered ? 1 : 0) << file << "\n" << summary.text(file).toStdString();
+        EXPECT_EQ(summary.couplesNotMade.size(), gendered ? 0 : 1) << file;
+    }
+    const auto couples = db->rows("SELECT Spouse1First, Spouse2First, AnnMonth, AnnDate, AnnYear FROM Ann ORDER BY AnnID");
+    ASSERT_EQ(couples.size(), 2);
+    EXPECT_EQ(couples[0], QVariantList({"Petra", "Tomas", "July", "3", "2010"}));
+    EXPECT_EQ(couples[1], QVariantList({"Ann", "Liam", "August", "12", "1995"}));
+    // Both partners carry the date, as the anniversary editor writes it.
+    EXPECT_EQ(person("Liam", "O’Brien")["AnnMonth"], "August");
+    EXPECT_EQ(person("Ann", "O’Brien")["AnnYear"], "1995");
+    // Statistics rebuilt as after the person editor.
+    EXPECT_EQ(db->scalar("SELECT Total FROM TotalAnn WHERE Month = 'Aug'").toInt(), 1);
+    EXPECT_EQ(db->scalar("SELECT Total FROM TotalBirthdays WHERE Month = 'Jul'").toInt(), 1);
+}
+
+TEST_F(ContactsExchangeTest, RefusesACoupleTheRulesDoNotAllowAndSaysWhy) {
+    const qint64 husband = folder.addPerson("Other", "Husband", {{"Gender", "Male"}});
+    const qint64 tomasBefore = folder.addPerson("Tomas", "Novak", {{"Gender", "Male"}});
+    const qint64 wife = folder.addPerson("Some", "Wife", {{"Gender", "Female"}});
+    db->exec("INSERT INTO Ann (Spouse1ID, Spouse2ID) VALUES (?, ?)", {wife, tomasBefore});
+    (void)husband;
+    const auto summary = contacts::importContacts(*db, cards("kde30.vcf"));
+    EXPECT_EQ(summary.added, 1);
+    EXPECT_EQ(summary.alreadyThere, 1);  // Tomas Novak, already in the book
+    EXPECT_EQ(summary.couplesMade, 0);
+    ASSERT_EQ(summary.couplesNotMade.size(), 1);
+    EXPECT_TRUE(summary.couplesNotMade[0].contains("already in a couple")) << summary.couplesNotMade[0].toStdString();
+    EXPECT_EQ(count("Ann"), 1);
+}
+
+TEST_F(ContactsExchangeTest, ImportingTheSameFileTwiceAddsNobodyTheSecondTime) {
+    contacts::importContacts(*db, cards("thunderbird40.vcf"));
+    const QStringList photosBefore = photos();
+    const auto again = contacts::importContacts(*db, cards("thunderbird40.vcf"));
+    EXPECT_EQ(again.added, 0);
+    EXPECT_EQ(again.alreadyThere, 2);
+    EXPECT_EQ(again.couplesMade, 0);
+    EXPECT_EQ(count("People"), 2);
+    EXPECT_EQ(count("Ann"), 1);
+    EXPECT_EQ(photos(), photosBefore);
+    EXPECT_TRUE(again.text("f").contains("2 cards already in the book"));
+}
+
+TEST_F(ContactsExchangeTest, CountsCardsWithoutANameAndCardsThatCannotBeReadWithTheirLines) {
+    const QString path = write(
+        "BEGIN:VCARD\nVERSION:3.0\nTEL:123\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nN:Good;Gus;;;\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nN:Bad;Photo;;;\nPHOTO;ENCODING=b:@@@@\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nN:Cut;Off;;;\n");
+    const auto summary = contacts::importContacts(*db, path);
+    EXPECT_EQ(summary.added, 1);
+    EXPECT_EQ(summary.nameless, QStringList({"line 1"}));
+    ASSERT_EQ(summary.unreadable.size(), 2);
+    EXPECT_TRUE(summary.unreadable[0].startsWith("line 9: the picture's base64 is broken")) << summary.unreadable[0].toStdString();
+    EXPECT_TRUE(summary.unreadable[1].startsWith("line 14: the card has no END:VCARD")) << summary.unreadable[1].toStdString();
+    EXPECT_EQ(count("People"), 1);
+    EXPECT_TRUE(photos().isEmpty());
+}
+
+TEST_F(ContactsExchangeTest, ASummaryListsTheFirstTwentyOfEachKindAndCountsTheRest) {
+    QByteArray text;
+    for (int i = 0; i < 25; ++i) text += "BEGIN:VCARD\nVERSION:3.0\nTEL:1\nEND:VCARD\n";
+    const QString summary = contacts::importContacts(*db, write(text)).text("f");
+    EXPECT_TRUE(summary.contains("25 cards with no name, not imported:\n  line 1\n  line 5\n")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("  line 77\n  and 5 more")) << summary.toStdString();
+}
+
+TEST_F(ContactsExchangeTest, AFileThatIsNotVCardWritesNothing) {
+    const QList<QByteArray> inputs = {QByteArray(), QByteArray("\x89PNG\r\n\x1a\n", 8), QByteArray("Just a letter.\n")};
+    for (const QByteArray& input : inputs) {
+        const auto summary = contacts::importContacts(*db, write(input));
+        EXPECT_FALSE(summary.refused.isEmpty());
+        EXPECT_TRUE(summary.text("x.vcf").startsWith("Nothing was imported from x.vcf: it holds no vCard"));
+    }
+    EXPECT_FALSE(contacts::importContacts(*db, scratch.filePath("missing.vcf")).refused.isEmpty());
+    EXPECT_EQ(count("People"), 0);
+}
+
+TEST_F(ContactsExchangeTest, ACancelWritesNothingAndRemovesThePhotosWritten) {
+    int cardsSeen = 0;
+    const auto summary = contacts::importContacts(*db, cards("thunderbird40.vcf"), [&](qint64, qint64) {
+        return ++cardsSeen < 2;  // cancelled at the second card, after the first was added with its photo
+    });
+    EXPECT_TRUE(summary.cancelled);
+    EXPECT_EQ(count("People"), 0);
+    EXPECT_TRUE(photos().isEmpty());
+    EXPECT_FALSE(QFile::exists(folder.file("PeoplePics/.import")));
+    EXPECT_TRUE(summary.text("f").contains("cancelled"));
+}
+
+TEST_F(ContactsExchangeTest, AFileThatTakesNoChangeRefusesTheImportWithNothingWritten) {
+    UnwritableDatabase unwritable(folder.database(), Unwritable::File);
+    auto readOnly = folder.open();
+    EXPECT_THROW(contacts::importContacts(*readOnly, cards("android21.vcf")), platform::ReadOnlyError);
+    EXPECT_TRUE(photos().isEmpty());
+}
+
+TEST_F(ContactsExchangeTest, APhotoOfAnImportKilledBeforeItsCommitIsRemovedByTheNextImport) {
+    // What a killed import leaves: a photo for a key People never gave, and its mark.
+    QImage(2, 2, QImage::Format_RGB32).save(personPhotos::photoPath(7), "BMP");
+    QFile(folder.file("PeoplePics/.import")).open(QIODevice::WriteOnly);
+    const qint64 kept = folder.addPerson("Kept", "Photo");
+    QImage(2, 2, QImage::Format_RGB32).save(personPhotos::photoPath(kept), "BMP");
+    contacts::importContacts(*db, cards("kde30.vcf"));
+    EXPECT_EQ(photos(), QStringList({QStringLiteral("%1.bmp").arg(kept)}));
+    EXPECT_FALSE(QFile::exists(folder.file("PeoplePics/.import")));
+}
+
+TEST_F(ContactsExchangeTest, ARoundTripGivesBackEveryPersonFieldPhotoAndCouple) {
+    // Everything, from every writer's cards, then a few rows as the editors write them.
+    for (const char* file : {"android21.vcf", "evolution30.vcf", "apple30.vcf", "kde30.vcf", "thunderbird40.vcf"})
+        contacts::importContacts(*db, cards(file));
+    folder.addPerson("Semi;colon", "Back\\slash, comma", {{"Notes", "Two\r\nlines; and, more"}, {"BirthMonth", "May"}});
+    folder.addPerson("Year", "Only", {{"BirthYear", "1999"}, {"Gender", "Male"}});
+    const QString out = scratch.filePath("out.vcf");
+    const auto exported = contacts::exportContacts(*db, out);
+    ASSERT_EQ(exported.failure, platform::BackupFailure::None);
+    EXPECT_EQ(exported.people, count("People"));
+
+    TempProgramFolder second;
+    shared::setProgramFolder(second.path());
+    QDir(second.path()).mkpath("PeoplePics");
+    auto db2 = second.open();
+    const auto summary = contacts::importContacts(*db2, out);
+    EXPECT_TRUE(summary.unreadable.isEmpty() && summary.couplesNotMade.isEmpty()) << summary.text(out).toStdString();
+    const char* columns =
+        "SELECT FirstName, LastName, Street, SecondAddress, City, Province, Country, Postal, Phone, Mobile, Email, "
+        "Business, Notes, BirthMonth, BirthDate, BirthYear, AnnMonth, AnnDate, AnnYear, Gender FROM People ";
+    auto before = db->rows(QString::fromLatin1(columns) + "ORDER BY PeopleID");
+    auto after = db2->rows(QString::fromLatin1(columns) + "ORDER BY PeopleID");
+    // Line ends in Notes come back as the vCard writes them.
+    for (auto& row : before) row[12] = row[12].isNull() ? row[12] : QVariant(row[12].toString().replace("\r\n", "\n"));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(db2->rows("SELECT Spouse1First, Spouse1Last, Spouse2First, Spouse2Last, AnnMonth, AnnDate, AnnYear FROM Ann ORDER BY AnnID"),
+              db->rows("SELECT Spouse1First, Spouse1Last, Spouse2First, Spouse2Last, AnnMonth, AnnDate, AnnYear FROM Ann ORDER BY AnnID"));
+    const auto ids1 = db->rows("SELECT PeopleID FROM People ORDER BY PeopleID");
+    const auto ids2 = db2->rows("SELECT PeopleID FROM People ORDER BY PeopleID");
+    ASSERT_EQ(ids1.size(), ids2.size());
+    int photosCompared = 0;
+    for (qsizetype i = 0; i < ids1.size(); ++i) {
+        QFile a(folder.file(QStringLiteral("PeoplePics/%1.bmp").arg(ids1[i][0].toLongLong())));
+        QFile b(second.file(QStringLiteral("PeoplePics/%1.bmp").arg(ids2[i][0].toLongLong())));
+        EXPECT_EQ(a.exists(), b.exists());
+        if (a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) {
+            EXPECT_EQ(a.readAll(), b.readAll());
+            ++photosCompared;
+        }
+    }
+    EXPECT_EQ(photosCompared, 3);
+    shared::setProgramFolder(folder.path());
+}
+
+TEST_F(ContactsExchangeTest, EachPersonKeepsTheirUidFromOneExportToTheNext) {
+    const qint64 ann = folder.addPerson("Ann", "Example");
+    const qint64 bo = folder.addPerson("Bo", "Example");
+    auto uids = [&] {
+        const QString out = scratch.filePath("uids.vcf");
+        contacts::exportContacts(*db, out);
+        QFile f(out);
+        f.open(QIODevice::ReadOnly);
+        QStringList found;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("UID:")) found << QString::fromLatin1(line.mid(4).trimmed());
+        return found;
+    };
+    const QStringList first = uids();
+    EXPECT_EQ(first, QStringList({contacts::cardUid(ann), contacts::cardUid(bo)}));
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_TRUE(QUuid::fromString(first[0].mid(9)).version() == QUuid::Random);
+    db->exec("DELETE FROM People WHERE PeopleID = ?", {ann});
+    folder.addPerson("Cy", "Example");
+    EXPECT_EQ(uids().value(0), first[1]);
+}
+
+TEST_F(ContactsExchangeTest, AnExportIsRefusedOnTheDatabaseAndSaysWhyATargetCannotBeWritten) {
+    folder.addPerson("Ann", "Example");
+    const QByteArray before = folder.databaseBytes();
+    EXPECT_EQ(contacts::exportContacts(*db, folder.database()).failure, platform::BackupFailure::SameFile);
+    QFile::link(folder.database(), scratch.filePath("link.vcf"));
+    EXPECT_EQ(contacts::exportContacts(*db, scratch.filePath("link.vcf")).failure, platform::BackupFailure::SameFile);
+    EXPECT_EQ(folder.databaseBytes(), before);
+    EXPECT_EQ(contacts::exportContacts(*db, scratch.filePath("no/such/folder.vcf")).failure, platform::BackupFailure::NoFolder);
+}
+
+}  // namespace

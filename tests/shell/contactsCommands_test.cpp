@@ -1,0 +1,196 @@
+// Database > Import contacts… and Export contacts…, and the command line,
+// which runs the same code without a window.
+
+#include "platform/data/database.h"
+#include "platform/desktop/system.h"
+#include "platform/widgets/dialogs.h"
+#include "programfolder.h"
+#include "userInput.h"
+#include "shell/app.h"
+#include "shell/commandLine.h"
+#include "shell/contactsCommands.h"
+
+#include <QAction>
+#include <QFile>
+#include <QApplication>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace test = platform::dialogs::test;
+using platform::dialogs::Answer;
+
+namespace {
+
+QString cards(const char* name) { return QStringLiteral(KINFOLIO_TEST_CARDS "/") + QLatin1String(name); }
+
+class ContactsMenuTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(startProgram());
+        test::clear();
+    }
+    qint64 people() { return folder.open()->scalar("SELECT COUNT(*) FROM People").toLongLong(); }
+    QTemporaryDir scratch;
+};
+
+TEST_F(ContactsMenuTest, TheItemsFollowBackUpBehindASeparatorWithTheirOwnAccessKeys) {
+    QMenu* database = qobject_cast<QMenu*>(menu("mnuBackup")->associatedObjects().value(0));
+    ASSERT_TRUE(database);
+    QStringList captions;
+    for (QAction* a : database->actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(captions, QStringList({"&Personal records", "&Anniversaries", "-", "&Compact database",
+                                     "&Back up database", "-", "&Import contacts…", "E&xport contacts…",
+                                     "Export &dates to a calendar file…"}));
+}
+
+TEST_F(ContactsMenuTest, ImportsTheChosenFileAndSaysWhatItDid) {
+    test::answerFile(cards("kde30.vcf"));
+    menu("mnuImportContacts")->trigger();
+    ASSERT_EQ(test::texts().size(), 1);
+    EXPECT_EQ(test::texts()[0], QString("Imported from %1:\n2 people added\n0 cards already in the book\n1 couple made")
+                                    .arg(cards("kde30.vcf")));
+    EXPECT_EQ(people(), 2);
+}
+
+TEST_F(ContactsMenuTest, AFileThatTakesNoChangeRefusesTheImportWithTheWordsOfEveryRefusedChange) {
+    kinfolio::stop();
+    UnwritableDatabase unwritable(folder.database(), Unwritable::File);
+    ASSERT_TRUE(startProgram());
+    test::clear();
+    test::answerFile(cards("kde30.vcf"));
+    menu("mnuImportContacts")->trigger();
+    EXPECT_EQ(test::texts(), QStringList{notSavedMessage(folder.database())});
+    EXPECT_EQ(people(), 0);
+}
+
+TEST_F(ContactsMenuTest, ExportsEveryoneAndSaysWhereOrWhyNot) {
+    folder.addPerson("Ann", "Example");
+    const QString target = scratch.filePath("all.vcf");
+    test::answerFile(target);
+    menu("mnuExportContacts")->trigger();
+    EXPECT_EQ(test::texts(), QStringList{QString("1 person exported to %1.").arg(target)});
+    EXPECT_TRUE(QFile::exists(target));
+    test::clear();
+    test::answerFile(scratch.filePath("none/all.vcf"));
+    menu("mnuExportContacts")->trigger();
+    EXPECT_EQ(test::texts(), QStringList{QString("Sorry, your contacts could not be written to %1: its folder does not exist.")
+                                             .arg(scratch.filePath("none/all.vcf"))});
+    test::clear();
+    test::answerFile(folder.database());
+    menu("mnuExportContacts")->trigger();
+    EXPECT_EQ(test::texts(), QStringList{"An export cannot replace the database. Please choose another file."});
+}
+
+TEST_F(ContactsMenuTest, ALongImportShowsItsProgressAndItsCancelWritesNothing) {
+    const QString file = scratch.filePath("many.vcf");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 5000; ++i)
+        out.write(QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Last%1;First%1;;;\r\nTEL;TYPE=CELL:%1\r\nEND:VCARD\r\n")
+                      .arg(i)
+                      .toUtf8());
+    out.close();
+    shell::test::showProgressAfter(0);
+    auto restore = qScopeGuard([] { shell::test::showProgressAfter(1000); });
+    bool shown = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!progress || !progress->isVisible() || shown) return;
+        shown = true;
+        EXPECT_EQ(progress->objectName(), "dlgImportProgress");
+        userInput::click(progress->findChild<QPushButton*>());
+    });
+    cancel.start(1);
+    test::answerFile(file);
+    menu("mnuImportContacts")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(test::texts(), QStringList{QString("The import from %1 was cancelled: nothing was imported.").arg(file)});
+    EXPECT_EQ(people(), 0);
+}
+
+TEST_F(ContactsMenuTest, AFileGivenAloneIsImportedOnceTheUserAgrees) {
+    test::answer(Answer::No);
+    shell::OfferImport(cards("kde30.vcf"));
+    EXPECT_EQ(people(), 0);
+    test::clear();
+    test::answer(Answer::Yes);
+    shell::OfferImport(cards("kde30.vcf"));
+    EXPECT_EQ(test::texts().value(0), QString("Import the contacts of %1 into Kinfolio?").arg(cards("kde30.vcf")));
+    EXPECT_EQ(people(), 2);
+}
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    int run(const QStringList& args) {
+        output.clear();
+        errors.clear();
+        QTextStream out(&output), err(&errors);
+        return shell::runCommandLine(folder.path(), QStringList{"Almanor"} + args, out, err, folder.file("lock"));
+    }
+    qint64 people() { return folder.open()->scalar("SELECT COUNT(*) FROM People").toLongLong(); }
+    TempProgramFolder folder;
+    QTemporaryDir scratch;
+    QString output, errors;
+};
+
+TEST_F(CommandLineTest, ExitsWithZeroOneOrTwo) {
+    EXPECT_EQ(run({"--help"}), shell::kDone);
+    EXPECT_TRUE(output.contains("--import <FILE.vcf>")) << output.toStdString();
+    EXPECT_TRUE(output.contains("--export <FILE.vcf>"));
+    EXPECT_EQ(run({"--frobnicate"}), shell::kUsageError);
+    EXPECT_TRUE(errors.contains("Unknown option 'frobnicate'")) << errors.toStdString();
+    EXPECT_EQ(run({"--export"}), shell::kUsageError);
+    EXPECT_EQ(run({"--export", "a.vcf", "b.vcf"}), shell::kUsageError);
+
+    EXPECT_EQ(run({"--import", cards("thunderbird40.vcf"), cards("kde30.vcf")}), shell::kDone) << errors.toStdString();
+    EXPECT_EQ(people(), 4);
+    EXPECT_TRUE(output.contains("2 people added\n0 cards already in the book\n1 couple made")) << output.toStdString();
+    // A card that cannot be read is something not done.
+    QFile bad(scratch.filePath("bad.vcf"));
+    bad.open(QIODevice::WriteOnly);
+    bad.write("BEGIN:VCARD\nVERSION:3.0\nN:Cut;Off;;;\n");
+    bad.close();
+    EXPECT_EQ(run({"--import", bad.fileName()}), shell::kRefused);
+    EXPECT_EQ(run({"--import", scratch.filePath("missing.vcf")}), shell::kRefused);
+    EXPECT_TRUE(errors.contains("Nothing was imported from")) << errors.toStdString();
+
+    EXPECT_EQ(run({"--export", scratch.filePath("out.vcf")}), shell::kDone);
+    EXPECT_EQ(output, QString("4 people exported to %1.\n").arg(scratch.filePath("out.vcf")));
+    EXPECT_EQ(run({"--export", scratch.filePath("no/out.vcf")}), shell::kRefused);
+    EXPECT_TRUE(errors.contains("could not be written to")) << errors.toStdString();
+}
+
+TEST_F(CommandLineTest, IsRefusedWhileKinfolioRunsAndChangesNothing) {
+    platform::InstanceLock running;
+    ASSERT_TRUE(running.acquire(folder.file("lock")));
+    const QByteArray before = folder.databaseBytes();
+    EXPECT_EQ(run({"--import", cards("kde30.vcf")}), shell::kRefused);
+    EXPECT_EQ(errors, "Kinfolio is running: close it, then run the command again. Nothing was changed.\n");
+    EXPECT_EQ(run({"--export", scratch.filePath("out.vcf")}), shell::kRefused);
+    EXPECT_FALSE(QFile::exists(scratch.filePath("out.vcf")));
+    EXPECT_EQ(folder.databaseBytes(), before);
+}
+
+TEST_F(CommandLineTest, ImportRefusedOnAFileThatTakesNoChangeUsesTheSameWords) {
+    UnwritableDatabase unwritable(folder.database(), Unwritable::File);
+    EXPECT_EQ(run({"--import", cards("kde30.vcf")}), shell::kRefused);
+    EXPECT_EQ(errors, notSavedMessage(folder.database()) + "\n");
+}
+
+TEST(CommandLineRead, AFileAloneStartsTheProgramAndOffersItForImport) {
+    const auto line = shell::readCommandLine({"Almanor", "/tmp/a.vcf"});
+    EXPECT_FALSE(line.command);
+    EXPECT_EQ(line.offerImport, QStringList{"/tmp/a.vcf"});
+    EXPECT_FALSE(shell::readCommandLine({"Almanor"}).command);
+    EXPECT_TRUE(shell::readCommandLine({"Almanor", "--export", "x.vcf"}).command);
+    EXPECT_TRUE(shell::readCommandLine({"Almanor", "--nonsense"}).command);
+}
+
+}  // namespace
