@@ -64,20 +64,29 @@ protected:
     // changes its bytes.
     static void letGoOfTheFile() { ASSERT_TRUE(platform::Database::closeAll()); }
 
-    // Rows each read on its own, as a page reads its current row; those that
-    // cannot be read are left out.
+    // Keys of rows each read on its own in the damaged file itself (not the
+    // copy the program salvages from it); those that cannot be read are left out.
     QList<qint64> readableRows(const QString& table, const QString& key) {
-        auto db = folder.open();
         QList<qint64> readable;
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(folder.database()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         // People are listed from a name index, which holds every key.
         const QString listed = table == "People" ? "People INDEXED BY PeopleByLastName" : table;
-        for (const QVariantList& row : db->rows(QStringLiteral("SELECT %1 FROM %2").arg(key, listed))) {
-            try {
-                db->rows(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, key), {row[0]});
-                readable << row[0].toLongLong();
-            } catch (const platform::DbError&) {
-            }
+        QList<qint64> keys;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, QStringLiteral("SELECT %1 FROM %2").arg(key, listed).toUtf8().constData(), -1, &st,
+                           nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) keys << sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_prepare_v2(db, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, key).toUtf8().constData(),
+                           -1, &st, nullptr);
+        for (qint64 k : keys) {
+            sqlite3_reset(st);
+            sqlite3_bind_int64(st, 1, k);
+            if (sqlite3_step(st) == SQLITE_ROW) readable << k;
         }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
         return readable;
     }
 
@@ -188,19 +197,24 @@ protected:
     QList<qint64> everyone, readable;
 };
 
-TEST_F(DamagedPeoplePageTest, APersonWhoCannotBeReadIsSaidSoAndNotShownEmpty) {
+// A person whose row is on the lost page is shown with what the name index
+// holds of them (names and gender), never as a blank record.
+TEST_F(DamagedPeoplePageTest, APersonWhoseRowIsLostShowsWhatTheNameIndexHolds) {
     ASSERT_TRUE(startProgram());
     gCurrentPeopleID = unreadablePerson();
     openEditor();
     settle();
+    EXPECT_EQ(editor().ctl<QLineEdit>("txtFirst")->text(),
+              QStringLiteral("P%1").arg(unreadablePerson() - 1, 3, 10, QChar('0')));
+    EXPECT_EQ(editor().ctl<QLineEdit>("txtLast")->text(), "Lee");
+    EXPECT_EQ(editor().ctl<QComboBox>("cboSex")->currentText(), "Female");
     const QStringList shown = dlg::texts();
-    EXPECT_TRUE(shown.contains("This record cannot be read.")) << shown.join("|").toStdString();
-    EXPECT_EQ(shown.count(damagedMessage(folder.database())), 1);
+    EXPECT_EQ(shown, QStringList{damagedMessage(folder.database())});
 }
 
-// The contacts page says its own failure message where it showed the
-// person's panes as "unavailable".
-TEST_F(DamagedPeoplePageTest, TheContactsPageSaysItCannotShowAPersonWhoCannotBeRead) {
+// The contacts page shows a person whose row is lost with their names, and
+// no error.
+TEST_F(DamagedPeoplePageTest, TheContactsPageShowsAPersonWhoseRowIsLost) {
     ASSERT_TRUE(startProgram());
     clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 0));
     auto& contacts = *forms::ifLoaded<FrmAlmanor>();
@@ -214,7 +228,7 @@ TEST_F(DamagedPeoplePageTest, TheContactsPageSaysItCannotShowAPersonWhoCannotBeR
     dlg::clear();
     userInput::clickRow(names, found.first());
     settle();
-    EXPECT_TRUE(dlg::texts().contains("Unexpected error... please try again")) << dlg::texts().join("|").toStdString();
+    EXPECT_FALSE(dlg::texts().contains("Unexpected error... please try again")) << dlg::texts().join("|").toStdString();
     // The file is said to be damaged once in the run, whenever that is found.
     EXPECT_EQ((before + dlg::texts()).count(damagedMessage(folder.database())), 1);
 }
@@ -547,24 +561,36 @@ protected:
         damaged = folder.databaseBytes();
     }
 
-    // The rows that read by their keys, as the damage leaves them.
+    // The rows that read by their keys in the damaged file itself, as the
+    // damage leaves them.
     std::map<QString, QList<QVariantList>> readableRows() {
-        auto db = folder.open();
+        letGoOfTheFile();
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(folder.database()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         std::map<QString, QList<QVariantList>> readable;
         for (const Table& table : kTables) {
             readable[table.name];
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table.name, table.key)
+                                       .toUtf8().constData(), -1, &st, nullptr);
             for (const auto& [id, row] : before[table.name]) {
-                try {
-                    if (!db->rows(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table.name, table.key), {id})
-                             .isEmpty())
-                        readable[table.name] << row;
-                } catch (const platform::DbError&) {
-                }
+                sqlite3_reset(st);
+                sqlite3_bind_int64(st, 1, id);
+                if (sqlite3_step(st) == SQLITE_ROW) readable[table.name] << row;
             }
+            sqlite3_finalize(st);
         }
-        letGoOfTheFile();
-        platform::forgetNotWritten();
+        sqlite3_close(db);
         return readable;
+    }
+
+    // A person whose row cannot be read, as the repair keeps them: with what
+    // the name index holds (names and gender) and nothing else.
+    static QVariantList keptInPart(const QVariantList& row) {
+        QVariantList kept(row.size());
+        for (int column : {0, 1, 2, 21}) kept[column] = row[column];
+        kept[23] = false;  // Convert, as a new row has it
+        return kept;
     }
 
     std::map<QString, qint64> lostOf(const std::map<QString, QList<QVariantList>>& readable) {
@@ -574,21 +600,23 @@ protected:
         return lost;
     }
 
-    // What the closing message says was lost; rows no path reached are
-    // "some" of their table.
-    static QString said(const std::map<QString, qint64>& lost, const char* uncounted) {
+    // What the closing message says was lost, and of how many people only
+    // the names were kept.
+    static QString said(const std::map<QString, qint64>& lost, qint64 inPart) {
         QStringList counts;
         qint64 all = 0;
         for (const Table& table : kTables) {
             const qint64 n = lost.at(table.name);
             all += n;
-            if (uncounted && QString(uncounted) == table.name)
-                counts << QStringLiteral("some %1").arg(table.many);
-            else
-                counts << QStringLiteral("%1 %2").arg(n).arg(n == 1 ? table.one : table.many);
+            counts << QStringLiteral("%1 %2").arg(n).arg(n == 1 ? table.one : table.many);
         }
-        if (all == 0) return kNoneLost;
-        return QStringLiteral("%1, %2 and %3 could not be read.").arg(counts[0], counts[1], counts[2]);
+        const QString names =
+            inPart == 0 ? QString()
+                        : QStringLiteral(" %1 %2 could be read only in part: Kinfolio kept the names their index holds.")
+                              .arg(inPart)
+                              .arg(inPart == 1 ? "person" : "people");
+        if (all == 0) return kNoneLost + names;
+        return QStringLiteral("%1, %2 and %3 could not be read.").arg(counts[0], counts[1], counts[2]) + names;
     }
 
     std::map<QString, Rows> before;
@@ -600,20 +628,22 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
         const char* what;
         QString name, kind;
         QByteArray bytes;
-        const char* losesFrom;  // the table that loses rows, if any
-        const char* uncounted;  // the table whose lost rows no path counts, if any
+        const char* losesFrom;  // the table whose rows cannot all be read by key, if any
     };
     const QByteArray garbage(64, '\xa5');
     const Case cases[] = {
         // The page's kind, in the first byte of its header, becomes one no page has.
-        {"a leaf of the People table", "People", "leaf", QByteArray(1, '\x7f'), "People", nullptr},
+        // Its people keep what the name index holds.
+        {"a leaf of the People table", "People", "leaf", QByteArray(1, '\x7f'), "People"},
+        {"the root of the People table", "People", "root", QByteArray(1, '\x7f'), "People"},
         // A table with no index: the rows past the damaged leaf are found
-        // from the end, and how many the leaf held is not known.
-        {"a leaf of the events", "Reminders", "leaf", QByteArray(1, '\x7f'), "Reminders", "Reminders"},
-        {"a leaf of a name index", "PeopleByLastName", "leaf", garbage, nullptr, nullptr},
-        {"the root of the index of wives", "Spouse1ID", "root", garbage, nullptr, nullptr},
+        // from the end, and the keys between are each tried.
+        {"a leaf of the events", "Reminders", "leaf", QByteArray(1, '\x7f'), "Reminders"},
+        {"a leaf of the couples", "Ann", "leaf", QByteArray(1, '\x7f'), "Ann"},
+        {"a leaf of a name index", "PeopleByLastName", "leaf", garbage, nullptr},
+        {"the root of the index of wives", "Spouse1ID", "root", garbage, nullptr},
         // The next page of a long note's chain points past the file's end.
-        {"a long note's chain of pages", "People", "overflow", QByteArray("\x00\xff\xff\xff", 4), "People", nullptr},
+        {"a long note's chain of pages", "People", "overflow", QByteArray("\x00\xff\xff\xff", 4), "People"},
     };
     letGoOfTheFile();
     const QByteArray sound = folder.databaseBytes();
@@ -621,9 +651,17 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
         SCOPED_TRACE(c.what);
         damage(pageOf(c.name, c.kind), c.bytes);
         const std::map<QString, QList<QVariantList>> readable = readableRows();
-        const std::map<QString, qint64> lost = lostOf(readable);
+        std::map<QString, qint64> lost = lostOf(readable);
         for (const Table& table : kTables)
             EXPECT_EQ(lost.at(table.name) > 0, c.losesFrom && QString(c.losesFrom) == table.name) << table.name;
+        // Every person is named in the name index: one whose row cannot be
+        // read is kept with their names.
+        std::map<QString, QList<QVariantList>> kept = readable;
+        const qint64 inPart = lost.at("People");
+        lost["People"] = 0;
+        kept["People"].clear();
+        for (const auto& [id, row] : before["People"])
+            kept["People"] << (readable.at("People").contains(row) ? row : keptInPart(row));
         ASSERT_TRUE(startProgram());
         platform::finishBackgroundChecks();
         settle();
@@ -632,22 +670,22 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
         dlg::answer(platform::dialogs::Answer::Yes);
         menu("mnuCompact")->trigger();
 
-        const QString kept = folder.file("almanor2002 (damaged 2026-12-14).mdb");
-        EXPECT_EQ(dlg::texts().value(1), repairedMessage(folder.database(), kept, said(lost, c.uncounted)));
-        EXPECT_EQ(bytesOf(kept), damaged);
+        const QString keptFile = folder.file("almanor2002 (damaged 2026-12-14).mdb");
+        EXPECT_EQ(dlg::texts().value(1), repairedMessage(folder.database(), keptFile, said(lost, inPart)));
+        EXPECT_EQ(bytesOf(keptFile), damaged);
         auto db = folder.open();
         EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
         for (const Table& table : kTables)
             EXPECT_EQ(db->rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table.name, table.key)),
-                      readable.at(table.name))
+                      kept.at(table.name))
                 << table.name;
         EXPECT_EQ(db->scalar("SELECT seq FROM sqlite_sequence WHERE name = 'People'").toLongLong(), 201);
         EXPECT_EQ(db->scalar("SELECT count(*) FROM People INDEXED BY PeopleByLastName").toLongLong(),
-                  readable.at("People").size());
+                  kept.at("People").size());
         db.reset();
         kinfolio::stop();
         letGoOfTheFile();
-        QFile::remove(kept);
+        QFile::remove(keptFile);
         QFile::remove(folder.database());
         writeAt(folder.database(), 0, sound);
         platform::forgetNotWritten();

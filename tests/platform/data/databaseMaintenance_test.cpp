@@ -40,7 +40,7 @@ TEST(Repair, AFileWithNothingReadableIsLeftAsItWas) {
     platform::sayNothingMore(path, platform::NotWritten::Damaged);
     platform::stopWriting(path, platform::NotWritten::Damaged);
 
-    const platform::Compaction done = platform::compactDatabase(path, QString());
+    const platform::Compaction done = platform::compactDatabase(path);
     EXPECT_EQ(done.failure, platform::CompactFailure::Unreadable);
     EXPECT_EQ(folder.databaseBytes(), damaged);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), files);
