@@ -67,16 +67,10 @@ QString cannotLoad(const QString& path) {
 
 // Whether SQLite opens the file but finds it damaged where the start reads
 // first: its schema (or its header's count of pages), or the settings row.
-// A read of the settings that meets damage marks the file damaged.
 bool damagedAtStart(const QString& path, const QString& why) {
     if (why == QLatin1String("is damaged") || why == QLatin1String("is cut short")) return true;
     if (!why.isEmpty()) return false;
-    try {
-        platform::Database connection(path);
-        connection.rows(QStringLiteral("SELECT * FROM Options"));
-    } catch (const platform::DbError&) {
-    }
-    return platform::notWritten(path) == platform::NotWritten::Damaged;
+    return platform::readMeetsDamage(path, QStringLiteral("SELECT * FROM Options"));
 }
 
 // Why the file cannot be the program's database, with what the user can do
@@ -136,10 +130,9 @@ bool start(const QString& programFolder, const StartOptions& options) {
     // A file damaged where the start reads first is offered its repair; not
     // repaired, it shows what can be read.
     if (platform::notWritten(db) != platform::NotWritten::SecondCopy && damagedAtStart(db, why)) {
-        if (!shell::OfferRepairAtStart(db) || platform::notWritten(db) == platform::NotWritten::Damaged) {
-            platform::sayNothingMore(db, platform::NotWritten::Damaged);
-            platform::stopWriting(db, platform::NotWritten::Damaged);
-        }
+        platform::sayNothingMore(db, platform::NotWritten::Damaged);
+        platform::stopWriting(db, platform::NotWritten::Damaged);
+        shell::OfferRepairAtStart(db);
     } else if (!why.isEmpty()) {
         platform::dialogs::msgBox(cannotOpen(db, why));
         MdiAlmanor::releaseInstance();

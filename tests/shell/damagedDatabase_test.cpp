@@ -693,3 +693,105 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- the start on a damaged file
+
+QString repairQuestion(const QString& path, const QString& kept) {
+    return QStringLiteral("The database file %1 is damaged. Repair it now? Kinfolio keeps the damaged file beside it "
+                          "as %2 and copies every record it can read back into %1. If you answer No, Kinfolio shows "
+                          "what can be read, but saves no change.")
+        .arg(path, kept);
+}
+
+// The file is damaged where the start reads first, and SQLite can still
+// open it: the start offers the repair.
+class DamagedAtStartTest : public DamagedDatabaseTest {
+protected:
+    void SetUp() override {
+        DamagedDatabaseTest::SetUp();
+        prepareAsTheProgramLeavesIt();
+        auto db = folder.open();
+        platform::Transaction t(*db);
+        for (int i = 0; i < 60; ++i)
+            db->exec("INSERT INTO People (FirstName, LastName, Gender) VALUES (?, 'Lee', 'Female')",
+                     {QStringLiteral("P%1").arg(i)});
+        db->exec("UPDATE Options SET Theme = 3");
+        t.commit();
+        db.reset();
+        letGoOfTheFile();
+        sound = folder.databaseBytes();
+    }
+
+    // The settings row's page, or the header's count of pages.
+    void damage(const QString& where) {
+        letGoOfTheFile();
+        QFile::remove(folder.database());
+        writeAt(folder.database(), 0, sound);
+        if (where == "settings") {
+            const qint64 size = pageSize();
+            const qint64 root = folder.open()->scalar("SELECT rootpage FROM sqlite_schema WHERE name = 'Options'")
+                                    .toLongLong();
+            letGoOfTheFile();
+            platform::forgetNotWritten();
+            writeAt(folder.database(), (root - 1) * size, QByteArray(1, '\x7f'));
+        } else {
+            writeAt(folder.database(), 28, QByteArray("\x00\x00\x7f\xff", 4));
+        }
+        damaged = folder.databaseBytes();
+    }
+
+    qint64 people() { return folder.open()->scalar("SELECT count(*) FROM People").toLongLong(); }
+
+    QByteArray sound, damaged;
+};
+
+TEST_F(DamagedAtStartTest, YesRepairsTheFileAndKeepsTheDamagedOne) {
+    for (const char* where : {"settings", "header"}) {
+        SCOPED_TRACE(where);
+        damage(where);
+        const QString kept = folder.file("almanor2002 (damaged 2026-12-14).mdb");
+        dlg::clear();
+        dlg::answer(platform::dialogs::Answer::Yes);
+        ASSERT_TRUE(startProgram());
+        settle();
+        const QStringList said = dlg::texts();
+        ASSERT_GE(said.size(), 2) << said.join("|").toStdString();
+        EXPECT_EQ(said[0], repairQuestion(folder.database(), kept));
+        EXPECT_EQ(said[1], repairedMessage(folder.database(), kept, kNoneLost));
+        EXPECT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Written);
+        EXPECT_EQ(bytesOf(kept), damaged);
+        EXPECT_EQ(people(), 60);
+        // What could not be read takes the delivered settings; a change is saved.
+        EXPECT_EQ(ProgramTest::option("Theme").toInt(), QString(where) == "settings" ? 0 : 3);
+        menu("mnuTheme(2)")->trigger();
+        settle();
+        EXPECT_EQ(ProgramTest::option("Theme").toInt(), 2);
+        kinfolio::stop();
+        QFile::remove(kept);
+        platform::forgetNotWritten();
+    }
+}
+
+TEST_F(DamagedAtStartTest, NoShowsWhatCanBeReadAndWritesNothing) {
+    for (const char* where : {"settings", "header"}) {
+        SCOPED_TRACE(where);
+        damage(where);
+        dlg::clear();
+        dlg::answer(platform::dialogs::Answer::No);
+        ASSERT_TRUE(startProgram());
+        settle();
+        EXPECT_EQ(dlg::texts(),
+                  QStringList{repairQuestion(folder.database(), folder.file("almanor2002 (damaged 2026-12-14).mdb"))});
+        EXPECT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+        EXPECT_EQ(people(), 60);
+        EXPECT_EQ(ProgramTest::option("Theme").toInt(), QString(where) == "settings" ? 0 : 3);
+        kinfolio::stop();
+        letGoOfTheFile();
+        EXPECT_EQ(folder.databaseBytes(), damaged);
+        platform::forgetNotWritten();
+    }
+}
+
+}  // namespace

@@ -590,6 +590,21 @@ ReadTransaction::~ReadTransaction() {
 }
 
 
+bool readMeetsDamage(const QString& path, const QString& sql) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, lockWaitMs());
+        const QByteArray text = sql.toUtf8();
+        rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+
 bool createDatabase(const QString& path, const QString& schemaSql, QString* error) {
     sqlite3* db = nullptr;
     char* message = nullptr;

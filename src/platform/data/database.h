@@ -268,6 +268,10 @@ private:
 // makes the tables and columns the file must hold.
 QString unusableDatabase(const QString& path, const QString& schemaSql);
 
+// Whether a read of the query meets damage in the file, read apart from the
+// program's connections: nothing is marked or said.
+bool readMeetsDamage(const QString& path, const QString& sql);
+
 // Makes a new database file from a schema script; false if it cannot.
 bool createDatabase(const QString& path, const QString& schemaSql, QString* error = nullptr);
 

@@ -148,27 +148,35 @@ Compaction keepDamaged(sqlite3* db, const QString& path) {
     return failed;
 }
 
-// The salvaged copy (made anew where another program changed the file since
-// the pages' copy was made) is checked, the damaged file is kept beside it,
-// and the copy is written back into the file with the backup API: the file's
-// write lock is held from before the salvage is compared to the file until
-// the connection closes, past the write-back's own commit.
+// The damaged file is kept beside it, the salvaged copy (made anew where
+// another program changed the file since the pages' copy was made) is
+// checked, and the copy is written back into the file with the backup API:
+// the file's write lock is held from before the salvage is compared to the
+// file until the connection closes, past the write-back's own commit.
 Compaction repair(const QString& path) {
     Connection file;
     if (!openOn(file, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI)) return failedWith(CompactFailure::Other);
+    // A header that counts more pages than the file has stops no read (nor
+    // the write back, which sets the count anew).
+    exec(file.db, "PRAGMA writable_schema = ON");
     // The lock, once taken, is kept until the connection closes.
     exec(file.db, "PRAGMA locking_mode = EXCLUSIVE");
     const int rc = exec(file.db, "BEGIN EXCLUSIVE");
     if (rc != SQLITE_OK) return failedWith(isBusy(rc) ? CompactFailure::Busy
                                  : isDamage(rc) ? CompactFailure::Unreadable
                                                 : CompactFailure::Other);
-    if (exec(file.db, "COMMIT") != SQLITE_OK) return failedWith(CompactFailure::Other);
-
     quint32 madeFrom = 0;
     SalvageCounts salvaged = salvageCounts(path, &madeFrom);
     QByteArray copyUri = salvaged.made ? salvagedCopy(path) : QByteArray();
+    const bool copyCurrent = !copyUri.isEmpty() && madeFrom == changeCounterOf(file.db);
+    if (copyCurrent && salvaged.read == 0) return failedWith(CompactFailure::Unreadable);
+    // The damaged file is kept as it is on the disk before this connection's
+    // commit (which sets a wrong count of pages in its header right).
+    Compaction done = keepDamaged(file.db, path);
+    if (!done.ok()) return done;
+    if (exec(file.db, "COMMIT") != SQLITE_OK) return failedWith(CompactFailure::Other);
     Connection fresh;  // keeps a copy made here while it is written back
-    if (copyUri.isEmpty() || madeFrom != changeCounterOf(file.db)) {
+    if (!copyCurrent) {
         static int made = 0;
         copyUri = "file:/kinfolio-repair-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(++made) +
                   "?vfs=memdb";
@@ -183,8 +191,6 @@ Compaction repair(const QString& path) {
         !passesIntegrityCheck(copy.db))
         return failedWith(CompactFailure::Other);
 
-    Compaction done = keepDamaged(file.db, path);
-    if (!done.ok()) return done;
     done.repaired = true;
     done.unreadable = salvaged.unreadable;
     done.inPart = salvaged.inPart;
