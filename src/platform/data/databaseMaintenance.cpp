@@ -45,7 +45,6 @@ bool openOn(Connection& c, const QString& path, int flags) {
 bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 bool isDamage(int rc) { return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB; }
 
-bool passesIntegrityCheck(sqlite3* db) { return firstText(db, "PRAGMA integrity_check") == "ok"; }
 
 
 // Why SQLite could not write a file, from what the system said.
@@ -187,8 +186,8 @@ Compaction repair(const QString& path) {
     if (salvaged.read == 0) return failedWith(CompactFailure::Unreadable);
     if (!salvaged.made) return failedWith(CompactFailure::Other);
     Connection copy;
-    if (!openOn(copy, QString::fromUtf8(copyUri), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI) ||
-        !passesIntegrityCheck(copy.db))
+    // The copy passed SQLite's check as it was made (SalvageCounts::made).
+    if (!openOn(copy, QString::fromUtf8(copyUri), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI))
         return failedWith(CompactFailure::Other);
 
     done.repaired = true;

@@ -289,7 +289,15 @@ TableSalvage salvageTable(sqlite3* db, const SchemaEntry& table, const std::vect
     }
     std::vector<qint64> keys;
     const bool forward = copy.collectKeys("NOT INDEXED", keys);
-    if (!forward) copy.collectKeys("NOT INDEXED ORDER BY rowid DESC", keys);
+    // Where the table's own order stops, the keys read before the damage and
+    // those read back from the end bound the rows that read in one go.
+    std::optional<qint64> readUpTo, readFrom;
+    if (!forward) {
+        if (!keys.empty()) readUpTo = keys.back();
+        const std::size_t before = keys.size();
+        copy.collectKeys("NOT INDEXED ORDER BY rowid DESC", keys);
+        if (keys.size() > before) readFrom = keys.back();
+    }
     // An index read to its end holds the key of every row.
     bool anIndexWhole = false;
     for (const IndexPath& index : indexes)
@@ -322,7 +330,14 @@ TableSalvage salvageTable(sqlite3* db, const SchemaEntry& table, const std::vect
     std::vector<qint64> copied = copy.copiedKeys();
     std::vector<qint64> missing;
     std::set_difference(keys.begin(), keys.end(), copied.begin(), copied.end(), std::back_inserter(missing));
-    if (!whole) {
+    if (!whole && !keys.empty()) {
+        // The rows before the damage and after it, each in one read that
+        // stops short of the page the table's order could not pass.
+        if (readUpTo && *readUpTo > keys.front()) copy.copyRange(keys.front(), *readUpTo - 1, s);
+        if (readFrom && *readFrom < keys.back()) copy.copyRange(*readFrom + 1, keys.back(), s);
+        copied = copy.copiedKeys();
+        missing.clear();
+        std::set_difference(keys.begin(), keys.end(), copied.begin(), copied.end(), std::back_inserter(missing));
         // Ranges short enough that one that meets damage wastes little.
         constexpr std::size_t kRange = 256;
         for (std::size_t at = 0; at < missing.size(); at += kRange)
