@@ -19,14 +19,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRadioButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 #include <sqlite3.h>
 
@@ -629,6 +634,10 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
         QString name, kind;
         QByteArray bytes;
         const char* losesFrom;  // the table whose rows cannot all be read by key, if any
+        // A second page damaged at once, and the table it loses rows from.
+        const char* alsoName = nullptr;
+        const char* alsoKind = nullptr;
+        const char* alsoLoses = nullptr;
     };
     const QByteArray garbage(64, '\xa5');
     const Case cases[] = {
@@ -644,16 +653,25 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
         {"the root of the index of wives", "Spouse1ID", "root", garbage, nullptr},
         // The next page of a long note's chain points past the file's end.
         {"a long note's chain of pages", "People", "overflow", QByteArray("\x00\xff\xff\xff", 4), "People"},
+        {"two pages at once", "People", "leaf", QByteArray(1, '\x7f'), "People", "Reminders", "leaf", "Reminders"},
     };
     letGoOfTheFile();
     const QByteArray sound = folder.databaseBytes();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        damage(pageOf(c.name, c.kind), c.bytes);
+        if (c.alsoName) {
+            const qint64 also = pageOf(c.alsoName, c.alsoKind);
+            damage(pageOf(c.name, c.kind), c.bytes);
+            damage(also, c.bytes);
+        } else {
+            damage(pageOf(c.name, c.kind), c.bytes);
+        }
         const std::map<QString, QList<QVariantList>> readable = readableRows();
         std::map<QString, qint64> lost = lostOf(readable);
         for (const Table& table : kTables)
-            EXPECT_EQ(lost.at(table.name) > 0, c.losesFrom && QString(c.losesFrom) == table.name) << table.name;
+            EXPECT_EQ(lost.at(table.name) > 0, (c.losesFrom && QString(c.losesFrom) == table.name) ||
+                                                   (c.alsoLoses && QString(c.alsoLoses) == table.name))
+                << table.name;
         // Every person is named in the name index: one whose row cannot be
         // read is kept with their names.
         std::map<QString, QList<QVariantList>> kept = readable;
@@ -666,6 +684,14 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
         platform::finishBackgroundChecks();
         settle();
         ASSERT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+        {
+            // Every page reads what the repair then keeps.
+            auto shown = folder.open();
+            for (const Table& table : kTables)
+                EXPECT_EQ(shown->rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table.name, table.key)),
+                          kept.at(table.name))
+                    << "before the repair: " << table.name;
+        }
         dlg::clear();
         dlg::answer(platform::dialogs::Answer::Yes);
         menu("mnuCompact")->trigger();
@@ -791,6 +817,88 @@ TEST_F(DamagedAtStartTest, NoShowsWhatCanBeReadAndWritesNothing) {
         letGoOfTheFile();
         EXPECT_EQ(folder.databaseBytes(), damaged);
         platform::forgetNotWritten();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- a repair killed
+
+// A repair killed at any moment of the salvage or of the repair leaves no
+// copy of the address book in the folder for temporary files, and after the
+// next start no file cut short under a "(damaged …)" name: what has such a
+// name is the damaged file byte for byte.
+class KilledRepairTest : public DamagedDatabaseTest {
+protected:
+    void SetUp() override {
+        DamagedDatabaseTest::SetUp();
+        environment = std::make_unique<EnvironmentScope>(std::initializer_list<std::pair<const char*, const char*>>{
+            {"XDG_STATE_HOME", stateBytes.constData()}, {"TMPDIR", tempBytes.constData()}});
+        prepareAsTheProgramLeavesIt();
+        qint64 leaf = 0;
+        {
+            auto db = folder.open();
+            platform::Transaction t(*db);
+            for (int i = 0; i < 4000; ++i)
+                db->exec("INSERT INTO People (FirstName, LastName, Gender, Notes) VALUES (?, 'Lee', 'Female', ?)",
+                         {QStringLiteral("P%1").arg(i), QString(400, QChar('n'))});
+            t.commit();
+            leaf = db->scalar("SELECT pageno FROM dbstat WHERE name = 'People' AND pagetype = 'leaf' ORDER BY pageno "
+                              "LIMIT 1 OFFSET 200")
+                       .toLongLong();
+        }
+        const qint64 size = pageSize();
+        letGoOfTheFile();
+        writeAt(folder.database(), (leaf - 1) * size, QByteArray(1, '\x7f'));
+        damaged = folder.databaseBytes();
+    }
+
+    QStringList filesIn(const QString& path, const QString& pattern = "*") const {
+        return QDir(path).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir state, temp;
+    QByteArray stateBytes = QFile::encodeName(state.path()), tempBytes = QFile::encodeName(temp.path());
+    std::unique_ptr<EnvironmentScope> environment;
+    QByteArray damaged;
+};
+
+TEST_F(KilledRepairTest, AKillLeavesNoCopyBehindAndNoCutDamagedFile) {
+    // How long a whole repair takes here: the kills fall within it.
+    QElapsedTimer timer;
+    timer.start();
+    QProcess whole;
+    whole.start(QStringLiteral(KINFOLIO_REPAIR_CHILD), {folder.database()});
+    ASSERT_TRUE(whole.waitForFinished(60000));
+    ASSERT_EQ(QString::fromUtf8(whole.readAllStandardOutput()), "repaired\n");
+    const int took = int(timer.elapsed());
+    for (const QString& kept : filesIn(folder.path(), "*(damaged*")) QFile::remove(folder.file(kept));
+    QRandomGenerator random(42);
+    for (int kill = 0; kill < 12; ++kill) {
+        SCOPED_TRACE(kill);
+        letGoOfTheFile();
+        QFile::remove(folder.database());
+        writeAt(folder.database(), 0, damaged);
+        QProcess child;
+        child.start(QStringLiteral(KINFOLIO_REPAIR_CHILD), {folder.database()});
+        ASSERT_TRUE(child.waitForStarted());
+        QThread::msleep(random.bounded(took + 1));
+        child.kill();
+        child.waitForFinished();
+        EXPECT_EQ(filesIn(temp.path()), QStringList());
+        // The next start removes what a kill cut short.
+        ASSERT_TRUE(startProgram());
+        kinfolio::stop();
+        letGoOfTheFile();
+        platform::forgetNotWritten();
+        EXPECT_EQ(filesIn(folder.path(), "*.partial"), QStringList());
+        for (const QString& kept : filesIn(folder.path(), "*(damaged*"))
+            EXPECT_EQ(bytesOf(folder.file(kept)), damaged) << kept.toStdString();
+        const QByteArray now = folder.databaseBytes();
+        if (now != damaged) EXPECT_EQ(folder.open()->scalar("PRAGMA integrity_check").toString(), "ok");
+        letGoOfTheFile();
     }
 }
 
