@@ -21,6 +21,7 @@
 #include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
@@ -91,6 +92,17 @@ QString damagedCopyName(const QString& database, int nth) {
 }
 
 namespace {
+
+// Whether a new file can be made in the file's folder (one is made and
+// removed at once).
+bool folderTakesFiles(const QString& path) {
+    QByteArray name = QFile::encodeName(QFileInfo(path).absolutePath()) + "/.kinfolio-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(name.constData());
+    return true;
+}
 
 Compaction failedWith(CompactFailure why) {
     Compaction c;
@@ -219,6 +231,10 @@ Compaction compactDatabase(const QString& path) {
         if (!isDamage(rc)) {
             Compaction failed = failedWith(isBusy(rc) ? CompactFailure::Busy : CompactFailure::Other);
             if (!isBusy(rc)) failed.keepFailure = writeFailureOf(c.db, rc);
+            // SQLite could not open its journal beside the file: the system's
+            // last word is not always why.
+            if ((rc & 0xff) == SQLITE_CANTOPEN && !folderTakesFiles(path))
+                failed.keepFailure = BackupFailure::FolderNotWritable;
             return failed;
         }
         // Damage the check did not see: nothing more is written to the file,
