@@ -45,7 +45,7 @@ void finishBackgroundChecks();
 // closes and writes its last settings): a check reading the file or waiting
 // for another program's lock gives up within a few milliseconds, and it is
 // joined; nothing else waits for it. A salvage under way is stopped as
-// quickly, and every salvaged copy goes. The work that waited for a check
+// quickly (see abandonSalvages). The work that waited for a check
 // (whenChecked) runs then, on a file not checked in this run.
 void abandonBackgroundChecks();
 

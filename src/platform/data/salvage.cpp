@@ -87,6 +87,8 @@ struct TableSalvage {
     qint64 largestKey = std::numeric_limits<qint64>::min();
 };
 
+bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
+
 // An index of the table and the columns of the table it holds.
 struct IndexPath {
     QByteArray name;
@@ -97,7 +99,8 @@ struct IndexPath {
 // once where they read, else range by range and key by key.
 class TableCopy {
 public:
-    TableCopy(sqlite3* db, const QByteArray& table) : m_db(db), m_name(table), m_table(quoted(table)) {
+    TableCopy(sqlite3* db, const QByteArray& table, const std::atomic<bool>* stop)
+        : m_db(db), m_name(table), m_table(quoted(table)), m_stop(stop) {
         // The columns as the new copy has them; an integer primary key is
         // the row's key and goes with it.
         Query info(db, "PRAGMA " + into() + ".table_info(" + m_table + ")");
@@ -157,8 +160,9 @@ public:
     bool collectKeys(const QByteArray& path, std::vector<qint64>& keys, std::initializer_list<qint64> values = {}) {
         Query scan(m_db, "SELECT rowid FROM " + damaged() + "." + m_table + ' ' + path);
         scan.restart(values);
-        int rc;
-        while ((rc = scan.step()) == SQLITE_ROW) keys.push_back(scan.integer(0));
+        int rc = SQLITE_DONE;
+        while (!stopped(m_stop) && (rc = scan.step()) == SQLITE_ROW) keys.push_back(scan.integer(0));
+        if (stopped(m_stop)) return false;
         if (rc != SQLITE_DONE) s_metDamage = true;
         return rc == SQLITE_DONE;
     }
@@ -193,7 +197,7 @@ public:
         QByteArrayList marks(columns.size() + 1, "?");
         Query insert(m_db, "INSERT INTO " + into() + '.' + m_table + " (rowid, " + columns.join(", ") + ") VALUES (" +
                                marks.join(", ") + ")");
-        while (scan.step() == SQLITE_ROW) {
+        while (!stopped(m_stop) && scan.step() == SQLITE_ROW) {
             const qint64 key = scan.integer(0);
             if (!lost.count(key)) continue;
             bool named = false;
@@ -226,10 +230,9 @@ private:
     QByteArray m_insertAll;
     bool m_withRowid = true;
     bool s_metDamage = false;
+    const std::atomic<bool>* m_stop;
     std::unique_ptr<Query> m_range, m_byKey, m_probe;
 };
-
-bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
 
 // The rows of keys[first, end): most ranges of keys read whole; one that does
 // not is halved until the rows that cannot be read are left to be read key
@@ -279,7 +282,7 @@ void sortKeys(std::vector<qint64>& keys) {
 TableSalvage salvageTable(sqlite3* db, const SchemaEntry& table, const std::vector<IndexPath>& indexes,
                           std::optional<qint64> sequence, const std::atomic<bool>* stop) {
     TableSalvage s;
-    TableCopy copy(db, table.name);
+    TableCopy copy(db, table.name, stop);
     if (!copy.withRowid()) {
         if (!copy.copyAll(s)) {
             s.uncounted = true;
@@ -699,6 +702,24 @@ SalvageCounts salvageCounts(const QString& path, quint32* changeCounter) {
     return copy->counts;
 }
 
-void abandonSalvages() { forgetCopies({}); }
+void abandonSalvages() {
+    std::vector<std::shared_ptr<Copy>> running;
+    {
+        Copies& all = copies();
+        const std::lock_guard<std::mutex> lock(all.guard);
+        for (const auto& [key, copy] : all.byFile)
+            if (!copy->done.isFinished()) running.push_back(copy);
+    }
+    // Each stops within a read or two and is joined; it stays known as not
+    // made, so nothing begins it again before the file's state is forgotten.
+    for (const std::shared_ptr<Copy>& copy : running) {
+        copy->stop = true;
+        {
+            const std::lock_guard<std::mutex> lock(copy->guard);
+            if (copy->reading) sqlite3_interrupt(copy->reading);
+        }
+        if (copy->thread.joinable()) copy->thread.join();
+    }
+}
 
 }  // namespace platform

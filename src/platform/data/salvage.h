@@ -66,7 +66,9 @@ void beginSalvage(const QString& path);
 bool salvageReady(const QString& path);
 // What the copy kept and lost, and the file's change counter when it was made.
 SalvageCounts salvageCounts(const QString& path, quint32* changeCounter = nullptr);
-// Stops every salvage under way (the program ends) and lets every copy go.
+// Stops every salvage under way (the program ends, or its main window
+// closes): each is joined, and its file is read as it is until its state is
+// forgotten. Copies already made stay for the pages that close.
 void abandonSalvages();
 
 }  // namespace platform

@@ -107,10 +107,8 @@ struct SlowFiles {
     }
 };
 
-// The end stops a check that is reading the file: it is interrupted within
-// a read or two, and the end waits for no more than that.
-TEST(CheckAtTheEnd, TheEndInterruptsACheckThatIsReading) {
-    TempProgramFolder folder;
+// A file of a few thousand pages, held by no connection of the program.
+qint64 fileOfManyPages(TempProgramFolder& folder) {
     {
         auto db = folder.open();
         platform::Transaction t(*db);
@@ -120,16 +118,39 @@ TEST(CheckAtTheEnd, TheEndInterruptsACheckThatIsReading) {
         t.commit();
     }
     const qint64 pages = folder.open()->scalar("PRAGMA page_count").toLongLong();
-    ASSERT_TRUE(platform::Database::closeAll());
+    platform::Database::closeAll();
     platform::Database::closeIdle();
-    ASSERT_GT(pages, 500);
     platform::forgetNotWritten();
+    return pages;
+}
+
+// The end stops a check that is reading the file: it is interrupted within
+// a read or two, and the end waits for no more than that.
+TEST(CheckAtTheEnd, TheEndInterruptsACheckThatIsReading) {
+    TempProgramFolder folder;
+    const qint64 pages = fileOfManyPages(folder);
+    ASSERT_GT(pages, 500);
     SlowFiles slow;
     platform::checkInBackground(folder.database(), [](std::function<void()> begin) { begin(); });
     while (SlowFiles::reads < 20) QThread::msleep(1);  // the check reads
     platform::abandonBackgroundChecks();
     const int readAtTheEnd = SlowFiles::reads;
     EXPECT_LT(readAtTheEnd, pages / 2) << "the end waited for the check to read the file";
+    platform::forgetNotWritten();
+}
+
+// So is the salvage of a file found damaged, under way at the end.
+TEST(CheckAtTheEnd, TheEndInterruptsASalvageThatIsReading) {
+    TempProgramFolder folder;
+    const qint64 pages = fileOfManyPages(folder);
+    ASSERT_GT(pages, 500);
+    SlowFiles slow;
+    platform::sayNothingMore(folder.database(), platform::NotWritten::Damaged);
+    platform::stopWriting(folder.database(), platform::NotWritten::Damaged);  // its salvage begins
+    while (SlowFiles::reads < 20) QThread::msleep(1);
+    platform::abandonBackgroundChecks();
+    const int readAtTheEnd = SlowFiles::reads;
+    EXPECT_LT(readAtTheEnd, pages / 2) << "the end waited for the salvage to read the file";
     platform::forgetNotWritten();
 }
 
