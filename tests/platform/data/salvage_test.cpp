@@ -26,7 +26,7 @@ protected:
         platform::salvageWith(schema, {{"Ann", "Spouse1ID", "People"}, {"Ann", "Spouse2ID", "People"}});
         platform::Transaction t(*db);
         const QString notes(300, QChar('n'));
-        for (int i = 1; i <= kPeople; ++i)
+        for (int i = 1; i <= peopleToAdd(); ++i)
             db->exec("INSERT INTO People (FirstName, LastName, Gender, City, Notes) VALUES (?, ?, ?, 'Town', ?)",
                      {QStringLiteral("F%1").arg(i), QStringLiteral("L%1").arg(i), i % 2 ? "Female" : "Male", notes});
         for (int i = 0; i < kPeople / 2; ++i)
@@ -44,6 +44,21 @@ protected:
     void TearDown() override {
         platform::forgetNotWritten();
         letGo();
+    }
+    virtual int peopleToAdd() const { return kPeople; }
+
+    // Every row of People as text, by key.
+    std::map<qint64, QVariantList> peopleRows() {
+        std::map<qint64, QVariantList> rows;
+        auto db = folder.open();
+        for (const QVariantList& row : db->rows("SELECT * FROM People")) {
+            QVariantList text;
+            for (const QVariant& v : row) text << (v.isNull() ? QVariant() : QVariant(v.toString()));
+            rows[row[0].toLongLong()] = text;
+        }
+        db.reset();
+        letGo();
+        return rows;
     }
 
     static void letGo() {
@@ -239,6 +254,35 @@ TEST_F(SalvageTest, CouplesGoWithTheirPeopleAndNoKeyIsGivenTwice) {
         EXPECT_TRUE(readable.contains(couple[4].toLongLong()));
     }
     EXPECT_EQ(s.counts.unreadable.at("Ann"), kPeople / 2 - s.rows.at("Ann").size());
+}
+
+// 50,000 people, random bytes over part of one People leaf: every person who
+// reads by key in the damaged file is kept whole, every other one is kept
+// with their names or counted, and nobody is dropped without a word.
+class LargeSalvageTest : public SalvageTest {
+protected:
+    int peopleToAdd() const override { return 50000; }
+};
+
+TEST_F(LargeSalvageTest, EveryPersonWhoReadsByKeyIsKeptWhole) {
+    const std::map<qint64, QVariantList> sound = peopleRows();
+    QByteArray garbage;
+    for (int i = 0; i < 900; ++i) garbage += char((i * 73 + 11) % 256);
+    damage(pageOf("People", "leaf", 1200), garbage, 1500);
+    const QList<qint64> readable = readableByKey("People", 50000);
+    ASSERT_LT(readable.size(), 50000);
+    const Salvaged s = salvage();
+    ASSERT_TRUE(s.counts.made);
+    std::map<qint64, QVariantList> kept;
+    for (const QVariantList& row : s.rows.at("People")) kept[row[0].toLongLong()] = row;
+    for (qint64 key : readable) {
+        ASSERT_TRUE(kept.count(key)) << key;
+        EXPECT_EQ(kept.at(key).mid(0, 23), sound.at(key).mid(0, 23)) << key;  // Convert aside: its text differs by reader
+    }
+    qint64 keptOfTheSound = 0;
+    for (const auto& [key, row] : kept) keptOfTheSound += sound.count(key);
+    const qint64 lost = s.counts.unreadable.count("People") ? s.counts.unreadable.at("People") : 0;
+    EXPECT_GE(keptOfTheSound + lost, 50000);
 }
 
 // The settings row lost: the table takes the row a new file has.
