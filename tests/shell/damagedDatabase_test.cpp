@@ -755,7 +755,9 @@ protected:
         letGoOfTheFile();
         QFile::remove(folder.database());
         writeAt(folder.database(), 0, sound);
-        if (where == "settings") {
+        if (where == "schema") {
+            writeAt(folder.database(), 100, QByteArray(1, '\x7f'));  // the kind of the page that lists the tables
+        } else if (where == "settings") {
             const qint64 size = pageSize();
             const qint64 root = folder.open()->scalar("SELECT rootpage FROM sqlite_schema WHERE name = 'Options'")
                                     .toLongLong();
@@ -801,7 +803,7 @@ TEST_F(DamagedAtStartTest, YesRepairsTheFileAndKeepsTheDamagedOne) {
 }
 
 TEST_F(DamagedAtStartTest, NoShowsWhatCanBeReadAndWritesNothing) {
-    for (const char* where : {"settings", "header"}) {
+    for (const char* where : {"settings", "header", "schema"}) {
         SCOPED_TRACE(where);
         damage(where);
         dlg::clear();
@@ -811,8 +813,9 @@ TEST_F(DamagedAtStartTest, NoShowsWhatCanBeReadAndWritesNothing) {
         EXPECT_EQ(dlg::texts(),
                   QStringList{repairQuestion(folder.database(), folder.file("almanor2002 (damaged 2026-12-14).mdb"))});
         EXPECT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
-        EXPECT_EQ(people(), 60);
-        EXPECT_EQ(ProgramTest::option("Theme").toInt(), QString(where) == "settings" ? 0 : 3);
+        // No table can be found where the page that lists them is lost.
+        EXPECT_EQ(people(), QString(where) == "schema" ? 0 : 60);
+        EXPECT_EQ(ProgramTest::option("Theme").toInt(), QString(where) == "header" ? 3 : 0);
         kinfolio::stop();
         letGoOfTheFile();
         EXPECT_EQ(folder.databaseBytes(), damaged);

@@ -100,7 +100,7 @@ struct IndexPath {
 class TableCopy {
 public:
     TableCopy(sqlite3* db, const QByteArray& table, const std::atomic<bool>* stop)
-        : m_db(db), m_name(table), m_table(quoted(table)), m_stop(stop) {
+        : m_db(db), m_table(quoted(table)), m_stop(stop) {
         // The columns as the new copy has them; an integer primary key is
         // the row's key and goes with it.
         Query info(db, "PRAGMA " + into() + ".table_info(" + m_table + ")");
@@ -135,7 +135,7 @@ public:
     // Every row at once; false where one cannot be read (and none is copied).
     bool copyAll(TableSalvage& s) {
         Query all(m_db, m_insertAll);
-        return run(all, {}, s) == SQLITE_DONE;
+        return run(all, s) == SQLITE_DONE;
     }
 
     // The rows SQLite gives for the keys from `first` to `last`; false where
@@ -144,7 +144,7 @@ public:
     bool copyRange(qint64 first, qint64 last, TableSalvage& s) {
         if (!m_range) m_range = std::make_unique<Query>(m_db, m_insert + " WHERE rowid BETWEEN ?1 AND ?2");
         m_range->restart({first, last});
-        return run(*m_range, {}, s) == SQLITE_DONE;
+        return run(*m_range, s) == SQLITE_DONE;
     }
 
     // The row of one key; false where it cannot be read or no row answers.
@@ -152,7 +152,7 @@ public:
         if (!m_byKey) m_byKey = std::make_unique<Query>(m_db, m_insert + " WHERE rowid = ?1");
         m_byKey->restart({key});
         const qint64 before = s.read;
-        return run(*m_byKey, {}, s) == SQLITE_DONE && s.read > before;
+        return run(*m_byKey, s) == SQLITE_DONE && s.read > before;
     }
 
     // Every key one path through the damaged file gives, up to where it
@@ -216,7 +216,7 @@ public:
     bool metDamage() const { return s_metDamage; }
 
 private:
-    int run(Query& q, std::initializer_list<qint64>, TableSalvage& s) {
+    int run(Query& q, TableSalvage& s) {
         const int rc = q.step();
         if (rc == SQLITE_DONE) s.read += sqlite3_changes(m_db);
         else s_metDamage = true;
@@ -224,7 +224,7 @@ private:
     }
 
     sqlite3* m_db;
-    QByteArray m_name, m_table, m_keyColumn;
+    QByteArray m_table, m_keyColumn;
     QByteArrayList m_columns;
     QByteArray m_insert;
     QByteArray m_insertAll;
@@ -571,9 +571,12 @@ SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, const 
     const sqlite3_vfs* files = sqlite3_vfs_find(nullptr);
     const QByteArray file = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro&vfs=" +
                             QByteArray(files ? files->zName : "unix");
+    // A file whose list of tables cannot be read at all is not attached: no
+    // row can be found, and the copy holds the tables (and the settings) a
+    // new file has.
     Query attach(db.db, "ATTACH ?1 AS damaged");
     sqlite3_bind_text(attach.get(), 1, file.constData(), int(file.size()), SQLITE_STATIC);
-    if (attach.step() != SQLITE_DONE) return {};
+    attach.step();
     schemas = {"damaged", "main"};
     if (reading) reading(db.db);
     if (changeCounter) *changeCounter = changeCounterOf(db.db, "damaged");
