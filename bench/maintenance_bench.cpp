@@ -68,13 +68,15 @@ void compareWithVacuum(benchmark::State& state, bool damaged) {
     double seconds = 0, floorSeconds = 0;
     for (auto _ : state) {
         copyFresh(sound, maintained);
+        if (damaged) damageAPeopleLeaf(maintained);
+        // From the file found damaged: its salvage begins then, on a thread
+        // of its own, and the repair waits for it.
+        QElapsedTimer timer;
+        timer.start();
         if (damaged) {
-            damageAPeopleLeaf(maintained);
             platform::sayNothingMore(maintained, platform::NotWritten::Damaged);
             platform::stopWriting(maintained, platform::NotWritten::Damaged);
         }
-        QElapsedTimer timer;
-        timer.start();
         const platform::Compaction done = platform::compactDatabase(maintained);
         const double took = timer.nsecsElapsed() / 1e9;
         if (!done.ok() || done.repaired != damaged) state.SkipWithError("the file was not compacted");

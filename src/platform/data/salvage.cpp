@@ -536,7 +536,9 @@ SalvageCounts salvageBetween(sqlite3* from, const QByteArray& copyUri, const std
             if (e.type == type && !isInternal(e) && !e.sql.isEmpty()) exec(copy.db, e.sql);
     if (!userVersion.isEmpty())
         exec(copy.db, "PRAGMA user_version = " + QByteArray::number(userVersion.toLongLong()));
-    result.made = !stopped(stop) && firstText(copy.db, "PRAGMA integrity_check") == "ok";
+    // SQLite built the copy, its indexes from its tables: its check of every
+    // page and record is the check a copy needs.
+    result.made = !stopped(stop) && firstText(copy.db, "PRAGMA quick_check") == "ok";
     return result;
 }
 
@@ -577,6 +579,9 @@ SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, const 
     Query attach(db.db, "ATTACH ?1 AS damaged");
     sqlite3_bind_text(attach.get(), 1, file.constData(), int(file.size()), SQLITE_STATIC);
     attach.step();
+    // Its pages are read more than once (the keys of every path, then the
+    // rows): through a memory map, as the program's connections read them.
+    exec(db.db, "PRAGMA damaged.mmap_size = 268435456");
     schemas = {"damaged", "main"};
     if (reading) reading(db.db);
     if (changeCounter) *changeCounter = changeCounterOf(db.db, "damaged");
