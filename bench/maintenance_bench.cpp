@@ -7,6 +7,7 @@
 #include "benchprogram.h"
 #include "platform/data/databaseMaintenance.h"
 #include "platform/data/fileState.h"
+#include "platform/data/salvage.h"
 #include "shell/deliveredSchema.h"
 
 #include <QDir>
@@ -62,18 +63,21 @@ void compareWithVacuum(benchmark::State& state, bool damaged) {
     QTemporaryDir work;
     const QString maintained = work.filePath("almanor2002.mdb");
     const QString vacuumed = work.filePath("vacuumed.mdb");
-    const QString schema = QString::fromUtf8(shell::kDeliveredSchema);
+    platform::salvageWith(QString::fromUtf8(shell::kDeliveredSchema),
+                          {{"Ann", "Spouse1ID", "People"}, {"Ann", "Spouse2ID", "People"}});
     double seconds = 0, floorSeconds = 0;
     for (auto _ : state) {
         copyFresh(sound, maintained);
+        if (damaged) damageAPeopleLeaf(maintained);
+        // From the file found damaged: its salvage begins then, on a thread
+        // of its own, and the repair waits for it.
+        QElapsedTimer timer;
+        timer.start();
         if (damaged) {
-            damageAPeopleLeaf(maintained);
             platform::sayNothingMore(maintained, platform::NotWritten::Damaged);
             platform::stopWriting(maintained, platform::NotWritten::Damaged);
         }
-        QElapsedTimer timer;
-        timer.start();
-        const platform::Compaction done = platform::compactDatabase(maintained, schema);
+        const platform::Compaction done = platform::compactDatabase(maintained);
         const double took = timer.nsecsElapsed() / 1e9;
         if (!done.ok() || done.repaired != damaged) state.SkipWithError("the file was not compacted");
         if (done.repaired) QFile::remove(done.damagedCopy);

@@ -67,10 +67,8 @@ platform::ListRows partnerLists(platform::Database& db) {
 }
 
 platform::ListRows coupleEntries(platform::Database& db) {
-    return platform::readPastDamage(db, QStringLiteral("Ann"), [&](const QString& from) {
-        return platform::readListRows(db, QStringLiteral("SELECT AnnID, Spouse1First, Spouse2First FROM %1 ORDER BY AnnID").arg(from),
-                                      QLatin1StringView(" and "));
-    });
+    return platform::readListRows(db, QStringLiteral("SELECT AnnID, Spouse1First, Spouse2First FROM Ann ORDER BY AnnID"),
+                                  QLatin1StringView(" and "));
 }
 
 WeddingDate dateCopiesOf(platform::Database& db, qint64 peopleId) {

@@ -25,15 +25,13 @@ AnnRow annRow(const QVariantList& r) {
     return {r[0].toLongLong(), r[1], r[2], r[3], r[4], r[5], r[6], r[7], r[8], r[9]};
 }
 
-// The rows of a query whose FROM names the table as %1, read past a damaged page.
+// The rows of a query whose FROM names the table as %1.
 template <class Row, class Make>
 QList<Row> read(platform::Database& db, const QString& sql, const QVariantList& params, Make make) {
     const QString table = std::is_same_v<Row, BirthRow> ? QStringLiteral("People") : QStringLiteral("Ann");
-    return platform::readPastDamage(db, table, [&](const QString& from) {
-        QList<Row> out;
-        for (const QVariantList& r : db.rows(sql.arg(from), params)) out << make(r);
-        return out;
-    });
+    QList<Row> out;
+    for (const QVariantList& r : db.rows(sql.arg(table), params)) out << make(r);
+    return out;
 }
 
 }  // namespace
@@ -59,9 +57,7 @@ std::optional<BirthRow> person(platform::Database& db, qint64 peopleId) {
 }
 
 qint64 peopleCount(platform::Database& db) {
-    return platform::readPastDamage(db, QStringLiteral("People"), [&](const QString& from) {
-        return db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(from)).toLongLong();
-    });
+    return db.scalar(QStringLiteral("SELECT count(*) FROM People")).toLongLong();
 }
 
 QList<AnnRow> anniversariesIn(platform::Database& db, const QString& month) {

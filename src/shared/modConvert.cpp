@@ -50,13 +50,10 @@ void rebuild(const QString& table, const QString& keyColumn, const QString& sour
     platform::Database db(shared::databasePath(), platform::ReadBy::PageCache);
     platform::Transaction transaction(db);
 
-    const auto groups = platform::readPastDamage(db, sourceTable, [&](const QString& from) {
-        QList<QPair<QVariant, int>> read;
-        platform::Statement values(db, QStringLiteral("SELECT %1, count(*) FROM %2 GROUP BY %1 COLLATE BINARY")
-                                           .arg(sourceColumn, from));
-        while (values.step()) read.append({values.value(0), values.value(1).toInt()});
-        return read;
-    });
+    QList<QPair<QVariant, int>> groups;
+    platform::Statement values(db, QStringLiteral("SELECT %1, count(*) FROM %2 GROUP BY %1 COLLATE BINARY")
+                                       .arg(sourceColumn, sourceTable));
+    while (values.step()) groups.append({values.value(0), values.value(1).toInt()});
     const QMap<QString, int> counts = CountGroupsByKey(groups, keyOf);
 
     platform::RecordsetDef def;

@@ -55,10 +55,8 @@ void dropUnusedIndex(platform::Database& db, const char* name) {
 
 platform::ListRows readEveryone(platform::Database& db, const QString& columns, QLatin1StringView separator,
                                 std::initializer_list<QByteArrayView> kinds) {
-    return platform::readPastDamage(db, QStringLiteral("People"), [&](const QString& from) {
-        return platform::readListRows(db, QStringLiteral("SELECT PeopleID, %1 FROM %2").arg(columns, from), separator,
-                                      kinds, platform::RowOrder::ByName);
-    });
+    return platform::readListRows(db, QStringLiteral("SELECT PeopleID, %1 FROM People").arg(columns), separator,
+                                  kinds, platform::RowOrder::ByName);
 }
 
 void indexPeopleOrders(platform::Database& db) {

@@ -19,8 +19,7 @@ namespace shared {
 inline constexpr const char* kLastNameOrder = "(ifnull(LastName,'') || ifnull(FirstName,'')) COLLATE NOCASE, PeopleID";
 
 // The rows of a list of everyone (platform::readListRows): the query's
-// columns after the key, read from People through an index, and past a
-// damaged page (platform::readPastDamage).
+// columns after the key, read from People through an index.
 platform::ListRows readEveryone(platform::Database& db, const QString& columns, QLatin1StringView separator,
                                 std::initializer_list<QByteArrayView> kinds = {});
 

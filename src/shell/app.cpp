@@ -9,6 +9,7 @@
 #include "platform/data/database.h"
 #include "platform/data/fileCheck.h"
 #include "platform/data/databaseMaintenance.h"
+#include "platform/data/salvage.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/form.h"
 #include "reminders/modTextNotices.h"
@@ -59,12 +60,31 @@ QString cannotLoad(const QString& path) {
     try {
         throw;
     } catch (const platform::DamagedFileError&) {
-        return platform::fileSentence(path, platform::FileTrouble::Damaged) + QStringLiteral(" Kinfolio will close.");
+        return platform::fileSentence(path, platform::FileTrouble::Damaged) +
+               QStringLiteral(" Kinfolio will close. Please restore your backup of the database.");
     } catch (const platform::FileTroubleError& e) {
         return e.message() + QStringLiteral(" Kinfolio will close.");
     } catch (...) {
         return QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.").arg(path);
     }
+}
+
+// Whether SQLite opens the file but finds it damaged where the start reads
+// first: its schema (or its header's count of pages), or the settings row.
+bool damagedAtStart(const QString& path, const QString& why) {
+    if (why == QLatin1String("is damaged") || why == QLatin1String("is cut short")) return true;
+    if (!why.isEmpty()) return false;
+    return platform::readMeetsDamage(path, QStringLiteral("SELECT * FROM Options"));
+}
+
+// Why the file cannot be the program's database, with what the user can do
+// where SQLite cannot open it at all.
+QString cannotOpen(const QString& path, const QString& why) {
+    QString said = QStringLiteral("The database file %1 %2. Kinfolio will close.").arg(path, why);
+    if (why == QLatin1String("is not a database") || why == QLatin1String("cannot be opened") ||
+        why == QLatin1String("cannot be read"))
+        said += QStringLiteral(" Please restore your backup of the database.");
+    return said;
 }
 
 }  // namespace
@@ -109,9 +129,19 @@ bool start(const QString& programFolder, const StartOptions& options) {
     platform::prepareStart();
     platform::dialogs::setDefaultIcon(shared::programIcon);
 
+    // A damaged file is salvaged with the tables and rows a new file has,
+    // and a couple is kept only with both its people.
+    platform::salvageWith(QString::fromUtf8(shell::kDeliveredSchema),
+                          {{"Ann", "Spouse1ID", "People"}, {"Ann", "Spouse2ID", "People"}});
     const QString why = platform::unusableDatabase(db, QString::fromUtf8(shell::kDeliveredSchema));
-    if (!why.isEmpty()) {
-        platform::dialogs::msgBox(QStringLiteral("The database file %1 %2. Kinfolio will close.").arg(db, why));
+    // A file damaged where the start reads first is offered its repair; not
+    // repaired, it shows what can be read.
+    if (platform::notWritten(db) != platform::NotWritten::SecondCopy && damagedAtStart(db, why)) {
+        platform::sayNothingMore(db, platform::NotWritten::Damaged);
+        platform::stopWriting(db, platform::NotWritten::Damaged);
+        shell::OfferRepairAtStart(db);
+    } else if (!why.isEmpty()) {
+        platform::dialogs::msgBox(cannotOpen(db, why));
         MdiAlmanor::releaseInstance();
         return false;
     }

@@ -6,7 +6,9 @@
 #include "shared/program.h"
 #include "shell/deliveredSchema.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 namespace shell {
 
@@ -68,6 +70,27 @@ QString whyNotWritten(platform::BackupFailure why, const QString& target) {
 
 namespace {
 
+// Why SQLite could not write the compacted file, where the system said.
+// The compacted file is built in the folder for temporary files, then
+// written back beside the database through its journal.
+QString whyNotCompacted(const QString& path, platform::BackupFailure why) {
+    using platform::BackupFailure;
+    if (why == BackupFailure::FolderNotWritable)
+        return QStringLiteral("The folder %1 cannot be written, so the database cannot be compacted there.")
+            .arg(QFileInfo(path).absolutePath());
+    if (why != BackupFailure::DiskFull) return {};
+    const qint64 needed = QFileInfo(path).size();
+    if (QStorageInfo(QDir::tempPath()).bytesAvailable() < needed)
+        return QStringLiteral("The folder for temporary files (%1) is full: it needs room for a copy of the database "
+                              "(%2 KB).")
+            .arg(QDir::tempPath())
+            .arg(sizeInKb(needed));
+    return QStringLiteral("There is not enough room on the disk that holds %1: compaction needs room for a copy of "
+                          "the database (%2 KB).")
+        .arg(path)
+        .arg(sizeInKb(needed));
+}
+
 void sayNotCompacted(const QString& path, const platform::Compaction& done) {
     if (saidDatabaseUnreadable(path)) return;
     const QString failed = QStringLiteral("Sorry, your database could not be compacted.");
@@ -81,6 +104,8 @@ void sayNotCompacted(const QString& path, const platform::Compaction& done) {
     else if (platform::notWritten(path) == platform::NotWritten::Damaged)
         msgBox(failed + QStringLiteral(" The database file %1 is damaged: please restore your backup of the database.")
                             .arg(path));
+    else if (const QString why = whyNotCompacted(path, done.keepFailure); !why.isEmpty())
+        msgBox(failed + QLatin1Char(' ') + why);
     else
         msgBox(failed);
 }
@@ -106,8 +131,32 @@ QString lostRows(const platform::Compaction& done) {
                                    : QString::number(n);
         counts << QStringLiteral("%1 %2").arg(count, QLatin1String(n == 1 && !more ? kind.one : kind.many));
     }
-    if (!lost) return QStringLiteral("No person, couple or event was lost.");
-    return QStringLiteral("%1, %2 and %3 could not be read.").arg(counts[0], counts[1], counts[2]);
+    QString inPart;
+    for (const Kind& kind : kinds) {
+        const auto it = done.inPart.find(QLatin1String(kind.table));
+        if (it == done.inPart.end() || it->second == 0) continue;
+        inPart += QStringLiteral(" %1 %2 could be read only in part: Kinfolio kept the names their index holds.")
+                      .arg(it->second)
+                      .arg(QLatin1String(it->second == 1 ? kind.one : kind.many));
+    }
+    if (!lost) return QStringLiteral("No person, couple or event was lost.") + inPart;
+    return QStringLiteral("%1, %2 and %3 could not be read.").arg(counts[0], counts[1], counts[2]) + inPart;
+}
+
+// Compacts (or repairs) the database and says how it went.
+void compactAndSay(const QString& path) {
+    const platform::Compaction done = platform::compactDatabase(path);
+    if (!done.ok()) {
+        sayNotCompacted(path, done);
+        return;
+    }
+    QString end = QStringLiteral("End of compact proceedure. Your database is now %1 KB in size.")
+                      .arg(sizeInKb(QFileInfo(path).size()));
+    if (done.repaired)
+        end += QStringLiteral(" The database file was damaged: Kinfolio copied every record it could read into %1 "
+                              "and kept the damaged file beside it as %2. %3")
+                   .arg(path, done.damagedCopy, lostRows(done));
+    msgBox(end);
 }
 }  // namespace
 
@@ -134,18 +183,21 @@ void CompactDatabase() {
     if (msgBox(QStringLiteral("Your database is %1 KB in size. Proceed?").arg(before),
                platform::dialogs::Buttons::YesNo) != platform::dialogs::Answer::Yes)
         return;
-    const platform::Compaction done = platform::compactDatabase(path, QString::fromUtf8(kDeliveredSchema));
-    if (!done.ok()) {
-        sayNotCompacted(path, done);
-        return;
-    }
-    QString end = QStringLiteral("End of compact proceedure. Your database is now %1 KB in size.")
-                      .arg(sizeInKb(QFileInfo(path).size()));
-    if (done.repaired)
-        end += QStringLiteral(" The database file was damaged: Kinfolio copied every record it could read into %1 "
-                              "and kept the damaged file beside it as %2. %3")
-                   .arg(path, done.damagedCopy, lostRows(done));
-    msgBox(end);
+    compactAndSay(path);
+}
+
+bool OfferRepairAtStart(const QString& path) {
+    QString kept;
+    for (int nth = 1; kept.isEmpty() || QFileInfo(kept).exists() || QFileInfo(kept).isSymLink(); ++nth)
+        kept = platform::damagedCopyName(path, nth);
+    if (msgBox(QStringLiteral("The database file %1 is damaged. Repair it now? Kinfolio keeps the damaged file "
+                              "beside it as %2 and copies every record it can read back into %1. If you answer No, "
+                              "Kinfolio shows what can be read, but saves no change.")
+                   .arg(path, kept),
+               platform::dialogs::Buttons::YesNo) != platform::dialogs::Answer::Yes)
+        return false;
+    compactAndSay(path);
+    return true;
 }
 
 }  // namespace shell

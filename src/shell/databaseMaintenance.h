@@ -16,6 +16,11 @@ platform::dialogs::FileDialog backupDialog();
 // chosen, to propose it the next time.
 void BackupDatabase(platform::dialogs::FileDialog& dlgBackup);
 void CompactDatabase();
+// At the start, for a file SQLite opens but finds damaged: asks whether to
+// repair it now, naming the file and the name the damaged file will be kept
+// under, and repairs it with compaction's closing message. Whether it was
+// asked to (false: the program goes on showing what can be read).
+bool OfferRepairAtStart(const QString& path);
 
 // Why a file could not be written to the target, as the user can act on it
 // ("its folder cannot be written"): the end of "could not be written to

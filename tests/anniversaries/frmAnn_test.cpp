@@ -4,10 +4,12 @@
 #include "annTest.h"
 #include "userInput.h"
 #include "shared/cursorFiles.h"
+#include "shared/peopleOrder.h"
 #include "shell/frmIntro.h"
 
 #include <QScrollBar>
 #include <functional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -369,6 +371,59 @@ TEST_F(AnnTest, ClosingCountsTheCouplesAndGivesTheMenusBack) {
             EXPECT_TRUE(menu("mnuBackup")->isEnabled());
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A wife whose row is on a damaged page of the people brings her husband, as
+// the couple the file holds says, not the man chosen before: the page reads
+// the file's salvaged copy, which keeps her with her names.
+TEST_F(AnnTest, OnADamagedPageAWifeStillBringsHerHusband) {
+    QList<std::pair<qint64, qint64>> pairs;
+    for (int i = 0; i < 60; ++i) {
+        const qint64 wife = folder.addPerson(QStringLiteral("W%1").arg(i, 2, 10, QChar('0')), "Lee",
+                                             {{"Gender", "Female"}, {"Notes", QString(600, QChar('n'))}});
+        const qint64 husband = folder.addPerson(QStringLiteral("H%1").arg(i, 2, 10, QChar('0')), "Lee",
+                                                {{"Gender", "Male"}, {"Notes", QString(600, QChar('n'))}});
+        marry(wife, husband);
+        pairs.append({wife, husband});
+    }
+    man("Carl", "Cole");
+    qint64 leaf = 0, size = 0;
+    {
+        auto db = folder.open();
+        shared::indexPeopleOrders(*db);
+        leaf = db->scalar("SELECT pageno FROM dbstat WHERE name = 'People' AND pagetype = 'leaf' ORDER BY pageno "
+                          "LIMIT 1 OFFSET 10")
+                   .toLongLong();
+        size = db->scalar("PRAGMA page_size").toLongLong();
+    }
+    ASSERT_TRUE(platform::Database::closeAll());
+    platform::Database::closeIdle();
+    {
+        QFile file(folder.database());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((leaf - 1) * size));
+        file.write(QByteArray(1, '\x7f'));
+    }
+    // A wife whose own row no longer reads.
+    int lost = -1;
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(QFile::encodeName(folder.database()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    for (int i = 0; i < pairs.size() && lost < 0; ++i) {
+        const QByteArray sql = "SELECT * FROM People WHERE PeopleID = " + QByteArray::number(pairs[i].first);
+        if (sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) lost = i;
+    }
+    sqlite3_close(raw);
+    ASSERT_GE(lost, 0);
+    platform::forgetNotWritten();
+
+    openPage();
+    click("lstPartner2", "Cole, Carl");
+    click("lstPartner1", QStringLiteral("Lee, W%1").arg(lost, 2, 10, QChar('0')));
+    EXPECT_EQ(chosen("lstPartner2"), QStringLiteral("Lee, H%1").arg(lost, 2, 10, QChar('0')));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A person whose record cannot be read, on the contacts page: one click on
-// the name says so once, and the list goes back to the person the panes show.
+// A person whose record cannot be read, on the contacts page: the file's
+// salvaged copy holds her with her names.
 
 #include "contactsTest.h"
 
@@ -60,47 +60,27 @@ protected:
     qint64 shown = 0, unreadable = 0;
 };
 
-TEST_F(UnreadablePersonTest, OneClickSaysItOnceAndTheListKeepsThePersonShown) {
+// Her row cannot be read past its notes: she is shown with what the name
+// index holds of her (her names), with no error, and the others as ever.
+TEST_F(UnreadablePersonTest, APersonWhoseRowCannotBeReadIsShownWithHerNames) {
     openPage();
     checkAll();
     pick("Ann Baker");
     ASSERT_EQ(page().ctl<QLineEdit>("txtPhoneInfo")->text(), "555-0101");
-    ASSERT_FALSE(page().ctl<QWidget>("lblExplain")->isHidden());  // her birthday has no day: a star
     dlg::clear();
 
     pick("Dora Eames");
     settle();
-    EXPECT_EQ(pageMessages(), QStringList{"Unexpected error... please try again"});
-    EXPECT_EQ(selectedRow(), rowOf(shown));
-    EXPECT_EQ(gCurrentPeopleID, shown);
-    EXPECT_EQ(page().ctl<QLineEdit>("txtPhoneInfo")->text(), "555-0101");
-    EXPECT_EQ(page().ctl<platform::Label>("lblName")->text(), "Ann Baker");
-    EXPECT_EQ(page().ctl<QLineEdit>("txtContact")->text(), "Contact records for Ann");
-    EXPECT_FALSE(page().ctl<QWidget>("lblExplain")->isHidden());
+    EXPECT_EQ(pageMessages(), QStringList());
+    EXPECT_EQ(selectedRow(), rowOf(unreadable));
+    EXPECT_EQ(gCurrentPeopleID, unreadable);
+    EXPECT_EQ(page().ctl<platform::Label>("lblName")->text(), "Dora Eames");
+    EXPECT_EQ(page().ctl<QLineEdit>("txtPhoneInfo")->text(), "unavailable");  // no phone held
 
-    // Another try says it once more; a readable person is shown as ever.
-    dlg::clear();
-    pick("Dora Eames");
-    settle();
-    EXPECT_EQ(pageMessages(), QStringList{"Unexpected error... please try again"});
-    EXPECT_EQ(selectedRow(), rowOf(shown));
     dlg::clear();
     pick("Cal Dent");
     EXPECT_EQ(dlg::texts(), QStringList());
     EXPECT_EQ(page().ctl<QLineEdit>("txtPhoneInfo")->text(), "555-0202");
-}
-
-// With nobody chosen yet, the list chooses nobody and the panes stay hidden.
-TEST_F(UnreadablePersonTest, AsTheFirstChoiceTheListChoosesNobody) {
-    openPage();
-    checkAll();
-    pick("Dora Eames");
-    settle();
-    EXPECT_EQ(pageMessages(), QStringList{"Unexpected error... please try again"});
-    EXPECT_EQ(selectedRow(), -1);
-    EXPECT_EQ(gCurrentPeopleID, 0);
-    EXPECT_TRUE(page().ctl<QWidget>("txtPhoneInfo")->isHidden());
-    EXPECT_EQ(page().ctl<platform::Label>("lblName")->text(), "");
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 
 #include "captions.h"
 #include "shared/modMouseMove.h"
+#include "shared/peopleOrder.h"
 #include "visualText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCalendarWidget>
 #include <QFile>
 #include <QTextBlock>
+#include <sqlite3.h>
 #include <tuple>
 
 namespace {
@@ -729,6 +731,51 @@ TEST_F(OccasionsTest, ResizeKeepsThePhotoFittedAtTheBoxCorner) {
     EXPECT_TRUE(visible("picPerson"));
     EXPECT_EQ(box->size(), page().ctl<QWidget>("imgPerson")->size());
     EXPECT_EQ(page().ctl<QWidget>("imgPerson")->pos(), QPoint(0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// One page of the people damaged: the page lists every birthday the file's
+// salvaged copy holds (every person whose row reads), not none, and says no
+// general error.
+TEST_F(OccasionsTest, OnADamagedPageOfThePeopleEveryBirthdayThatReadsIsListed) {
+    for (int i = 0; i < 200; ++i)
+        addBirthday(QStringLiteral("P%1").arg(i, 3, 10, QChar('0')), "December", QString::number(i % 28 + 1), "1990",
+                    {{"Notes", QString(300, QChar('n'))}});
+    qint64 leaf = 0, size = 0;
+    {
+        auto db = folder.open();
+        shared::indexPeopleOrders(*db);
+        leaf = db->scalar("SELECT pageno FROM dbstat WHERE name = 'People' AND pagetype = 'leaf' ORDER BY pageno "
+                          "LIMIT 1 OFFSET 8")
+                   .toLongLong();
+        size = db->scalar("PRAGMA page_size").toLongLong();
+    }
+    ASSERT_TRUE(platform::Database::closeAll());
+    platform::Database::closeIdle();
+    {
+        QFile file(folder.database());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((leaf - 1) * size));
+        file.write(QByteArray(1, '\x7f'));
+    }
+    int readable = 0;
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(QFile::encodeName(folder.database()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    for (int key = 1; key <= 200; ++key) {
+        const QByteArray sql = "SELECT * FROM People WHERE PeopleID = " + QByteArray::number(key);
+        if (sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) ++readable;
+    }
+    sqlite3_close(raw);
+    ASSERT_LT(readable, 200);
+    platform::forgetNotWritten();
+
+    openPage();
+    settle();
+    EXPECT_EQ(birthdays().size(), readable);
+    EXPECT_FALSE(dlg::texts().contains("Unexpected error... please try again")) << dlg::texts().join("|").toStdString();
 }
 
 }  // namespace

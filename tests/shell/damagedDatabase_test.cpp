@@ -19,14 +19,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRadioButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 #include <sqlite3.h>
 
@@ -64,20 +69,29 @@ protected:
     // changes its bytes.
     static void letGoOfTheFile() { ASSERT_TRUE(platform::Database::closeAll()); }
 
-    // Rows each read on its own, as a page reads its current row; those that
-    // cannot be read are left out.
+    // Keys of rows each read on its own in the damaged file itself (not the
+    // copy the program salvages from it); those that cannot be read are left out.
     QList<qint64> readableRows(const QString& table, const QString& key) {
-        auto db = folder.open();
         QList<qint64> readable;
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(folder.database()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         // People are listed from a name index, which holds every key.
         const QString listed = table == "People" ? "People INDEXED BY PeopleByLastName" : table;
-        for (const QVariantList& row : db->rows(QStringLiteral("SELECT %1 FROM %2").arg(key, listed))) {
-            try {
-                db->rows(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, key), {row[0]});
-                readable << row[0].toLongLong();
-            } catch (const platform::DbError&) {
-            }
+        QList<qint64> keys;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, QStringLiteral("SELECT %1 FROM %2").arg(key, listed).toUtf8().constData(), -1, &st,
+                           nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) keys << sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_prepare_v2(db, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, key).toUtf8().constData(),
+                           -1, &st, nullptr);
+        for (qint64 k : keys) {
+            sqlite3_reset(st);
+            sqlite3_bind_int64(st, 1, k);
+            if (sqlite3_step(st) == SQLITE_ROW) readable << k;
         }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
         return readable;
     }
 
@@ -188,19 +202,24 @@ protected:
     QList<qint64> everyone, readable;
 };
 
-TEST_F(DamagedPeoplePageTest, APersonWhoCannotBeReadIsSaidSoAndNotShownEmpty) {
+// A person whose row is on the lost page is shown with what the name index
+// holds of them (names and gender), never as a blank record.
+TEST_F(DamagedPeoplePageTest, APersonWhoseRowIsLostShowsWhatTheNameIndexHolds) {
     ASSERT_TRUE(startProgram());
     gCurrentPeopleID = unreadablePerson();
     openEditor();
     settle();
+    EXPECT_EQ(editor().ctl<QLineEdit>("txtFirst")->text(),
+              QStringLiteral("P%1").arg(unreadablePerson() - 1, 3, 10, QChar('0')));
+    EXPECT_EQ(editor().ctl<QLineEdit>("txtLast")->text(), "Lee");
+    EXPECT_EQ(editor().ctl<QComboBox>("cboSex")->currentText(), "Female");
     const QStringList shown = dlg::texts();
-    EXPECT_TRUE(shown.contains("This record cannot be read.")) << shown.join("|").toStdString();
-    EXPECT_EQ(shown.count(damagedMessage(folder.database())), 1);
+    EXPECT_EQ(shown, QStringList{damagedMessage(folder.database())});
 }
 
-// The contacts page says its own failure message where it showed the
-// person's panes as "unavailable".
-TEST_F(DamagedPeoplePageTest, TheContactsPageSaysItCannotShowAPersonWhoCannotBeRead) {
+// The contacts page shows a person whose row is lost with their names, and
+// no error.
+TEST_F(DamagedPeoplePageTest, TheContactsPageShowsAPersonWhoseRowIsLost) {
     ASSERT_TRUE(startProgram());
     clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 0));
     auto& contacts = *forms::ifLoaded<FrmAlmanor>();
@@ -214,7 +233,7 @@ TEST_F(DamagedPeoplePageTest, TheContactsPageSaysItCannotShowAPersonWhoCannotBeR
     dlg::clear();
     userInput::clickRow(names, found.first());
     settle();
-    EXPECT_TRUE(dlg::texts().contains("Unexpected error... please try again")) << dlg::texts().join("|").toStdString();
+    EXPECT_FALSE(dlg::texts().contains("Unexpected error... please try again")) << dlg::texts().join("|").toStdString();
     // The file is said to be damaged once in the run, whenever that is found.
     EXPECT_EQ((before + dlg::texts()).count(damagedMessage(folder.database())), 1);
 }
@@ -547,24 +566,36 @@ protected:
         damaged = folder.databaseBytes();
     }
 
-    // The rows that read by their keys, as the damage leaves them.
+    // The rows that read by their keys in the damaged file itself, as the
+    // damage leaves them.
     std::map<QString, QList<QVariantList>> readableRows() {
-        auto db = folder.open();
+        letGoOfTheFile();
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(folder.database()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         std::map<QString, QList<QVariantList>> readable;
         for (const Table& table : kTables) {
             readable[table.name];
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table.name, table.key)
+                                       .toUtf8().constData(), -1, &st, nullptr);
             for (const auto& [id, row] : before[table.name]) {
-                try {
-                    if (!db->rows(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table.name, table.key), {id})
-                             .isEmpty())
-                        readable[table.name] << row;
-                } catch (const platform::DbError&) {
-                }
+                sqlite3_reset(st);
+                sqlite3_bind_int64(st, 1, id);
+                if (sqlite3_step(st) == SQLITE_ROW) readable[table.name] << row;
             }
+            sqlite3_finalize(st);
         }
-        letGoOfTheFile();
-        platform::forgetNotWritten();
+        sqlite3_close(db);
         return readable;
+    }
+
+    // A person whose row cannot be read, as the repair keeps them: with what
+    // the name index holds (names and gender) and nothing else.
+    static QVariantList keptInPart(const QVariantList& row) {
+        QVariantList kept(row.size());
+        for (int column : {0, 1, 2, 21}) kept[column] = row[column];
+        kept[23] = false;  // Convert, as a new row has it
+        return kept;
     }
 
     std::map<QString, qint64> lostOf(const std::map<QString, QList<QVariantList>>& readable) {
@@ -574,21 +605,23 @@ protected:
         return lost;
     }
 
-    // What the closing message says was lost; rows no path reached are
-    // "some" of their table.
-    static QString said(const std::map<QString, qint64>& lost, const char* uncounted) {
+    // What the closing message says was lost, and of how many people only
+    // the names were kept.
+    static QString said(const std::map<QString, qint64>& lost, qint64 inPart) {
         QStringList counts;
         qint64 all = 0;
         for (const Table& table : kTables) {
             const qint64 n = lost.at(table.name);
             all += n;
-            if (uncounted && QString(uncounted) == table.name)
-                counts << QStringLiteral("some %1").arg(table.many);
-            else
-                counts << QStringLiteral("%1 %2").arg(n).arg(n == 1 ? table.one : table.many);
+            counts << QStringLiteral("%1 %2").arg(n).arg(n == 1 ? table.one : table.many);
         }
-        if (all == 0) return kNoneLost;
-        return QStringLiteral("%1, %2 and %3 could not be read.").arg(counts[0], counts[1], counts[2]);
+        const QString names =
+            inPart == 0 ? QString()
+                        : QStringLiteral(" %1 %2 could be read only in part: Kinfolio kept the names their index holds.")
+                              .arg(inPart)
+                              .arg(inPart == 1 ? "person" : "people");
+        if (all == 0) return kNoneLost + names;
+        return QStringLiteral("%1, %2 and %3 could not be read.").arg(counts[0], counts[1], counts[2]) + names;
     }
 
     std::map<QString, Rows> before;
@@ -600,57 +633,275 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
         const char* what;
         QString name, kind;
         QByteArray bytes;
-        const char* losesFrom;  // the table that loses rows, if any
-        const char* uncounted;  // the table whose lost rows no path counts, if any
+        const char* losesFrom;  // the table whose rows cannot all be read by key, if any
+        // A second page damaged at once, and the table it loses rows from.
+        const char* alsoName = nullptr;
+        const char* alsoKind = nullptr;
+        const char* alsoLoses = nullptr;
     };
     const QByteArray garbage(64, '\xa5');
     const Case cases[] = {
         // The page's kind, in the first byte of its header, becomes one no page has.
-        {"a leaf of the People table", "People", "leaf", QByteArray(1, '\x7f'), "People", nullptr},
+        // Its people keep what the name index holds.
+        {"a leaf of the People table", "People", "leaf", QByteArray(1, '\x7f'), "People"},
+        {"the root of the People table", "People", "root", QByteArray(1, '\x7f'), "People"},
         // A table with no index: the rows past the damaged leaf are found
-        // from the end, and how many the leaf held is not known.
-        {"a leaf of the events", "Reminders", "leaf", QByteArray(1, '\x7f'), "Reminders", "Reminders"},
-        {"a leaf of a name index", "PeopleByLastName", "leaf", garbage, nullptr, nullptr},
-        {"the root of the index of wives", "Spouse1ID", "root", garbage, nullptr, nullptr},
+        // from the end, and the keys between are each tried.
+        {"a leaf of the events", "Reminders", "leaf", QByteArray(1, '\x7f'), "Reminders"},
+        {"a leaf of the couples", "Ann", "leaf", QByteArray(1, '\x7f'), "Ann"},
+        {"a leaf of a name index", "PeopleByLastName", "leaf", garbage, nullptr},
+        {"the root of the index of wives", "Spouse1ID", "root", garbage, nullptr},
         // The next page of a long note's chain points past the file's end.
-        {"a long note's chain of pages", "People", "overflow", QByteArray("\x00\xff\xff\xff", 4), "People", nullptr},
+        {"a long note's chain of pages", "People", "overflow", QByteArray("\x00\xff\xff\xff", 4), "People"},
+        {"two pages at once", "People", "leaf", QByteArray(1, '\x7f'), "People", "Reminders", "leaf", "Reminders"},
     };
     letGoOfTheFile();
     const QByteArray sound = folder.databaseBytes();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        damage(pageOf(c.name, c.kind), c.bytes);
+        if (c.alsoName) {
+            const qint64 also = pageOf(c.alsoName, c.alsoKind);
+            damage(pageOf(c.name, c.kind), c.bytes);
+            damage(also, c.bytes);
+        } else {
+            damage(pageOf(c.name, c.kind), c.bytes);
+        }
         const std::map<QString, QList<QVariantList>> readable = readableRows();
-        const std::map<QString, qint64> lost = lostOf(readable);
+        std::map<QString, qint64> lost = lostOf(readable);
         for (const Table& table : kTables)
-            EXPECT_EQ(lost.at(table.name) > 0, c.losesFrom && QString(c.losesFrom) == table.name) << table.name;
+            EXPECT_EQ(lost.at(table.name) > 0, (c.losesFrom && QString(c.losesFrom) == table.name) ||
+                                                   (c.alsoLoses && QString(c.alsoLoses) == table.name))
+                << table.name;
+        // Every person is named in the name index: one whose row cannot be
+        // read is kept with their names.
+        std::map<QString, QList<QVariantList>> kept = readable;
+        const qint64 inPart = lost.at("People");
+        lost["People"] = 0;
+        kept["People"].clear();
+        for (const auto& [id, row] : before["People"])
+            kept["People"] << (readable.at("People").contains(row) ? row : keptInPart(row));
         ASSERT_TRUE(startProgram());
         platform::finishBackgroundChecks();
         settle();
         ASSERT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+        {
+            // Every page reads what the repair then keeps.
+            auto shown = folder.open();
+            for (const Table& table : kTables)
+                EXPECT_EQ(shown->rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table.name, table.key)),
+                          kept.at(table.name))
+                    << "before the repair: " << table.name;
+        }
         dlg::clear();
         dlg::answer(platform::dialogs::Answer::Yes);
         menu("mnuCompact")->trigger();
 
-        const QString kept = folder.file("almanor2002 (damaged 2026-12-14).mdb");
-        EXPECT_EQ(dlg::texts().value(1), repairedMessage(folder.database(), kept, said(lost, c.uncounted)));
-        EXPECT_EQ(bytesOf(kept), damaged);
+        const QString keptFile = folder.file("almanor2002 (damaged 2026-12-14).mdb");
+        EXPECT_EQ(dlg::texts().value(1), repairedMessage(folder.database(), keptFile, said(lost, inPart)));
+        EXPECT_EQ(bytesOf(keptFile), damaged);
         auto db = folder.open();
         EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
         for (const Table& table : kTables)
             EXPECT_EQ(db->rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table.name, table.key)),
-                      readable.at(table.name))
+                      kept.at(table.name))
                 << table.name;
         EXPECT_EQ(db->scalar("SELECT seq FROM sqlite_sequence WHERE name = 'People'").toLongLong(), 201);
         EXPECT_EQ(db->scalar("SELECT count(*) FROM People INDEXED BY PeopleByLastName").toLongLong(),
-                  readable.at("People").size());
+                  kept.at("People").size());
         db.reset();
         kinfolio::stop();
         letGoOfTheFile();
-        QFile::remove(kept);
+        QFile::remove(keptFile);
         QFile::remove(folder.database());
         writeAt(folder.database(), 0, sound);
         platform::forgetNotWritten();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- the start on a damaged file
+
+QString repairQuestion(const QString& path, const QString& kept) {
+    return QStringLiteral("The database file %1 is damaged. Repair it now? Kinfolio keeps the damaged file beside it "
+                          "as %2 and copies every record it can read back into %1. If you answer No, Kinfolio shows "
+                          "what can be read, but saves no change.")
+        .arg(path, kept);
+}
+
+// The file is damaged where the start reads first, and SQLite can still
+// open it: the start offers the repair.
+class DamagedAtStartTest : public DamagedDatabaseTest {
+protected:
+    void SetUp() override {
+        DamagedDatabaseTest::SetUp();
+        prepareAsTheProgramLeavesIt();
+        auto db = folder.open();
+        platform::Transaction t(*db);
+        for (int i = 0; i < 60; ++i)
+            db->exec("INSERT INTO People (FirstName, LastName, Gender) VALUES (?, 'Lee', 'Female')",
+                     {QStringLiteral("P%1").arg(i)});
+        db->exec("UPDATE Options SET Theme = 3");
+        t.commit();
+        db.reset();
+        letGoOfTheFile();
+        sound = folder.databaseBytes();
+    }
+
+    // The settings row's page, or the header's count of pages.
+    void damage(const QString& where) {
+        letGoOfTheFile();
+        QFile::remove(folder.database());
+        writeAt(folder.database(), 0, sound);
+        if (where == "schema") {
+            writeAt(folder.database(), 100, QByteArray(1, '\x7f'));  // the kind of the page that lists the tables
+        } else if (where == "settings") {
+            const qint64 size = pageSize();
+            const qint64 root = folder.open()->scalar("SELECT rootpage FROM sqlite_schema WHERE name = 'Options'")
+                                    .toLongLong();
+            letGoOfTheFile();
+            platform::forgetNotWritten();
+            writeAt(folder.database(), (root - 1) * size, QByteArray(1, '\x7f'));
+        } else {
+            writeAt(folder.database(), 28, QByteArray("\x00\x00\x7f\xff", 4));
+        }
+        damaged = folder.databaseBytes();
+    }
+
+    qint64 people() { return folder.open()->scalar("SELECT count(*) FROM People").toLongLong(); }
+
+    QByteArray sound, damaged;
+};
+
+TEST_F(DamagedAtStartTest, YesRepairsTheFileAndKeepsTheDamagedOne) {
+    for (const char* where : {"settings", "header"}) {
+        SCOPED_TRACE(where);
+        damage(where);
+        const QString kept = folder.file("almanor2002 (damaged 2026-12-14).mdb");
+        dlg::clear();
+        dlg::answer(platform::dialogs::Answer::Yes);
+        ASSERT_TRUE(startProgram());
+        settle();
+        const QStringList said = dlg::texts();
+        ASSERT_GE(said.size(), 2) << said.join("|").toStdString();
+        EXPECT_EQ(said[0], repairQuestion(folder.database(), kept));
+        EXPECT_EQ(said[1], repairedMessage(folder.database(), kept, kNoneLost));
+        EXPECT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Written);
+        EXPECT_EQ(bytesOf(kept), damaged);
+        EXPECT_EQ(people(), 60);
+        // What could not be read takes the delivered settings; a change is saved.
+        EXPECT_EQ(ProgramTest::option("Theme").toInt(), QString(where) == "settings" ? 0 : 3);
+        menu("mnuTheme(2)")->trigger();
+        settle();
+        EXPECT_EQ(ProgramTest::option("Theme").toInt(), 2);
+        kinfolio::stop();
+        QFile::remove(kept);
+        platform::forgetNotWritten();
+    }
+}
+
+TEST_F(DamagedAtStartTest, NoShowsWhatCanBeReadAndWritesNothing) {
+    for (const char* where : {"settings", "header", "schema"}) {
+        SCOPED_TRACE(where);
+        damage(where);
+        dlg::clear();
+        dlg::answer(platform::dialogs::Answer::No);
+        ASSERT_TRUE(startProgram());
+        settle();
+        EXPECT_EQ(dlg::texts(),
+                  QStringList{repairQuestion(folder.database(), folder.file("almanor2002 (damaged 2026-12-14).mdb"))});
+        EXPECT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+        // No table can be found where the page that lists them is lost.
+        EXPECT_EQ(people(), QString(where) == "schema" ? 0 : 60);
+        EXPECT_EQ(ProgramTest::option("Theme").toInt(), QString(where) == "header" ? 3 : 0);
+        kinfolio::stop();
+        letGoOfTheFile();
+        EXPECT_EQ(folder.databaseBytes(), damaged);
+        platform::forgetNotWritten();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- a repair killed
+
+// A repair killed at any moment of the salvage or of the repair leaves no
+// copy of the address book in the folder for temporary files, and after the
+// next start no file cut short under a "(damaged …)" name: what has such a
+// name is the damaged file byte for byte.
+class KilledRepairTest : public DamagedDatabaseTest {
+protected:
+    void SetUp() override {
+        DamagedDatabaseTest::SetUp();
+        environment = std::make_unique<EnvironmentScope>(std::initializer_list<std::pair<const char*, const char*>>{
+            {"XDG_STATE_HOME", stateBytes.constData()}, {"TMPDIR", tempBytes.constData()}});
+        prepareAsTheProgramLeavesIt();
+        qint64 leaf = 0;
+        {
+            auto db = folder.open();
+            platform::Transaction t(*db);
+            for (int i = 0; i < 4000; ++i)
+                db->exec("INSERT INTO People (FirstName, LastName, Gender, Notes) VALUES (?, 'Lee', 'Female', ?)",
+                         {QStringLiteral("P%1").arg(i), QString(400, QChar('n'))});
+            t.commit();
+            leaf = db->scalar("SELECT pageno FROM dbstat WHERE name = 'People' AND pagetype = 'leaf' ORDER BY pageno "
+                              "LIMIT 1 OFFSET 200")
+                       .toLongLong();
+        }
+        const qint64 size = pageSize();
+        letGoOfTheFile();
+        writeAt(folder.database(), (leaf - 1) * size, QByteArray(1, '\x7f'));
+        damaged = folder.databaseBytes();
+    }
+
+    QStringList filesIn(const QString& path, const QString& pattern = "*") const {
+        return QDir(path).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir state, temp;
+    QByteArray stateBytes = QFile::encodeName(state.path()), tempBytes = QFile::encodeName(temp.path());
+    std::unique_ptr<EnvironmentScope> environment;
+    QByteArray damaged;
+};
+
+TEST_F(KilledRepairTest, AKillLeavesNoCopyBehindAndNoCutDamagedFile) {
+    // How long a whole repair takes here: the kills fall within it.
+    QElapsedTimer timer;
+    timer.start();
+    QProcess whole;
+    whole.start(QStringLiteral(KINFOLIO_REPAIR_CHILD), {folder.database()});
+    ASSERT_TRUE(whole.waitForFinished(60000));
+    ASSERT_EQ(QString::fromUtf8(whole.readAllStandardOutput()), "repaired\n");
+    const int took = int(timer.elapsed());
+    for (const QString& kept : filesIn(folder.path(), "*(damaged*")) QFile::remove(folder.file(kept));
+    QRandomGenerator random(42);
+    for (int kill = 0; kill < 12; ++kill) {
+        SCOPED_TRACE(kill);
+        letGoOfTheFile();
+        QFile::remove(folder.database());
+        writeAt(folder.database(), 0, damaged);
+        QProcess child;
+        child.start(QStringLiteral(KINFOLIO_REPAIR_CHILD), {folder.database()});
+        ASSERT_TRUE(child.waitForStarted());
+        QThread::msleep(random.bounded(took + 1));
+        child.kill();
+        child.waitForFinished();
+        EXPECT_EQ(filesIn(temp.path()), QStringList());
+        // The next start removes what a kill cut short.
+        ASSERT_TRUE(startProgram());
+        kinfolio::stop();
+        letGoOfTheFile();
+        platform::forgetNotWritten();
+        EXPECT_EQ(filesIn(folder.path(), "*.partial"), QStringList());
+        for (const QString& kept : filesIn(folder.path(), "*(damaged*"))
+            EXPECT_EQ(bytesOf(folder.file(kept)), damaged) << kept.toStdString();
+        const QByteArray now = folder.databaseBytes();
+        if (now != damaged) EXPECT_EQ(folder.open()->scalar("PRAGMA integrity_check").toString(), "ok");
+        letGoOfTheFile();
     }
 }
 

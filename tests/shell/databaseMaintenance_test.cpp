@@ -594,3 +594,35 @@ TEST_F(MaintenanceTest, ABackupIsFlushedWholeBeforeItIsRenamedIntoPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A compaction SQLite cannot write says why: too little room on the disk, or
+// a folder that takes no file beside the database; the file stays as it was.
+TEST_F(MaintenanceTest, ACompactionThatCannotBeWrittenSaysWhy) {
+    const QByteArray before = folder.databaseBytes();
+    const QString failed = "Sorry, your database could not be compacted. ";
+    {
+        const FileSizeLimit full(4096);
+        test::answer(Answer::Yes);
+        compact();
+    }
+    EXPECT_EQ(test::texts().value(1),
+              failed + QString("There is not enough room on the disk that holds %1: compaction needs room for a copy "
+                               "of the database (%2 KB).")
+                           .arg(folder.database())
+                           .arg(before.size() / 1000));
+    EXPECT_EQ(folder.databaseBytes(), before);
+
+    if (!setFolderImmutable(folder.path(), true)) GTEST_SKIP() << "a folder cannot be made immutable here";
+    test::clear();
+    test::answer(Answer::Yes);
+    compact();
+    ASSERT_TRUE(setFolderImmutable(folder.path(), false));
+    EXPECT_EQ(test::texts().value(1),
+              failed + QString("The folder %1 cannot be written, so the database cannot be compacted there.")
+                           .arg(QFileInfo(folder.database()).absolutePath()));
+    EXPECT_EQ(folder.databaseBytes(), before);
+}
+
+}  // namespace

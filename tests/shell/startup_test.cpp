@@ -39,8 +39,6 @@ TEST_F(ProgramTest, ADatabaseThatCannotBeUsedEndsTheStartSayingWhy) {
     };
     const QByteArray bytes = folder.databaseBytes();
     ASSERT_FALSE(bytes.isEmpty());
-    QByteArray damagedSchema = bytes;
-    damagedSchema[100] = '\x7f';  // the kind of the page that lists the tables
     struct Case {
         QByteArray contents;  // none: no file
         const char* why;
@@ -48,8 +46,6 @@ TEST_F(ProgramTest, ADatabaseThatCannotBeUsedEndsTheStartSayingWhy) {
     const Case cases[] = {
         {{}, "could not be found"},
         {QByteArray(8192, 'x'), "is not a database"},
-        {bytes.left(bytes.size() / 2), "is cut short"},
-        {damagedSchema, "is damaged"},
         {QByteArray(""), "is not a Kinfolio database: table People is missing"},
         {variant("DROP TABLE People"), "is not a Kinfolio database: table People is missing"},
         {variant("DROP TABLE TotalAge"), "is not a Kinfolio database: table TotalAge is missing"},
@@ -67,9 +63,13 @@ TEST_F(ProgramTest, ADatabaseThatCannotBeUsedEndsTheStartSayingWhy) {
         platform::dialogs::test::clear();
         EXPECT_FALSE(startProgram());
         EXPECT_FALSE(kinfolio::running());
+        const QString advice = QString(c.why) == "is not a database"
+                                   ? QStringLiteral(" Please restore your backup of the database.")
+                                   : QString();
         EXPECT_EQ(platform::dialogs::test::texts(),
                   QStringList{QStringLiteral("The database file %1 %2. Kinfolio will close.")
-                                  .arg(folder.database(), QString::fromLatin1(c.why))});
+                                  .arg(folder.database(), QString::fromLatin1(c.why)) +
+                              advice});
         EXPECT_EQ(QFile::exists(folder.database()), !c.contents.isNull());
         EXPECT_EQ(folder.databaseBytes(), c.contents);
     }

@@ -3,6 +3,7 @@
 #include "platform/data/databaseFile.h"
 #include "platform/data/fileCheck.h"
 #include "platform/data/oldIndexOrder.h"
+#include "platform/data/salvage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <QTime>
 #include <algorithm>
 #include <cstdint>
+#include <atomic>
 #include <map>
 #include <set>
 #include <utility>
@@ -37,6 +39,7 @@ struct OpenedOn {
     ino_t inode = 0;
     bool writable = false;
     bool mapped = true;
+    bool salvaged = false;  // it reads the salvaged copy of a file found damaged
     bool operator==(const OpenedOn&) const = default;
 };
 
@@ -365,16 +368,29 @@ void onWaitForLock(std::function<void(bool)> observer) { lockWaitObserver() = st
 OpenedOn Database::openedOnNow() const {
     OpenedOn on = openedOn(m_path);
     on.mapped = m_readBy == ReadBy::Map;
+    on.salvaged = notWritten(m_path) == NotWritten::Damaged && salvageReady(m_path);
     return on;
 }
+
+namespace {
+// Counts the changes of any file's state, so that a connection sees at a
+// glance whether its file was found damaged (or repaired) since it opened.
+std::atomic<quint64> fileStateChanges{0};
+}  // namespace
 
 // The connections follow the file's state: none writes to a file no longer
 // written to, and one waiting in the pool, which keeps refusing changes, goes
 // when the state is forgotten.
 void Database::followFileState() {
     static const bool following = [] {
-        whenWritingStops(refuseChangesTo);
+        whenWritingStops([](const QString& path) {
+            ++fileStateChanges;
+            refuseChangesTo(path);
+            // A file found damaged is salvaged at once, for the pages to read.
+            if (notWritten(path) == NotWritten::Damaged) beginSalvage(path);
+        });
         whenStateForgotten([](const QString& path) {
+            ++fileStateChanges;
             closeIdle();
             if (path.isEmpty())
                 writeTried().clear();
@@ -413,9 +429,20 @@ bool Database::replacedSinceOpened(const OpenedOn& on) {
 void Database::open() {
     if (m_db) return;
     if (const FileTrouble at = troubleAtPath(m_path); at != FileTrouble::None) refuseFor(m_path, at);
+    m_stateSeen = fileStateChanges;
+    // A file found damaged is read from its salvaged copy, once it is made.
+    const QByteArray copy = notWritten(m_path) == NotWritten::Damaged ? salvagedCopy(m_path) : QByteArray();
     const OpenedOn on = openedOnNow();
     if (replacedSinceOpened(on)) refuseFor(m_path, troubleOfReplacement(m_path));
     if (takeIdle(on)) return;
+    if (!copy.isEmpty()) {
+        sqlite3* db = openConnection(copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI);
+        if (!db) refuseFor(m_path, FileTrouble::CannotOpen);
+        refuseChanges(db);
+        m_db = db;
+        m_on = std::make_unique<OpenedOn>(on);
+        return;
+    }
     if (journalStuck(m_path)) refuseFor(m_path, FileTrouble::LeftInASave);
     sqlite3* db = openConnection(QFile::encodeName(m_path), on.writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     // A file that is not a database only shows itself on the first read.
@@ -527,9 +554,20 @@ void Database::givePrepared(const QByteArray& sql, sqlite3_stmt* stmt) {
 
 
 sqlite3* Database::handle() {
+    if (m_db && m_stateSeen != fileStateChanges) readWhatTheFileStateSays();
     open();
     return m_db;
 }
+
+// A connection outside a change of its own goes over to the salvaged copy
+// once its file is found damaged, and back once the file is repaired.
+void Database::readWhatTheFileStateSays() {
+    m_stateSeen = fileStateChanges;
+    if (m_depth > 0 || !m_on) return;
+    if (m_on->salvaged != (notWritten(m_path) == NotWritten::Damaged)) close();
+}
+
+bool Database::readsSalvagedCopy() const { return m_on && m_on->salvaged; }
 
 bool Database::closeAll() {
     for (Database* db : openDatabases())
@@ -671,6 +709,21 @@ ReadTransaction::~ReadTransaction() {
     }
 }
 
+
+bool readMeetsDamage(const QString& path, const QString& sql) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, lockWaitMs());
+        const QByteArray text = sql.toUtf8();
+        rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
 
 bool createDatabase(const QString& path, const QString& schemaSql, QString* error) {
     sqlite3* db = nullptr;
@@ -847,7 +900,7 @@ QStringList addMissingColumns(Database& db, const QString& schemaSql) {
 // ---------------------------------------------------------------- Statement
 
 Statement::Statement(Database& db, const QString& sql, const QVariantList& params)
-    : m_db(db), m_sql(sql.toUtf8()) {
+    : m_db(db), m_sql(sql.toUtf8()), m_params(params) {
     sqlite3* h = db.handle();
     m_stmt = db.takePrepared(m_sql);
     if (!m_stmt && sqlite3_prepare_v2(h, m_sql.constData(), int(m_sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
@@ -867,14 +920,19 @@ Statement::~Statement() {
     if (m_stmt) m_db.givePrepared(m_sql, m_stmt);
 }
 
+
 bool Statement::step() {
     if (!m_checked) {
         m_checked = true;
         if (!sqlite3_stmt_readonly(m_stmt)) m_db.mayChange();
     }
+    if (m_ended) return false;
     const int rc = sqlite3_step(m_stmt);
     lockWaitOver();
-    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_ROW) {
+        ++m_rows;
+        return true;
+    }
     tellCommitted(m_db.m_db, m_db.path());
     if (rc == SQLITE_DONE) return false;
     sqlite3* h = m_db.handle();
@@ -887,6 +945,7 @@ bool Statement::step() {
         // Nothing more is written to a file found damaged, so no change rests
         // on what could not be read.
         stopWriting(m_db.path(), NotWritten::Damaged);
+        if (goOnInTheSalvagedCopy()) return step();
         throw DamagedFileError(message, m_db.path());
     }
     // The file was removed or renamed since the connection opened it: the
@@ -902,6 +961,28 @@ bool Statement::step() {
     if (trouble == FileTrouble::InUse)
         throw FileInUseError(m_db.path(), !sqlite3_stmt_readonly(m_stmt) || !sqlite3_get_autocommit(h));
     throw DbError(message);
+}
+
+// A read that meets damage goes on in the salvaged copy, past the rows it
+// gave already: the copy holds every row the file gave, in the same order.
+// A change, or a read inside one, is not moved.
+bool Statement::goOnInTheSalvagedCopy() {
+    if (!sqlite3_stmt_readonly(m_stmt) || m_db.m_depth > 0 || m_db.readsSalvagedCopy()) return false;
+    sqlite3* h = m_db.handle();
+    if (!m_db.readsSalvagedCopy()) return false;
+    sqlite3_finalize(std::exchange(m_stmt, nullptr));
+    if (sqlite3_prepare_v2(h, m_sql.constData(), int(m_sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(std::exchange(m_stmt, nullptr));
+        throw DbError(QStringLiteral("%1 (%2)").arg(sqliteMessage(h), QString::fromUtf8(m_sql)));
+    }
+    for (int i = 0; i < m_params.size(); ++i) bindValue(m_stmt, i + 1, m_params[i]);
+    for (qint64 given = 0; given < m_rows; ++given) {
+        if (sqlite3_step(m_stmt) != SQLITE_ROW) {
+            m_ended = true;
+            break;
+        }
+    }
+    return true;
 }
 
 int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
@@ -938,16 +1019,6 @@ QByteArrayView Statement::text(int i) const {
 }
 
 qint64 Statement::integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
-
-QStringList waysToRead(Database& db, const QString& table) {
-    QStringList ways{table + QStringLiteral(" NOT INDEXED")};
-    Statement indexes(db, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name = ? "
-                                         "COLLATE NOCASE ORDER BY name"),
-                      {table});
-    while (indexes.step())
-        ways << QStringLiteral("%1 INDEXED BY \"%2\"").arg(table, indexes.value(0).toString().replace('"', "\"\""));
-    return ways;
-}
 
 // ---------------------------------------------------------------- Recordset
 

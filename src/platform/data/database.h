@@ -13,11 +13,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
-#include <exception>
 #include <memory>
-#include <optional>
 #include <stdexcept>
-#include <type_traits>
 #include <vector>
 
 #include "platform/data/fileState.h"
@@ -195,6 +192,11 @@ private:
     // is not, the connection closes and a read or change is refused.
     void stillTheFile(bool forChange);
     void close();
+    // Closes a connection whose file was found damaged (or repaired) since
+    // it opened, where no change of its own is under way: the next use opens
+    // the file's salvaged copy (or the file).
+    void readWhatTheFileStateSays();
+    bool readsSalvagedCopy() const;
     // Prepared statements are kept by their SQL and handed out again, so a
     // statement run for every row (a recordset reading its current row) is
     // prepared once. A statement in use is not in the pool.
@@ -211,6 +213,7 @@ private:
     ReadBy m_readBy;
     sqlite3* m_db = nullptr;
     int m_depth = 0;  // transaction levels begun here: the transaction and its savepoints
+    quint64 m_stateSeen = 0;  // the count of file-state changes when it opened
     QHash<QByteArray, sqlite3_stmt*> m_prepared;
     std::unique_ptr<OpenedOn> m_on;
 };
@@ -288,54 +291,16 @@ public:
     qint64 integer(int i) const;
 
 private:
+    bool goOnInTheSalvagedCopy();
+
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
     QByteArray m_sql;
+    QVariantList m_params;
+    qint64 m_rows = 0;       // rows given so far
+    bool m_ended = false;    // the salvaged copy held no more rows than were given
     bool m_checked = false;  // whether a change may be made was asked
 };
-
-// The ways of reading a table besides the one SQLite would choose: from the
-// table itself ("People NOT INDEXED") and through each of its indexes
-// ("People INDEXED BY \"PeopleByLastName\"").
-QStringList waysToRead(Database& db, const QString& table);
-
-// Runs a read of a table (`read` takes the table as the query names it after
-// FROM) so that a damaged page hides no row that can be read: where the read
-// meets one, or the file was found damaged before, the table is read every
-// way (an index at fault hides no one read from the table, nor does a page
-// of the table for the columns an index holds), and the reading that finds
-// the most rows is given. Throws the damage where no way reads.
-template <class Read>
-auto readPastDamage(Database& db, const QString& table, Read read) -> decltype(read(table)) {
-    using Rows = decltype(read(table));
-    std::exception_ptr damage;
-    std::optional<Rows> best;
-    // A read gives its rows, or a count of them.
-    const auto found = [](const Rows& rows) -> qint64 {
-        if constexpr (std::is_arithmetic_v<Rows>)
-            return qint64(rows);
-        else
-            return qint64(rows.size());
-    };
-    const auto keep = [&](Rows rows) {
-        if (!best || found(rows) > found(*best)) best = std::move(rows);
-    };
-    try {
-        if (notWritten(db.path()) != NotWritten::Damaged) return read(table);
-        keep(read(table));
-    } catch (const DamagedFileError&) {
-        damage = std::current_exception();
-    }
-    for (const QString& from : waysToRead(db, table)) {
-        try {
-            keep(read(from));
-        } catch (const DbError&) {
-            // A way that meets the damage too, or that SQLite cannot take.
-        }
-    }
-    if (!best) std::rethrow_exception(damage);
-    return std::move(*best);
-}
 
 // Why a file cannot serve as the program's database ("could not be found",
 // "is damaged", "is not a Kinfolio database: table People is missing"), or
@@ -348,6 +313,10 @@ QString unusableDatabase(const QString& path, const QString& schemaSql);
 // it and can be written. Returns those still missing ("Options.CalendarFile"):
 // the program takes their default then.
 QStringList addMissingColumns(Database& db, const QString& schemaSql);
+
+// Whether a read of the query meets damage in the file, read apart from the
+// program's connections: nothing is marked or said.
+bool readMeetsDamage(const QString& path, const QString& sql);
 
 // Makes a new database file from a schema script; false if it cannot.
 bool createDatabase(const QString& path, const QString& schemaSql, QString* error = nullptr);

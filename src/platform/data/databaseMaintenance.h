@@ -40,18 +40,22 @@ struct Compaction {
     QString damagedCopy;
     std::map<QString, qint64> unreadable;
     std::set<QString> uncounted;
-    // Why the damaged file could not be kept (CannotKeep).
+    // Rows whose own page could not be read, kept with what an index holds
+    // of them (a person's names and gender), by table.
+    std::map<QString, qint64> inPart;
+    // Why the damaged file could not be kept (CannotKeep), or why SQLite
+    // could not write the compacted file (Other).
     BackupFailure keepFailure = BackupFailure::None;
 };
 
 // Compacts the database with SQLite's own VACUUM on the file; a file found
-// damaged (after the check of the whole file has ended) is repaired instead:
-// every row SQLite can read goes into a sound copy, the damaged file is kept
-// byte for byte beside it, and the copy is written back into the file through
-// SQLite's backup API, all under the file's write lock. `schemaSql` makes the
-// tables where the damaged file's own schema cannot be read. The program's
-// connections are closed first and reopen on their next use.
-Compaction compactDatabase(const QString& path, const QString& schemaSql);
+// damaged (after the check of the whole file has ended, or by the VACUUM) is
+// repaired instead: its salvaged copy (see salvage.h), the one the pages
+// read, is checked, the damaged file is kept byte for byte beside it, and the
+// copy is written back into the file through SQLite's backup API, all under
+// the file's write lock. The program's connections are closed first and
+// reopen on their next use.
+Compaction compactDatabase(const QString& path);
 
 // The name the damaged file is kept under on the given day:
 // "almanor2002 (damaged 2026-12-14).mdb", then ", 2" and on.

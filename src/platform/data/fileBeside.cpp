@@ -29,6 +29,7 @@ void report(BackupStep step, const QString& path) {
     if (backupStepWatcher()) backupStepWatcher()(step, path);
 }
 
+
 QString shortHash(const QString& path) {
     return QString::fromLatin1(
         QCryptographicHash::hash(QFile::encodeName(QFileInfo(path).absoluteFilePath()), QCryptographicHash::Sha1)
@@ -98,10 +99,22 @@ BackupFailure syncFile(const QString& path) {
     return BackupFailure::None;
 }
 
-BackupFailure renameOver(const QString& from, const QString& to) {
+// Where a file that has the target's name must stay, the rename refuses to
+// replace it (or, on a file system that cannot say so, a link is made).
+BackupFailure renameOver(const QString& from, const QString& to, Replace replace) {
     report(BackupStep::Rename, from);
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (replace == Replace::Never) {
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) return BackupFailure::Exists;
+            if (errno != EINVAL && errno != ENOSYS) return failureOf(errno);
+            if (::link(source.constData(), target.constData()) != 0)
+                return errno == EEXIST ? BackupFailure::Exists : failureOf(errno);
+            ::unlink(source.constData());
+        }
+    } else if (std::rename(source.constData(), target.constData()) != 0) {
         return failureOf(errno);
+    }
     syncFolderOf(to);
     return BackupFailure::None;
 }
@@ -147,6 +160,8 @@ QString stateFileOf(const QString& database, const QString& what) {
     return stateFolder() + QLatin1Char('/') + keyedName(database, what);
 }
 
+void reportBackupStep(BackupStep step, const QString& path) { report(step, path); }
+
 void watchBackupSteps(std::function<void(BackupStep, const QString& path)> watcher) {
     backupStepWatcher() = std::move(watcher);
 }
@@ -169,7 +184,7 @@ void removeLeftoverBackup(const QString& database) {
 }
 
 BackupResult writeBeside(const QString& database, const QString& target,
-                         const std::function<BackupFailure(const QString& partial)>& write) {
+                         const std::function<BackupFailure(const QString& partial)>& write, Replace replace) {
     // Neither the temporary file nor the target may be an entry of the
     // database or of a file SQLite keeps beside it, nor lead to one. A hard
     // link to the database may be replaced: that leaves the database's own
@@ -202,7 +217,7 @@ BackupResult writeBeside(const QString& database, const QString& target,
     if (why == BackupFailure::None) why = syncFile(partial);
     if (why == BackupFailure::None && ::chmod(QFile::encodeName(partial).constData(), mode) != 0)
         why = failureOf(errno);
-    if (why == BackupFailure::None) why = renameOver(partial, target);
+    if (why == BackupFailure::None) why = renameOver(partial, target, replace);
     if (why != BackupFailure::None) QFile::remove(partial);
     QFile::remove(record);
     return {why};

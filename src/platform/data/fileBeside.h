@@ -23,6 +23,7 @@ enum class BackupFailure {
     DiskFull,
     Unreadable,       // the database could not be read
     Other,
+    Exists,           // a file took the target's name, and it is not replaced (Replace::Never)
 };
 
 struct BackupResult {
@@ -43,8 +44,12 @@ QString partialBackupPath(const QString& target);
 // stays as it was and the temporary file goes. While it is written, its name
 // is kept in the user's state folder under the database, so that what a write
 // cut short left is found again wherever it was going.
+// With Replace::Never, a file that has the target's name when the write is
+// done stays as it is, and the write fails with Exists.
+enum class Replace { Always, Never };
 BackupResult writeBeside(const QString& database, const QString& target,
-                         const std::function<BackupFailure(const QString& partial)>& write);
+                         const std::function<BackupFailure(const QString& partial)>& write,
+                         Replace replace = Replace::Always);
 // The same, for a text or data written through a device (an export).
 BackupResult writeBesideThrough(const QString& database, const QString& target,
                                 const std::function<bool(QIODevice& out)>& write);
@@ -54,10 +59,12 @@ BackupResult writeBesideThrough(const QString& database, const QString& target,
 void removeLeftoverBackup(const QString& database);
 
 // The two steps that put a finished file in place, reported as each is taken
-// (the flush with the file flushed, the rename with it renamed); a test
+// (the flush with the file flushed, the rename with it renamed), and a
+// repair's write back into the database once the damaged file is kept; a test
 // watches their order. An empty watcher stops the reports.
-enum class BackupStep { Flush, Rename };
+enum class BackupStep { Flush, Rename, WriteBack };
 void watchBackupSteps(std::function<void(BackupStep, const QString& path)> watcher);
+void reportBackupStep(BackupStep step, const QString& path);
 
 // Flushes what the system holds of the file (or, with O_DIRECTORY, the
 // folder) to the disk; 0, or why it could not (errno).

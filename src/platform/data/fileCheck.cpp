@@ -4,6 +4,7 @@
 #include "platform/data/fileState.h"
 #include "platform/data/fileTrouble.h"
 #include "platform/data/oldIndexOrder.h"
+#include "platform/data/salvage.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -221,16 +222,22 @@ void awaitWithEventsGoingOn(const QFuture<T>& future) {
     if (!future.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-void waitFor(const std::shared_ptr<Check>& check) {
-    start(check);
-    if (ended(*check)) return;
+template <class T>
+void awaitShowingTheWait(QFuture<T> future) {
+    if (future.isFinished()) return;
     if (!onTheWindowsThread()) {
-        check->found.waitForFinished();
+        future.waitForFinished();
         return;
     }
     if (hooks().waiting) hooks().waiting(true);
-    awaitWithEventsGoingOn(check->found);
+    awaitWithEventsGoingOn(future);
     if (hooks().waiting) hooks().waiting(false);
+}
+
+void waitFor(const std::shared_ptr<Check>& check) {
+    start(check);
+    if (ended(*check)) return;
+    awaitShowingTheWait(check->found);
 }
 
 void awaitEach(const QString& path) {
@@ -288,6 +295,8 @@ void awaitWorkAfterChecks(const QString& path) {
 
 void finishBackgroundChecks() { awaitEach({}); }
 
+void awaitAsAChangeAwaitsTheCheck(const QFuture<void>& done) { awaitShowingTheWait(done); }
+
 void abandonBackgroundChecks() {
     const std::vector<std::shared_ptr<Check>> stopping = std::exchange(checks(), {});
     for (const std::shared_ptr<Check>& check : stopping) {
@@ -303,6 +312,7 @@ void abandonBackgroundChecks() {
         if (check->thread.joinable()) check->thread.join();
     }
     for (const std::shared_ptr<Check>& check : stopping) runWaitingWork(*check);
+    abandonSalvages();
 }
 
 void onWaitForCheck(std::function<void(bool waiting)> observer) { hooks().waiting = std::move(observer); }

@@ -2,6 +2,7 @@
 // The check of the whole database file with SQLite's own checks, on a thread
 // of its own, and the changes that wait for it.
 
+#include <QFuture>
 #include <QString>
 #include <functional>
 #include <stop_token>
@@ -34,12 +35,17 @@ void whenChecked(const QString& path, std::function<void()> work);
 // check as a change does and runs the work: a page that reads what the work
 // writes reads it done.
 void awaitWorkAfterChecks(const QString& path);
+// Waits for work on another thread (the salvage of a damaged file) as a
+// change waits for the check: on the window's thread with its events going
+// on and the wait shown, elsewhere blocking.
+void awaitAsAChangeAwaitsTheCheck(const QFuture<void>& done);
 // Waits for every check begun and acts on what they found.
 void finishBackgroundChecks();
 // Stops every check and forgets it (the program ends, or the main window
 // closes and writes its last settings): a check reading the file or waiting
 // for another program's lock gives up within a few milliseconds, and it is
-// joined; nothing else waits for it. The work that waited for a check
+// joined; nothing else waits for it. A salvage under way is stopped as
+// quickly (see abandonSalvages). The work that waited for a check
 // (whenChecked) runs then, on a file not checked in this run.
 void abandonBackgroundChecks();
 

@@ -41,7 +41,8 @@ void sayLater(const QString& path, NotWritten reason) {
     QMetaObject::invokeMethod(
         app,
         [path, reason, run] {
-            if (states().run == run) sayNotWritten(path, reason);
+            // Unless the file was repaired meanwhile.
+            if (states().run == run && notWritten(path) == reason) sayNotWritten(path, reason);
         },
         Qt::QueuedConnection);
 }

@@ -38,11 +38,7 @@ void DataControl::Refresh() {
     m_records.clear();
     try {
         if (!m_db) m_db = std::make_unique<Database>(m_path);
-        if (m_table.isEmpty())
-            m_records = m_db->rows(m_recordSource);
-        else
-            m_records = readPastDamage(*m_db, m_table,
-                                       [&](const QString& from) { return m_db->rows(m_recordSource.arg(from)); });
+        m_records = m_db->rows(m_table.isEmpty() ? m_recordSource : m_recordSource.arg(m_table));
     } catch (...) {
         m_records.clear();
         emit refreshed();

@@ -28,8 +28,7 @@ public:
     // The database file the record source runs against.
     void setDatabasePath(const QString& path);
     QString databasePath() const { return m_path; }
-    // Where a table is named, the query names it as %1 and is read past a
-    // damaged page of it (see readPastDamage).
+    // Where a table is named, the query names it as %1.
     void setRecordSource(const QString& sql, const QString& table = {}) {
         m_recordSource = sql;
         m_table = table;

@@ -2,14 +2,109 @@
 
 #include "platform/data/database.h"
 #include "platform/data/databaseMaintenance.h"
+#include "platform/data/fileBeside.h"
 #include "platform/data/fileState.h"
+#include "platform/data/salvage.h"
 #include "programfolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
+#include <vector>
 
 namespace {
+
+// A file of people, one of whose table's leaves no longer reads, and of
+// which the program knows nothing yet.
+class RepairBesideTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::salvageWith({}, {});
+        auto db = folder.open();
+        platform::Transaction t(*db);
+        for (int i = 0; i < 200; ++i)
+            db->exec("INSERT INTO People (FirstName, LastName, Notes) VALUES (?, 'Lee', ?)",
+                     {QStringLiteral("P%1").arg(i), QString(300, QChar('n'))});
+        t.commit();
+        const qint64 leaf =
+            db->scalar("SELECT pageno FROM dbstat WHERE name = 'People' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 "
+                       "OFFSET 3")
+                .toLongLong();
+        const qint64 pageSize = db->scalar("PRAGMA page_size").toLongLong();
+        db.reset();
+        letGo();
+        QFile file(folder.database());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((leaf - 1) * pageSize));
+        file.write(QByteArray(1, '\x7f'));
+    }
+    void TearDown() override {
+        platform::watchBackupSteps({});
+        letGo();
+        platform::forgetNotWritten();
+    }
+    static void letGo() {
+        ASSERT_TRUE(platform::Database::closeAll());
+        platform::Database::closeIdle();
+    }
+    QList<QString> keptFiles() const {
+        return QDir(folder.path()).entryList({"almanor2002 (damaged*"}, QDir::Files);
+    }
+
+    TempProgramFolder folder;
+};
+
+// Damage the check never reported, met by VACUUM: the file is marked damaged
+// at once, so nothing is written to it though the repair cannot be made (no
+// name is left to keep the damaged file under).
+TEST_F(RepairBesideTest, DamageMetByVacuumMarksTheFileDamaged) {
+    for (int nth = 1; nth < 1000; ++nth) {
+        QFile taken(platform::damagedCopyName(folder.database(), nth));
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    }
+    const QByteArray damaged = folder.databaseBytes();
+    const platform::Compaction done = platform::compactDatabase(folder.database());
+    EXPECT_EQ(done.failure, platform::CompactFailure::CannotKeep);
+    EXPECT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+    auto db = folder.open();
+    EXPECT_THROW(db->exec("UPDATE Options SET Theme = 3"), platform::ReadOnlyError);
+    db.reset();
+    letGo();
+    EXPECT_EQ(folder.databaseBytes(), damaged);
+}
+
+// The damaged file is kept whole on the disk (flushed, then given its name)
+// before the repair writes into the database; and the repair holds the
+// file's lock until it is done, past its own commits: a writer beside it
+// that commits meanwhile would have its rows overwritten.
+TEST_F(RepairBesideTest, TheKeptFileIsFlushedFirstAndNoWriterGetsInUntilTheEnd) {
+    platform::sayNothingMore(folder.database(), platform::NotWritten::Damaged);
+    platform::stopWriting(folder.database(), platform::NotWritten::Damaged);
+    std::vector<std::pair<platform::BackupStep, QString>> steps;
+    int writerResult = -1;
+    platform::watchBackupSteps([&](platform::BackupStep step, const QString& path) {
+        steps.emplace_back(step, path);
+        if (step != platform::BackupStep::WriteBack) return;
+        sqlite3* writer = nullptr;
+        sqlite3_open_v2(QFile::encodeName(folder.database()).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr);
+        writerResult = sqlite3_exec(writer, "INSERT INTO Reminders (Date, Event) VALUES ('2026-12-20', 'Beside')",
+                                    nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+    });
+    const platform::Compaction done = platform::compactDatabase(folder.database());
+    platform::watchBackupSteps({});
+    ASSERT_TRUE(done.ok());
+    ASSERT_TRUE(done.repaired);
+    const QString partial = platform::partialBackupPath(done.damagedCopy);
+    using Step = std::pair<platform::BackupStep, QString>;
+    EXPECT_EQ(steps, (std::vector<Step>{{platform::BackupStep::Flush, partial},
+                                        {platform::BackupStep::Rename, partial},
+                                        {platform::BackupStep::WriteBack, folder.database()}}));
+    const qint64 beside = folder.open()->scalar("SELECT count(*) FROM Reminders WHERE Event = 'Beside'").toLongLong();
+    EXPECT_NE(writerResult, SQLITE_OK) << "a writer got in during the repair";
+    EXPECT_EQ(beside, writerResult == SQLITE_OK ? 1 : 0) << "a row committed during the repair was overwritten";
+}
 
 // A file found damaged where no row of any table can be read: nothing is
 // repaired, no copy is kept, and the file stays byte for byte.
@@ -40,7 +135,7 @@ TEST(Repair, AFileWithNothingReadableIsLeftAsItWas) {
     platform::sayNothingMore(path, platform::NotWritten::Damaged);
     platform::stopWriting(path, platform::NotWritten::Damaged);
 
-    const platform::Compaction done = platform::compactDatabase(path, QString());
+    const platform::Compaction done = platform::compactDatabase(path);
     EXPECT_EQ(done.failure, platform::CompactFailure::Unreadable);
     EXPECT_EQ(folder.databaseBytes(), damaged);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), files);

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTime>
+#include <algorithm>
 #include <functional>
 #include <sqlite3.h>
 #include <gtest/gtest.h>
@@ -348,7 +350,8 @@ TEST(WriteProbe, AnotherProgramWritingAtTheFirstProbeLeavesTheFileWritable) {
 // A read that meets a damaged page stops every write to the file: on the
 // connection that read, on one waiting in the pool from before, and on one
 // opened after, whether the change goes through the layer or straight to
-// SQLite on its handle.
+// SQLite on its handle. The read itself goes on in the file's salvaged copy,
+// past the rows it gave already, and gives every row that reads.
 TEST(DamagedFile, AReadThatMeetsDamageStopsEveryConnectionWriting) {
     TempProgramFolder folder;
     QList<qint64> leaves;
@@ -376,7 +379,15 @@ TEST(DamagedFile, AReadThatMeetsDamageStopsEveryConnectionWriting) {
     const QByteArray damaged = folder.databaseBytes();
     Database reader(folder.database());
     folder.open().reset();  // a connection waiting in the pool
-    EXPECT_THROW(reader.rows("SELECT Notes FROM People NOT INDEXED"), platform::DamagedFileError);
+    const auto read = reader.rows("SELECT PeopleID FROM People NOT INDEXED");
+    EXPECT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+    QList<qint64> keys;
+    for (const QVariantList& row : read) keys << row[0].toLongLong();
+    ASSERT_GT(keys.size(), 100);
+    ASSERT_LT(keys.size(), 200);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(QSet<qint64>(keys.begin(), keys.end()).size(), keys.size());  // none given twice
+    EXPECT_EQ(keys.last(), 200);
 
     Database later(folder.database());
     Database latest(folder.database());

@@ -1,0 +1,733 @@
+#include "platform/data/salvage.h"
+
+#include "platform/data/fileCheck.h"
+#include "platform/data/fileState.h"
+#include "platform/data/sqliteCalls.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QFuture>
+#include <QPromise>
+#include <algorithm>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sqlite3.h>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+using namespace sqlite;
+
+QByteArray quoted(const QByteArray& name) { return '"' + QByteArray(name).replace('"', "\"\"") + '"'; }
+
+struct Rules {
+    std::mutex guard;
+    QString schemaSql;
+    std::vector<KeyReference> references;
+};
+
+Rules& rules() {
+    static auto* set = new Rules;  // a salvage's thread may pass it while the process ends
+    return *set;
+}
+
+// ---------------------------------------------------------------- the schema
+
+struct SchemaEntry {
+    QByteArray type, name, table, sql;
+};
+
+std::vector<SchemaEntry> schemaOf(sqlite3* db, const QByteArray& schema, bool* read) {
+    std::vector<SchemaEntry> entries;
+    // With the indexes SQLite made for a key or UNIQUE (no SQL of their
+    // own): each is one more path to the rows.
+    Query q(db, "SELECT type, name, tbl_name, ifnull(sql, '') FROM " + schema + ".sqlite_schema ORDER BY rowid");
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) entries.push_back({q.text(0), q.text(1), q.text(2), q.text(3)});
+    *read = rc == SQLITE_DONE;
+    return entries;
+}
+
+bool isInternal(const SchemaEntry& e) { return e.name.startsWith("sqlite_"); }
+bool isVirtual(const SchemaEntry& e) { return e.sql.trimmed().toUpper().startsWith("CREATE VIRTUAL"); }
+bool givesKeysOnce(const SchemaEntry& e) { return e.sql.toUpper().contains("AUTOINCREMENT"); }
+// A table whose rows are copied: SQLite's own tables and virtual ones are not.
+bool isCopied(const SchemaEntry& e) { return e.type == "table" && !isInternal(e) && !isVirtual(e); }
+
+// The damaged file and the new copy are one connection's two schemas, so
+// that rows go from one to the other inside SQLite: the copy attached to the
+// connection on the file (the repair, which holds the file's lock), or the
+// file attached read-only to the copy's connection (the salvage the pages
+// read). The schema a new file has, with its rows, is attached as well.
+struct Schemas {
+    QByteArray damaged, copy;
+};
+thread_local Schemas schemas{"main", "salvage"};
+const QByteArray& damaged() { return schemas.damaged; }
+const QByteArray& into() { return schemas.copy; }
+const QByteArray kDelivered = "delivered";
+
+// ---------------------------------------------------------------- one table
+
+struct TableSalvage {
+    qint64 read = 0;
+    qint64 unreadable = 0;
+    qint64 inPart = 0;
+    bool uncounted = false;
+    bool metDamage = false;
+    qint64 largestKey = std::numeric_limits<qint64>::min();
+};
+
+bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
+
+// An index of the table and the columns of the table it holds.
+struct IndexPath {
+    QByteArray name;
+    QByteArrayList columns;
+};
+
+// Rows of a table of the damaged file ("main") go into the new copy: all at
+// once where they read, else range by range and key by key.
+class TableCopy {
+public:
+    TableCopy(sqlite3* db, const QByteArray& table, const std::atomic<bool>* stop)
+        : m_db(db), m_table(quoted(table)), m_stop(stop) {
+        // The columns as the new copy has them; an integer primary key is
+        // the row's key and goes with it.
+        Query info(db, "PRAGMA " + into() + ".table_info(" + m_table + ")");
+        int keys = 0;
+        while (info.step() == SQLITE_ROW) {
+            m_columns << info.text(1);
+            if (info.integer(5) > 0) {
+                ++keys;
+                if (info.text(2).toUpper() == "INTEGER") m_keyColumn = info.text(1);
+            }
+        }
+        if (keys != 1) m_keyColumn.clear();
+        m_withRowid = Query(db, "SELECT rowid FROM " + damaged() + "." + m_table + " LIMIT 0").prepared();
+        QByteArrayList list;
+        if (m_withRowid) list << "rowid";
+        for (const QByteArray& c : std::as_const(m_columns))
+            if (!m_withRowid || c != m_keyColumn) list << quoted(c);
+        const QByteArray names = list.join(", ");
+        m_insert = "INSERT INTO " + into() + '.' + m_table + " (" + names + ") SELECT " + names + " FROM " + damaged() + "." +
+                   m_table + " NOT INDEXED";
+        // Where the key is a column, the whole table goes as SQLite's own
+        // transfer of the stored rows, as VACUUM copies them.
+        if (m_withRowid && !m_keyColumn.isEmpty())
+            m_insertAll = "INSERT INTO " + into() + '.' + m_table + " SELECT * FROM " + damaged() + "." + m_table;
+        else
+            m_insertAll = m_insert;
+    }
+
+    bool withRowid() const { return m_withRowid; }
+    const QByteArray& keyColumn() const { return m_keyColumn; }
+
+    // Every row at once; false where one cannot be read (and none is copied).
+    bool copyAll(TableSalvage& s) {
+        Query all(m_db, m_insertAll);
+        return run(all, s) == SQLITE_DONE;
+    }
+
+    // The rows SQLite gives for the keys from `first` to `last`; false where
+    // one of them cannot be read (and none is copied). A range that ends
+    // early without a word is found out by the keys it left out.
+    bool copyRange(qint64 first, qint64 last, TableSalvage& s) {
+        if (!m_range) m_range = std::make_unique<Query>(m_db, m_insert + " WHERE rowid BETWEEN ?1 AND ?2");
+        m_range->restart({first, last});
+        return run(*m_range, s) == SQLITE_DONE;
+    }
+
+    // The row of one key; false where it cannot be read or no row answers.
+    bool copyByKey(qint64 key, TableSalvage& s) {
+        if (!m_byKey) m_byKey = std::make_unique<Query>(m_db, m_insert + " WHERE rowid = ?1");
+        m_byKey->restart({key});
+        const qint64 before = s.read;
+        return run(*m_byKey, s) == SQLITE_DONE && s.read > before;
+    }
+
+    // Every key one path through the damaged file gives, up to where it
+    // cannot go on; whether it went to the end.
+    bool collectKeys(const QByteArray& path, std::vector<qint64>& keys, std::initializer_list<qint64> values = {}) {
+        Query scan(m_db, "SELECT rowid FROM " + damaged() + "." + m_table + ' ' + path);
+        scan.restart(values);
+        int rc = SQLITE_DONE;
+        while (!stopped(m_stop) && (rc = scan.step()) == SQLITE_ROW) keys.push_back(scan.integer(0));
+        if (stopped(m_stop)) return false;
+        if (rc != SQLITE_DONE) s_metDamage = true;
+        return rc == SQLITE_DONE;
+    }
+
+    // Whether a key reads in the table: 1 it does, 0 no row has it, -1 its
+    // place in the table cannot be read.
+    int probe(qint64 key) {
+        if (!m_probe) m_probe = std::make_unique<Query>(m_db, "SELECT rowid FROM " + damaged() + "." + m_table + " WHERE rowid = ?1");
+        m_probe->restart({key});
+        const int rc = m_probe->step();
+        return rc == SQLITE_ROW ? 1 : rc == SQLITE_DONE ? 0 : -1;
+    }
+
+    // The keys copied so far, in order.
+    std::vector<qint64> copiedKeys() {
+        std::vector<qint64> keys;
+        Query scan(m_db, "SELECT rowid FROM " + into() + '.' + m_table + " ORDER BY rowid");
+        while (scan.step() == SQLITE_ROW) keys.push_back(scan.integer(0));
+        return keys;
+    }
+
+    // Rows whose own page cannot be read, kept with what an index holds of
+    // them where that names them (a text that is not empty): a row that
+    // would be blank is not kept. The keys kept leave `lost`.
+    void keepFromIndex(const IndexPath& index, std::unordered_set<qint64>& lost, TableSalvage& s) {
+        QByteArrayList columns;
+        for (const QByteArray& c : index.columns)
+            if (c != m_keyColumn) columns << quoted(c);
+        if (columns.isEmpty() || lost.empty()) return;
+        Query scan(m_db, "SELECT rowid, " + columns.join(", ") + " FROM " + damaged() + "." + m_table + " INDEXED BY " +
+                             quoted(index.name));
+        QByteArrayList marks(columns.size() + 1, "?");
+        Query insert(m_db, "INSERT INTO " + into() + '.' + m_table + " (rowid, " + columns.join(", ") + ") VALUES (" +
+                               marks.join(", ") + ")");
+        while (!stopped(m_stop) && scan.step() == SQLITE_ROW) {
+            const qint64 key = scan.integer(0);
+            if (!lost.count(key)) continue;
+            bool named = false;
+            for (int i = 1; i <= columns.size(); ++i)
+                named = named || (sqlite3_column_type(scan.get(), i) == SQLITE_TEXT &&
+                                  !scan.text(i).trimmed().isEmpty());
+            if (!named) continue;
+            sqlite3_reset(insert.get());
+            for (int i = 0; i <= columns.size(); ++i) sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(scan.get(), i));
+            if (insert.step() != SQLITE_DONE) continue;
+            lost.erase(key);
+            ++s.inPart;
+        }
+    }
+
+    bool metDamage() const { return s_metDamage; }
+
+private:
+    int run(Query& q, TableSalvage& s) {
+        const int rc = q.step();
+        if (rc == SQLITE_DONE) s.read += sqlite3_changes(m_db);
+        else s_metDamage = true;
+        return rc;
+    }
+
+    sqlite3* m_db;
+    QByteArray m_table, m_keyColumn;
+    QByteArrayList m_columns;
+    QByteArray m_insert;
+    QByteArray m_insertAll;
+    bool m_withRowid = true;
+    bool s_metDamage = false;
+    const std::atomic<bool>* m_stop;
+    std::unique_ptr<Query> m_range, m_byKey, m_probe;
+};
+
+// The rows of keys[first, end): most ranges of keys read whole; one that does
+// not is halved until the rows that cannot be read are left to be read key
+// by key.
+void copyRanges(TableCopy& copy, const std::vector<qint64>& keys, std::size_t first, std::size_t end,
+                TableSalvage& s, const std::atomic<bool>* stop) {
+    constexpr std::size_t kFewest = 16;
+    if (first >= end || stopped(stop) || copy.copyRange(keys[first], keys[end - 1], s)) return;
+    if (end - first <= kFewest) return;
+    const std::size_t middle = first + (end - first) / 2;
+    copyRanges(copy, keys, first, middle, s, stop);
+    copyRanges(copy, keys, middle, end, s, stop);
+}
+
+// Where no path found every key of the table, the keys between those found
+// are looked for range by range; a range that meets damage is halved until
+// its keys are tried one by one. A key whose place in the table cannot be
+// read is one the table may have held: it goes to `lost`.
+void probeGap(TableCopy& copy, qint64 low, qint64 high, std::vector<qint64>& found, std::vector<qint64>& lost,
+              const std::atomic<bool>* stop) {
+    constexpr qint64 kFewest = 32;
+    if (low > high || stopped(stop)) return;
+    const std::size_t before = found.size();
+    if (copy.collectKeys("NOT INDEXED WHERE rowid BETWEEN ?1 AND ?2", found, {low, high})) return;
+    if (high - low < kFewest) {
+        const std::unordered_set<qint64> seen(found.begin() + qint64(before), found.end());
+        for (qint64 key = low; key <= high; ++key) {
+            if (seen.count(key)) continue;
+            const int at = copy.probe(key);
+            if (at > 0) found.push_back(key);
+            if (at < 0) lost.push_back(key);
+        }
+        return;
+    }
+    const qint64 middle = low + (high - low) / 2;
+    probeGap(copy, low, middle, found, lost, stop);
+    probeGap(copy, middle + 1, high, found, lost, stop);
+}
+
+void sortKeys(std::vector<qint64>& keys) {
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
+// Every key any path through the file finds of the table (the table forward
+// and backward, each index) ends up copied or counted as unreadable.
+TableSalvage salvageTable(sqlite3* db, const SchemaEntry& table, const std::vector<IndexPath>& indexes,
+                          std::optional<qint64> sequence, const std::atomic<bool>* stop) {
+    TableSalvage s;
+    TableCopy copy(db, table.name, stop);
+    if (!copy.withRowid()) {
+        if (!copy.copyAll(s)) {
+            s.uncounted = true;
+            s.metDamage = true;
+        }
+        return s;
+    }
+    std::vector<qint64> keys;
+    const bool forward = copy.collectKeys("NOT INDEXED", keys);
+    // Where the table's own order stops, the keys read before the damage and
+    // those read back from the end bound the rows that read in one go.
+    std::optional<qint64> readUpTo, readFrom;
+    if (!forward) {
+        if (!keys.empty()) readUpTo = keys.back();
+        const std::size_t before = keys.size();
+        copy.collectKeys("NOT INDEXED ORDER BY rowid DESC", keys);
+        if (keys.size() > before) readFrom = keys.back();
+    }
+    // An index read to its end holds the key of every row.
+    bool anIndexWhole = false;
+    for (const IndexPath& index : indexes)
+        anIndexWhole = copy.collectKeys("INDEXED BY " + quoted(index.name), keys) || anIndexWhole;
+    sortKeys(keys);
+    std::vector<qint64> lostUnseen;
+    if (!forward && !anIndexWhole) {
+        // The gaps between the keys found, from the first key a table that
+        // gives keys once gives to the last it recorded giving.
+        constexpr qint64 kMostProbed = 4'000'000;
+        const qint64 first = givesKeysOnce(table) ? 1 : (keys.empty() ? 1 : keys.front());
+        const qint64 last = std::max(keys.empty() ? 0 : keys.back(), sequence.value_or(0));
+        if (last - first < kMostProbed) {
+            std::vector<qint64> found;
+            qint64 from = first;
+            for (std::size_t i = 0; i <= keys.size(); ++i) {
+                const qint64 to = i < keys.size() ? keys[i] - 1 : last;
+                probeGap(copy, from, to, found, lostUnseen, stop);
+                if (i < keys.size()) from = keys[i] + 1;
+            }
+            keys.insert(keys.end(), found.begin(), found.end());
+            sortKeys(keys);
+        } else {
+            s.uncounted = true;
+        }
+    }
+    if (stopped(stop)) return s;
+    // The whole table at once where every path went through it.
+    const bool whole = forward && copy.copyAll(s);
+    std::vector<qint64> copied = copy.copiedKeys();
+    std::vector<qint64> missing;
+    std::set_difference(keys.begin(), keys.end(), copied.begin(), copied.end(), std::back_inserter(missing));
+    if (!whole && !keys.empty()) {
+        // The rows before the damage and after it, each in one read that
+        // stops short of the page the table's order could not pass.
+        if (readUpTo && *readUpTo > keys.front()) copy.copyRange(keys.front(), *readUpTo - 1, s);
+        if (readFrom && *readFrom < keys.back()) copy.copyRange(*readFrom + 1, keys.back(), s);
+        copied = copy.copiedKeys();
+        missing.clear();
+        std::set_difference(keys.begin(), keys.end(), copied.begin(), copied.end(), std::back_inserter(missing));
+        // Ranges short enough that one that meets damage wastes little.
+        constexpr std::size_t kRange = 256;
+        for (std::size_t at = 0; at < missing.size(); at += kRange)
+            copyRanges(copy, missing, at, std::min(missing.size(), at + kRange), s, stop);
+        copied = copy.copiedKeys();
+        missing.clear();
+        std::set_difference(keys.begin(), keys.end(), copied.begin(), copied.end(), std::back_inserter(missing));
+    }
+    std::unordered_set<qint64> lost;
+    for (qint64 key : missing)
+        if (stopped(stop) || !copy.copyByKey(key, s)) lost.insert(key);
+    for (const IndexPath& index : indexes) copy.keepFromIndex(index, lost, s);
+    s.unreadable = qint64(lost.size() + lostUnseen.size());
+    s.metDamage = s.metDamage || copy.metDamage() || s.unreadable > 0;
+    for (qint64 key : keys) s.largestKey = std::max(s.largestKey, key);
+    for (qint64 key : lostUnseen) s.largestKey = std::max(s.largestKey, key);
+    if (!copied.empty()) s.largestKey = std::max(s.largestKey, copied.back());
+    return s;
+}
+
+// The keys each AUTOINCREMENT table gave, as the damaged file recorded them;
+// what cannot be read is left out.
+std::map<QByteArray, qint64> sequenceOf(sqlite3* db) {
+    std::map<QByteArray, qint64> seq;
+    Query q(db, "SELECT name, seq FROM " + damaged() + ".sqlite_sequence");
+    while (q.step() == SQLITE_ROW) seq[q.text(0)] = q.integer(1);
+    return seq;
+}
+
+// No key is given twice: each table's sequence starts past every key the
+// damaged file gave or holds, readable or not (`largest`, of the tables that
+// give keys once), though its own record of them cannot be read.
+void keepSequence(sqlite3* db, std::map<QByteArray, qint64> seq, const std::map<QByteArray, qint64>& largest) {
+    for (const auto& [table, key] : largest) seq[table] = std::max(seq[table], key);
+    Query update(db, "UPDATE " + into() + ".sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2");
+    Query insert(db, "INSERT INTO " + into() + ".sqlite_sequence (name, seq) SELECT ?2, ?1 WHERE NOT EXISTS "
+                     "(SELECT 1 FROM " + into() + ".sqlite_sequence WHERE name = ?2) AND EXISTS "
+                     "(SELECT 1 FROM " + into() + ".sqlite_schema WHERE type = 'table' AND name = ?2)");
+    for (const auto& [table, key] : seq) {
+        for (Query* q : {&update, &insert}) {
+            sqlite3_reset(q->get());
+            sqlite3_bind_int64(q->get(), 1, key);
+            sqlite3_bind_text(q->get(), 2, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+            q->step();
+        }
+    }
+}
+
+qint64 countOf(sqlite3* db, const QByteArray& sql) {
+    Query q(db, sql);
+    return q.step() == SQLITE_ROW ? q.integer(0) : 0;
+}
+
+// The indexes of the table in the schema, with the columns each holds.
+std::vector<IndexPath> indexesOf(sqlite3* db, const std::vector<SchemaEntry>& schema, const QByteArray& table) {
+    std::vector<IndexPath> indexes;
+    for (const SchemaEntry& e : schema) {
+        if (e.type != "index" || e.table != table) continue;
+        IndexPath index{e.name, {}};
+        Query info(db, "PRAGMA " + damaged() + ".index_xinfo(" + quoted(e.name) + ")");
+        while (info.step() == SQLITE_ROW)
+            if (info.integer(1) >= 0) index.columns << info.text(2);
+        indexes.push_back(std::move(index));
+    }
+    return indexes;
+}
+
+}  // namespace
+
+void salvageWith(const QString& schemaSql, std::vector<KeyReference> references) {
+    const std::lock_guard<std::mutex> lock(rules().guard);
+    rules().schemaSql = schemaSql;
+    rules().references = std::move(references);
+}
+
+quint32 changeCounterOf(sqlite3* db, const char* schema) {
+    sqlite3_file* file = nullptr;
+    unsigned char header[4] = {};
+    if (sqlite3_file_control(db, schema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
+        file->pMethods->xRead(file, header, sizeof header, 24) != SQLITE_OK)
+        return 0;
+    return (quint32(header[0]) << 24) | (quint32(header[1]) << 16) | (quint32(header[2]) << 8) | header[3];
+}
+
+namespace {
+
+// Salvages the damaged schema of the connection into the copy (an empty
+// database, by its URI), attached to it here where `attachCopy` says so.
+SalvageCounts salvageBetween(sqlite3* from, const QByteArray& copyUri, const std::atomic<bool>* stop, bool attachCopy) {
+    SalvageCounts result;
+    QString schemaSql;
+    std::vector<KeyReference> references;
+    {
+        const std::lock_guard<std::mutex> lock(rules().guard);
+        schemaSql = rules().schemaSql;
+        references = rules().references;
+    }
+    // A header that counts more pages than the file has, or a schema entry
+    // SQLite cannot take, stops no read of what is there.
+    exec(from, "PRAGMA writable_schema = ON");
+    exec(from, "PRAGMA temp_store = MEMORY");
+    // The schema a new file has, with its rows: where the file's own schema
+    // cannot be read, and for tables none of whose rows can be.
+    Query attachDelivered(from, "ATTACH ':memory:' AS " + kDelivered);
+    if (attachDelivered.step() != SQLITE_DONE) return result;
+    // The delivered schema goes in through a connection of its own (a script
+    // names no schema): it is copied into the attached one by the backup API.
+    {
+        Connection fresh;
+        if (sqlite3_open_v2(":memory:", &fresh.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
+            exec(fresh.db, schemaSql.toUtf8()) != SQLITE_OK)
+            return result;
+        sqlite3_backup* backup = sqlite3_backup_init(from, kDelivered.constData(), fresh.db, "main");
+        if (!backup) return result;
+        sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+    }
+    bool schemaRead = false;
+    std::vector<SchemaEntry> schema = schemaOf(from, damaged(), &schemaRead);
+    if (!schemaRead) schema = schemaOf(from, kDelivered, &schemaRead);
+    if (schema.empty()) return result;
+
+    Connection copy;
+    if (sqlite3_open_v2(copyUri.constData(), &copy.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                        nullptr) != SQLITE_OK)
+        return result;
+    const QByteArray pageSize = firstText(from, "PRAGMA " + damaged() + ".page_size");
+    const QByteArray userVersion = firstText(from, "PRAGMA " + damaged() + ".user_version");
+    if (!pageSize.isEmpty()) exec(copy.db, "PRAGMA page_size = " + QByteArray::number(pageSize.toInt()));
+    for (const SchemaEntry& e : schema)
+        if (isCopied(e) && exec(copy.db, e.sql) != SQLITE_OK) return result;
+
+    if (attachCopy) {
+        Query attach(from, "ATTACH ?1 AS " + into());
+        sqlite3_bind_text(attach.get(), 1, copyUri.constData(), int(copyUri.size()), SQLITE_STATIC);
+        if (attach.step() != SQLITE_DONE) return result;
+    }
+    // Each statement is a transaction of its own: one that meets damage is
+    // undone alone.
+    exec(from, "PRAGMA " + into() + ".journal_mode = MEMORY");
+    exec(from, "PRAGMA " + into() + ".synchronous = OFF");
+    const std::map<QByteArray, qint64> sequence = sequenceOf(from);
+    std::map<QByteArray, qint64> largest;
+    std::map<QByteArray, TableSalvage> tables;
+    for (const SchemaEntry& e : schema) {
+        if (!isCopied(e) || stopped(stop)) continue;
+        const auto seq = sequence.find(e.name);
+        TableSalvage s = salvageTable(from, e, indexesOf(from, schema, e.name),
+                                      seq == sequence.end() ? std::nullopt : std::optional<qint64>(seq->second), stop);
+        if (givesKeysOnce(e) && s.largestKey != std::numeric_limits<qint64>::min()) largest[e.name] = s.largestKey;
+        tables[e.name] = s;
+    }
+    if (stopped(stop)) return result;
+    // A row naming a row that was not kept (a couple one of whose people was
+    // lost) is not kept either; the keys it names were given all the same.
+    for (const KeyReference& ref : references) {
+        if (!tables.count(ref.table) || !tables.count(ref.rowsOf)) continue;
+        const qint64 named = countOf(from, "SELECT max(" + quoted(ref.column) + ") FROM " + into() + '.' +
+                                               quoted(ref.table));
+        if (named > 0) largest[ref.rowsOf] = std::max(largest.count(ref.rowsOf) ? largest[ref.rowsOf] : 0, named);
+    }
+    for (const KeyReference& ref : references) {
+        if (!tables.count(ref.table) || !tables.count(ref.rowsOf)) continue;
+        const QByteArray column = quoted(ref.column);
+        if (exec(from, "DELETE FROM " + into() + '.' + quoted(ref.table) + " WHERE " + column + " IS NOT NULL AND " +
+                           column + " <> 0 AND " + column + " NOT IN (SELECT rowid FROM " + into() + '.' +
+                           quoted(ref.rowsOf) + ")") == SQLITE_OK) {
+            const qint64 dropped = sqlite3_changes(from);
+            tables[ref.table].read -= dropped;
+            tables[ref.table].unreadable += dropped;
+        }
+    }
+    // A table that met damage and kept none of its rows (the settings row)
+    // takes the rows a new file is delivered with.
+    for (auto& [name, s] : tables) {
+        const QByteArray table = quoted(name);
+        if (s.metDamage && countOf(from, "SELECT count(*) FROM " + into() + '.' + table) == 0)
+            exec(from, "INSERT INTO " + into() + '.' + table + " SELECT * FROM " + kDelivered + '.' + table);
+    }
+    keepSequence(from, sequence, largest);
+    for (const auto& [name, s] : tables) {
+        const QString table = QString::fromUtf8(name);
+        result.read += s.read;
+        if (s.unreadable > 0) result.unreadable[table] = s.unreadable;
+        if (s.inPart > 0) result.inPart[table] = s.inPart;
+        if (s.uncounted) result.uncounted.insert(table);
+    }
+    if (attachCopy && exec(from, "DETACH " + into()) != SQLITE_OK) return result;
+    exec(from, "DETACH " + kDelivered);
+
+    for (const char* type : {"index", "view", "trigger"})
+        for (const SchemaEntry& e : schema)
+            if (e.type == type && !isInternal(e) && !e.sql.isEmpty()) exec(copy.db, e.sql);
+    if (!userVersion.isEmpty())
+        exec(copy.db, "PRAGMA user_version = " + QByteArray::number(userVersion.toLongLong()));
+    // SQLite built the copy, its indexes from its tables: its check of every
+    // page and record is the check a copy needs.
+    result.made = !stopped(stop) && firstText(copy.db, "PRAGMA quick_check") == "ok";
+    return result;
+}
+
+// Another program's lock is waited for as the program's connections wait,
+// but no longer than until the salvage is stopped.
+int waitUnlessStopped(void* stop, int attempts) {
+    constexpr int kStepMs = 10;
+    if (attempts * kStepMs >= 5000 || stopped(static_cast<const std::atomic<bool>*>(stop))) return 0;
+    sqlite3_sleep(kStepMs);
+    return 1;
+}
+
+}  // namespace
+
+SalvageCounts salvageInto(sqlite3* from, const QByteArray& copyUri, const std::atomic<bool>* stop) {
+    schemas = {"main", "salvage"};
+    return salvageBetween(from, copyUri, stop, true);
+}
+
+SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, const std::atomic<bool>* stop,
+                          const std::function<void(sqlite3*)>& reading, quint32* changeCounter) {
+    Connection db;
+    if (sqlite3_open_v2(copyUri.constData(), &db.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        return {};
+    sqlite3_busy_handler(db.db, waitUnlessStopped, const_cast<std::atomic<bool>*>(stop));
+    // A header that counts more pages than the file has, or a schema entry
+    // SQLite cannot take, stops no read of what is there.
+    exec(db.db, "PRAGMA writable_schema = ON");
+    // Through the system's own files, not the copy's memory.
+    const sqlite3_vfs* files = sqlite3_vfs_find(nullptr);
+    const QByteArray file = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro&vfs=" +
+                            QByteArray(files ? files->zName : "unix");
+    // A file whose list of tables cannot be read at all is not attached: no
+    // row can be found, and the copy holds the tables (and the settings) a
+    // new file has.
+    Query attach(db.db, "ATTACH ?1 AS damaged");
+    sqlite3_bind_text(attach.get(), 1, file.constData(), int(file.size()), SQLITE_STATIC);
+    attach.step();
+    // Its pages are read more than once (the keys of every path, then the
+    // rows): through a memory map, as the program's connections read them.
+    exec(db.db, "PRAGMA damaged.mmap_size = 268435456");
+    schemas = {"damaged", "main"};
+    if (reading) reading(db.db);
+    if (changeCounter) *changeCounter = changeCounterOf(db.db, "damaged");
+    SalvageCounts counts = salvageBetween(db.db, copyUri, stop, false);
+    if (reading) reading(nullptr);
+    schemas = {"main", "salvage"};
+    return counts;
+}
+
+// ---------------------------------------------------------------- the copy the pages read
+
+namespace {
+
+// The salvage of one file, on a thread of its own, and its copy in memory,
+// kept while the keeper's connection is open.
+struct Copy {
+    ~Copy() {
+        stop = true;
+        {
+            const std::lock_guard<std::mutex> lock(guard);
+            if (reading) sqlite3_interrupt(reading);
+        }
+        if (thread.joinable()) thread.join();
+        sqlite3_close_v2(keeper);
+    }
+    QString path;
+    QByteArray uri;
+    sqlite3* keeper = nullptr;
+    std::thread thread;
+    QFuture<void> done;
+    std::atomic<bool> stop{false};
+    std::mutex guard;
+    sqlite3* reading = nullptr;  // while the salvage reads, so that a stop can interrupt it
+    SalvageCounts counts;
+    quint32 changeCounter = 0;
+};
+
+struct Copies {
+    std::mutex guard;
+    std::map<QString, std::shared_ptr<Copy>> byFile;  // by fileKey
+    quint64 made = 0;
+};
+
+Copies& copies() {
+    static auto* all = new Copies;
+    return *all;
+}
+
+void salvageOnItsThread(Copy& c) {
+    c.counts = salvageFile(
+        c.path, c.uri, &c.stop,
+        [&c](sqlite3* reading) {
+            const std::lock_guard<std::mutex> lock(c.guard);
+            c.reading = reading;
+            if (reading && c.stop) sqlite3_interrupt(reading);
+        },
+        &c.changeCounter);
+}
+
+void forgetCopies(const QString& path) {
+    std::vector<std::shared_ptr<Copy>> going;
+    {
+        Copies& all = copies();
+        const std::lock_guard<std::mutex> lock(all.guard);
+        if (path.isEmpty()) {
+            for (auto& [key, copy] : all.byFile) going.push_back(copy);
+            all.byFile.clear();
+        } else if (const auto it = all.byFile.find(fileKey(path)); it != all.byFile.end()) {
+            going.push_back(it->second);
+            all.byFile.erase(it);
+        }
+    }
+    going.clear();  // each stops its salvage and lets its copy go
+}
+
+std::shared_ptr<Copy> copyOf(const QString& path, bool begin) {
+    static const bool following = [] {
+        whenStateForgotten(forgetCopies);
+        return true;
+    }();
+    (void)following;
+    Copies& all = copies();
+    const std::lock_guard<std::mutex> lock(all.guard);
+    const QString key = fileKey(path);
+    if (const auto it = all.byFile.find(key); it != all.byFile.end()) return it->second;
+    if (!begin) return nullptr;
+    auto copy = std::make_shared<Copy>();
+    copy->path = path;
+    copy->uri = "file:/kinfolio-salvage-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(++all.made) +
+                "?vfs=memdb";
+    if (sqlite3_open_v2(copy->uri.constData(), &copy->keeper,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        sqlite3_close(copy->keeper);
+        copy->keeper = nullptr;
+    }
+    QPromise<void> promise;
+    copy->done = promise.future();
+    promise.start();
+    copy->thread = std::thread([c = copy.get(), promise = std::move(promise)]() mutable {
+        if (c->keeper) salvageOnItsThread(*c);
+        promise.finish();
+    });
+    all.byFile.emplace(key, copy);
+    return copy;
+}
+
+}  // namespace
+
+QByteArray salvagedCopy(const QString& path) {
+    const std::shared_ptr<Copy> copy = copyOf(path, true);
+    awaitAsAChangeAwaitsTheCheck(copy->done);
+    return copy->done.isFinished() && copy->counts.made ? copy->uri : QByteArray();
+}
+
+void beginSalvage(const QString& path) { copyOf(path, true); }
+
+bool salvageReady(const QString& path) {
+    const std::shared_ptr<Copy> copy = copyOf(path, false);
+    return copy && copy->done.isFinished() && copy->counts.made;
+}
+
+SalvageCounts salvageCounts(const QString& path, quint32* changeCounter) {
+    const std::shared_ptr<Copy> copy = copyOf(path, false);
+    if (!copy || !copy->done.isFinished()) return {};
+    if (changeCounter) *changeCounter = copy->changeCounter;
+    return copy->counts;
+}
+
+void abandonSalvages() {
+    std::vector<std::shared_ptr<Copy>> running;
+    {
+        Copies& all = copies();
+        const std::lock_guard<std::mutex> lock(all.guard);
+        for (const auto& [key, copy] : all.byFile)
+            if (!copy->done.isFinished()) running.push_back(copy);
+    }
+    // Each stops within a read or two and is joined; it stays known as not
+    // made, so nothing begins it again before the file's state is forgotten.
+    for (const std::shared_ptr<Copy>& copy : running) {
+        copy->stop = true;
+        {
+            const std::lock_guard<std::mutex> lock(copy->guard);
+            if (copy->reading) sqlite3_interrupt(copy->reading);
+        }
+        if (copy->thread.joinable()) copy->thread.join();
+    }
+}
+
+}  // namespace platform
