@@ -1,11 +1,16 @@
 // How long the calendar page takes on a month of 5,000 events: opening it
 // from the main page on that month, and moving into that month with "Next";
 // and the month printed with the day's list when an event's notes are a
-// megabyte on one line, beside the same notes in 80-character lines.
+// megabyte on one line, beside the same notes in 80-character lines; and a
+// key typed at the end of such notes in the event editor, beside a plain text
+// box given the same text.
 //
 // Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Calendar
 
 #include "benchprogram.h"
+#include "long_note_typing.h"
+#include "calendar/frmCalEdit.h"
+#include "calendar/modCalVariables.h"
 #include "calendar/calendarTexts.h"
 #include "calendar/frmPrintCal.h"
 #include "calendar/frmReminders.h"
@@ -16,9 +21,11 @@
 #include "platform/widgets/controls.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/lists.h"
+#include "platform/widgets/notesBox.h"
 #include "shell/frmIntro.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QRadioButton>
@@ -156,5 +163,46 @@ void BM_CalendarPrintoutLongNote(benchmark::State& state) {
     state.counters["ratio"] = median(ratios);
 }
 BENCHMARK(BM_CalendarPrintoutLongNote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A key typed at the end of an event's long notes in the event editor's edit
+// panel, the event chosen as a user chooses it, and the whole notes pasted
+// over themselves, beside a plain text box (long_note_typing.h).
+void BM_LongNoteTypingEventEditor(benchmark::State& state) {
+    const QString note = longNote(int(state.range(0)), int(state.range(1)));
+    platform::Database db(QStringLiteral("%1/almanor2002.mdb").arg(program().folder()));
+    const QDate day(kBusyYear, 3, 11);
+    db.exec("INSERT INTO Reminders (Month, Date, Event, Notes, Time) VALUES (?, ?, 'Gate', ?, '09:00:00')",
+            {calendar::monthName(day.month()), day.toString(Qt::ISODate), note});
+    const QVariant id = db.scalar("SELECT max(ID) FROM Reminders");
+    platform::clock::set(QDateTime(day, QTime(9, 0)));
+    FrmReminders& page = openCalendar();
+    bool typed = false;
+    QTimer::singleShot(0, [&] {
+        auto* editor = platform::forms::ifLoaded<FrmCalEdit>();
+        if (!editor) return;
+        click(*editor, 2);  // Edit an existing event
+        auto* events = editor->ctl<platform::ListBox>("lstChanges");
+        for (int row = 0; row < events->ListCount(); ++row)
+            if (events->List(row) == QLatin1String("Gate")) events->setListIndex(row);
+        BenchProgram::settle();
+        if (editor->ctl<QLineEdit>("txtEvent")->text() == QLatin1String("Gate")) {
+            typed = true;
+            typeBesidePlainBox(state, editor->ctl<platform::NotesBox>("txtNotesEdit"), note);
+        }
+        platform::forms::unloadByName(FrmCalEdit::FormName);
+    });
+    emit page.dayLabel(day.day() + gFirstWeekday - 2)->clicked();
+    BenchProgram::settle();
+    if (!typed) state.SkipWithError("the event was not chosen in the editor");
+    click(page, 2);
+    db.exec("DELETE FROM Reminders WHERE ID = ?", {id});
+    platform::clock::reset();
+}
+BENCHMARK(BM_LongNoteTypingEventEditor)
+    ->Args({1024, 0})
+    ->Args({1024, 80})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 }  // namespace

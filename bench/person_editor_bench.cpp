@@ -8,6 +8,7 @@
 // Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Person
 
 #include "benchprogram.h"
+#include "long_note_typing.h"
 #include "person_editor/frmNew.h"
 #include "platform/data/database.h"
 #include "platform/widgets/form.h"
@@ -17,15 +18,9 @@
 #include "platform/widgets/notesBox.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
-#include <algorithm>
-#include <initializer_list>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -91,20 +86,6 @@ void BM_NextPersonWithoutPhoto(benchmark::State& state) {
     moveNext(state, kWithPhoto, people - kWithPhoto - 1);
 }
 BENCHMARK(BM_NextPersonWithoutPhoto)->Apply(atEachSize)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-
-// The box focused in its active window, as a click leaves it; then Ctrl+End
-// in it and a letter typed, as the keyboard sends them.
-void focusIn(QWidget* box) {
-    box->window()->activateWindow();
-    QApplication::setActiveWindow(box->window());
-    box->setFocus();
-}
-
-void typeAtTheEnd(QWidget* box) {
-    focusIn(box);
-    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_X);
-}
 
 // The floor: a plain text box of the notes box's size and font given the
 // note, shown, typed into and read back. It breaks its lines anywhere: left
@@ -181,11 +162,8 @@ BENCHMARK(BM_LongNote)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// A key typed at the end of a long note in the open editor, until the box has
-// taken it and drawn it, beside the same key typed in a plain text box of
-// the same size and font given the same text (breaking its lines anywhere,
-// as the floor above), taken in turn; the ratio is of each key's time to
-// the plain box's next key. Then the whole note pasted over itself, in each.
+// A key typed at the end of a long note in the open editor, and the whole
+// note pasted over itself, beside a plain text box (long_note_typing.h).
 void BM_LongNoteTyping(benchmark::State& state) {
     const QString note = longNote(int(state.range(0)), int(state.range(1)));
     BenchProgram& running = program(1000);
@@ -201,58 +179,12 @@ void BM_LongNoteTyping(benchmark::State& state) {
     editor = &openEditor();
     editor->ctl<QPushButton>("cmdLast")->click();
     BenchProgram::settle();
-    auto* box = editor->ctl<QPlainTextEdit>("txtNotes");
     emit editor->ctl<platform::Label>("lblOptions", 7)->clicked();  // Edit
-    typeAtTheEnd(box);
-    BenchProgram::settle();
-
-    QPlainTextEdit plain;
-    plain.setFont(box->font());
-    plain.setWordWrapMode(QTextOption::WrapAnywhere);
-    plain.resize(box->size());
-    plain.setPlainText(note);
-    plain.show();
-    BenchProgram::settle();
-    typeAtTheEnd(&plain);
-    BenchProgram::settle();
-
-    // The keys given, in the focused box, until it is drawn.
-    const auto keysSeconds = [](QWidget* into, std::initializer_list<QKeyCombination> keys) {
-        focusIn(into);
-        QElapsedTimer clock;
-        clock.start();
-        for (const QKeyCombination key : keys) QTest::keyClick(into, key.key(), key.keyboardModifiers());
-        into->repaint();
-        BenchProgram::settle();
-        return double(clock.nsecsElapsed()) / 1e9;
-    };
-    const auto keySeconds = [&](QWidget* into) { return keysSeconds(into, {Qt::Key_X}); };
-    std::vector<double> ratios, floors, keys;
-    for (auto _ : state) {
-        const double own = keySeconds(box);
-        state.SetIterationTime(own);
-        keys.push_back(own);
-        floors.push_back(keySeconds(&plain));
-        ratios.push_back(own / floors.back());
-    }
-    if (static_cast<platform::NotesBox*>(box)->text().size() != note.size() + 1 + qsizetype(keys.size()))
-        state.SkipWithError("the box did not take every key");
-    // The whole note pasted over itself, in each box.
-    QGuiApplication::clipboard()->setText(note);
-    const auto pasteSeconds = [&](QWidget* into) {
-        return keysSeconds(into, {Qt::ControlModifier | Qt::Key_A, Qt::ControlModifier | Qt::Key_V});
-    };
-    state.counters["paste_ms"] = pasteSeconds(box) * 1000;
-    state.counters["paste_floor_ms"] = pasteSeconds(&plain) * 1000;
-    if (static_cast<platform::NotesBox*>(box)->text() != note) state.SkipWithError("the paste did not take");
+    typeBesidePlainBox(state, editor->ctl<platform::NotesBox>("txtNotes"), note);
     emit editor->ctl<platform::Label>("lblOptions", 4)->clicked();  // Cancel
     platform::forms::unloadByName(FrmNew::FormName);
     BenchProgram::settle();
     db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {notes, shown});
-    state.counters["key_ms"] = median(keys) * 1000;
-    state.counters["longest_key_ms"] = *std::max_element(keys.begin(), keys.end()) * 1000;
-    state.counters["floor_ms"] = median(floors) * 1000;
-    state.counters["ratio"] = median(ratios);
 }
 BENCHMARK(BM_LongNoteTyping)
     ->Args({1024, 0})

@@ -9,6 +9,7 @@
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/guard.h"
 #include "platform/widgets/lists.h"
+#include "platform/widgets/notesBox.h"
 #include "platform/widgets/twips.h"
 #include "shared/listFiles.h"
 #include "shared/modMouseMove.h"
@@ -23,7 +24,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTextEdit>
 
 using platform::Frame;
 using platform::Label;
@@ -56,8 +56,8 @@ bool addsText(const QEvent& event) {
     return !key.text().isEmpty() && key.text().at(0).isPrint();
 }
 
-std::optional<QString> notesOf(const QTextEdit* box) {
-    const QString text = box->toPlainText();
+std::optional<QString> notesOf(const platform::NotesBox* box) {
+    const QString text = box->text();
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
@@ -174,8 +174,7 @@ void FrmCalEdit::buildAddPanel() {
     makeText(fraAdd, "Format example: 5:15pm", 1680, 1335, 2415);
 
     makeText(fraAdd, "Step 3. Add further details for your event (optional)", 120, 1740, 5520);
-    txtNotes = make<QTextEdit>("txtNotes", fraAdd);
-    txtNotes->setAcceptRichText(false);
+    txtNotes = make<platform::NotesBox>("txtNotes", fraAdd);
     txtNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     moveTwips(txtNotes, 120, 2040, 5520, 1095);
 
@@ -216,8 +215,7 @@ void FrmCalEdit::buildEditPanel() {
     moveTwips(txtTime, 3600, 900, 1215, 285);
     makeText(fraEdit, "Format example: 5:15pm", 3600, 1230, 2040);
     makeText(fraEdit, "Details:", 120, 2040, 1095);
-    txtNotesEdit = make<QTextEdit>("txtNotesEdit", fraEdit);
-    txtNotesEdit->setAcceptRichText(false);
+    txtNotesEdit = make<platform::NotesBox>("txtNotesEdit", fraEdit);
     txtNotesEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     moveTwips(txtNotesEdit, 120, 2340, 5520, 855);
 

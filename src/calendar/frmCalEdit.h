@@ -8,12 +8,12 @@
 
 class QComboBox;
 class QLineEdit;
-class QTextEdit;
 
 namespace platform {
 class Frame;
 class Label;
 class ListBox;
+class NotesBox;
 class Timer;
 }  // namespace platform
 
@@ -62,12 +62,12 @@ private:
     platform::Frame* fraOptions = nullptr;
     QComboBox* cboReminders = nullptr;
     QLineEdit* txtAddTime = nullptr;
-    QTextEdit* txtNotes = nullptr;
+    platform::NotesBox* txtNotes = nullptr;
     platform::ListBox* lstDelete = nullptr;
     platform::ListBox* lstChanges = nullptr;
     QLineEdit* txtEvent = nullptr;
     QLineEdit* txtTime = nullptr;
-    QTextEdit* txtNotesEdit = nullptr;
+    platform::NotesBox* txtNotesEdit = nullptr;
     platform::Label* lblDone = nullptr;
     platform::Label* lblDone2 = nullptr;
     platform::Label* lblDone3 = nullptr;

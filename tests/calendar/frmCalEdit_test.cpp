@@ -4,6 +4,7 @@
 
 #include "calendarTest.h"
 
+#include "platform/widgets/notesBox.h"
 #include "userInput.h"
 
 #include <QAbstractItemView>
@@ -12,6 +13,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <algorithm>
 
 using platform::Label;
 
@@ -58,7 +62,7 @@ protected:
     static void add(FrmCalEdit& e, const QString& name, const QString& time, const QString& notes = {}) {
         enterName(nameBox(e), name);
         retype(e.ctl<QLineEdit>("txtAddTime"), time);
-        retype(e.ctl<QTextEdit>("txtNotes"), notes);
+        retype(e.ctl<platform::NotesBox>("txtNotes"), notes);
         action(e, 0);
     }
     static QString title(FrmCalEdit& e) { return e.ctl<Label>("lblDate")->text(); }
@@ -94,7 +98,7 @@ TEST_F(EditorTest, AddStoresTheRowAndTheDayListFollowsInTimeOrder) {
         EXPECT_FALSE(e.ctl<QWidget>("lblDone3")->isHidden());
         EXPECT_TRUE(e.ctl<QComboBox>("cboReminders")->currentText().isEmpty());
         EXPECT_TRUE(e.ctl<QLineEdit>("txtAddTime")->text().isEmpty());
-        EXPECT_TRUE(e.ctl<QTextEdit>("txtNotes")->toPlainText().isEmpty());
+        EXPECT_TRUE(e.ctl<platform::NotesBox>("txtNotes")->text().isEmpty());
         EXPECT_FALSE(e.ctl<QWidget>("fraAdd")->isHidden()) << "the panel stays open for the next event";
         add(e, "Lunch", "");
         // The mark goes at the second tick after the last action.
@@ -135,7 +139,7 @@ TEST_F(EditorTest, TimesAcceptedAndRefused) {
                 EXPECT_EQ(rows().size(), before) << "nothing stored";
                 EXPECT_EQ(e.ctl<QComboBox>("cboReminders")->currentText(), "Check") << "the boxes keep their text";
                 EXPECT_EQ(e.ctl<QLineEdit>("txtAddTime")->text(), c.typed);
-                EXPECT_EQ(e.ctl<QTextEdit>("txtNotes")->toPlainText(), "kept");
+                EXPECT_EQ(e.ctl<platform::NotesBox>("txtNotes")->text(), "kept");
             }
         }
     });
@@ -349,11 +353,11 @@ TEST_F(EditorTest, EditLoadsTheChosenEventAndApplyResorts) {
         chooseLine(e, "lstChanges", 2);
         EXPECT_EQ(e.ctl<QLineEdit>("txtEvent")->text(), "Same");
         EXPECT_EQ(e.ctl<QLineEdit>("txtTime")->text(), "10:00 am");
-        EXPECT_EQ(e.ctl<QTextEdit>("txtNotesEdit")->toPlainText(), "second");
+        EXPECT_EQ(e.ctl<platform::NotesBox>("txtNotesEdit")->text(), "second");
 
         retype(e.ctl<QLineEdit>("txtEvent"), "Moved");
         retype(e.ctl<QLineEdit>("txtTime"), "7:00 am");
-        retype(e.ctl<QTextEdit>("txtNotesEdit"), "");
+        retype(e.ctl<platform::NotesBox>("txtNotesEdit"), "");
         action(e, 2);
         EXPECT_TRUE(dlg::texts().isEmpty());
         EXPECT_FALSE(e.ctl<QWidget>("lblDone")->isHidden());
@@ -449,12 +453,12 @@ TEST_F(EditorTest, ReopeningTheAddPanelPresetsAgainAndEmptiesTheDetails) {
         editorOption(e, 0);
         retype(nameBox(e), "Mine");
         retype(e.ctl<QLineEdit>("txtAddTime"), "9am");
-        retype(e.ctl<QTextEdit>("txtNotes"), "details");
+        retype(e.ctl<platform::NotesBox>("txtNotes"), "details");
         editorOption(e, 2);
         editorOption(e, 0);
         EXPECT_EQ(e.ctl<QComboBox>("cboReminders")->currentText(), "Family visit");
         EXPECT_EQ(e.ctl<QLineEdit>("txtAddTime")->text(), "9am");
-        EXPECT_TRUE(e.ctl<QTextEdit>("txtNotes")->toPlainText().isEmpty());
+        EXPECT_TRUE(e.ctl<platform::NotesBox>("txtNotes")->text().isEmpty());
     });
 }
 
@@ -531,6 +535,79 @@ TEST_F(EditorTest, EachSaveOnAFileGoneSaysTheChangeWasNotSaved) {
         });
     }
     EXPECT_EQ(rows(), before);
+}
+
+// The characters a text box lays out again for the changes made while this
+// watches: Qt lays out again, whole, every block a change touches.
+class LaidOutAgain {
+public:
+    explicit LaidOutAgain(QTextDocument* document) {
+        QObject::connect(document, &QTextDocument::contentsChange, &m_watch, [this, document](int at, int, int added) {
+            for (QTextBlock b = document->findBlock(at); b.isValid() && b.position() <= at + added; b = b.next())
+                m_count += b.length();
+        });
+    }
+    qint64 take() { return std::exchange(m_count, 0); }
+
+private:
+    QObject m_watch;
+    qint64 m_count = 0;
+};
+
+// Keys typed at the end of a note with a long line, in either notes box of
+// the editor, go at its end, each laying out a short stretch of the note
+// again; the event saved keeps the note exactly as typed.
+TEST_F(EditorTest, KeysAtTheEndOfALongNoteGoThereAndTheNoteIsSavedAsTyped) {
+    const QDate day(2026, 12, 12);
+    const QString note = "Gate code:\n" + QString("0123456789abcdefABCDEFxy").repeated(4'200);  // 100,811 characters
+    const QString typed = " and more";
+    addEvent(day, "Gate", "09:00:00", "old");
+    openCalendar();
+    const struct {
+        const char* box;
+        const char* event;
+        std::function<void(FrmCalEdit&)> open;
+        std::function<void(FrmCalEdit&)> save;
+    } panels[] = {
+        {"txtNotes", "Visit",
+         [&](FrmCalEdit& e) {
+             editorOption(e, 0);
+             retype(nameBox(e), "Visit");
+             pasteOver(e.ctl<QWidget>("txtNotes"), note);
+         },
+         [](FrmCalEdit& e) { action(e, 0); }},
+        {"txtNotesEdit", "Gate",
+         [&](FrmCalEdit& e) {
+             folder.open()->exec("UPDATE Reminders SET Notes = ? WHERE Event = 'Gate'", {note});
+             editorOption(e, 2);
+             chooseLine(e, "lstChanges", int(entries(e, "lstChanges").indexOf("Gate")));
+         },
+         [](FrmCalEdit& e) { action(e, 2); }},
+    };
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.box);
+        inEditor(12, [&](FrmCalEdit& e) {
+            p.open(e);
+            QApplication::processEvents();
+            auto* box = e.ctl<QWidget>(p.box);
+            LaidOutAgain laidOut(box->findChild<QTextDocument*>());
+            userInput::press(box, Qt::Key_End, Qt::ControlModifier);
+            qint64 most = 0;
+            for (const QChar c : typed) {
+                laidOut.take();
+                QTest::keyClicks(userInput::keyTarget(), QString(c));
+                QApplication::processEvents();
+                most = std::max(most, laidOut.take());
+            }
+            EXPECT_LE(most, 3 * platform::NotesBox::kLongestBlock) << "characters laid out again for a key";
+            p.save(e);
+            EXPECT_TRUE(dlg::texts().isEmpty());
+        });
+        const QVariant saved = folder.open()->scalar("SELECT Notes FROM Reminders WHERE Event = ?", {p.event});
+        EXPECT_EQ(saved.toString().size(), note.size() + typed.size());
+        EXPECT_TRUE(saved.toString() == note + typed) << "the note saved as typed";
+    }
+    EXPECT_EQ(rows("Event").size(), 2);
 }
 
 TEST_F(EditorTest, CloseWindowReleasesTheEditor) {
