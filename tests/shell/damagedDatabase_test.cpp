@@ -29,6 +29,8 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -362,6 +364,14 @@ QString repairedMessage(const QString& path, const QString& kept, const QString&
 
 const QString kNoneLost = QStringLiteral("No person, couple or event was lost.");
 
+// The start's question on a file damaged where it reads first.
+QString repairQuestion(const QString& path, const QString& kept) {
+    return QStringLiteral("The database file %1 is damaged. Repair it now? Kinfolio keeps the damaged file beside it "
+                          "as %2 and copies every record it can read back into %1. If you answer No, Kinfolio shows "
+                          "what can be read, but saves no change.")
+        .arg(path, kept);
+}
+
 QByteArray bytesOf(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -624,6 +634,43 @@ protected:
         return QStringLiteral("%1, %2 and %3 could not be read.").arg(counts[0], counts[1], counts[2]) + names;
     }
 
+    // Every page reads what the repair then keeps.
+    void expectShown(const std::map<QString, QList<QVariantList>>& kept) {
+        auto shown = folder.open();
+        for (const Table& table : kTables)
+            EXPECT_EQ(shown->rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table.name, table.key)),
+                      kept.at(table.name))
+                << "before the repair: " << table.name;
+    }
+
+    // The repair from the menu: what it says it lost, the damaged file kept
+    // byte for byte, and the rows it keeps.
+    void expectRepairKeeps(const std::map<QString, QList<QVariantList>>& kept, const QString& lost) {
+        dlg::clear();
+        dlg::answer(platform::dialogs::Answer::Yes);
+        menu("mnuCompact")->trigger();
+        const QString keptFile = folder.file("almanor2002 (damaged 2026-12-14).mdb");
+        EXPECT_EQ(dlg::texts().value(1), repairedMessage(folder.database(), keptFile, lost));
+        EXPECT_EQ(bytesOf(keptFile), damaged);
+        auto db = folder.open();
+        EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
+        for (const Table& table : kTables)
+            EXPECT_EQ(db->rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table.name, table.key)),
+                      kept.at(table.name))
+                << table.name;
+        EXPECT_EQ(db->scalar("SELECT seq FROM sqlite_sequence WHERE name = 'People'").toLongLong(), 201);
+    }
+
+    // The program ends, and the file is the sound one again.
+    void putBack(const QByteArray& sound) {
+        kinfolio::stop();
+        letGoOfTheFile();
+        QFile::remove(folder.file("almanor2002 (damaged 2026-12-14).mdb"));
+        QFile::remove(folder.database());
+        writeAt(folder.database(), 0, sound);
+        platform::forgetNotWritten();
+    }
+
     std::map<QString, Rows> before;
     QByteArray damaged;
 };
@@ -684,37 +731,64 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
         platform::finishBackgroundChecks();
         settle();
         ASSERT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
-        {
-            // Every page reads what the repair then keeps.
-            auto shown = folder.open();
-            for (const Table& table : kTables)
-                EXPECT_EQ(shown->rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table.name, table.key)),
-                          kept.at(table.name))
-                    << "before the repair: " << table.name;
-        }
-        dlg::clear();
-        dlg::answer(platform::dialogs::Answer::Yes);
-        menu("mnuCompact")->trigger();
-
-        const QString keptFile = folder.file("almanor2002 (damaged 2026-12-14).mdb");
-        EXPECT_EQ(dlg::texts().value(1), repairedMessage(folder.database(), keptFile, said(lost, inPart)));
-        EXPECT_EQ(bytesOf(keptFile), damaged);
-        auto db = folder.open();
-        EXPECT_EQ(db->scalar("PRAGMA integrity_check").toString(), "ok");
-        for (const Table& table : kTables)
-            EXPECT_EQ(db->rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table.name, table.key)),
-                      kept.at(table.name))
-                << table.name;
-        EXPECT_EQ(db->scalar("SELECT seq FROM sqlite_sequence WHERE name = 'People'").toLongLong(), 201);
-        EXPECT_EQ(db->scalar("SELECT count(*) FROM People INDEXED BY PeopleByLastName").toLongLong(),
+        expectShown(kept);
+        expectRepairKeeps(kept, said(lost, inPart));
+        EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM People INDEXED BY PeopleByLastName").toLongLong(),
                   kept.at("People").size());
-        db.reset();
-        kinfolio::stop();
+        putBack(sound);
+    }
+}
+
+// Garbage over the page that lists the tables (the first page, past the
+// file's header): SQLite finds no table, yet every row that reads by key
+// where that page is sound is shown, and kept by the repair. A row whose own
+// page is lost as well is counted (no index is found to name it), and so is
+// a couple one of whose people is lost.
+TEST_F(RepairTest, GarbageOverTheListOfTablesLosesOnlyWhatReadsByKeyNowhere) {
+    struct Case {
+        const char* what;
+        const char* leafOf;  // a table whose first leaf is damaged as well
+    };
+    const Case cases[] = {{"the list of tables", nullptr},
+                          {"the list of tables and a leaf of the People table", "People"},
+                          {"the list of tables and a leaf of the events", "Reminders"}};
+    letGoOfTheFile();
+    const QByteArray sound = folder.databaseBytes();
+    const qint64 size = pageSize();
+    QByteArray garbage(size - 100, Qt::Uninitialized);
+    QRandomGenerator random(1200);
+    for (char& b : garbage) b = char(random.bounded(256));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.leafOf) damage(pageOf(c.leafOf, "leaf"), QByteArray(1, '\x7f'));
+        // What reads by key where the list of tables is sound; a couple goes
+        // with its people.
+        std::map<QString, QList<QVariantList>> kept = readableRows();
+        for (const Table& table : kTables)
+            EXPECT_EQ(qint64(before[table.name].size()) > kept.at(table.name).size(),
+                      c.leafOf && QString(c.leafOf) == table.name)
+                << table.name;
+        QSet<qint64> people;
+        for (const QVariantList& row : kept.at("People")) people.insert(row[0].toLongLong());
+        kept["Ann"].removeIf([&](const QVariantList& row) {
+            return !people.contains(row[1].toLongLong()) || !people.contains(row[4].toLongLong());
+        });
+        const std::map<QString, qint64> lost = lostOf(kept);
         letGoOfTheFile();
-        QFile::remove(keptFile);
-        QFile::remove(folder.database());
-        writeAt(folder.database(), 0, sound);
-        platform::forgetNotWritten();
+        writeAt(folder.database(), 100, garbage);
+        damaged = folder.databaseBytes();
+
+        dlg::clear();
+        dlg::answer(platform::dialogs::Answer::No);
+        ASSERT_TRUE(startProgram());
+        platform::finishBackgroundChecks();
+        settle();
+        EXPECT_EQ(dlg::texts().value(0),
+                  repairQuestion(folder.database(), folder.file("almanor2002 (damaged 2026-12-14).mdb")));
+        ASSERT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+        expectShown(kept);
+        expectRepairKeeps(kept, said(lost, 0));
+        putBack(sound);
     }
 }
 
@@ -723,13 +797,6 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
 namespace {
 
 // ---------------------------------------------------------------- the start on a damaged file
-
-QString repairQuestion(const QString& path, const QString& kept) {
-    return QStringLiteral("The database file %1 is damaged. Repair it now? Kinfolio keeps the damaged file beside it "
-                          "as %2 and copies every record it can read back into %1. If you answer No, Kinfolio shows "
-                          "what can be read, but saves no change.")
-        .arg(path, kept);
-}
 
 // The file is damaged where the start reads first, and SQLite can still
 // open it: the start offers the repair.
@@ -750,7 +817,8 @@ protected:
         sound = folder.databaseBytes();
     }
 
-    // The settings row's page, or the header's count of pages.
+    // The settings row's page, the page that lists the tables, or the
+    // header's count of pages.
     void damage(const QString& where) {
         letGoOfTheFile();
         QFile::remove(folder.database());
@@ -776,7 +844,7 @@ protected:
 };
 
 TEST_F(DamagedAtStartTest, YesRepairsTheFileAndKeepsTheDamagedOne) {
-    for (const char* where : {"settings", "header"}) {
+    for (const char* where : {"settings", "header", "schema"}) {
         SCOPED_TRACE(where);
         damage(where);
         const QString kept = folder.file("almanor2002 (damaged 2026-12-14).mdb");
@@ -787,7 +855,14 @@ TEST_F(DamagedAtStartTest, YesRepairsTheFileAndKeepsTheDamagedOne) {
         const QStringList said = dlg::texts();
         ASSERT_GE(said.size(), 2) << said.join("|").toStdString();
         EXPECT_EQ(said[0], repairQuestion(folder.database(), kept));
-        EXPECT_EQ(said[1], repairedMessage(folder.database(), kept, kNoneLost));
+        // Where the list of tables was lost, the start makes the name indexes
+        // after the repair has said the file's size.
+        const QRegularExpression size(QStringLiteral("now \\d+ KB"));
+        EXPECT_EQ(QString(said[1]).replace(size, "now KB"),
+                  repairedMessage(folder.database(), kept, kNoneLost).replace(size, "now KB"));
+        if (QString(where) != "schema") {
+            EXPECT_EQ(said[1], repairedMessage(folder.database(), kept, kNoneLost));
+        }
         EXPECT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Written);
         EXPECT_EQ(bytesOf(kept), damaged);
         EXPECT_EQ(people(), 60);
@@ -813,9 +888,9 @@ TEST_F(DamagedAtStartTest, NoShowsWhatCanBeReadAndWritesNothing) {
         EXPECT_EQ(dlg::texts(),
                   QStringList{repairQuestion(folder.database(), folder.file("almanor2002 (damaged 2026-12-14).mdb"))});
         EXPECT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
-        // No table can be found where the page that lists them is lost.
-        EXPECT_EQ(people(), QString(where) == "schema" ? 0 : 60);
-        EXPECT_EQ(ProgramTest::option("Theme").toInt(), QString(where) == "header" ? 3 : 0);
+        // The tables are found where the page that lists them is lost.
+        EXPECT_EQ(people(), 60);
+        EXPECT_EQ(ProgramTest::option("Theme").toInt(), QString(where) == "settings" ? 0 : 3);
         kinfolio::stop();
         letGoOfTheFile();
         EXPECT_EQ(folder.databaseBytes(), damaged);

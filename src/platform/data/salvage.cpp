@@ -5,11 +5,13 @@
 #include "platform/data/sqliteCalls.h"
 
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QUrl>
 #include <QFuture>
 #include <QPromise>
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -429,7 +431,8 @@ namespace {
 
 // Salvages the damaged schema of the connection into the copy (an empty
 // database, by its URI), attached to it here where `attachCopy` says so.
-SalvageCounts salvageBetween(sqlite3* from, const QByteArray& copyUri, const std::atomic<bool>* stop, bool attachCopy) {
+SalvageCounts salvageBetween(sqlite3* from, const QByteArray& copyUri, const std::atomic<bool>* stop, bool attachCopy,
+                             bool standIn = false) {
     SalvageCounts result;
     QString schemaSql;
     std::vector<KeyReference> references;
@@ -460,7 +463,14 @@ SalvageCounts salvageBetween(sqlite3* from, const QByteArray& copyUri, const std
     }
     bool schemaRead = false;
     std::vector<SchemaEntry> schema = schemaOf(from, damaged(), &schemaRead);
-    if (!schemaRead) schema = schemaOf(from, kDelivered, &schemaRead);
+    // The paths through the file: its own tables and indexes. Where its list
+    // of tables was found again (a stand-in), that list holds the tables
+    // alone, and the copy is made as the delivered schema says.
+    std::vector<SchemaEntry> paths = schema;
+    if (!schemaRead || standIn) {
+        if (!schemaRead) paths.clear();
+        schema = schemaOf(from, kDelivered, &schemaRead);
+    }
     if (schema.empty()) return result;
 
     Connection copy;
@@ -488,7 +498,7 @@ SalvageCounts salvageBetween(sqlite3* from, const QByteArray& copyUri, const std
     for (const SchemaEntry& e : schema) {
         if (!isCopied(e) || stopped(stop)) continue;
         const auto seq = sequence.find(e.name);
-        TableSalvage s = salvageTable(from, e, indexesOf(from, schema, e.name),
+        TableSalvage s = salvageTable(from, e, indexesOf(from, paths, e.name),
                                       seq == sequence.end() ? std::nullopt : std::optional<qint64>(seq->second), stop);
         if (givesKeysOnce(e) && s.largestKey != std::numeric_limits<qint64>::min()) largest[e.name] = s.largestKey;
         tables[e.name] = s;
@@ -542,6 +552,302 @@ SalvageCounts salvageBetween(sqlite3* from, const QByteArray& copyUri, const std
     return result;
 }
 
+// ---------------------------------------------------------------- a file whose list of tables cannot be read
+
+// The bytes of the file SQLite's handle of the connection has open.
+QByteArray bytesThrough(sqlite3* db, const char* schema) {
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = 0;
+    if (sqlite3_file_control(db, schema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
+        file->pMethods->xFileSize(file, &size) != SQLITE_OK || size <= 0 || size > std::numeric_limits<int>::max())
+        return {};
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    if (file->pMethods->xRead(file, bytes.data(), int(size), 0) != SQLITE_OK) return {};
+    return bytes;
+}
+
+quint32 bigEndian(const QByteArray& bytes, int at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | b[3];
+}
+
+void putBigEndian(QByteArray& bytes, int at, quint32 value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = char((value >> (8 * (3 - i))) & 0xff);
+}
+
+// The page size the file's header gives, where it is one SQLite writes.
+int pageSizeOf(const QByteArray& bytes) {
+    if (bytes.size() < 100 || !bytes.startsWith(QByteArray("SQLite format 3\0", 16))) return 0;
+    const int size = (uchar(bytes[16]) << 8) | uchar(bytes[17]);
+    const int pageSize = size == 1 ? 65536 : size;
+    return pageSize >= 512 && (pageSize & (pageSize - 1)) == 0 ? pageSize : 0;
+}
+
+// What the rows of one table of the delivered schema look like: for each
+// column, what it may hold ('k' nothing: the row's key is its rowid; 't'
+// text; 'n' a number; 'a' anything).
+struct TableShape {
+    QByteArray name, sql;
+    QByteArray kinds;
+    bool namesTables = false;  // sqlite_sequence: its first column names a table
+};
+
+// The tables of the schema, in the order of their pages in a file made from it.
+std::vector<TableShape> shapesOf(sqlite3* db, const QByteArray& schema) {
+    std::vector<TableShape> shapes;
+    {
+        Query tables(db, "SELECT name, sql FROM " + schema + ".sqlite_schema WHERE type = 'table' ORDER BY rootpage");
+        while (tables.step() == SQLITE_ROW) {
+            TableShape t{tables.text(0), tables.text(1), {}, false};
+            if (t.name == "sqlite_sequence") {
+                t.kinds = "tn";
+                t.namesTables = true;
+            }
+            shapes.push_back(t);
+        }
+    }
+    for (TableShape& t : shapes) {
+        if (t.namesTables) continue;
+        Query info(db, "PRAGMA " + schema + ".table_info(" + quoted(t.name) + ")");
+        int keys = 0;
+        while (info.step() == SQLITE_ROW) {
+            const QByteArray type = info.text(2).toUpper();
+            keys += info.integer(5) > 0;
+            char kind = 'n';
+            if (info.integer(5) > 0 && type == "INTEGER") kind = 'k';
+            else if (type.contains("INT")) kind = 'n';
+            else if (type.contains("CHAR") || type.contains("CLOB") || type.contains("TEXT")) kind = 't';
+            else if (type.isEmpty() || type.contains("BLOB")) kind = 'a';
+            t.kinds += kind;
+        }
+        if (keys > 1) t.kinds.replace('k', 'n');
+    }
+    return shapes;
+}
+
+// Whether the row the query holds from its column `first` on (as many
+// columns as the widest table has, and one more) reads as a row of the table.
+bool fits(sqlite3_stmt* row, int first, const TableShape& t, const QSet<QByteArray>& tableNames) {
+    const int columns = sqlite3_column_count(row);
+    for (int i = first; i < columns; ++i) {
+        const int type = sqlite3_column_type(row, i);
+        if (type == SQLITE_NULL) continue;
+        const int at = i - first;
+        if (at >= t.kinds.size()) return false;
+        switch (t.kinds[at]) {
+        case 'k': return false;
+        case 't': if (type != SQLITE_TEXT && type != SQLITE_BLOB) return false; break;
+        case 'n': if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return false; break;
+        default: break;
+        }
+    }
+    if (!t.namesTables) return true;
+    return sqlite3_column_type(row, first) == SQLITE_TEXT &&
+           tableNames.contains(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, first)),
+                                          sqlite3_column_bytes(row, first)));
+}
+
+// The damaged file in memory, its first page (the list of tables) made anew
+// and every table of the delivered schema given the page of the file that
+// holds its rows: each page that begins as a table's page is read as a
+// table, and the one whose rows are a table's rows, the most of them, is
+// that table's. Attached to the connection as `damaged()`; false where it
+// could not be made.
+bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& schemaSql) {
+    const int pageSize = pageSizeOf(damagedBytes) ? pageSizeOf(damagedBytes) : 4096;
+    const qint64 pages = damagedBytes.size() / pageSize;
+    if (pages < 2 || pages > std::numeric_limits<quint32>::max()) return false;
+    const bool headerSound = pageSizeOf(damagedBytes) != 0;
+    const quint32 encoding = headerSound ? bigEndian(damagedBytes, 56) : 1;
+
+    // A file made from the delivered schema with the same page size and
+    // text encoding: its tables, and a first page listing no table at all.
+    Connection made;
+    if (sqlite3_open_v2("file:standin?vfs=memdb", &made.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                        nullptr) != SQLITE_OK)
+        return false;
+    exec(made.db, "PRAGMA page_size = " + QByteArray::number(pageSize));
+    exec(made.db, QByteArray("PRAGMA encoding = ") + (encoding == 2 ? "'UTF-16le'" : encoding == 3 ? "'UTF-16be'" : "'UTF-8'"));
+    exec(made.db, "CREATE TABLE kinfolio_none (a); DROP TABLE kinfolio_none; VACUUM");
+    sqlite3_int64 emptySize = 0;
+    unsigned char* empty = sqlite3_serialize(made.db, "main", &emptySize, 0);
+    if (!empty || emptySize < pageSize) {
+        sqlite3_free(empty);
+        return false;
+    }
+    QByteArray firstPage(reinterpret_cast<const char*>(empty), pageSize);
+    sqlite3_free(empty);
+    if (exec(made.db, schemaSql.toUtf8()) != SQLITE_OK || exec(made.db, "VACUUM") != SQLITE_OK) return false;
+    std::vector<TableShape> shapes = shapesOf(made.db, "main");
+    QSet<QByteArray> tableNames;
+    for (const TableShape& t : shapes) tableNames.insert(t.name);
+
+    // The header keeps what the damaged one says of the file where it reads
+    // as a header: the count of changes, how it is vacuumed, its user
+    // version and application. The count of pages is the file's own; its
+    // list of free pages is not followed. A file that keeps room at the end
+    // of each page is not one this page 1 fits.
+    if (headerSound) {
+        if (damagedBytes[20] != 0) return false;
+        for (int at : {24, 52, 60, 64, 68}) firstPage.replace(at, 4, damagedBytes.mid(at, 4));
+    }
+    putBigEndian(firstPage, 28, quint32(pages));
+    putBigEndian(firstPage, 32, 0);
+    putBigEndian(firstPage, 36, 0);
+    putBigEndian(firstPage, 92, bigEndian(firstPage, 24));
+    const qint64 size = pages * pageSize;
+    auto* image = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(size)));
+    if (!image) return false;
+    std::memcpy(image, damagedBytes.constData(), size_t(size));
+    std::memcpy(image, firstPage.constData(), size_t(pageSize));
+    if (Query(db, "ATTACH ':memory:' AS " + damaged()).step() != SQLITE_DONE ||
+        sqlite3_deserialize(db, damaged().constData(), image, size, size,
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK)
+        return false;
+
+    // Each page that begins as a page of a table is listed as a table of
+    // its own, with one column more than the widest table has.
+    int widest = 0;
+    for (const TableShape& t : shapes) widest = std::max(widest, int(t.kinds.size()));
+    QByteArrayList columns;
+    for (int i = 0; i <= widest; ++i) columns << "c" + QByteArray::number(i);
+    const QByteArray probeColumns = columns.join(", ");
+    std::vector<qint64> candidates;
+    for (qint64 page = 2; page <= pages; ++page) {
+        const uchar kind = uchar(damagedBytes[(page - 1) * pageSize]);
+        if (kind == 0x0d || kind == 0x05) candidates.push_back(page);
+    }
+    const QByteArray schemaTable = damaged() + ".sqlite_schema";
+    exec(db, "PRAGMA writable_schema = ON");
+    exec(db, "BEGIN");
+    {
+        Query list(db, "INSERT INTO " + schemaTable + " (type, name, tbl_name, rootpage, sql) VALUES ('table', ?1, ?1, ?2, ?3)");
+        for (qint64 page : candidates) {
+            const QByteArray name = "kinfolio_page_" + QByteArray::number(page);
+            sqlite3_reset(list.get());
+            sqlite3_bind_text(list.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(list.get(), 2, page);
+            const QByteArray sql = "CREATE TABLE " + name + " (" + probeColumns + ")";
+            sqlite3_bind_text(list.get(), 3, sql.constData(), int(sql.size()), SQLITE_TRANSIENT);
+            list.step();
+        }
+    }
+    exec(db, "COMMIT");
+    exec(db, "PRAGMA writable_schema = RESET");
+    exec(db, "PRAGMA writable_schema = ON");
+
+    // What each page holds: how many rows read, from the start and back
+    // from the end up to where they cannot go on, and the tables all of
+    // them fit.
+    struct Found {
+        qint64 page = 0, rows = 0;
+        std::vector<bool> fit;
+        bool whole = true;
+    };
+    std::vector<Found> found;
+    for (qint64 page : candidates) {
+        const QByteArray name = damaged() + ".kinfolio_page_" + QByteArray::number(page);
+        Found f{page, 0, std::vector<bool>(shapes.size(), true), true};
+        std::unordered_set<qint64> keys;
+        for (const char* order : {"", " ORDER BY rowid DESC"}) {
+            Query rows(db, "SELECT rowid, " + probeColumns + " FROM " + name + order);
+            int rc;
+            while ((rc = rows.step()) == SQLITE_ROW) {
+                keys.insert(rows.integer(0));
+                for (std::size_t t = 0; t < shapes.size(); ++t)
+                    if (f.fit[t] && !fits(rows.get(), 1, shapes[t], tableNames)) f.fit[t] = false;
+            }
+            if (rc == SQLITE_DONE) break;
+            f.whole = false;
+        }
+        f.rows = qint64(keys.size());
+        found.push_back(std::move(f));
+    }
+
+    // Each page is taken as a page of the narrowest tables its rows fit
+    // (those of the same shape alike); of those, the tables take the pages
+    // with the most rows, in the order of their pages.
+    const auto sameShape = [&](std::size_t a, std::size_t b) {
+        return shapes[a].kinds == shapes[b].kinds && shapes[a].namesTables == shapes[b].namesTables;
+    };
+    std::vector<int> kindOf(found.size(), -1);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (found[i].rows == 0) continue;
+        for (std::size_t t = 0; t < shapes.size(); ++t) {
+            if (!found[i].fit[t]) continue;
+            const int k = kindOf[i];
+            if (k < 0 || (shapes[t].namesTables && !shapes[k].namesTables) ||
+                (shapes[t].namesTables == shapes[k].namesTables && shapes[t].kinds.size() < shapes[k].kinds.size()))
+                kindOf[i] = int(t);
+        }
+    }
+    std::vector<qint64> rootOf(shapes.size(), 0);
+    std::set<qint64> taken;
+    for (std::size_t t = 0; t < shapes.size(); ++t) {
+        if (rootOf[t]) continue;
+        std::vector<std::size_t> alike;
+        for (std::size_t u = t; u < shapes.size(); ++u)
+            if (sameShape(t, u)) alike.push_back(u);
+        std::vector<std::size_t> pagesOf;
+        for (std::size_t i = 0; i < found.size(); ++i)
+            if (kindOf[i] >= 0 && sameShape(std::size_t(kindOf[i]), t)) pagesOf.push_back(i);
+        std::stable_sort(pagesOf.begin(), pagesOf.end(),
+                         [&](std::size_t a, std::size_t b) { return found[a].rows > found[b].rows; });
+        if (pagesOf.size() > alike.size()) pagesOf.resize(alike.size());
+        std::sort(pagesOf.begin(), pagesOf.end(), [&](std::size_t a, std::size_t b) { return found[a].page < found[b].page; });
+        for (std::size_t j = 0; j < pagesOf.size(); ++j) {
+            rootOf[alike[j]] = found[pagesOf[j]].page;
+            taken.insert(found[pagesOf[j]].page);
+        }
+        for (std::size_t j = pagesOf.size(); j < alike.size(); ++j) rootOf[alike[j]] = -1;
+    }
+    // A table none of whose rows was found takes a page that holds no row,
+    // as a table with none has; where none is left it is not listed.
+    std::vector<qint64> emptyPages;
+    for (const Found& f : found)
+        if (f.rows == 0 && f.whole && !taken.count(f.page)) emptyPages.push_back(f.page);
+    std::size_t nextEmpty = 0;
+    for (qint64& root : rootOf)
+        if (root <= 0) root = nextEmpty < emptyPages.size() ? emptyPages[nextEmpty++] : 0;
+
+    exec(db, "BEGIN");
+    exec(db, "DELETE FROM " + schemaTable);
+    {
+        Query list(db, "INSERT INTO " + schemaTable + " (type, name, tbl_name, rootpage, sql) VALUES ('table', ?1, ?1, ?2, ?3)");
+        for (std::size_t t = 0; t < shapes.size(); ++t) {
+            if (!rootOf[t]) continue;
+            sqlite3_reset(list.get());
+            sqlite3_bind_text(list.get(), 1, shapes[t].name.constData(), int(shapes[t].name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(list.get(), 2, rootOf[t]);
+            sqlite3_bind_text(list.get(), 3, shapes[t].sql.constData(), int(shapes[t].sql.size()), SQLITE_TRANSIENT);
+            list.step();
+        }
+    }
+    exec(db, "COMMIT");
+    exec(db, "PRAGMA writable_schema = RESET");
+    exec(db, "PRAGMA writable_schema = ON");
+    return true;
+}
+
+// The salvage of a file whose list of tables cannot be read, from its bytes:
+// into the copy, through a connection of the copy's own.
+SalvageCounts salvageStandIn(const QByteArray& bytes, const QString& schemaSql, const QByteArray& copyUri,
+                             const std::atomic<bool>* stop, const std::function<void(sqlite3*)>& reading) {
+    Connection db;
+    if (sqlite3_open_v2(copyUri.constData(), &db.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        return {};
+    const Schemas before = schemas;
+    schemas = {"damaged", "main"};
+    if (reading) reading(db.db);
+    SalvageCounts counts;
+    if (attachStandIn(db.db, bytes, schemaSql) && !stopped(stop)) counts = salvageBetween(db.db, copyUri, stop, false, true);
+    if (reading) reading(nullptr);
+    schemas = before;
+    return counts;
+}
+
 // Another program's lock is waited for as the program's connections wait,
 // but no longer than until the salvage is stopped.
 int waitUnlessStopped(void* stop, int attempts) {
@@ -551,10 +857,24 @@ int waitUnlessStopped(void* stop, int attempts) {
     return 1;
 }
 
+// Whether the file's own list of tables can be read, and lists a table.
+bool listsTables(sqlite3* db, const QByteArray& schema) {
+    bool read = false;
+    const std::vector<SchemaEntry> entries = schemaOf(db, schema, &read);
+    return read && std::any_of(entries.begin(), entries.end(), isCopied);
+}
+
+QString deliveredSchema() {
+    const std::lock_guard<std::mutex> lock(rules().guard);
+    return rules().schemaSql;
+}
+
 }  // namespace
 
 SalvageCounts salvageInto(sqlite3* from, const QByteArray& copyUri, const std::atomic<bool>* stop) {
     schemas = {"main", "salvage"};
+    if (!listsTables(from, "main"))
+        return salvageStandIn(bytesThrough(from, "main"), deliveredSchema(), copyUri, stop, nullptr);
     return salvageBetween(from, copyUri, stop, true);
 }
 
@@ -573,12 +893,31 @@ SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, const 
     const sqlite3_vfs* files = sqlite3_vfs_find(nullptr);
     const QByteArray file = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro&vfs=" +
                             QByteArray(files ? files->zName : "unix");
-    // A file whose list of tables cannot be read at all is not attached: no
-    // row can be found, and the copy holds the tables (and the settings) a
-    // new file has.
     Query attach(db.db, "ATTACH ?1 AS damaged");
     sqlite3_bind_text(attach.get(), 1, file.constData(), int(file.size()), SQLITE_STATIC);
-    attach.step();
+    const bool attached = attach.step() == SQLITE_DONE;
+    if (!attached || !listsTables(db.db, "damaged")) {
+        // A file whose list of tables cannot be read: its tables are found in
+        // its bytes, read as they are under a shared lock through a handle of
+        // SQLite's own.
+        if (attached) exec(db.db, "DETACH damaged");
+        Connection reader;
+        QByteArray bytes;
+        if (sqlite3_open_v2(file.constData(), &reader.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+            sqlite3_file* handle = nullptr;
+            if (sqlite3_file_control(reader.db, "main", SQLITE_FCNTL_FILE_POINTER, &handle) == SQLITE_OK && handle &&
+                handle->pMethods) {
+                int attempts = 0;
+                while (handle->pMethods->xLock(handle, SQLITE_LOCK_SHARED) == SQLITE_BUSY &&
+                       waitUnlessStopped(const_cast<std::atomic<bool>*>(stop), attempts++)) {
+                }
+                bytes = bytesThrough(reader.db, "main");
+                handle->pMethods->xUnlock(handle, SQLITE_LOCK_NONE);
+            }
+        }
+        if (changeCounter) *changeCounter = bytes.size() >= 100 ? bigEndian(bytes, 24) : 0;
+        return salvageStandIn(bytes, deliveredSchema(), copyUri, stop, reading);
+    }
     // Its pages are read more than once (the keys of every path, then the
     // rows): through a memory map, as the program's connections read them.
     exec(db.db, "PRAGMA damaged.mmap_size = 268435456");
