@@ -647,13 +647,44 @@ bool fits(sqlite3_stmt* row, int first, const TableShape& t, const QSet<QByteArr
                                           sqlite3_column_bytes(row, first)));
 }
 
+// A table as the stand-in's first page lists it.
+struct Listed {
+    QByteArray name;
+    qint64 root;
+    QByteArray sql;
+};
+
+// The stand-in's first page lists these tables alone, and SQLite reads the
+// list anew.
+void listTables(sqlite3* db, const std::vector<Listed>& tables) {
+    const QByteArray schemaTable = damaged() + ".sqlite_schema";
+    exec(db, "PRAGMA writable_schema = ON");
+    exec(db, "BEGIN");
+    exec(db, "DELETE FROM " + schemaTable);
+    {
+        Query list(db, "INSERT INTO " + schemaTable +
+                           " (type, name, tbl_name, rootpage, sql) VALUES ('table', ?1, ?1, ?2, ?3)");
+        for (const Listed& t : tables) {
+            sqlite3_reset(list.get());
+            sqlite3_bind_text(list.get(), 1, t.name.constData(), int(t.name.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(list.get(), 2, t.root);
+            sqlite3_bind_text(list.get(), 3, t.sql.constData(), int(t.sql.size()), SQLITE_STATIC);
+            list.step();
+        }
+    }
+    exec(db, "COMMIT");
+    exec(db, "PRAGMA writable_schema = RESET");
+    exec(db, "PRAGMA writable_schema = ON");
+}
+
 // The damaged file in memory, its first page (the list of tables) made anew
 // and every table of the delivered schema given the page of the file that
 // holds its rows: each page that begins as a table's page is read as a
 // table, and the one whose rows are a table's rows, the most of them, is
 // that table's. Attached to the connection as `damaged()`; false where it
-// could not be made.
-bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& schemaSql) {
+// could not be made, or the salvage was stopped.
+bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& schemaSql,
+                   const std::atomic<bool>* stop) {
     const int pageSize = pageSizeOf(damagedBytes) ? pageSizeOf(damagedBytes) : 4096;
     const qint64 pages = damagedBytes.size() / pageSize;
     if (pages < 2 || pages > std::numeric_limits<quint32>::max()) return false;
@@ -663,11 +694,12 @@ bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& s
     // A file made from the delivered schema with the same page size and
     // text encoding: its tables, and a first page listing no table at all.
     Connection made;
-    if (sqlite3_open_v2("file:standin?vfs=memdb", &made.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
-                        nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2("file:standin?vfs=memdb", &made.db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
         return false;
     exec(made.db, "PRAGMA page_size = " + QByteArray::number(pageSize));
-    exec(made.db, QByteArray("PRAGMA encoding = ") + (encoding == 2 ? "'UTF-16le'" : encoding == 3 ? "'UTF-16be'" : "'UTF-8'"));
+    exec(made.db, QByteArray("PRAGMA encoding = ") +
+                      (encoding == 2 ? "'UTF-16le'" : encoding == 3 ? "'UTF-16be'" : "'UTF-8'"));
     exec(made.db, "CREATE TABLE kinfolio_none (a); DROP TABLE kinfolio_none; VACUUM");
     sqlite3_int64 emptySize = 0;
     unsigned char* empty = sqlite3_serialize(made.db, "main", &emptySize, 0);
@@ -717,24 +749,12 @@ bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& s
         const uchar kind = uchar(damagedBytes[(page - 1) * pageSize]);
         if (kind == 0x0d || kind == 0x05) candidates.push_back(page);
     }
-    const QByteArray schemaTable = damaged() + ".sqlite_schema";
-    exec(db, "PRAGMA writable_schema = ON");
-    exec(db, "BEGIN");
-    {
-        Query list(db, "INSERT INTO " + schemaTable + " (type, name, tbl_name, rootpage, sql) VALUES ('table', ?1, ?1, ?2, ?3)");
-        for (qint64 page : candidates) {
-            const QByteArray name = "kinfolio_page_" + QByteArray::number(page);
-            sqlite3_reset(list.get());
-            sqlite3_bind_text(list.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(list.get(), 2, page);
-            const QByteArray sql = "CREATE TABLE " + name + " (" + probeColumns + ")";
-            sqlite3_bind_text(list.get(), 3, sql.constData(), int(sql.size()), SQLITE_TRANSIENT);
-            list.step();
-        }
+    std::vector<Listed> probes;
+    for (qint64 page : candidates) {
+        const QByteArray name = "kinfolio_page_" + QByteArray::number(page);
+        probes.push_back({name, page, "CREATE TABLE " + name + " (" + probeColumns + ")"});
     }
-    exec(db, "COMMIT");
-    exec(db, "PRAGMA writable_schema = RESET");
-    exec(db, "PRAGMA writable_schema = ON");
+    listTables(db, probes);
 
     // What each page holds: how many rows read, from the start and back
     // from the end up to where they cannot go on, and the tables all of
@@ -746,6 +766,7 @@ bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& s
     };
     std::vector<Found> found;
     for (qint64 page : candidates) {
+        if (stopped(stop)) return false;
         const QByteArray name = damaged() + ".kinfolio_page_" + QByteArray::number(page);
         Found f{page, 0, std::vector<bool>(shapes.size(), true), true};
         std::unordered_set<qint64> keys;
@@ -794,7 +815,8 @@ bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& s
         std::stable_sort(pagesOf.begin(), pagesOf.end(),
                          [&](std::size_t a, std::size_t b) { return found[a].rows > found[b].rows; });
         if (pagesOf.size() > alike.size()) pagesOf.resize(alike.size());
-        std::sort(pagesOf.begin(), pagesOf.end(), [&](std::size_t a, std::size_t b) { return found[a].page < found[b].page; });
+        std::sort(pagesOf.begin(), pagesOf.end(),
+                  [&](std::size_t a, std::size_t b) { return found[a].page < found[b].page; });
         for (std::size_t j = 0; j < pagesOf.size(); ++j) {
             rootOf[alike[j]] = found[pagesOf[j]].page;
             taken.insert(found[pagesOf[j]].page);
@@ -810,22 +832,10 @@ bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& s
     for (qint64& root : rootOf)
         if (root <= 0) root = nextEmpty < emptyPages.size() ? emptyPages[nextEmpty++] : 0;
 
-    exec(db, "BEGIN");
-    exec(db, "DELETE FROM " + schemaTable);
-    {
-        Query list(db, "INSERT INTO " + schemaTable + " (type, name, tbl_name, rootpage, sql) VALUES ('table', ?1, ?1, ?2, ?3)");
-        for (std::size_t t = 0; t < shapes.size(); ++t) {
-            if (!rootOf[t]) continue;
-            sqlite3_reset(list.get());
-            sqlite3_bind_text(list.get(), 1, shapes[t].name.constData(), int(shapes[t].name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(list.get(), 2, rootOf[t]);
-            sqlite3_bind_text(list.get(), 3, shapes[t].sql.constData(), int(shapes[t].sql.size()), SQLITE_TRANSIENT);
-            list.step();
-        }
-    }
-    exec(db, "COMMIT");
-    exec(db, "PRAGMA writable_schema = RESET");
-    exec(db, "PRAGMA writable_schema = ON");
+    std::vector<Listed> tables;
+    for (std::size_t t = 0; t < shapes.size(); ++t)
+        if (rootOf[t]) tables.push_back({shapes[t].name, rootOf[t], shapes[t].sql});
+    listTables(db, tables);
     return true;
 }
 
@@ -842,7 +852,8 @@ SalvageCounts salvageStandIn(const QByteArray& bytes, const QString& schemaSql, 
     schemas = {"damaged", "main"};
     if (reading) reading(db.db);
     SalvageCounts counts;
-    if (attachStandIn(db.db, bytes, schemaSql) && !stopped(stop)) counts = salvageBetween(db.db, copyUri, stop, false, true);
+    if (attachStandIn(db.db, bytes, schemaSql, stop) && !stopped(stop))
+        counts = salvageBetween(db.db, copyUri, stop, false, true);
     if (reading) reading(nullptr);
     schemas = before;
     return counts;
@@ -903,7 +914,8 @@ SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, const 
         if (attached) exec(db.db, "DETACH damaged");
         Connection reader;
         QByteArray bytes;
-        if (sqlite3_open_v2(file.constData(), &reader.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        if (sqlite3_open_v2(file.constData(), &reader.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
+            SQLITE_OK) {
             sqlite3_file* handle = nullptr;
             if (sqlite3_file_control(reader.db, "main", SQLITE_FCNTL_FILE_POINTER, &handle) == SQLITE_OK && handle &&
                 handle->pMethods) {
