@@ -852,8 +852,14 @@ SalvageCounts salvageStandIn(const QByteArray& bytes, const QString& schemaSql, 
     schemas = {"damaged", "main"};
     if (reading) reading(db.db);
     SalvageCounts counts;
-    if (attachStandIn(db.db, bytes, schemaSql, stop) && !stopped(stop))
-        counts = salvageBetween(db.db, copyUri, stop, false, true);
+    if (attachStandIn(db.db, bytes, schemaSql, stop)) {
+        if (!stopped(stop)) counts = salvageBetween(db.db, copyUri, stop, false, true);
+    } else if (!stopped(stop)) {
+        // No row can be found: the copy holds the tables (and the settings) a
+        // new file has.
+        exec(db.db, "DETACH " + damaged());
+        counts = salvageBetween(db.db, copyUri, stop, false);
+    }
     if (reading) reading(nullptr);
     schemas = before;
     return counts;
