@@ -339,20 +339,23 @@ double closeToEnd(const QStringList& arguments) {
 // and one the ordinary way (the application destroyed, then std::exit: the
 // static objects destroyed, a library still loading waited for), in turn.
 // With an editor open (the last argument: 1 the person editor, 2 the
-// anniversary editor), opened as the window shows.
+// anniversary editor), opened as the window shows; or (3, 4) the same
+// editor left right before the close, once the check of the file has ended,
+// so that the count of the statistics its leaving began still runs.
 void BM_FreshCloseToEnd(benchmark::State& state) {
     const QString folder = programFolder(int(state.range(0)));
     const QString after = QString::number(state.range(1));
     const QString maximised = state.range(2) ? QStringLiteral("max") : QStringLiteral("normal");
     const bool slowModule = state.range(3) != 0;
     const QString modules = slowModule ? QStringLiteral(KINFOLIO_SLOW_SOUND_DIR) : QStringLiteral(KINFOLIO_PROGRAM_DIR);
-    static const char* const kEditors[] = {"none", "mnuPersonal", "mnuAnn"};
+    static const char* const kEditors[] = {"none", "mnuPersonal", "mnuAnn", "left:mnuPersonal", "left:mnuAnn"};
+    static const char* const kEditorLabels[] = {"", ", person editor open", ", anniversary editor open",
+                                                ", closed right after leaving the person editor",
+                                                ", closed right after leaving the anniversary editor"};
     const QString editor = QString::fromLatin1(kEditors[state.range(4)]);
     state.SetLabel(QStringLiteral("%1 ms, %2%3%4")
                        .arg(after, maximised, slowModule ? ", module loading" : "",
-                            state.range(4) == 1   ? ", person editor open"
-                            : state.range(4) == 2 ? ", anniversary editor open"
-                                                  : "")
+                            QString::fromLatin1(kEditorLabels[state.range(4)]))
                        .toStdString());
     std::map<std::string, std::vector<double>> times;
     stopProgram();
@@ -377,6 +380,7 @@ BENCHMARK(BM_FreshCloseToEnd)
     ->ArgsProduct({{50000, 500000}, {200, 2000}, {0, 1}, {0}, {0}})
     ->ArgsProduct({{50000, 500000}, {200}, {0}, {1}, {0}})
     ->ArgsProduct({{50000, 500000}, {200, 2000}, {0}, {0}, {1, 2}})
+    ->ArgsProduct({{50000, 500000}, {2000}, {0}, {0}, {3, 4}})
     ->UseManualTime()
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
@@ -388,7 +392,9 @@ bool isFreshCloseRun(int argc, char** argv) { return argc > 1 && std::strcmp(arg
 // --fresh-close FOLDER MS normal|max quick|ordinary MODULES EDITOR: starts
 // with the sound module of MODULES, opens the editor of the menu item EDITOR
 // (none: no editor), waits that long after the window shows, closes the main
-// window and ends as main() does (quick) or the ordinary way.
+// window and ends as main() does (quick) or the ordinary way. An EDITOR of
+// "left:" and the menu item is left right before the close, once the check
+// of the file has ended.
 void runFreshClose(std::unique_ptr<QApplication> app, int argc, char** argv) {
     if (argc < 8) std::exit(2);
     platform::startReadingFontConfiguration();
@@ -403,10 +409,16 @@ void runFreshClose(std::unique_ptr<QApplication> app, int argc, char** argv) {
     store(maximised);
     startProgramWithSoundOn(folder, QString::fromLocal8Bit(argv[6]));
     store(!maximised);
-    if (std::strcmp(argv[7], "none") != 0) mdiAlmanor().menuItem(QString::fromLatin1(argv[7]))->trigger();
+    const QString editor = QString::fromLatin1(argv[7]);
+    const bool left = editor.startsWith(QLatin1String("left:"));
+    if (editor != QLatin1String("none")) mdiAlmanor().menuItem(editor.section(QLatin1Char(':'), -1))->trigger();
     QEventLoop wait;
     QTimer::singleShot(std::atoi(argv[3]), &wait, &QEventLoop::quit);
     wait.exec();
+    if (left) {
+        platform::finishBackgroundChecks();
+        for (const char* page : {"frmNew", "frmAnn"}) platform::forms::unloadByName(QString::fromLatin1(page));
+    }
     std::printf("%lld\n", static_cast<long long>(nowNs()));
     std::fflush(stdout);
     mdiAlmanor().close();

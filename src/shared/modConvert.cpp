@@ -2,6 +2,7 @@
 
 #include "dateChecks.h"
 #include "platform/core/clock.h"
+#include "platform/data/changeOnItsThread.h"
 #include "platform/data/database.h"
 #include "platform/data/fileCheck.h"
 #include "platform/data/fileState.h"
@@ -42,43 +43,71 @@ std::optional<int> wholeYear(const QVariant& value) {
     return int(*whole);
 }
 
+// What a statistics table counts: the key of each value of a column.
+struct Count {
+    QString table;
+    QString keyColumn;
+    QString sourceTable;
+    QString sourceColumn;
+    std::function<QString(const QVariant&)> keyOf;
+};
+
 // Counts the key of each value of a column and writes the counts into the
-// statistics table. All of it is one transaction. The values are counted as SQLite groups them, each value
-// apart (letter case and type kept), and each group's key is taken once.
-void rebuild(const QString& table, const QString& keyColumn, const QString& sourceTable,
-             const QString& sourceColumn, const std::function<QString(const QVariant&)>& keyOf) {
-    platform::Database db(shared::databasePath(), platform::ReadBy::PageCache);
-    platform::Transaction transaction(db);
-
+// statistics table, on the caller's connection and inside its transaction.
+// The values are counted as SQLite groups them, each value apart (letter
+// case and type kept), and each group's key is taken once.
+template <class Connection>
+void writeCount(Connection& db, const Count& c) {
     QList<QPair<QVariant, int>> groups;
-    platform::Statement values(db, QStringLiteral("SELECT %1, count(*) FROM %2 GROUP BY %1 COLLATE BINARY")
-                                       .arg(sourceColumn, sourceTable));
-    while (values.step()) groups.append({values.value(0), values.value(1).toInt()});
-    const QMap<QString, int> counts = CountGroupsByKey(groups, keyOf);
+    for (const QVariantList& row : db.rows(QStringLiteral("SELECT %1, count(*) FROM %2 GROUP BY %1 COLLATE BINARY")
+                                               .arg(c.sourceColumn, c.sourceTable)))
+        groups.append({row.value(0), row.value(1).toInt()});
+    const QMap<QString, int> counts = CountGroupsByKey(groups, c.keyOf);
 
-    platform::RecordsetDef def;
-    def.table = table;
-    def.columns = keyColumn + QStringLiteral(", Total");
-    platform::Recordset totals(db, def);
     // Each key row gets its count (the first row of a key, should there be
     // two), every other row 0; a row that holds its total already is not
     // written, so an unchanged rebuild writes nothing.
     QSet<QString> given;
-    for (int i = 0; i < totals.RecordCount(); ++i) {
-        totals.Move(i);
-        const QVariant key = totals.field(keyColumn);
+    for (const QVariantList& row :
+         db.rows(QStringLiteral("SELECT rowid, %1, Total FROM %2 ORDER BY rowid").arg(c.keyColumn, c.table))) {
+        const QVariant key = row.value(1);
         int total = 0;
         if (key.isValid() && counts.contains(key.toString()) && !given.contains(key.toString())) {
             total = counts.value(key.toString());
             given.insert(key.toString());
         }
-        const QVariant stored = totals.field(QStringLiteral("Total"));
+        const QVariant stored = row.value(2);
         if (stored.typeId() == QMetaType::LongLong && stored.toLongLong() == total) continue;
-        totals.Edit();
-        totals.setField(QStringLiteral("Total"), total);
-        totals.Update();
+        db.exec(QStringLiteral("UPDATE %1 SET Total = ? WHERE rowid = ?").arg(c.table), {total, row.value(0)});
     }
+}
+
+// The count in one transaction on a connection of its own, on this thread.
+void rebuild(const Count& count) {
+    platform::Database db(shared::databasePath(), platform::ReadBy::PageCache);
+    platform::Transaction transaction(db);
+    writeCount(db, count);
     transaction.commit();
+}
+
+Count annCount() {
+    return {QStringLiteral("TotalAnn"), QStringLiteral("Month"), QStringLiteral("Ann"), QStringLiteral("AnnMonth"),
+            MonthKey};
+}
+
+Count birthdaysCount() {
+    return {QStringLiteral("TotalBirthdays"), QStringLiteral("Month"), QStringLiteral("People"),
+            QStringLiteral("BirthMonth"), MonthKey};
+}
+
+// Ages in the year of today's date, taken when the count is set up.
+Count ageCount() {
+    const int year = platform::clock::today().year();
+    return {QStringLiteral("TotalAge"), QStringLiteral("Age"), QStringLiteral("People"), QStringLiteral("BirthYear"),
+            [year](const QVariant& birthYear) {
+                const auto age = AgeInYear(birthYear, year);
+                return age ? AgeClass(*age) : QString();
+            }};
 }
 
 }  // namespace
@@ -112,33 +141,22 @@ QMap<QString, int> CountGroupsByKey(const QList<QPair<QVariant, int>>& groups,
     return counts;
 }
 
-void TotalAnn() {
-    rebuild(QStringLiteral("TotalAnn"), QStringLiteral("Month"), QStringLiteral("Ann"), QStringLiteral("AnnMonth"),
-            MonthKey);
-}
+void TotalAnn() { rebuild(annCount()); }
 
-void TotalBirthdays() {
-    rebuild(QStringLiteral("TotalBirthdays"), QStringLiteral("Month"), QStringLiteral("People"),
-            QStringLiteral("BirthMonth"), MonthKey);
-}
+void TotalBirthdays() { rebuild(birthdaysCount()); }
 
-void TotalAge() {
-    const int year = platform::clock::today().year();
-    rebuild(QStringLiteral("TotalAge"), QStringLiteral("Age"), QStringLiteral("People"), QStringLiteral("BirthYear"),
-            [year](const QVariant& birthYear) {
-                const auto age = AgeInYear(birthYear, year);
-                return age ? AgeClass(*age) : QString();
-            });
-}
+void TotalAge() { rebuild(ageCount()); }
 
 namespace {
 
 struct StatisticsTable {
     const char* name;
     void (*rebuild)();
+    Count (*count)();
 };
-const StatisticsTable kStatisticsTables[] = {
-    {"TotalAnn", TotalAnn}, {"TotalBirthdays", TotalBirthdays}, {"TotalAge", TotalAge}};
+const StatisticsTable kStatisticsTables[] = {{"TotalAnn", TotalAnn, annCount},
+                                             {"TotalBirthdays", TotalBirthdays, birthdaysCount},
+                                             {"TotalAge", TotalAge, ageCount}};
 
 bool& programEnding() {
     static bool ending = false;
@@ -150,15 +168,33 @@ bool& programEnding() {
 // taken for a right one, in this run or the next.
 constexpr int kNotCounted = -1;
 
-void markNotCounted(const QList<void (*)()>& rebuilds) {
+// Whether the tables are marked (or were already); false where the file
+// takes no change.
+bool markNotCounted(const QList<void (*)()>& rebuilds) {
     platform::Database db(shared::databasePath());
-    if (!db.canWrite()) return;
+    if (!db.canWrite()) return false;
     platform::Transaction transaction(db);
     for (const StatisticsTable& t : kStatisticsTables)
         if (rebuilds.contains(t.rebuild))
             db.exec(QStringLiteral("UPDATE %1 SET Total = ? WHERE Total IS NOT ?").arg(QLatin1String(t.name)),
                     {kNotCounted, kNotCounted});
     transaction.commit();
+    return true;
+}
+
+// Counts every table marked as not counted, on a thread of its own, in one
+// transaction that the program's end rolls back: the tables then stay
+// marked. A count stopped to let a change of the window's go first leaves
+// its tables marked too, and the next count takes them.
+void countOnItsThread() {
+    QList<QPair<QString, Count>> counts;
+    for (const StatisticsTable& t : kStatisticsTables) counts.append({QLatin1String(t.name), t.count()});
+    platform::changeOnItsThread(shared::databasePath(), [counts](platform::ThreadConnection& db) {
+        for (const auto& [table, count] : counts)
+            if (!db.rows(QStringLiteral("SELECT 1 FROM %1 WHERE Total = ? LIMIT 1").arg(table), {kNotCounted})
+                     .isEmpty())
+                writeCount(db, count);
+    });
 }
 
 }  // namespace
@@ -169,27 +205,31 @@ void RebuildStatistics() {
 
 void ProgramEnding(bool ending) { programEnding() = ending; }
 
+// The mark is one quick statement a table on the window's thread; the count
+// over everyone (a second at 500,000 people) runs on its own thread.
 void RebuildWhenChecked(const QList<void (*)()>& rebuilds) {
     platform::whenChecked(shared::databasePath(), [rebuilds] {
-        if (programEnding())
-            platform::passOver([&] { markNotCounted(rebuilds); });
-        else
-            for (void (*rebuild)() : rebuilds) platform::passOver(rebuild);
+        bool marked = false;
+        platform::passOver([&] { marked = markNotCounted(rebuilds); });
+        if (marked && !programEnding()) countOnItsThread();
     });
 }
 
 void RebuildStaleStatistics() {
-    QList<void (*)()> stale;
+    const QString path = shared::databasePath();
+    platform::awaitChangesOnTheirThreads(path);
+    bool stale = false;
     {
-        platform::Database db(shared::databasePath());
+        platform::Database db(path);
         for (const StatisticsTable& t : kStatisticsTables)
-            if (db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE Total = ? LIMIT 1)")
-                              .arg(QLatin1String(t.name)),
-                          {kNotCounted})
-                    .toInt() > 0)
-                stale << t.rebuild;
+            stale = stale || !db.rows(QStringLiteral("SELECT 1 FROM %1 WHERE Total = ? LIMIT 1")
+                                          .arg(QLatin1String(t.name)),
+                                      {kNotCounted})
+                                   .isEmpty();
     }
-    for (void (*rebuild)() : stale) rebuild();
+    if (!stale) return;
+    countOnItsThread();
+    platform::awaitChangesOnTheirThreads(path);
 }
 
 // A file that cannot be written keeps its empty texts: they read as Null does.

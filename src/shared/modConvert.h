@@ -23,15 +23,19 @@ void TotalAge();
 void RebuildStatistics();
 // A page's leaving rebuilds these: at once, or once the check of the whole
 // file has ended while it runs (a rebuild is a change, and waits for it;
-// the user does not). One that cannot be rebuilt keeps its old figures, and
-// the page still closes. While the program ends, they are only marked in the
-// file as not counted, so that the end waits for no count over everyone; a
-// table so marked is counted before it is next read (RebuildStaleStatistics).
+// the user does not). Their tables are first marked in the file as not
+// counted, in one quick transaction on the window's thread; then they are
+// counted on a thread of their own, in one transaction that the program's
+// end rolls back, so that the end waits for no count over everyone and the
+// mark stays until a count is in (RebuildStaleStatistics). While the program
+// ends, they are only marked. A file that cannot be written keeps its old
+// figures, and the page still closes.
 void RebuildWhenChecked(const QList<void (*)()>& rebuilds);
 // Told as the program begins (false) and as its end begins (true).
 void ProgramEnding(bool ending);
-// Counts again each statistics table marked as not counted; a reader of the
-// tables calls it first.
+// Waits for a count under way, then counts again each statistics table still
+// marked as not counted, on its thread, the window going on meanwhile; a
+// reader of the tables calls it first.
 void RebuildStaleStatistics();
 
 // Turns empty AnnMonth, AnnDate and AnnYear texts of every couple into Null:

@@ -6,6 +6,7 @@
 #include "mdiAlmanor.h"
 #include "platform/core/background.h"
 #include "platform/widgets/controls.h"
+#include "platform/data/changeOnItsThread.h"
 #include "platform/data/database.h"
 #include "platform/data/fileCheck.h"
 #include "platform/data/databaseMaintenance.h"
@@ -185,6 +186,10 @@ bool start(const QString& programFolder, const StartOptions& options) {
 bool running() { return platform::forms::isLoaded(MdiAlmanor::FormName); }
 
 void stop() {
+    // The pages that leave now mark their statistics and count nothing; a
+    // count under way is stopped and rolled back, its tables left marked.
+    modConvert::ProgramEnding(true);
+    platform::stopChangesOnTheirThreads();
     platform::abandonBackgroundChecks();
     platform::stopBackgroundWork();
     platform::forms::unloadAll();

@@ -1,6 +1,7 @@
 // The anniversary editor: opening, its lists and preselection, choosing
 // partners, the keys of the date pickers, hover, the hand pointer and closing.
 
+#include "platform/data/changeOnItsThread.h"
 #include "annTest.h"
 #include "userInput.h"
 #include "shared/cursorFiles.h"
@@ -364,6 +365,7 @@ TEST_F(AnnTest, ClosingCountsTheCouplesAndGivesTheMenusBack) {
         EXPECT_TRUE(forms::loadedByName(c.next)->isShown());
         EXPECT_EQ(gSpouse1ID, 0);
         EXPECT_EQ(gSpouse2ID, 0);
+        platform::awaitChangesOnTheirThreads(folder.database());  // the count runs on its own thread
         EXPECT_EQ(folder.open()->rows("SELECT Month, Total FROM TotalAnn WHERE Total <> 0 ORDER BY Month"),
                   (QList<QVariantList>{{"Mar", 2}, {"May", 1}}));
         if (std::string(c.next) == "frmIntro") {

@@ -7,6 +7,7 @@
 #include "heldWork.h"
 #include "person_editor/frmNew.h"
 #include "platform/core/background.h"
+#include "platform/data/changeOnItsThread.h"
 #include "platform/data/database.h"
 #include "platform/data/fileCheck.h"
 #include "platform/data/fileState.h"
@@ -36,6 +37,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 namespace {
@@ -148,6 +150,15 @@ protected:
         ProgramTest::TearDown();
         platform::setSoundModuleFolder({});
     }
+    // The chart of a statistic (2: birthdays by month), on the charts page
+    // opened from the main page where it is not open yet.
+    static QList<double> chart(int choice) {
+        if (!platform::forms::isLoaded("frmCharts")) clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 2));
+        auto* charts = platform::forms::ifLoaded<FrmCharts>();
+        if (!charts) return {};
+        userInput::clickBox(charts->ctl<QRadioButton>("optChoices", choice));
+        return charts->mscChart->pointValues();
+    }
 };
 
 TEST_F(ClosingTest, StopWaitsNotForTheSoundModuleStillLoading) {
@@ -224,6 +235,7 @@ TEST_F(ClosingTest, LeavingTheEditorDuringTheCheckRebuildsTheStatisticsOnceItEnd
         EXPECT_EQ(other.number("SELECT Total FROM TotalBirthdays WHERE Month = 'Mar'"), 0);
     }
     platform::finishBackgroundChecks();
+    platform::awaitChangesOnTheirThreads(folder.database());
     EXPECT_EQ(folder.open()->scalar("SELECT Total FROM TotalBirthdays WHERE Month = 'Mar'").toInt(), 1);
 }
 
@@ -241,11 +253,7 @@ TEST_F(ClosingTest, TheChartsOpenedDuringTheCheckShowTheStatisticsTheEditorRebui
     clickLabel(frmNew().ctl<platform::Label>("lblOptions", 2));  // "<< Main"
     settle();
     QTimer::singleShot(100, [&] { heldCheck.release(); });
-    clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 2));
-    auto* charts = platform::forms::ifLoaded<FrmCharts>();
-    ASSERT_NE(charts, nullptr);
-    userInput::clickBox(charts->ctl<QRadioButton>("optChoices", 2));  // birthdays by month
-    const QList<double> months = charts->mscChart->pointValues();
+    const QList<double> months = chart(2);
     ASSERT_EQ(months.size(), 12);
     EXPECT_EQ(months[2], 1) << "the chart showed the statistics from before the editor";
     EXPECT_FALSE(heldCheck.letGo());
@@ -297,6 +305,88 @@ TEST_F(ClosingTest, ClosedWithAnEditorOpenTheStatisticsAreCountedBeforeTheyAreNe
         mdiAlmanor().close();
         settle();
     }
+}
+
+// What the statistics tables hold: each table's totals by key, in its order.
+QList<QVariantList> statistics(const TempProgramFolder& folder) {
+    QList<QVariantList> out;
+    for (const char* table : {"TotalAge", "TotalAnn", "TotalBirthdays"})
+        out += folder.open()->rows(QStringLiteral("SELECT '%1', * FROM %1 ORDER BY rowid").arg(table));
+    return out;
+}
+
+// Leaving an editor marks its tables as not counted at once and counts them
+// on a thread of their own: the window goes on meanwhile, and the charts
+// opened while the count runs wait for it and show it.
+TEST_F(ClosingTest, LeavingAnEditorCountsTheStatisticsWhileTheWindowGoesOn) {
+    folder.addPerson("Ann", "March", {{"BirthMonth", "March"}, {"BirthYear", 1990}});
+    folder.open()->exec("UPDATE TotalBirthdays SET Total = 7");
+    ASSERT_TRUE(startProgram());
+    menu("mnuPersonal")->trigger();
+    settle();
+    HeldWork heldCount(platform::test::holdChangesOnTheirThreads, std::chrono::seconds(5));
+    clickLabel(frmNew().ctl<platform::Label>("lblOptions", 2));  // "<< Main"
+    settle();
+    EXPECT_TRUE(platform::changeOnItsThreadUnderWay(folder.database()));
+    EXPECT_EQ(folder.open()->rows("SELECT DISTINCT Total FROM TotalBirthdays"), QList<QVariantList>{{qint64(-1)}})
+        << "the old figures were left unmarked while the count runs";
+    QTimer::singleShot(100, [&] { heldCount.release(); });
+    EXPECT_EQ(chart(2), QList<double>({0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(heldCount.letGo()) << "the charts did not wait for the count";
+}
+
+// Closed right after leaving an editor, while the count its leaving began
+// runs over a large book, the program ends at once: the count is stopped
+// and rolled back, and the file holds its tables marked as not counted (or
+// counted, had it ended first), never the figures from before. The charts
+// of the next run count the marked tables and show the right figures.
+TEST_F(ClosingTest, ClosedWhileTheStatisticsAreCountedTheFileHoldsNoStaleFigure) {
+    {
+        auto db = folder.open();
+        db->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                 "INSERT INTO People (FirstName, LastName, Gender, BirthMonth, BirthYear) "
+                 "SELECT 'P' || i, 'Lee', 'Female', CASE WHEN i % 2 THEN 'March' ELSE 'July' END, 1990 FROM n");
+        for (const char* table : {"TotalAge", "TotalAnn", "TotalBirthdays"})
+            db->exec(QStringLiteral("UPDATE %1 SET Total = 7").arg(table));
+    }
+    folder.open()->exec("UPDATE TotalAnn SET Total = 0");  // no couples: right as it is
+    const QList<QVariantList> stale = statistics(folder);
+    for (const char* mode : {"leftEditorHeld", "leftEditor", "leftEditor"}) {
+        SCOPED_TRACE(mode);
+        {
+            auto db = folder.open();
+            for (const char* table : {"TotalAge", "TotalBirthdays"})
+                db->exec(QStringLiteral("UPDATE %1 SET Total = 7").arg(table));
+        }
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(KINFOLIO_CLOSING_CHILD),
+                    {folder.path(), folder.file("child.lock"), QStringLiteral("0"), QString::fromLatin1(mode)});
+        ASSERT_TRUE(child.waitForStarted(30000));
+        const bool ended = child.waitForFinished(20000);
+        if (!ended) child.kill();
+        ASSERT_TRUE(ended) << "the end waited for the count";
+        EXPECT_EQ(child.exitCode(), 0);
+        // Everyone born in 1990, half in March and half in July.
+        const struct {
+            const char* table;
+            QList<QVariantList> counted;
+        } tables[] = {{"TotalAge", {{qint64(0)}, {qint64(20000)}}},
+                      {"TotalBirthdays", {{qint64(0)}, {qint64(10000)}}}};
+        const QList<QVariantList> marked{{qint64(-1)}};
+        for (const auto& t : tables) {
+            const QList<QVariantList> totals =
+                folder.open()->rows(QStringLiteral("SELECT DISTINCT Total FROM %1 ORDER BY 1").arg(t.table));
+            EXPECT_TRUE(totals == marked || totals == t.counted) << t.table << " holds " << totals.size() << " values";
+            if (QByteArray(mode) == "leftEditorHeld") EXPECT_EQ(totals, marked) << t.table;
+        }
+    }
+
+    ASSERT_TRUE(startProgram());
+    EXPECT_EQ(chart(2), QList<double>({0, 0, 10000, 0, 0, 0, 10000, 0, 0, 0, 0, 0}));
+    const QList<double> ages = chart(1);  // people by age
+    EXPECT_EQ(std::accumulate(ages.begin(), ages.end(), 0.0), 20000);
+    EXPECT_NE(statistics(folder), stale);
 }
 
 // The process ends as the program does: the application object goes first,

@@ -1,6 +1,7 @@
 #include "heldWork.h"
 
 #include "platform/core/background.h"
+#include "platform/data/changeOnItsThread.h"
 #include "platform/data/fileCheck.h"
 
 #include <condition_variable>
@@ -28,12 +29,23 @@ Hold& checkHold() {
     return *hold;
 }
 
+Hold& changeHold() {
+    static auto* hold = new Hold;
+    return *hold;
+}
+
 void setHeld(Hold& hold, bool held) {
     {
         const std::lock_guard lock(hold.mutex);
         hold.held = held;
     }
     hold.released.notify_all();
+}
+
+// Until released, or stopped.
+void waitWhileHeld(Hold& hold, std::stop_token stop) {
+    std::unique_lock wait(hold.mutex);
+    hold.released.wait(wait, stop, [&] { return !hold.held; });
 }
 
 // Work begun while held waits on its thread for the release.
@@ -63,14 +75,16 @@ int heldBackgroundWork() {
 }
 
 void holdChecks(bool hold) {
-    static const bool told = (beforeEachCheck([](std::stop_token stop) {
-                                  Hold& h = checkHold();
-                                  std::unique_lock wait(h.mutex);
-                                  h.released.wait(wait, stop, [&] { return !h.held; });
-                              }),
-                              true);
+    static const bool told = (beforeEachCheck([](std::stop_token stop) { waitWhileHeld(checkHold(), stop); }), true);
     (void)told;
     setHeld(checkHold(), hold);
+}
+
+void holdChangesOnTheirThreads(bool hold) {
+    static const bool told =
+        (beforeEachChangeOnItsThread([](std::stop_token stop) { waitWhileHeld(changeHold(), stop); }), true);
+    (void)told;
+    setHeld(changeHold(), hold);
 }
 
 }  // namespace platform::test

@@ -14,4 +14,8 @@ int heldBackgroundWork();
 // it reads, until released or stopped.
 void holdChecks(bool hold);
 
+// While held, each change on its own thread (a count of the statistics)
+// waits inside its transaction before its work, until released or stopped.
+void holdChangesOnTheirThreads(bool hold);
+
 }  // namespace platform::test

@@ -1,9 +1,11 @@
 #include "platform/data/database.h"
 
+#include "platform/data/changeOnItsThread.h"
 #include "platform/data/databaseFile.h"
 #include "platform/data/fileCheck.h"
 #include "platform/data/oldIndexOrder.h"
 #include "platform/data/salvage.h"
+#include "platform/data/sqliteCalls.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -182,6 +184,14 @@ int waitForLock(void* limit, int count) {
     if (waited.elapsed() >= qint64(reinterpret_cast<std::intptr_t>(limit))) {
         lockWaitOver();
         return 0;
+    }
+    // The first milliseconds (the commit of the program's own count of the
+    // statistics, on its thread) are waited without running the events: a
+    // page that is closing in the middle of an event goes on as it was.
+    constexpr qint64 kQuietMs = 50;
+    if (windowsThread && waited.elapsed() < kQuietMs) {
+        sqlite3_sleep(1);
+        return 1;
     }
     if (windowsThread) {
         if (!std::exchange(lockWaitShown, true) && lockWaitObserver()) lockWaitObserver()(true);
@@ -511,6 +521,11 @@ bool Database::canWrite() {
 void Database::mayChange() {
     stillTheFile(true);
     awaitChecks(m_path);
+    // A change begun while one runs on its own thread (a count of the
+    // statistics) waits neither for it nor for its lock: that one is rolled
+    // back and begun again afterwards. One inside a transaction of its own
+    // holds the lock already.
+    if (!m_db || sqlite3_get_autocommit(m_db)) giveWayToAChange(m_path);
     if (const NotWritten why = notWritten(m_path); why != NotWritten::Written)
         throw ReadOnlyError(QStringLiteral("The database file %1 takes no changes.").arg(m_path), m_path, why);
 }
@@ -989,23 +1004,25 @@ int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
 
 QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
 
-QVariant Statement::value(int i) const {
-    switch (sqlite3_column_type(m_stmt, i)) {
+QVariant Statement::value(int i) const { return sqlite::columnValue(m_stmt, i); }
+
+QVariant sqlite::columnValue(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
     case SQLITE_NULL:
         return {};
     case SQLITE_INTEGER: {
-        const qint64 v = sqlite3_column_int64(m_stmt, i);
-        const char* decl = sqlite3_column_decltype(m_stmt, i);
+        const qint64 v = sqlite3_column_int64(stmt, i);
+        const char* decl = sqlite3_column_decltype(stmt, i);
         if (decl && qstricmp(decl, "BOOLEAN") == 0) return QVariant(v != 0);
         return QVariant(v);
     }
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, i));
+        return QVariant(sqlite3_column_double(stmt, i));
     case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
-                          sqlite3_column_bytes(m_stmt, i));
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                          sqlite3_column_bytes(stmt, i));
     default:
-        return textOf(sqlite3_column_text(m_stmt, i), sqlite3_column_bytes(m_stmt, i));
+        return textOf(sqlite3_column_text(stmt, i), sqlite3_column_bytes(stmt, i));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/data/databaseMaintenance.h"
 
 #include "platform/core/clock.h"
+#include "platform/data/changeOnItsThread.h"
 #include "platform/data/database.h"
 #include "platform/data/databaseFile.h"
 #include "platform/data/fileCheck.h"
@@ -220,6 +221,8 @@ Compaction repair(const QString& path) {
 Compaction compactDatabase(const QString& path) {
     // What the check of the whole file finds decides between the two.
     finishBackgroundChecks();
+    // A count on its own thread holds a transaction of its own till it ends.
+    awaitChangesOnTheirThreads(path);
     // Every connection of the program reopens on its next use; one in the
     // middle of a change keeps it, and nothing is compacted.
     if (!Database::closeAll()) return failedWith(CompactFailure::InUse);

@@ -3,10 +3,15 @@
 // files (compaction, the salvage) outside the pages' connections.
 
 #include <QByteArray>
+#include <QVariant>
 #include <initializer_list>
 #include <sqlite3.h>
 
 namespace platform::sqlite {
+
+// A column's value as the program's statements give it: Null as an invalid
+// QVariant, a BOOLEAN column as a bool, text with a leading byte-order mark kept.
+QVariant columnValue(sqlite3_stmt* stmt, int i);
 
 // A connection of the command's own, closed when it goes.
 struct Connection {

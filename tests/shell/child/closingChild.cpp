@@ -3,12 +3,19 @@
 // milliseconds after the main window shows: 0 is as soon as it is shown.
 // With "held", a piece of work that the application object waits for at its
 // end (a task of Qt's global thread pool) is still running then, and stays.
+// With "leftEditor", once the check of the file has ended, the person editor
+// is opened and left just before the close: the count of the statistics its
+// leaving begins still runs (with "leftEditorHeld", it waits until the end
+// stops it).
 
+#include "platform/data/changeOnItsThread.h"
+#include "platform/data/fileCheck.h"
 #include "platform/desktop/system.h"
 #include "platform/widgets/form.h"
 #include "shell/app.h"
 #include "shell/mdiAlmanor.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
@@ -33,8 +40,13 @@ int main(int argc, char* argv[]) {
     auto app = std::make_unique<QApplication>(argc, argv);
     app->setApplicationName("Kinfolio");
     app->setQuitOnLastWindowClosed(false);
-    if (argc > 4 && std::strcmp(argv[4], "held") == 0)
+    const QByteArray mode = argc > 4 ? QByteArray(argv[4]) : QByteArray();
+    if (mode == "held")
         QThreadPool::globalInstance()->start([] { std::this_thread::sleep_for(std::chrono::minutes(2)); });
+    if (mode == "leftEditorHeld")
+        platform::beforeEachChangeOnItsThread([](std::stop_token stop) {
+            while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
     const int after = std::atoi(argv[3]);
     // Looks from the event loop, whichever runs (the start's own waits
     // included), until the window is shown.
@@ -45,7 +57,12 @@ int main(int argc, char* argv[]) {
             QTimer::singleShot(1, app.get(), closeWhenShown);
             return;
         }
-        QTimer::singleShot(after, app.get(), [window = QPointer<QWindow>(main->windowHandle())] {
+        QTimer::singleShot(after, app.get(), [&mode, main, window = QPointer<QWindow>(main->windowHandle())] {
+            if (mode.startsWith("leftEditor")) {
+                platform::finishBackgroundChecks();
+                main->menuItem(QStringLiteral("mnuPersonal"))->trigger();
+                platform::forms::unloadByName(QStringLiteral("frmNew"));
+            }
             if (window) QCoreApplication::postEvent(window, new QCloseEvent);
         });
     };
