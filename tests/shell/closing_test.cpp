@@ -150,6 +150,13 @@ protected:
         ProgramTest::TearDown();
         platform::setSoundModuleFolder({});
     }
+    // Opens the person editor and leaves it for the main page.
+    void visitThePersonEditor() {
+        menu("mnuPersonal")->trigger();
+        settle();
+        clickLabel(frmNew().ctl<platform::Label>("lblOptions", 2));  // "<< Main"
+        settle();
+    }
     // The chart of a statistic (2: birthdays by month), on the charts page
     // opened from the main page where it is not open yet.
     static QList<double> chart(int choice) {
@@ -322,17 +329,32 @@ TEST_F(ClosingTest, LeavingAnEditorCountsTheStatisticsWhileTheWindowGoesOn) {
     folder.addPerson("Ann", "March", {{"BirthMonth", "March"}, {"BirthYear", 1990}});
     folder.open()->exec("UPDATE TotalBirthdays SET Total = 7");
     ASSERT_TRUE(startProgram());
-    menu("mnuPersonal")->trigger();
-    settle();
     HeldWork heldCount(platform::test::holdChangesOnTheirThreads, std::chrono::seconds(5));
-    clickLabel(frmNew().ctl<platform::Label>("lblOptions", 2));  // "<< Main"
-    settle();
+    visitThePersonEditor();
     EXPECT_TRUE(platform::changeOnItsThreadUnderWay(folder.database()));
     EXPECT_EQ(folder.open()->rows("SELECT DISTINCT Total FROM TotalBirthdays"), QList<QVariantList>{{qint64(-1)}})
         << "the old figures were left unmarked while the count runs";
     QTimer::singleShot(100, [&] { heldCount.release(); });
     EXPECT_EQ(chart(2), QList<double>({0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_FALSE(heldCount.letGo()) << "the charts did not wait for the count";
+}
+
+// A change of the window's made while the count runs waits neither for the
+// count nor for its lock: the count gives way, rolled back, and is begun
+// again afterwards.
+TEST_F(ClosingTest, AChangeWhileTheStatisticsAreCountedWaitsNotForTheCount) {
+    folder.addPerson("Ann", "March", {{"BirthMonth", "March"}});
+    ASSERT_TRUE(startProgram());
+    HeldWork heldCount(platform::test::holdChangesOnTheirThreads, std::chrono::seconds(5));
+    visitThePersonEditor();
+    ASSERT_TRUE(platform::changeOnItsThreadUnderWay(folder.database()));
+    setOption("WindowState", 1);
+    EXPECT_FALSE(heldCount.letGo()) << "the change waited for the count";
+    EXPECT_EQ(option("WindowState").toInt(), 1);
+    heldCount.release();
+    settle();  // the count begun again
+    platform::awaitChangesOnTheirThreads(folder.database());
+    EXPECT_EQ(folder.open()->scalar("SELECT Total FROM TotalBirthdays WHERE Month = 'Mar'").toInt(), 1);
 }
 
 // Closed right after leaving an editor, while the count its leaving began
