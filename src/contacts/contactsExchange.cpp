@@ -508,13 +508,14 @@ public:
         return out;
     }
     void keep() { m_kept = true; }
-    // Flushes the photos kept to the disk, on a thread, asking `goOn` while
-    // it waits; false when it says no (the flush still ends first).
+    // Flushes the photo folder to the disk (each photo was flushed as it was
+    // written), on a thread, asking `goOn` while it waits; false when it
+    // says no (the flush still ends first).
     bool flushToDisk(const std::function<bool()>& goOn) {
         if (m_jobs.isEmpty()) return true;
         auto flushed = std::make_shared<std::atomic<bool>>(false);
         m_pool.start([flushed] {
-            personPhotos::flushPhotosToDisk();
+            personPhotos::flushPhotoFolder();
             *flushed = true;
         });
         bool going = true;

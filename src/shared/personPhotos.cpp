@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace personPhotos {
 
@@ -70,11 +72,80 @@ QImage keptDrawing(const QPixmap& picture, QSize shown) {
     return drawing;
 }
 
+namespace {
+
+void putLittleEndian(uchar*& at, quint32 value, int bytes) {
+    for (int i = 0; i < bytes; ++i) *at++ = uchar(value >> (8 * i));
+}
+
+// Writes the picture to the file as a bitmap. An RGB32 picture, every photo
+// the program keeps, is written here as the image writer writes it (24 bits
+// a pixel, rows from the bottom up, each padded with zeros to four bytes,
+// the picture's resolution in the header), straight from its scan lines in
+// a few large writes: the image writer goes through a data stream row by
+// row, which for a 480 x 640 photo cost more than the decoding of its JPEG.
+// Any other picture goes through the image writer.
+bool writeBitmapTo(QFileDevice& file, const QImage& picture) {
+    if (picture.format() != QImage::Format_RGB32) return picture.save(&file, "BMP");
+    const int width = picture.width(), height = picture.height();
+    const qint64 rowBytes = (qint64(width) * 3 + 3) / 4 * 4;
+    const qint64 fileSize = 54 + rowBytes * height;
+    if (fileSize > std::numeric_limits<qint32>::max()) return false;
+    // The rows go out in blocks of some 256 KB (and a byte to spare: a pixel
+    // is copied four bytes at a time, its fourth overwritten by the next).
+    const qint64 rowsABlock = std::max<qint64>(1, (256 * 1024) / rowBytes);
+    const qint64 blockBytes = std::min<qint64>(fileSize, 54 + rowBytes * rowsABlock);
+    QByteArray block(int(blockBytes + 1), '\0');
+    uchar* at = reinterpret_cast<uchar*>(block.data());
+    *at++ = 'B';
+    *at++ = 'M';
+    putLittleEndian(at, quint32(fileSize), 4);
+    putLittleEndian(at, 0, 4);   // reserved
+    putLittleEndian(at, 54, 4);  // where the rows start
+    putLittleEndian(at, 40, 4);  // the size of the information header
+    putLittleEndian(at, quint32(width), 4);
+    putLittleEndian(at, quint32(height), 4);  // positive: rows from the bottom up
+    putLittleEndian(at, 1, 2);                // planes
+    putLittleEndian(at, 24, 2);               // bits a pixel
+    putLittleEndian(at, 0, 4);                // no compression
+    putLittleEndian(at, quint32(rowBytes * height), 4);
+    putLittleEndian(at, quint32(picture.dotsPerMeterX()), 4);
+    putLittleEndian(at, quint32(picture.dotsPerMeterY()), 4);
+    putLittleEndian(at, 0, 4);  // colours used
+    putLittleEndian(at, 0, 4);  // important colours
+    const uchar* blockStart = reinterpret_cast<const uchar*>(block.constData());
+    for (int y = height - 1; y >= 0; --y) {
+        const QRgb* pixel = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        uchar* row = at;
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            // In memory an RGB32 pixel is blue, green, red and 0xff.
+            for (int x = 0; x < width; ++x, row += 3) std::memcpy(row, pixel + x, 4);
+        } else {
+            for (int x = 0; x < width; ++x, row += 3) {
+                row[0] = uchar(qBlue(pixel[x]));
+                row[1] = uchar(qGreen(pixel[x]));
+                row[2] = uchar(qRed(pixel[x]));
+            }
+        }
+        for (uchar* pad = row; pad < at + rowBytes; ++pad) *pad = 0;
+        at += rowBytes;
+        if (at + rowBytes > blockStart + blockBytes || y == 0) {
+            const qint64 length = at - blockStart;
+            if (file.write(block.constData(), length) != length) return false;
+            at = reinterpret_cast<uchar*>(block.data());
+            blockStart = at;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool writeBitmap(const QString& path, const QImage& picture) {
     if (picture.isNull()) return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (!picture.save(&file, "BMP")) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    if (!writeBitmapTo(file, picture)) {
         file.cancelWriting();
         return false;
     }
@@ -84,14 +155,15 @@ bool writeBitmap(const QString& path, const QImage& picture) {
 bool writeNewBitmap(const QString& path, const QImage& picture) {
     if (picture.isNull()) return false;
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && picture.save(&file, "BMP") && file.flush();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) &&
+           writeBitmapTo(file, picture) && ::fdatasync(file.handle()) == 0;
 }
 
-bool flushPhotosToDisk() {
+bool flushPhotoFolder() {
     const QByteArray folder = QFile::encodeName(QFileInfo(photoPath(0)).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool flushed = ::syncfs(fd) == 0;
+    const bool flushed = ::fsync(fd) == 0;
     ::close(fd);
     return flushed;
 }
