@@ -35,10 +35,6 @@ using exchange::VCardProperty;
 constexpr int kLongest = 30;
 // An imported picture larger than this each way is kept scaled down to fit.
 constexpr int kLargestPhoto = 1000;
-// A photo is exported as PNG with zlib's fastest compression (Qt maps the
-// quality 80 to level 1): a third of the size of the bitmap, written some
-// ten times faster than at the default level.
-constexpr int kPngQuality = 80;
 // Photos read but not yet kept, at most, while an import goes on reading.
 constexpr int kPhotosWaiting = 16;
 
@@ -653,8 +649,9 @@ QByteArray cardUidBytes(qint64 peopleId) {
     return QByteArray(uid, n);
 }
 
-// The photos of an export as PNG, made on threads of their own a few people
-// ahead of the card that takes them, in the order of the keys.
+// The photos of an export as PNG in base64, made on threads of their own up
+// to 32 people ahead of the card that takes them (the first begun before the
+// first card), in the order of the keys.
 class PhotoEncoder {
 public:
     PhotoEncoder() {
@@ -667,39 +664,41 @@ public:
             if (number) m_ids.append(id);
         }
         std::sort(m_ids.begin(), m_ids.end());
+        startAhead();
     }
     ~PhotoEncoder() {
         m_pool.clear();
         m_pool.waitForDone();
     }
-    // The person's photo as PNG; empty when there is none to be read.
-    // People come in the order of their keys.
+    // The person's photo as PNG in base64; empty when there is none to be
+    // read. People come in the order of their keys.
     QByteArray take(qint64 peopleId) {
         // A photo of nobody (a key without a row) is passed over.
         while (m_next < m_ids.size() && m_ids[m_next] < peopleId) m_jobs.remove(m_ids[m_next++]);
         if (m_next >= m_ids.size() || m_ids[m_next] != peopleId) return {};
         ++m_next;
-        while (m_started < m_ids.size() && m_started < m_next + kAhead) start(m_ids[m_started++]);
+        startAhead();
         const auto job = m_jobs.take(peopleId);
-        while (!job->done) m_pool.waitForDone(1);
-        return job->png;
+        job->done.wait(false);
+        return job->base64;
     }
 
 private:
     struct Job {
-        QByteArray png;
+        QByteArray base64;
         std::atomic<bool> done = false;
     };
     static constexpr qsizetype kAhead = 32;  // some 10 MB of PNG at most
+    void startAhead() {
+        while (m_started < m_ids.size() && m_started < m_next + kAhead) start(m_ids[m_started++]);
+    }
     void start(qint64 id) {
         auto job = std::make_shared<Job>();
         m_jobs.insert(id, job);
         m_pool.start([job, path = personPhotos::photoPath(id)] {
-            const QImage picture = personPhotos::readPicture(path);
-            QBuffer buffer(&job->png);
-            buffer.open(QIODevice::WriteOnly);
-            if (picture.isNull() || !picture.save(&buffer, "PNG", kPngQuality)) job->png.clear();
+            job->base64 = personPhotos::pngOf(personPhotos::readPicture(path)).toBase64();
             job->done = true;
+            job->done.notify_all();
         });
     }
     QList<qint64> m_ids;
@@ -754,7 +753,7 @@ bool writeCards(platform::Database& db, QIODevice& out, int& count) {
             writer.property("RELATED", cardUidBytes(*spouse), "TYPE=spouse");
         }
         if (!bytes(13).isEmpty()) writer.start("NOTE").text(bytes(13)).done();
-        if (const QByteArray png = photos.take(id); !png.isEmpty()) writer.binary("PHOTO", "image/png", png);
+        if (const QByteArray png = photos.take(id); !png.isEmpty()) writer.base64("PHOTO", "image/png", png);
         writer.end();
         if (!writer.ok()) break;  // the write's own error says why
         ++count;
