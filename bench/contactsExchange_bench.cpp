@@ -278,7 +278,10 @@ void BM_ImportWindowGap(benchmark::State& state) {
     cardsFile();
     std::vector<double> gaps;
     for (auto _ : state) {
-        const QString folder = emptyFolder("window");
+        // A folder of its own each round: the program started again in this
+        // process takes a book put at the same path as a file replaced.
+        static int round = 0;
+        const QString folder = emptyFolder(QStringLiteral("window%1").arg(++round));
         startProgramOn(folder);
         BenchProgram::settle();
         // Something for the window to do all the while: a timer every 5 ms.

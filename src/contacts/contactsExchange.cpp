@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <deque>
 #include <cstdio>
 
 namespace contacts {
@@ -35,10 +36,6 @@ using exchange::VCardProperty;
 constexpr int kLongest = 30;
 // An imported picture larger than this each way is kept scaled down to fit.
 constexpr int kLargestPhoto = 1000;
-// A photo is exported as PNG with zlib's fastest compression (Qt maps the
-// quality 80 to level 1): a third of the size of the bitmap, written some
-// ten times faster than at the default level.
-constexpr int kPngQuality = 80;
 // Photos read but not yet kept, at most, while an import goes on reading.
 constexpr int kPhotosWaiting = 16;
 
@@ -508,13 +505,14 @@ public:
         return out;
     }
     void keep() { m_kept = true; }
-    // Flushes the photos kept to the disk, on a thread, asking `goOn` while
-    // it waits; false when it says no (the flush still ends first).
+    // Flushes the photo folder to the disk (each photo was flushed as it was
+    // written), on a thread, asking `goOn` while it waits; false when it
+    // says no (the flush still ends first).
     bool flushToDisk(const std::function<bool()>& goOn) {
         if (m_jobs.isEmpty()) return true;
         auto flushed = std::make_shared<std::atomic<bool>>(false);
         m_pool.start([flushed] {
-            personPhotos::flushPhotosToDisk();
+            personPhotos::flushPhotoFolder();
             *flushed = true;
         });
         bool going = true;
@@ -652,11 +650,18 @@ QByteArray cardUidBytes(qint64 peopleId) {
     return QByteArray(uid, n);
 }
 
-// The photos of an export as PNG, made on threads of their own a few people
-// ahead of the card that takes them, in the order of the keys.
-class PhotoEncoder {
+// The cards of an export on their way to the file, in the order of the keys.
+// Each person's photo is made (read, written as PNG in base64 and folded as
+// a PHOTO property) on a thread of its own, begun ahead of the cards while
+// the threads have fewer than two photos each to make and less than 16 MB of
+// made photos wait to be written. The card that takes a photo is written up
+// to it, and it and the cards after it are kept until the photo is ready (up
+// to 8 MB of them) while the next rows are read and written, so a run of
+// people with photos does not hold up the cards after it (those with no last
+// name come first in the name order, and so are often given photos first).
+class CardsInOrder : public QIODevice {
 public:
-    PhotoEncoder() {
+    explicit CardsInOrder(QIODevice& out) : m_out(out) {
         m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 6));
         // Who has a photo: one look at the folder, not one per person.
         const QDir folder(QFileInfo(personPhotos::photoPath(0)).absolutePath());
@@ -666,58 +671,141 @@ public:
             if (number) m_ids.append(id);
         }
         std::sort(m_ids.begin(), m_ids.end());
+        m_photos.resize(m_ids.size());
+        m_parts.emplace_back();
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        beginAhead();
     }
-    ~PhotoEncoder() {
+    ~CardsInOrder() override {
         m_pool.clear();
         m_pool.waitForDone();
     }
-    // The person's photo as PNG; empty when there is none to be read.
-    // People come in the order of their keys.
-    QByteArray take(qint64 peopleId) {
+    // Whether the person has a photo file. People come in the order of
+    // their keys.
+    bool hasPhoto(qint64 peopleId) {
+        writeOut();
         // A photo of nobody (a key without a row) is passed over.
-        while (m_next < m_ids.size() && m_ids[m_next] < peopleId) m_jobs.remove(m_ids[m_next++]);
-        if (m_next >= m_ids.size() || m_ids[m_next] != peopleId) return {};
-        ++m_next;
-        while (m_started < m_ids.size() && m_started < m_next + kAhead) start(m_ids[m_started++]);
-        const auto job = m_jobs.take(peopleId);
-        while (!job->done) m_pool.waitForDone(1);
-        return job->png;
+        for (; m_reached < m_ids.size() && m_ids[m_reached] < peopleId; ++m_reached) {
+            if (const auto& photo = m_photos[m_reached]) {
+                photo->wanted = false;  // not made, if not begun yet
+                photo->done.wait(false);
+                m_made -= photo->property.size();
+                photo->property = QByteArray();
+            }
+        }
+        beginAhead();
+        return m_reached < m_ids.size() && m_ids[m_reached] == peopleId;
     }
+    // The photo of the person hasPhoto() was asked about goes here: what has
+    // been written so far is their card up to its photo.
+    void photoHere() {
+        m_parts.push_back({{}, photoAt(m_reached++)});
+        m_parts.emplace_back();
+    }
+    // Writes out what is ready, in order; waits for the photo that holds the
+    // cards up when more than 8 MB of them are kept. With `all`, writes out
+    // everything, waiting for each photo.
+    void writeOut(bool all = false) {
+        while (!m_failed) {
+            Part& front = m_parts.front();
+            if (front.photo) {
+                if (!front.photo->done) {
+                    if (!all && m_kept <= kKept) return;
+                    beginAhead();  // it may be the next to begin
+                    front.photo->done.wait(false);
+                }
+                put(front.photo->property);
+                m_made -= front.photo->property.size();
+                front.photo->property = QByteArray();
+                beginAhead();
+            } else {
+                put(front.bytes);
+                m_kept -= front.bytes.size();
+                front.bytes.clear();
+                if (m_parts.size() == 1) return;  // the part being written to
+            }
+            m_parts.pop_front();
+        }
+    }
+    // Whether a write to the file failed (its error says why).
+    bool failed() const { return m_failed; }
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override {
+        if (m_parts.size() == 1) {
+            // Nothing waits for a photo: straight to the file.
+            put(QByteArrayView(data, size));
+        } else {
+            m_parts.back().bytes.append(data, size);
+            m_kept += size;
+            writeOut();
+        }
+        return size;
+    }
+    qint64 readData(char*, qint64) override { return -1; }
 
 private:
-    struct Job {
-        QByteArray png;
+    struct Photo {
+        QByteArray property;  // the folded PHOTO line, empty when there is no picture to be read
+        std::atomic<bool> wanted = true;
         std::atomic<bool> done = false;
     };
-    static constexpr qsizetype kAhead = 32;  // some 10 MB of PNG at most
-    void start(qint64 id) {
-        auto job = std::make_shared<Job>();
-        m_jobs.insert(id, job);
-        m_pool.start([job, path = personPhotos::photoPath(id)] {
-            const QImage picture = personPhotos::readPicture(path);
-            QBuffer buffer(&job->png);
-            buffer.open(QIODevice::WriteOnly);
-            if (picture.isNull() || !picture.save(&buffer, "PNG", kPngQuality)) job->png.clear();
-            job->done = true;
-        });
+    struct Part {
+        QByteArray bytes;              // cards, or the start or end of one
+        std::shared_ptr<Photo> photo;  // or a photo
+    };
+    static constexpr qint64 kKept = 8 * 1024 * 1024;   // cards kept waiting for a photo
+    static constexpr qint64 kMade = 16 * 1024 * 1024;  // made photos waiting to be written
+
+    void put(QByteArrayView bytes) {
+        if (!m_failed && !bytes.isEmpty() && m_out.write(bytes.data(), bytes.size()) != bytes.size()) m_failed = true;
     }
-    QList<qint64> m_ids;
-    qsizetype m_started = 0;  // photos begun
-    qsizetype m_next = 0;     // the photo the next person may have
-    QHash<qint64, std::shared_ptr<Job>> m_jobs;
+    const std::shared_ptr<Photo>& photoAt(qsizetype index) {
+        if (!m_photos[index]) m_photos[index] = std::make_shared<Photo>();
+        return m_photos[index];
+    }
+    void beginAhead() {
+        for (; m_begun < m_ids.size() && m_making < 2 * m_pool.maxThreadCount() && m_made < kMade; ++m_begun) {
+            if (m_begun < m_reached && !m_photos[m_begun]) continue;  // passed over before it was begun
+            ++m_making;
+            m_pool.start([this, photo = photoAt(m_begun), path = personPhotos::photoPath(m_ids[m_begun])] {
+                const QByteArray png = photo->wanted ? personPhotos::pngOf(personPhotos::readPicture(path)) : QByteArray();
+                if (!png.isEmpty()) {
+                    QBuffer line(&photo->property);
+                    line.open(QIODevice::WriteOnly);
+                    exchange::VCardWriter(line).base64("PHOTO", "image/png", png.toBase64());
+                }
+                m_made += photo->property.size();
+                --m_making;
+                photo->done = true;
+                photo->done.notify_all();
+            });
+        }
+    }
+
+    QIODevice& m_out;
+    bool m_failed = false;
+    std::deque<Part> m_parts;  // the last is the one being written to
+    qint64 m_kept = 0;         // bytes of cards kept
+    QList<qint64> m_ids;       // the people with a photo file, in order
+    QList<std::shared_ptr<Photo>> m_photos;  // the same, once begun or reached
+    qsizetype m_begun = 0;                   // photos begun (or passed over)
+    qsizetype m_reached = 0;                 // photos whose person's card has been reached
+    std::atomic<int> m_making = 0;           // photos begun and not yet made
+    std::atomic<qint64> m_made = 0;          // bytes of photos made and not yet written
     QThreadPool m_pool;
 };
 
 // Writes every person as a card; false where the database could not be read.
 bool writeCards(platform::Database& db, QIODevice& out, int& count) {
-    exchange::VCardWriter writer(out);
+    CardsInOrder cards(out);
+    exchange::VCardWriter writer(cards);
     platform::ReadTransaction read(db);
     QHash<qint64, qint64> spouseOf;
     for (const QVariantList& row : db.rows("SELECT Spouse1ID, Spouse2ID FROM Ann WHERE Spouse1ID IS NOT NULL AND Spouse2ID IS NOT NULL")) {
         spouseOf.insert(row.value(0).toLongLong(), row.value(1).toLongLong());
         spouseOf.insert(row.value(1).toLongLong(), row.value(0).toLongLong());
     }
-    PhotoEncoder photos;
     platform::Statement people(db,
                                "SELECT PeopleID, FirstName, LastName, Street, SecondAddress, City, Province, Postal, "
                                "Country, Phone, Mobile, Business, Email, Notes, BirthMonth, BirthDate, BirthYear, "
@@ -753,12 +841,16 @@ bool writeCards(platform::Database& db, QIODevice& out, int& count) {
             writer.property("RELATED", cardUidBytes(*spouse), "TYPE=spouse");
         }
         if (!bytes(13).isEmpty()) writer.start("NOTE").text(bytes(13)).done();
-        if (const QByteArray png = photos.take(id); !png.isEmpty()) writer.binary("PHOTO", "image/png", png);
+        if (cards.hasPhoto(id)) {
+            writer.flush();
+            cards.photoHere();
+        }
         writer.end();
-        if (!writer.ok()) break;  // the write's own error says why
+        if (cards.failed()) break;  // the write's own error says why
         ++count;
     }
     writer.flush();
+    cards.writeOut(true);
     return true;
 }
 

@@ -28,12 +28,18 @@ QImage keptDrawing(const QPixmap& picture, QSize shown);
 
 // Writes the picture as a bitmap through a temporary file that is then
 // renamed over the old one, so a failed write leaves the old file whole.
+// An RGB32 picture gives the same bytes as QImage::save() as "BMP".
 bool writeBitmap(const QString& path, const QImage& picture);
-// The same bitmap written straight to a new file, not yet flushed to the
-// disk: for many photos at once (an import), which then flush them together
-// with flushPhotosToDisk() before what names them is committed.
+// The same bitmap written straight to a new file and flushed to the disk
+// there and then: for many photos at once (an import), each on the thread
+// that made it; flushPhotoFolder() then flushes their names in the folder
+// before what names them is committed.
 bool writeNewBitmap(const QString& path, const QImage& picture);
-// Flushes what the system holds of the photo folder's file system to the disk.
-bool flushPhotosToDisk();
+// Flushes the photo folder itself (the names of the files in it) to the disk.
+bool flushPhotoFolder();
+
+// The picture as PNG, for another program: every pixel as it is, its
+// resolution kept. Empty when it could not be made.
+QByteArray pngOf(const QImage& picture);
 
 }  // namespace personPhotos

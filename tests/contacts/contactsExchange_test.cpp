@@ -5,6 +5,7 @@
 #include "contacts/contactsExchange.h"
 #include "platform/core/clock.h"
 #include "platform/data/database.h"
+#include "platform/exchange/vcard.h"
 #include "shared/personPhotos.h"
 #include "shared/program.h"
 #include "programfolder.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -288,6 +290,66 @@ TEST_F(ContactsExchangeTest, ARoundTripGivesBackEveryPersonFieldPhotoAndCouple) 
     }
     EXPECT_EQ(photosCompared, 3);
     shared::setProgramFolder(folder.path());
+}
+
+// The cards go out in the order of their keys, each with its own photo,
+// however the people with photos fall: a run of them longer than the photo
+// threads take at once, photos far apart, a photo file whose person is gone
+// (in the run and past every key) and one that holds no picture. A disk that
+// fills up part way fails the export and leaves no target.
+TEST_F(ContactsExchangeTest, EveryCardTakesItsOwnPhotoInTheOrderOfTheKeys) {
+    QList<qint64> ids;
+    for (int i = 0; i < 60; ++i) ids << folder.addPerson(QStringLiteral("P%1").arg(i), "Example");
+    auto colourOf = [](qint64 id) { return qRgb(int(id * 37 % 256), int(id * 91 % 256), int(id * 13 % 256)); };
+    auto givePhoto = [&](qint64 id) {
+        QImage picture(3 + int(id % 4), 2, QImage::Format_RGB32);
+        picture.fill(colourOf(id));
+        ASSERT_TRUE(personPhotos::writeBitmap(personPhotos::photoPath(id), picture));
+    };
+    QSet<qint64> withPhoto;
+    for (int i = 0; i < 40; ++i) withPhoto << ids[i];
+    for (int i : {47, 53, 59}) withPhoto << ids[i];
+    for (qint64 id : withPhoto) givePhoto(id);
+    givePhoto(ids[20] + 1000);
+    givePhoto(ids[50]);
+    db->exec("DELETE FROM People WHERE PeopleID IN (?, ?)", {ids[10], ids[50]});
+    withPhoto.remove(ids[10]);
+    ids.removeAll(ids[50]);
+    ids.removeAll(ids[10]);
+    {
+        QFile junk(personPhotos::photoPath(ids[40]));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("not a picture");
+    }
+
+    const QString out = scratch.filePath("photos.vcf");
+    ASSERT_EQ(contacts::exportContacts(*db, out).failure, platform::BackupFailure::None);
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    exchange::VCardReader reader(file);
+    exchange::VCard card;
+    qsizetype at = 0;
+    while (reader.next(card)) {
+        ASSERT_LT(at, ids.size());
+        const qint64 id = ids[at++];
+        SCOPED_TRACE(id);
+        EXPECT_EQ(card.first("UID")->text(), contacts::cardUid(id));
+        const exchange::VCardProperty* photo = card.first("PHOTO");
+        ASSERT_EQ(photo != nullptr, withPhoto.contains(id));
+        if (!photo) continue;
+        ASSERT_TRUE(photo->data);
+        const QImage picture = QImage::fromData(photo->data->readAll(), "PNG");
+        EXPECT_EQ(picture.size(), QSize(3 + int(id % 4), 2));
+        EXPECT_EQ(picture.pixel(0, 0), colourOf(id));
+    }
+    EXPECT_EQ(at, ids.size());
+
+    const QString full = scratch.filePath("full.vcf");
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_EQ(contacts::exportContacts(*db, full).failure, platform::BackupFailure::DiskFull);
+    }
+    EXPECT_FALSE(QFile::exists(full));
 }
 
 TEST_F(ContactsExchangeTest, EachPersonKeepsTheirUidFromOneExportToTheNext) {

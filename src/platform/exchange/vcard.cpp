@@ -594,7 +594,11 @@ void VCardWriter::done() {
 }
 
 void VCardWriter::binary(QByteArrayView name, QByteArrayView mediaType, const QByteArray& bytes) {
-    start(name).raw("data:").raw(mediaType).raw(";base64,").raw(bytes.toBase64()).done();
+    base64(name, mediaType, bytes.toBase64());
+}
+
+void VCardWriter::base64(QByteArrayView name, QByteArrayView mediaType, QByteArrayView base64) {
+    start(name).raw("data:").raw(mediaType).raw(";base64,").raw(base64).done();
     if (m_held.size() >= kHeld) flush();
 }
 

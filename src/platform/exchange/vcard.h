@@ -147,6 +147,8 @@ public:
     }
     // A binary value as a data: URI with base64.
     void binary(QByteArrayView name, QByteArrayView mediaType, const QByteArray& bytes);
+    // The same, the value already in base64 (made on another thread).
+    void base64(QByteArrayView name, QByteArrayView mediaType, QByteArrayView base64);
     void end();
     // Writes what is held to the device; false once a write failed.
     bool flush();
