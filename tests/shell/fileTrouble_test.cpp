@@ -322,4 +322,24 @@ TEST_F(FileTroubleTest, ACloseWhileAChangeWaitsForALockComesAfterTheChange) {
     EXPECT_TRUE(QTest::qWaitFor([] { return !kinfolio::running(); }, 5000));
 }
 
+// Another database put at the path between two runs is the file of the
+// second: only a file replaced while the program runs is refused. A routine's
+// connection left open from the first run (the themes') reopens on it.
+TEST_F(FileTroubleTest, AnotherFileAtThePathBetweenTwoRunsIsTheSecondRunsFile) {
+    ASSERT_TRUE(startProgram());
+    menu("mnuPersonal")->trigger();
+    settle();
+    kinfolio::stop();
+    const QString kept = folder.path() + "/kept.mdb";
+    ASSERT_TRUE(QFile::copy(folder.database(), kept));
+    ASSERT_TRUE(QFile::remove(folder.database()));
+    ASSERT_TRUE(QFile::copy(kept, folder.database()));
+    dlg::clear();
+    ASSERT_TRUE(startProgram());
+    menu("mnuPersonal")->trigger();
+    settle();
+    EXPECT_EQ(dlg::texts(), QStringList());
+    EXPECT_TRUE(forms::isLoaded("frmNew"));
+}
+
 }  // namespace

@@ -401,6 +401,13 @@ void Database::followFileState() {
         });
         whenStateForgotten([](const QString& path) {
             ++fileStateChanges;
+            // What was learnt of the file is forgotten (a new start, or the
+            // file replaced by a whole copy of itself): a connection kept
+            // open from before (a routine's own, left open between calls)
+            // opens again on the file now at the path, not the one it held.
+            const QString key = path.isEmpty() ? QString() : fileKey(path);
+            for (Database* db : openDatabases())
+                if ((key.isEmpty() || fileKey(db->m_path) == key) && !db->inTransaction()) db->close();
             closeIdle();
             if (path.isEmpty())
                 writeTried().clear();
