@@ -393,23 +393,10 @@ TEST_F(AnnTest, OnADamagedPageAWifeStillBringsHerHusband) {
         pairs.append({wife, husband});
     }
     man("Carl", "Cole");
-    qint64 leaf = 0, size = 0;
-    {
-        auto db = folder.open();
-        shared::indexPeopleOrders(*db);
-        leaf = db->scalar("SELECT pageno FROM dbstat WHERE name = 'People' AND pagetype = 'leaf' ORDER BY pageno "
-                          "LIMIT 1 OFFSET 10")
-                   .toLongLong();
-        size = db->scalar("PRAGMA page_size").toLongLong();
-    }
-    ASSERT_TRUE(platform::Database::closeAll());
-    platform::Database::closeIdle();
-    {
-        QFile file(folder.database());
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.seek((leaf - 1) * size));
-        file.write(QByteArray(1, '\x7f'));
-    }
+    shared::indexPeopleOrders(*folder.open());
+    const QList<qint64> leaves = folder.leafPages("People");
+    ASSERT_GT(leaves.size(), 10);
+    ASSERT_TRUE(folder.damagePage(leaves[10]));
     // A wife whose own row no longer reads.
     int lost = -1;
     sqlite3* raw = nullptr;

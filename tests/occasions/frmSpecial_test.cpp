@@ -744,23 +744,10 @@ TEST_F(OccasionsTest, OnADamagedPageOfThePeopleEveryBirthdayThatReadsIsListed) {
     for (int i = 0; i < 200; ++i)
         addBirthday(QStringLiteral("P%1").arg(i, 3, 10, QChar('0')), "December", QString::number(i % 28 + 1), "1990",
                     {{"Notes", QString(300, QChar('n'))}});
-    qint64 leaf = 0, size = 0;
-    {
-        auto db = folder.open();
-        shared::indexPeopleOrders(*db);
-        leaf = db->scalar("SELECT pageno FROM dbstat WHERE name = 'People' AND pagetype = 'leaf' ORDER BY pageno "
-                          "LIMIT 1 OFFSET 8")
-                   .toLongLong();
-        size = db->scalar("PRAGMA page_size").toLongLong();
-    }
-    ASSERT_TRUE(platform::Database::closeAll());
-    platform::Database::closeIdle();
-    {
-        QFile file(folder.database());
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.seek((leaf - 1) * size));
-        file.write(QByteArray(1, '\x7f'));
-    }
+    shared::indexPeopleOrders(*folder.open());
+    const QList<qint64> leaves = folder.leafPages("People");
+    ASSERT_GT(leaves.size(), 8);
+    ASSERT_TRUE(folder.damagePage(leaves[8]));
     int readable = 0;
     sqlite3* raw = nullptr;
     sqlite3_open_v2(QFile::encodeName(folder.database()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);

@@ -146,6 +146,22 @@ QByteArray TempProgramFolder::databaseBytes() const {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QList<qint64> TempProgramFolder::leafPages(const QString& name) const {
+    QList<qint64> pages;
+    for (const QVariantList& row :
+         open()->rows("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno", {name}))
+        pages << row[0].toLongLong();
+    return pages;
+}
+
+bool TempProgramFolder::damagePage(qint64 page) const {
+    const qint64 size = open()->scalar("PRAGMA page_size").toLongLong();
+    if (!platform::Database::closeAll()) return false;
+    platform::Database::closeIdle();
+    QFile file(database());
+    return file.open(QIODevice::ReadWrite) && file.seek((page - 1) * size) && file.write(QByteArray(1, '\x7f')) == 1;
+}
+
 void TempProgramFolder::copyBuiltFolder(const QString& name) {
     const QDir built(QStringLiteral(KINFOLIO_PROGRAM_DIR "/") + name);
     QDir(path()).mkpath(name);

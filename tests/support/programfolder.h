@@ -209,6 +209,12 @@ public:
     quint32 databaseWrites() const;
     // The whole database file, or nothing where it cannot be read.
     QByteArray databaseBytes() const;
+    // The leaf pages of a table or index of the database, in page order.
+    QList<qint64> leafPages(const QString& name) const;
+    // Makes a page of the database read as SQLite never wrote it: its kind,
+    // the first byte of its header, becomes one no page has. The program's
+    // connections let go of the file first; false if it could not be written.
+    bool damagePage(qint64 page) const;
     // Adds a person with the given columns (Gender "Female" unless given;
     // the names may be Null) and returns the new PeopleID.
     qint64 addPerson(const QVariant& first, const QVariant& last, QVariantMap more = {}) const;
