@@ -413,9 +413,13 @@ QString shownName(const Taken& t) { return t.fullName.isEmpty() ? t.first + QLat
 QString importUnderWay() { return QFileInfo(personPhotos::photoPath(0)).absolutePath() + QStringLiteral("/.import"); }
 
 // A photo file whose key is past every key People has ever given belongs to
-// nobody: an import killed before its commit left it.
+// nobody: an import killed before its commit left it. A key in the table
+// counts as given even where the table's sequence was lost (another program
+// emptied it, a repair could not read it), so no one's photo is taken.
 void removePhotosOfNobody(platform::Database& db) {
-    const qint64 last = db.scalar("SELECT COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'People'), 0)").toLongLong();
+    const qint64 last = db.scalar("SELECT max(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'People'), 0), "
+                                  "COALESCE((SELECT max(PeopleID) FROM People), 0))")
+                            .toLongLong();
     const QDir folder(QFileInfo(personPhotos::photoPath(0)).absolutePath());
     const QStringList files = folder.entryList({QStringLiteral("*.bmp")}, QDir::Files);
     for (const QString& name : files) {

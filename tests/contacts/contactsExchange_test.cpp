@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
@@ -385,3 +386,19 @@ TEST_F(ContactsExchangeTest, AnExportIsRefusedOnTheDatabaseAndSaysWhyATargetCann
 }
 
 }  // namespace
+
+// What an import cut short left is found by the keys People never gave: the
+// photo of a person in the book stays though the table's sequence was lost,
+// and only the photo past every key goes.
+TEST_F(ContactsExchangeTest, APhotoLeftByAnImportCutShortGoesAndNoOnesPhotoWithIt) {
+    const qint64 kept = folder.addPerson("Ann", "Lee");
+    folder.open()->exec("DELETE FROM sqlite_sequence");
+    const QImage picture(4, 4, QImage::Format_RGB32);
+    ASSERT_TRUE(picture.save(personPhotos::photoPath(kept), "BMP"));
+    ASSERT_TRUE(picture.save(personPhotos::photoPath(kept + 1), "BMP"));
+    QFile mark(QFileInfo(personPhotos::photoPath(0)).absolutePath() + "/.import");
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.close();
+    contacts::removePhotosOfAnImportCutShort(folder.database());
+    EXPECT_EQ(photos(), QStringList{QFileInfo(personPhotos::photoPath(kept)).fileName()});
+}
