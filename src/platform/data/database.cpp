@@ -734,7 +734,10 @@ ReadTransaction::~ReadTransaction() {
 
 bool readMeetsDamage(const QString& path, const QString& sql) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // Opened as the program opens the file, so that a journal a crash left is
+    // rolled back by this read, as SQLite does, where this user may write it.
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                             mayWriteFile(path) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(db, lockWaitMs());

@@ -906,7 +906,10 @@ SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, const 
     // A header that counts more pages than the file has, or a schema entry
     // SQLite cannot take, stops no read of what is there.
     exec(db.db, "PRAGMA writable_schema = ON");
-    // Through the system's own files, not the copy's memory.
+    // Through the system's own files, not the copy's memory, and read only:
+    // nothing the salvage does may write the damaged file. A journal a crash
+    // left was rolled back by the program's own connection, which opened the
+    // file for writing and read it before any damage could be found.
     const sqlite3_vfs* files = sqlite3_vfs_find(nullptr);
     const QByteArray file = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro&vfs=" +
                             QByteArray(files ? files->zName : "unix");
