@@ -27,17 +27,10 @@ protected:
             db->exec("INSERT INTO People (FirstName, LastName, Notes) VALUES (?, 'Lee', ?)",
                      {QStringLiteral("P%1").arg(i), QString(300, QChar('n'))});
         t.commit();
-        const qint64 leaf =
-            db->scalar("SELECT pageno FROM dbstat WHERE name = 'People' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 "
-                       "OFFSET 3")
-                .toLongLong();
-        const qint64 pageSize = db->scalar("PRAGMA page_size").toLongLong();
         db.reset();
-        letGo();
-        QFile file(folder.database());
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.seek((leaf - 1) * pageSize));
-        file.write(QByteArray(1, '\x7f'));
+        const QList<qint64> leaves = folder.leafPages("People");
+        ASSERT_GT(leaves.size(), 3);
+        ASSERT_TRUE(folder.damagePage(leaves[3]));
     }
     void TearDown() override {
         platform::watchBackupSteps({});

@@ -362,20 +362,11 @@ TEST(DamagedFile, AReadThatMeetsDamageStopsEveryConnectionWriting) {
             db->exec("INSERT INTO People (FirstName, LastName, Notes) VALUES (?, 'Lee', ?)",
                      {QStringLiteral("P%1").arg(i), QString(300, QChar('n'))});
         t.commit();
-        for (const QVariantList& row :
-             db->rows("SELECT pageno FROM dbstat WHERE name = 'People' AND pagetype = 'leaf' ORDER BY pageno"))
-            leaves << row[0].toLongLong();
     }
+    leaves = folder.leafPages("People");
     ASSERT_GT(leaves.size(), 2);
-    const qint64 pageSize = folder.open()->scalar("PRAGMA page_size").toLongLong();
-    ASSERT_TRUE(Database::closeAll());
+    ASSERT_TRUE(folder.damagePage(leaves[leaves.size() / 2]));
     platform::forgetNotWritten();
-    {
-        QFile file(folder.database());
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.seek((leaves[leaves.size() / 2] - 1) * pageSize));
-        file.write(QByteArray(1, '\x7f'));
-    }
     const QByteArray damaged = folder.databaseBytes();
     Database reader(folder.database());
     folder.open().reset();  // a connection waiting in the pool
