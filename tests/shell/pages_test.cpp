@@ -369,7 +369,11 @@ TEST_F(PagesTest, MainPageLooksAsDesigned) {
 TEST_F(PagesTest, IntroAnimationShowsOneCircleATickAndPausesWhileMinimised) {
     auto& intro = frmIntro();
     auto circleShown = [&](int i) { return !intro.ctl<platform::Shape>("shpOne", i)->isHidden(); };
-    for (int tick = 1; tick <= 3; ++tick) intro.tmrTimer->fire();
+    // The page's own timer runs from its load, and on a busy machine it ticks
+    // before the test steps it: slow it down and step from where it is.
+    intro.tmrTimer->setInterval(24 * 60 * 60 * 1000);
+    ASSERT_LE(intro.tickCount(), 3);
+    while (intro.tickCount() < 3) intro.tmrTimer->fire();
     EXPECT_FALSE(circleShown(4));
     intro.tmrTimer->fire();  // fourth tick
     EXPECT_TRUE(circleShown(4));
