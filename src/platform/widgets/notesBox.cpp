@@ -1,6 +1,7 @@
 #include "platform/widgets/notesBox.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QResizeEvent>
 #include <utility>
 #include <QMimeData>
@@ -185,41 +186,351 @@ void NotesBox::cutLongBlocks(bool anew) {
     if (changed && keptNoStep) doc->clearUndoRedoStacks();
 }
 
-// Where one block goes on the line of the one before, the break between them
-// is no character: the keys act on the characters either side of it.
-void NotesBox::keyPressEvent(QKeyEvent* event) {
+int NotesBox::notePosition(int position) const {
+    int breaks = 0;
+    for (QTextBlock block = document()->firstBlock().next(); block.isValid() && block.position() <= position;
+         block = block.next())
+        breaks += goesOn(block);
+    return position - breaks;
+}
+
+int NotesBox::documentPosition(int notePosition) const {
+    int breaks = 0;
+    for (QTextBlock block = document()->firstBlock().next(); block.isValid(); block = block.next()) {
+        if (block.position() - breaks - goesOn(block) > notePosition) break;
+        breaks += goesOn(block);
+    }
+    return notePosition + breaks;
+}
+
+namespace {
+
+// A document layout that lays nothing out, for a document whose blocks are
+// laid out by hand, or not at all where only their characters are read; it
+// gives them the paint device the box's text is measured for.
+class Unlaid : public QAbstractTextDocumentLayout {
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter*, const PaintContext&) override {}
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
+// What a key does to the cursor or the text in a plain text box.
+struct KeyAction {
+    enum Kind { None, Move, Erase } kind = None;
+    QTextCursor::MoveOperation op = QTextCursor::NoMove;
+    QTextCursor::MoveMode mode = QTextCursor::MoveAnchor;
+};
+
+// The keys as QPlainTextEdit reads them, in its order; the moves to the
+// start or end of the note and the keys that act on a selection are left to
+// it, as they are the same in one line or in blocks.
+KeyAction actionOf(QKeyEvent* event, bool hasSelection) {
+    using K = QKeySequence;
+    constexpr auto move = QTextCursor::MoveAnchor;
+    constexpr auto keep = QTextCursor::KeepAnchor;
+    static const struct {
+        K::StandardKey key;
+        QTextCursor::MoveOperation op;
+        QTextCursor::MoveMode mode;
+    } moves[] = {
+        {K::MoveToNextChar, QTextCursor::Right, move},
+        {K::MoveToPreviousChar, QTextCursor::Left, move},
+        {K::SelectNextChar, QTextCursor::Right, keep},
+        {K::SelectPreviousChar, QTextCursor::Left, keep},
+        {K::SelectNextWord, QTextCursor::WordRight, keep},
+        {K::SelectPreviousWord, QTextCursor::WordLeft, keep},
+        {K::SelectStartOfLine, QTextCursor::StartOfLine, keep},
+        {K::SelectEndOfLine, QTextCursor::EndOfLine, keep},
+        {K::SelectStartOfBlock, QTextCursor::StartOfBlock, keep},
+        {K::SelectEndOfBlock, QTextCursor::EndOfBlock, keep},
+        {K::SelectStartOfDocument, QTextCursor::NoMove, keep},
+        {K::SelectEndOfDocument, QTextCursor::NoMove, keep},
+        {K::SelectPreviousLine, QTextCursor::Up, keep},
+        {K::SelectNextLine, QTextCursor::Down, keep},
+        {K::MoveToNextWord, QTextCursor::WordRight, move},
+        {K::MoveToPreviousWord, QTextCursor::WordLeft, move},
+        {K::MoveToEndOfBlock, QTextCursor::EndOfBlock, move},
+        {K::MoveToStartOfBlock, QTextCursor::StartOfBlock, move},
+        {K::MoveToNextLine, QTextCursor::Down, move},
+        {K::MoveToPreviousLine, QTextCursor::Up, move},
+        {K::MoveToStartOfLine, QTextCursor::StartOfLine, move},
+        {K::MoveToEndOfLine, QTextCursor::EndOfLine, move},
+    };
+    for (const auto& m : moves)
+        if (event->matches(m.key)) return {m.op == QTextCursor::NoMove ? KeyAction::None : KeyAction::Move, m.op, m.mode};
+    if (hasSelection) return {};
+    if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~Qt::ShiftModifier))
+        return {KeyAction::Erase, QTextCursor::PreviousCharacter};
+    if (event->matches(K::Cut)) return {};
+    if (event->matches(K::Delete)) return {KeyAction::Erase, QTextCursor::NextCharacter};
+    if (event->matches(K::Backspace)) return {KeyAction::Erase, QTextCursor::PreviousCharacter};
+    if (event->matches(K::DeleteEndOfWord)) return {KeyAction::Erase, QTextCursor::NextWord};
+    if (event->matches(K::DeleteStartOfWord)) return {KeyAction::Erase, QTextCursor::PreviousWord};
+    return {};
+}
+
+// The direction a plain text box gives a line: that of its first letter
+// written one way or the other.
+Qt::LayoutDirection lineDirection(QTextBlock block) {
+    while (goesOn(block)) block = block.previous();
+    for (; block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            char32_t c = text[i].unicode();
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+                ++i;
+            }
+            switch (QChar::direction(c)) {
+            case QChar::DirL: return Qt::LeftToRight;
+            case QChar::DirR:
+            case QChar::DirAL: return Qt::RightToLeft;
+            default: break;
+            }
+        }
+        if (!goesOn(block.next())) break;
+    }
+    return Qt::LeftToRight;
+}
+
+// The shown lines of one line of the note around the cursor, held in one
+// block or more: from the start of one shown line to the end of another.
+struct Stretch {
+    const QTextDocument* document;
+    int start, end;
+
+    // A block's shown lines, laid out where they were not.
+    static const QTextLayout* lines(const QTextBlock& block) {
+        block.document()->documentLayout()->blockBoundingRect(block);
+        return block.layout();
+    }
+    // Where the shown line that holds the position starts and ends.
+    int lineStart(int position) const {
+        const QTextBlock block = document->findBlock(position);
+        const QTextLayout* layout = lines(block);
+        const QTextLine line = layout->lineForTextPosition(position - block.position());
+        return block.position() + (line.isValid() ? line.textStart() : 0);
+    }
+    int lineEnd(int position) const {
+        const QTextBlock block = document->findBlock(position);
+        const QTextLayout* layout = lines(block);
+        const QTextLine line = layout->lineForTextPosition(position - block.position());
+        if (!line.isValid() || line.lineNumber() + 1 >= layout->lineCount()) return block.position() + block.length() - 1;
+        return block.position() + layout->lineAt(line.lineNumber() + 1).textStart();
+    }
+    bool startsLine() const {
+        const QTextBlock block = document->findBlock(start);
+        return start == block.position() && !goesOn(block);
+    }
+    bool endsLine() const {
+        const QTextBlock block = document->findBlock(end);
+        return end == block.position() + block.length() - 1 && !goesOn(block.next());
+    }
+    // Takes in shown lines before (or after) with at least as many characters
+    // as it holds.
+    void growBack() {
+        const int target = start - std::max(1, end - start);
+        while (start > target && !startsLine()) {
+            // Whole blocks where they fit, which need not be laid out.
+            const QTextBlock block = document->findBlock(start);
+            const int whole = start > block.position() ? block.position() : block.previous().position();
+            start = whole >= target ? whole : lineStart(start - 1);
+        }
+    }
+    void growOn() {
+        const int target = end + std::max(1, end - start);
+        while (end < target && !endsLine()) {
+            const QTextBlock block = document->findBlock(end);
+            const int blockEnd = block.position() + block.length() - 1;
+            const QTextBlock next = block.next();
+            const int whole = end < blockEnd ? blockEnd : next.position() + next.length() - 1;
+            end = whole <= target ? whole : lineEnd(end == blockEnd ? end + 1 : end);
+        }
+    }
+    // The position in the joined text of a position of the document in it.
+    int joined(int position) const {
+        int breaks = 0;
+        for (QTextBlock b = document->findBlock(start).next(); b.isValid() && b.position() <= position; b = b.next())
+            ++breaks;
+        return position - start - breaks;
+    }
+    // The position of the document of one in the joined text: where two blocks
+    // meet, the start of the later one (or the end of the earlier, for the end
+    // of a stretch of text).
+    int at(int joinedPosition, bool endOfText = false) const {
+        int joinedStart = 0;
+        for (QTextBlock b = document->findBlock(start);; b = b.next()) {
+            const int from = std::max(start, b.position());
+            const int to = std::min(end, b.position() + b.length() - 1);
+            const bool later = !endOfText && joinedPosition == joinedStart + to - from && to < end;
+            if (joinedPosition <= joinedStart + to - from && !later) return from + joinedPosition - joinedStart;
+            joinedStart += to - from;
+        }
+    }
+};
+
+}  // namespace
+
+bool NotesBox::keyInLongLine(QKeyEvent* event) {
     QTextCursor cursor = textCursor();
     const QTextBlock block = cursor.block();
-    const bool atStart = cursor.positionInBlock() == 0 && goesOn(block);
-    const bool atEnd = cursor.atBlockEnd() && goesOn(block.next());
-    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (!isReadOnly() && !cursor.hasSelection() && mods == Qt::NoModifier) {
-        if (event->key() == Qt::Key_Backspace && atStart && block.previous().length() > 1) {
-            cursor.movePosition(QTextCursor::PreviousCharacter);
-            cursor.deletePreviousChar();
-            setTextCursor(cursor);
-            return;
+    if (!goesOn(block) && !goesOn(block.next())) return false;
+    const KeyAction action = actionOf(event, cursor.hasSelection());
+    if (action.kind == KeyAction::None) return false;
+    if (action.kind == KeyAction::Move && !(textInteractionFlags() & Qt::TextSelectableByKeyboard)) return false;
+    if (action.kind == KeyAction::Erase && isReadOnly()) return false;
+    // A character erased inside a block is the same character as in the line.
+    if (action.kind == KeyAction::Erase && action.op == QTextCursor::PreviousCharacter && !cursor.atBlockStart())
+        return false;
+    if (action.kind == KeyAction::Erase && action.op == QTextCursor::NextCharacter && !cursor.atBlockEnd())
+        return false;
+
+    // Where the first block of two ends, the cursor is where the second starts.
+    const bool atBreak = cursor.atBlockEnd() && goesOn(block.next());
+    const bool upDown = action.op == QTextCursor::Up || action.op == QTextCursor::Down;
+    const int revision = document()->revision();
+    const bool keptX = upDown && !atBreak && m_upDown.position == cursor.position() && m_upDown.revision == revision &&
+                       m_upDown.x == cursor.verticalMovementX();
+    // The width the box gives its lines, and where it puts them.
+    document()->documentLayout()->blockBoundingRect(block);  // lays it out where it was not
+    const QTextLine shown = block.layout()->lineCount() > 0 ? block.layout()->lineAt(0) : QTextLine();
+    const qreal width = shown.isValid() ? shown.width() : 0;
+    const qreal margin = shown.isValid() ? shown.x() : document()->documentMargin();
+
+    // A thousand characters or so either side: Qt shapes a paragraph in
+    // pieces of at most 4,096 characters, and would measure a word where a
+    // piece of a longer stretch ends otherwise than the box does.
+    const int reach = kLongestBlock / 4;
+    Stretch stretch{document(), 0, 0};
+    stretch.start = stretch.lineStart(cursor.position());
+    stretch.end = stretch.lineEnd(cursor.position());
+    while (cursor.position() - stretch.start < reach && !stretch.startsLine()) stretch.growBack();
+    while (stretch.end - cursor.position() < reach && !stretch.endsLine()) stretch.growOn();
+    for (;;) {
+        // The stretch's shown lines joined, in the direction of the whole line.
+        const Qt::LayoutDirection direction = stretch.startsLine() ? Qt::LayoutDirectionAuto : lineDirection(block);
+        const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6")
+                                .arg(stretch.start)
+                                .arg(stretch.end)
+                                .arg(revision)
+                                .arg(width)
+                                .arg(int(direction))
+                                .arg(document()->defaultFont().toString());
+        if (!m_joined || m_joinedKey != key || action.kind == KeyAction::Erase) {
+            // Its one block is laid out here, at the box's width, and only for
+            // the keys that go by shown lines; the others read its characters.
+            m_joined = std::make_unique<QTextDocument>();
+            m_joined->setDocumentLayout(new Unlaid(m_joined.get()));
+            m_joined->documentLayout()->setPaintDevice(document()->documentLayout()->paintDevice());
+            m_joined->setUndoRedoEnabled(false);
+            m_joined->setDefaultFont(document()->defaultFont());
+            m_joined->setDocumentMargin(document()->documentMargin());
+            m_joined->setDefaultCursorMoveStyle(document()->defaultCursorMoveStyle());
+            QTextOption option = document()->defaultTextOption();
+            option.setTextDirection(direction);
+            m_joined->setDefaultTextOption(option);
+            m_joined->setPlainText(noteText(*document(), stretch.start, stretch.end));
+            m_joined->firstBlock().layout()->setTextOption(option);
+            m_joinedKey = key;
         }
-        if (event->key() == Qt::Key_Delete && atEnd && block.next().length() > 1) {
-            cursor.movePosition(QTextCursor::NextCharacter);
-            cursor.deleteChar();
-            setTextCursor(cursor);
-            return;
+        const bool byLines = upDown || action.op == QTextCursor::StartOfLine || action.op == QTextCursor::EndOfLine;
+        if (QTextLayout* lines = m_joined->firstBlock().layout(); byLines && lines->lineCount() == 0) {
+            // Laid out as the box lays out a block, at its width.
+            lines->beginLayout();
+            qreal height = 0;
+            for (QTextLine line = lines->createLine(); line.isValid(); line = lines->createLine()) {
+                line.setLeadingIncluded(true);
+                line.setLineWidth(width > 0 ? width : qreal(INT_MAX));
+                line.setPosition(QPointF(margin, height));
+                height += line.height();
+            }
+            lines->endLayout();
         }
+        const int length = m_joined->characterCount() - 1;
+        const int from = stretch.joined(cursor.position());
+        QTextCursor joined(m_joined.get());
+        joined.setPosition(from);
+        if (keptX) joined.setVerticalMovementX(m_upDown.x);
+        // Which way the key goes along the text: Left and Right go the way
+        // the line is written.
+        const bool rightToLeft = m_joined->firstBlock().textDirection() == Qt::RightToLeft;
+        bool back = false;
+        switch (action.op) {
+        case QTextCursor::Left:
+        case QTextCursor::WordLeft: back = !rightToLeft; break;
+        case QTextCursor::Right:
+        case QTextCursor::WordRight: back = rightToLeft; break;
+        case QTextCursor::Up:
+        case QTextCursor::StartOfLine:
+        case QTextCursor::StartOfBlock:
+        case QTextCursor::PreviousCharacter:
+        case QTextCursor::PreviousWord: back = true; break;
+        default: break;
+        }
+        bool edge = false;
+        if (upDown) {
+            const QTextLayout* lines = m_joined->firstBlock().layout();
+            const int line = lines->lineForTextPosition(from).lineNumber();
+            edge = action.op == QTextCursor::Up ? line <= 0 : line >= lines->lineCount() - 1;
+        }
+        if (action.kind == KeyAction::Move) {
+            joined.setVisualNavigation(true);
+            joined.movePosition(action.op);
+        } else {
+            switch (action.op) {
+            case QTextCursor::PreviousCharacter: joined.deletePreviousChar(); break;
+            case QTextCursor::NextCharacter: joined.deleteChar(); break;
+            default:
+                joined.movePosition(action.op, QTextCursor::KeepAnchor);
+                joined.removeSelectedText();
+            }
+        }
+        const int removed = length - (m_joined->characterCount() - 1);
+        // The end of what was erased, or where the cursor went, at the end of
+        // the stretch the key went to.
+        edge = edge || (back ? joined.position() == 0 : joined.position() + removed == length);
+        // A key that meets the end of the stretch is given again in a longer
+        // one; one that would leave the line is the box's own.
+        if (edge && !(back ? stretch.startsLine() : stretch.endsLine())) {
+            back ? stretch.growBack() : stretch.growOn();
+            continue;
+        }
+        if (edge && joined.position() == from && removed == 0) return false;  // into the line before or after
+
+        if (action.kind == KeyAction::Move) {
+            const int x = joined.verticalMovementX();
+            cursor.setPosition(stretch.at(joined.position()), action.mode);
+            if (upDown) cursor.setVerticalMovementX(x);
+            m_upDown = {upDown ? cursor.position() : -1, revision, x};
+        } else if (removed > 0) {
+            const int start = stretch.at(joined.position());
+            cursor.setPosition(start);
+            cursor.setPosition(stretch.at(joined.position() + removed, true), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        setTextCursor(cursor);
+        return true;
     }
-    if (mods == Qt::NoModifier || mods == Qt::ShiftModifier) {
-        const auto mode = mods == Qt::ShiftModifier ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
-        if ((event->key() == Qt::Key_Left && atStart) || (event->key() == Qt::Key_Right && atEnd)) {
-            const auto step = event->key() == Qt::Key_Left ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter;
-            cursor.movePosition(step, mode, 2);
-            setTextCursor(cursor);
-            return;
-        }
+}
+
+// A new line typed in a block that goes on the line before is a line of its
+// own.
+void NotesBox::keyPressEvent(QKeyEvent* event) {
+    if (keyInLongLine(event)) {
+        event->accept();
+        return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mods == Qt::NoModifier &&
-        !isReadOnly() && goesOn(block)) {
-        // A new line is a line of its own, though typed in a block that goes
-        // on the line before.
+    QTextCursor cursor = textCursor();
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !isReadOnly() && goesOn(cursor.block())) {
         QTextBlockFormat format = cursor.blockFormat();
         format.clearProperty(kGoesOn);
         cursor.insertBlock(format);

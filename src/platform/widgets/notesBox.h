@@ -3,6 +3,7 @@
 // written it, shown wrapped at the box's width.
 
 #include <QPlainTextEdit>
+#include <memory>
 
 class QTextEdit;
 
@@ -22,8 +23,10 @@ namespace platform {
 // where one of its wrapped lines begins (anew when the box is shown or its
 // width changes), so it shows as the one line would; a
 // block that goes on the line before it is marked, and text() gives the
-// note without a break there. A key typed where one block meets the next
-// acts on the characters either side, as it would in the one line.
+// note without a break there. The keys that move the cursor or erase act on
+// a line held in blocks as a plain text box acts on the one line: the box
+// gives them to a document of the blocks around the cursor joined again,
+// and takes back where the cursor went and what was erased.
 class NotesBox : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -39,6 +42,13 @@ public:
     // the blocks of one line.
     QString text() const;
 
+    // A position of the document as a position of the note, and back. Where
+    // two blocks of one line meet, the end of the first and the start of the
+    // second are one position of the note; the start of the second is given
+    // back.
+    int notePosition(int position) const;
+    int documentPosition(int notePosition) const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
@@ -47,12 +57,25 @@ protected:
 
 private:
     void followChange(int position, int removed, int added);
+    // Moves or erases as the key does in a plain text box, where the cursor
+    // is in a line held in blocks; false where the box takes the key itself.
+    bool keyInLongLine(QKeyEvent* event);
     // Cuts the blocks that are too long once the event at hand is done; anew
     // from whole lines where the box's width changed.
     void queueCut(bool anew);
     void cutLongBlocks(bool anew);
     bool m_cutQueued = false;
     bool m_cutAnew = false;
+    // The blocks around the cursor joined, as keyInLongLine last laid them out.
+    std::unique_ptr<QTextDocument> m_joined;
+    QString m_joinedKey;
+    // Where the last move to the line above or below left the cursor, and at
+    // what x, kept while the cursor moves on up or down.
+    struct {
+        int position = -1;
+        int revision = -1;
+        int x = -1;
+    } m_upDown;
 };
 
 // Keeps a rich text box breaking its lines anywhere while its text holds a

@@ -13,6 +13,9 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QWidget>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,6 +160,116 @@ TEST_F(LongNote, KeysWhereTwoBlocksMeetActOnTheCharactersEitherSide) {
     box.selectAll();
     box.copy();
     EXPECT_TRUE(sameNote(QApplication::clipboard()->text(), run)) << "copied without the breaks between blocks";
+}
+
+// Every key that moves the cursor or erases, at and around each place where
+// two blocks of a line meet, in each script: the box and a plain text box of
+// the same size holding the same note, the cursor at the same place, must
+// leave the same cursor, selection and text. Where blocks meet, the cursor
+// may be at the end of the first (a click puts it there) or at the start of
+// the second.
+TEST(NotesBoxKeys, WhereBlocksMeetEveryKeyActsAsInAPlainTextBox) {
+    const struct {
+        const char* script;
+        QString sentence;
+    } scripts[] = {
+        {"Latin", "The quick brown fox jumps over the lazy dog, again. "},
+        {"Hebrew", QString::fromUtf8("שלום עולם, זהו טקסט לבדיקה של תיבת ההערות הארוכה. ")},
+        {"Arabic", QString::fromUtf8("مرحبا بالعالم، هذا نص لاختبار مربع الملاحظات الطويل. ")},
+        {"CJK", QString::fromUtf8("日本語のテキストを入力します。漢字とかなの混じった文章です。")},
+        {"Hebrew and Latin", QString::fromUtf8("שלום Kinfolio עולם 2026 note אחת, two שתיים. Notes ")},
+        {"no place to break", "0123456789abcdefABCDEFxy"},
+    };
+    const QKeyCombination keys[] = {
+        Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_Up, Qt::Key_Down,
+        Qt::ControlModifier | Qt::Key_Left, Qt::ControlModifier | Qt::Key_Right,
+        Qt::ShiftModifier | Qt::Key_Left, Qt::ShiftModifier | Qt::Key_Right,
+        Qt::ShiftModifier | Qt::Key_Home, Qt::ShiftModifier | Qt::Key_End,
+        Qt::ShiftModifier | Qt::Key_Up, Qt::ShiftModifier | Qt::Key_Down,
+        Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Right,
+        Qt::Key_Backspace, Qt::Key_Delete,
+        Qt::ControlModifier | Qt::Key_Backspace, Qt::ControlModifier | Qt::Key_Delete,
+    };
+    QWidget window;
+    window.resize(640, 200);
+    platform::NotesBox box(&window);
+    QPlainTextEdit plain(&window);
+    for (QPlainTextEdit* each : {static_cast<QPlainTextEdit*>(&box), &plain}) {
+        each->setFont(QFont("Liberation Sans", 10));
+        each->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    box.setGeometry(0, 0, 300, 150);
+    plain.setGeometry(320, 0, 300, 150);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+
+    const auto give = [](QPlainTextEdit* into, QKeyCombination key) {
+        into->setFocus();
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_EQ(focused, into);
+        QTest::keyClick(focused, key.key(), key.keyboardModifiers());
+    };
+    const auto place = [](QPlainTextEdit* in, int position) {
+        QTextCursor c = in->textCursor();
+        c.setPosition(position);
+        in->setTextCursor(c);
+    };
+    for (const auto& script : scripts) {
+        const QString note = script.sentence.repeated(9000 / script.sentence.size() + 1);
+        box.setPlainText(note);
+        plain.setPlainText(note);
+        QApplication::processEvents();
+        plain.setWordWrapMode(box.wordWrapMode());
+        ASSERT_GT(box.document()->blockCount(), 2) << script.script;
+        ASSERT_TRUE(sameNote(box.text(), note));
+        // Where each block after the first begins, in the note and in the document.
+        std::vector<std::pair<int, int>> places;  // (document, note)
+        for (QTextBlock b = box.document()->firstBlock().next(); b.isValid(); b = b.next()) {
+            const int at = box.notePosition(b.position());
+            const QTextBlock before = b.previous();
+            box.document()->documentLayout()->blockBoundingRect(before);
+            box.document()->documentLayout()->blockBoundingRect(b);
+            const QTextLayout* last = before.layout();
+            const int lastLine = box.notePosition(before.position() + last->lineAt(last->lineCount() - 1).textStart());
+            const QTextLayout* first = b.layout();
+            const int secondLine = first->lineCount() > 1 ? at + first->lineAt(1).textStart() : at + b.length() - 1;
+            places.emplace_back(b.position() - 1, at);  // the end of the block before
+            for (int n : {at - 1, at, at + 1, lastLine, secondLine - 1})
+                places.emplace_back(box.documentPosition(n), n);
+        }
+        const int blocks = box.document()->blockCount();
+        int mismatches = 0;
+        for (const auto& [position, at] : places) {
+            for (const QKeyCombination key : keys) {
+                place(&box, position);
+                place(&plain, at);
+                give(&box, key);
+                give(&plain, key);
+                const QTextCursor seen = box.textCursor();
+                const QTextCursor expected = plain.textCursor();
+                const int seenAt = box.notePosition(seen.position());
+                const int seenAnchor = box.notePosition(seen.anchor());
+                const bool textSame = box.text() == plain.toPlainText();
+                if ((seenAt != expected.position() || seenAnchor != expected.anchor() || !textSame) &&
+                    ++mismatches <= 5)
+                    ADD_FAILURE() << script.script << ": " << QKeySequence(key).toString().toStdString() << " at "
+                                  << at << (position == box.documentPosition(at) ? "" : " (end of a block)")
+                                  << ": cursor " << seenAnchor << "-" << seenAt << " for " << expected.anchor()
+                                  << "-" << expected.position() << (textSame ? "" : ", not the same text");
+                if (box.document()->isUndoAvailable() || plain.document()->isUndoAvailable()) {
+                    box.undo();
+                    plain.undo();
+                    if (box.document()->blockCount() != blocks || box.text() != note || plain.toPlainText() != note) {
+                        box.setPlainText(note);
+                        plain.setPlainText(note);
+                        QApplication::processEvents();
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << script.script;
+    }
 }
 
 // Every rich text box of a window breaks its lines anywhere while its text
