@@ -25,11 +25,14 @@ TEST_F(AnnPhotoTest, PhotoChosenForANewCoupleIsWrittenAsABitmapWhenSaved) {
     openPage();
     click("lstPartner1", "Jones, Mary");
     click("lstPartner2", "Jones, John");
+    const TemporaryPicturesFolder pictures;
     choosePicture(jpeg);
-    // The picker offers every file: it carries no filter.
+    // The picker opens in the user's Pictures folder and offers images
+    // first, then every file.
     ASSERT_FALSE(dlg::shown().isEmpty());
     EXPECT_EQ(dlg::shown().last().kind, "open");
-    EXPECT_EQ(dlg::shown().last().filter, QString());
+    EXPECT_EQ(dlg::shown().last().directory, pictures.path());
+    EXPECT_EQ(dlg::shown().last().filter, "Images (*.bmp *.jpg *.jpeg *.png *.gif);;All files (*)");
     EXPECT_TRUE(photo()->hasPicture());
     EXPECT_TRUE(QDir(folder.file("AnnPics")).isEmpty());  // nothing written before the save
     option(0);

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -484,17 +483,16 @@ TEST_F(PersonEditorTest, AddOrChangeImageWhileEditing) {
     option(7);
     const QColor storedColour = photo()->picture().toImage().pixelColor(0, 0);
 
-    // A JPEG picture is shown. The picker opens in the pictures folder and
-    // offers every file: it carries no filter.
+    // A JPEG picture is shown. The picker opens in the user's Pictures folder
+    // and offers images first, then every file.
+    const TemporaryPicturesFolder pictures;
     dlg::answerFile(picturePath("holiday.jpg", "JPEG"));
     press("cmdAddPic");
-    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!QFileInfo(pictures).isDir()) pictures = QDir::homePath();
     ASSERT_FALSE(dlg::shown().isEmpty());
     const dlg::Shown picker = dlg::shown().last();
     EXPECT_EQ(picker.kind, "open");
-    EXPECT_EQ(picker.directory, pictures);
-    EXPECT_EQ(picker.filter, QString());
+    EXPECT_EQ(picker.directory, pictures.path());
+    EXPECT_EQ(picker.filter, "Images (*.bmp *.jpg *.jpeg *.png *.gif);;All files (*)");
     ASSERT_TRUE(photo()->hasPicture());
     EXPECT_NE(photo()->picture().toImage().pixelColor(0, 0), storedColour);
     EXPECT_TRUE(editor.blnKeepImageFile);

@@ -97,6 +97,24 @@ private:
     EnvironmentScope m_scope;
 };
 
+// While it lives, the user's Pictures folder (as the desktop's user-dirs.dirs
+// names it) is a temporary folder of its own.
+class TemporaryPicturesFolder {
+public:
+    TemporaryPicturesFolder() {
+        QDir(m_config.path()).mkdir(QStringLiteral("Pictures here"));
+        QFile dirs(m_config.filePath(QStringLiteral("user-dirs.dirs")));
+        if (dirs.open(QIODevice::WriteOnly))
+            dirs.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(path()) + "\"\n");
+    }
+    QString path() const { return m_config.filePath(QStringLiteral("Pictures here")); }
+
+private:
+    QTemporaryDir m_config;
+    QByteArray m_bytes = QFile::encodeName(m_config.path());
+    EnvironmentScope m_scope{{"XDG_CONFIG_HOME", m_bytes.constData()}};
+};
+
 // While it lives, the program's default locale is the one named, and so is
 // the collation locale (through LC_ALL, as the C library takes it).
 class LocaleScope {

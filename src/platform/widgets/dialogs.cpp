@@ -170,6 +170,7 @@ std::optional<QString> openPicture() {
     FileDialog d;
     d.directory = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (d.directory.isEmpty() || !QFileInfo(d.directory).isDir()) d.directory = QDir::homePath();
+    d.filter = QString::fromLatin1(kPictureFilter);
     return openFile(d);
 }
 

@@ -48,9 +48,10 @@ struct FileDialog {
 // Returns the chosen path, or nothing when the user cancelled.
 std::optional<QString> saveFile(const FileDialog& d);
 std::optional<QString> openFile(const FileDialog& d);
-// The open-file dialog for a photo: in the user's pictures folder, with no
-// filter, so it offers every file (a picture it cannot read is said so).
+// The open-file dialog for a photo: in the user's pictures folder, images
+// first, then every file (a picture it cannot read is said so).
 std::optional<QString> openPicture();
+inline constexpr const char* kPictureFilter = "Images (*.bmp *.jpg *.jpeg *.png *.gif);;All files (*)";
 
 // The message box msgBox shows: titled (the default title when none is given),
 // in the designed font, wide enough for its title.
