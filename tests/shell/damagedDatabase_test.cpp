@@ -772,6 +772,30 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
     }
 }
 
+// The header counts a third of the pages the file holds, its valid-for
+// number matching as SQLite's own writes leave it: every page is sound, and
+// every row is shown and kept.
+TEST_F(RepairTest, AHeaderCountingTooFewPagesLosesNoRow) {
+    letGoOfTheFile();
+    const QByteArray sound = folder.databaseBytes();
+    const qint64 pages = sound.size() / pageSize();
+    ASSERT_EQ(sound.mid(92, 4), sound.mid(24, 4));
+    char count[4];
+    qToBigEndian<quint32>(quint32(pages / 3), count);
+    writeAt(folder.database(), 28, QByteArray(count, 4));
+    damaged = folder.databaseBytes();
+    std::map<QString, QList<QVariantList>> every;
+    for (const Table& table : kTables)
+        for (const auto& [id, row] : before[table.name]) every[table.name] << row;
+    dlg::answer(platform::dialogs::Answer::No);
+    ASSERT_TRUE(startProgram());
+    platform::finishBackgroundChecks();
+    settle();
+    ASSERT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+    expectShown(every);
+    expectRepairKeeps(every, kNoneLost);
+}
+
 // Garbage over the page that lists the tables (the first page, past the
 // file's header): SQLite finds no table, yet every row that reads by key
 // where that page is sound is shown, and kept by the repair. A row whose own

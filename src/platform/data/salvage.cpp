@@ -1044,10 +1044,53 @@ bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& s
     return true;
 }
 
-// The salvage of a file whose list of tables cannot be read, from its bytes:
-// into the copy, through a connection of the copy's own.
-SalvageCounts salvageStandIn(const QByteArray& bytes, const QString& schemaSql, const QByteArray& copyUri,
-                             const std::atomic<bool>* stop, const std::function<void(sqlite3*)>& reading) {
+// Whether the file's own list of tables can be read, and lists a table.
+bool listsTables(sqlite3* db, const QByteArray& schema) {
+    bool read = false;
+    const std::vector<SchemaEntry> entries = schemaOf(db, schema, &read);
+    return read && std::any_of(entries.begin(), entries.end(), isCopied);
+}
+
+// The file's bytes attached to the connection as the damaged file, every
+// page they hold read: SQLite takes the count of pages the header gives only
+// where the header's valid-for number matches its count of changes, and here
+// it never does. False where they could not be attached.
+bool attachBytes(sqlite3* db, const QByteArray& bytes) {
+    if (bytes.size() < 100) return false;
+    const qint64 size = bytes.size();
+    auto* image = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(size)));
+    if (!image) return false;
+    std::memcpy(image, bytes.constData(), size_t(size));
+    for (int i = 0; i < 4; ++i) image[92 + i] = uchar(~image[24 + i]);
+    // Read as a file with a rollback journal, as a copy in memory is.
+    image[18] = image[19] = 1;
+    if (Query(db, "ATTACH ':memory:' AS " + damaged()).step() != SQLITE_DONE) {
+        sqlite3_free(image);
+        return false;
+    }
+    return sqlite3_deserialize(db, damaged().constData(), image, size, size,
+                               SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) == SQLITE_OK;
+}
+
+// Whether the header of the schema's file counts fewer pages than the file
+// holds (and SQLite, trusting it, reads no page past them).
+bool countsFewerPages(sqlite3* db, const QByteArray& schema) {
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = 0;
+    if (sqlite3_file_control(db, schema.constData(), SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        return false;
+    if (firstText(db, "PRAGMA " + schema + ".journal_mode").toLower() == "wal") return false;
+    const qint64 pageSize = firstText(db, "PRAGMA " + schema + ".page_size").toLongLong();
+    const qint64 pages = firstText(db, "PRAGMA " + schema + ".page_count").toLongLong();
+    return pageSize > 0 && pages * pageSize < size;
+}
+
+// The salvage of a file from its bytes, into the copy, through a connection
+// of the copy's own: every page they hold read, and where its list of
+// tables cannot be read, the tables found in its pages.
+SalvageCounts salvageBytes(const QByteArray& bytes, const QString& schemaSql, const QByteArray& copyUri,
+                           const std::atomic<bool>* stop, const std::function<void(sqlite3*)>& reading) {
     Connection db;
     if (sqlite3_open_v2(copyUri.constData(), &db.db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
@@ -1056,14 +1099,20 @@ SalvageCounts salvageStandIn(const QByteArray& bytes, const QString& schemaSql, 
     const Schemas before = schemas;
     schemas = {"damaged", "main"};
     if (reading) reading(db.db);
+    exec(db.db, "PRAGMA writable_schema = ON");
     SalvageCounts counts;
-    if (attachStandIn(db.db, bytes, schemaSql, stop)) {
-        if (!stopped(stop)) counts = salvageBetween(db.db, copyUri, stop, false, true);
-    } else if (!stopped(stop)) {
-        // No row can be found: the copy holds the tables (and the settings) a
-        // new file has.
+    if (attachBytes(db.db, bytes) && listsTables(db.db, damaged())) {
+        if (!stopped(stop)) counts = salvageBetween(db.db, copyUri, stop, false);
+    } else {
         exec(db.db, "DETACH " + damaged());
-        counts = salvageBetween(db.db, copyUri, stop, false);
+        if (attachStandIn(db.db, bytes, schemaSql, stop)) {
+            if (!stopped(stop)) counts = salvageBetween(db.db, copyUri, stop, false, true);
+        } else if (!stopped(stop)) {
+            // No row can be found: the copy holds the tables (and the
+            // settings) a new file has.
+            exec(db.db, "DETACH " + damaged());
+            counts = salvageBetween(db.db, copyUri, stop, false);
+        }
     }
     if (reading) reading(nullptr);
     schemas = before;
@@ -1079,13 +1128,6 @@ int waitUnlessStopped(void* stop, int attempts) {
     return 1;
 }
 
-// Whether the file's own list of tables can be read, and lists a table.
-bool listsTables(sqlite3* db, const QByteArray& schema) {
-    bool read = false;
-    const std::vector<SchemaEntry> entries = schemaOf(db, schema, &read);
-    return read && std::any_of(entries.begin(), entries.end(), isCopied);
-}
-
 QString deliveredSchema() {
     const std::lock_guard<std::mutex> lock(rules().guard);
     return rules().schemaSql;
@@ -1095,8 +1137,9 @@ QString deliveredSchema() {
 
 SalvageCounts salvageInto(sqlite3* from, const QByteArray& copyUri, const std::atomic<bool>* stop) {
     schemas = {"main", "salvage"};
-    if (!listsTables(from, "main"))
-        return salvageStandIn(bytesThrough(from, "main"), deliveredSchema(), copyUri, stop, nullptr);
+    // The connection holds the file's lock: its bytes are read through it.
+    if (!listsTables(from, "main") || countsFewerPages(from, "main"))
+        return salvageBytes(bytesThrough(from, "main"), deliveredSchema(), copyUri, stop, nullptr);
     return salvageBetween(from, copyUri, stop, true);
 }
 
@@ -1121,10 +1164,10 @@ SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, const 
     Query attach(db.db, "ATTACH ?1 AS damaged");
     sqlite3_bind_text(attach.get(), 1, file.constData(), int(file.size()), SQLITE_STATIC);
     const bool attached = attach.step() == SQLITE_DONE;
-    if (!attached || !listsTables(db.db, "damaged")) {
-        // A file whose list of tables cannot be read: its tables are found in
-        // its bytes, read as they are under a shared lock through a handle of
-        // SQLite's own.
+    if (!attached || !listsTables(db.db, "damaged") || countsFewerPages(db.db, "damaged")) {
+        // A file whose list of tables cannot be read, or whose header counts
+        // fewer pages than it holds: it is read from its bytes, read as they
+        // are under a shared lock through a handle of SQLite's own.
         if (attached) exec(db.db, "DETACH damaged");
         Connection reader;
         QByteArray bytes;
@@ -1142,7 +1185,7 @@ SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, const 
             }
         }
         if (changeCounter) *changeCounter = bytes.size() >= 100 ? bigEndian(bytes, 24) : 0;
-        return salvageStandIn(bytes, deliveredSchema(), copyUri, stop, reading);
+        return salvageBytes(bytes, deliveredSchema(), copyUri, stop, reading);
     }
     // Its pages are read more than once (the keys of every path, then the
     // rows): through a memory map, as the program's connections read them.
