@@ -8,6 +8,7 @@
 #include "platform/data/fileBeside.h"
 #include "platform/data/salvage.h"
 #include "platform/data/fileCheck.h"
+#include "platform/data/sqliteCalls.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/form.h"
 #include "programfolder.h"
@@ -627,16 +628,26 @@ protected:
         return db->scalar("SELECT min(pageno) FROM dbstat WHERE name = ? AND pagetype = ?", {name, kind}).toLongLong();
     }
 
-    void damage(qint64 page, const QByteArray& bytes) {
+    // `bytes` written over the page from `at` on.
+    void damage(qint64 page, const QByteArray& bytes, qint64 at = 0) {
         const qint64 size = pageSize();
         ASSERT_GT(page, 1);
         letGoOfTheFile();
-        writeAt(folder.database(), (page - 1) * size, bytes);
+        writeAt(folder.database(), (page - 1) * size + at, bytes);
         damaged = folder.databaseBytes();
     }
 
-    // The rows that read by their keys in the damaged file itself, as the
-    // damage leaves them.
+    // Random bytes, the same in every run.
+    static QByteArray randomBytes(qint64 size, quint32 seed) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        QRandomGenerator random(seed);
+        for (char& b : bytes) b = char(random.bounded(256));
+        return bytes;
+    }
+
+    // The rows that read by their keys in the damaged file itself, as they
+    // read there: garbage over part of a row that still reads is what the
+    // file holds of it.
     std::map<QString, QList<QVariantList>> readableRows() {
         letGoOfTheFile();
         sqlite3* db = nullptr;
@@ -650,7 +661,10 @@ protected:
             for (const auto& [id, row] : before[table.name]) {
                 sqlite3_reset(st);
                 sqlite3_bind_int64(st, 1, id);
-                if (sqlite3_step(st) == SQLITE_ROW) readable[table.name] << row;
+                if (sqlite3_step(st) != SQLITE_ROW) continue;
+                QVariantList read;
+                for (int i = 0; i < sqlite3_column_count(st); ++i) read << platform::sqlite::columnValue(st, i);
+                readable[table.name] << read;
             }
             sqlite3_finalize(st);
         }
@@ -717,7 +731,14 @@ protected:
             EXPECT_EQ(db->rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table.name, table.key)),
                       kept.at(table.name))
                 << table.name;
-        EXPECT_EQ(db->scalar("SELECT seq FROM sqlite_sequence WHERE name = 'People'").toLongLong(), 201);
+        // No key read out of garbage moves a table's sequence: the next key
+        // given is the next the damaged file would have given.
+        for (const auto& [table, next] : {std::pair<QString, qint64>{"People", 202}, {"Ann", 21}, {"Reminders", 201}})
+            EXPECT_EQ(db->scalar("SELECT seq FROM sqlite_sequence WHERE name = ?", {table}).toLongLong() + 1, next)
+                << table.toStdString();
+        platform::Transaction undone(*db);
+        db->exec("INSERT INTO People (FirstName, LastName, Gender) VALUES ('Next', 'Person', 'Female')");
+        EXPECT_EQ(db->lastInsertId(), 202);
     }
 
     // The program ends, and the file is the sound one again.
@@ -744,8 +765,12 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
         const char* alsoName = nullptr;
         const char* alsoKind = nullptr;
         const char* alsoLoses = nullptr;
+        qint64 at = 0;  // where in the page the bytes go
     };
     const QByteArray garbage(64, '\xa5');
+    // Random bytes over the middle third of a page: the keys read there are
+    // garbage, and no row is lost for them.
+    const qint64 third = pageSize() / 3;
     const Case cases[] = {
         // The page's kind, in the first byte of its header, becomes one no page has.
         // Its people keep what the name index holds.
@@ -760,6 +785,12 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
         // The next page of a long note's chain points past the file's end.
         {"a long note's chain of pages", "People", "overflow", QByteArray("\x00\xff\xff\xff", 4), "People"},
         {"two pages at once", "People", "leaf", QByteArray(1, '\x7f'), "People", "Reminders", "leaf", "Reminders"},
+        {"random bytes over a leaf of the People table", "People", "leaf", randomBytes(third, 48), "People",
+         nullptr, nullptr, nullptr, third},
+        {"other random bytes over a leaf of the People table", "People", "leaf", randomBytes(third, 4801), "People",
+         nullptr, nullptr, nullptr, third},
+        {"random bytes over a leaf of the events", "Reminders", "leaf", randomBytes(third, 48), "Reminders",
+         nullptr, nullptr, nullptr, third},
     };
     letGoOfTheFile();
     const QByteArray sound = folder.databaseBytes();
@@ -770,7 +801,7 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
             damage(pageOf(c.name, c.kind), c.bytes);
             damage(also, c.bytes);
         } else {
-            damage(pageOf(c.name, c.kind), c.bytes);
+            damage(pageOf(c.name, c.kind), c.bytes, c.at);
         }
         const std::map<QString, QList<QVariantList>> readable = readableRows();
         std::map<QString, qint64> lost = lostOf(readable);
@@ -784,8 +815,10 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
         const qint64 inPart = lost.at("People");
         lost["People"] = 0;
         kept["People"].clear();
+        std::map<qint64, QVariantList> readPeople;
+        for (const QVariantList& row : readable.at("People")) readPeople[row[0].toLongLong()] = row;
         for (const auto& [id, row] : before["People"])
-            kept["People"] << (readable.at("People").contains(row) ? row : keptInPart(row));
+            kept["People"] << (readPeople.count(id) ? readPeople[id] : keptInPart(row));
         ASSERT_TRUE(startProgram());
         platform::finishBackgroundChecks();
         settle();
@@ -796,6 +829,30 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
                   kept.at("People").size());
         putBack(sound);
     }
+}
+
+// The header counts a third of the pages the file holds, its valid-for
+// number matching as SQLite's own writes leave it: every page is sound, and
+// every row is shown and kept.
+TEST_F(RepairTest, AHeaderCountingTooFewPagesLosesNoRow) {
+    letGoOfTheFile();
+    const QByteArray sound = folder.databaseBytes();
+    const qint64 pages = sound.size() / pageSize();
+    ASSERT_EQ(sound.mid(92, 4), sound.mid(24, 4));
+    char count[4];
+    qToBigEndian<quint32>(quint32(pages / 3), count);
+    writeAt(folder.database(), 28, QByteArray(count, 4));
+    damaged = folder.databaseBytes();
+    std::map<QString, QList<QVariantList>> every;
+    for (const Table& table : kTables)
+        for (const auto& [id, row] : before[table.name]) every[table.name] << row;
+    dlg::answer(platform::dialogs::Answer::No);
+    ASSERT_TRUE(startProgram());
+    platform::finishBackgroundChecks();
+    settle();
+    ASSERT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+    expectShown(every);
+    expectRepairKeeps(every, kNoneLost);
 }
 
 // Garbage over the page that lists the tables (the first page, past the
@@ -814,9 +871,7 @@ TEST_F(RepairTest, GarbageOverTheListOfTablesLosesOnlyWhatReadsByKeyNowhere) {
     letGoOfTheFile();
     const QByteArray sound = folder.databaseBytes();
     const qint64 size = pageSize();
-    QByteArray garbage(size - 100, Qt::Uninitialized);
-    QRandomGenerator random(1200);
-    for (char& b : garbage) b = char(random.bounded(256));
+    const QByteArray garbage = randomBytes(size - 100, 1200);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.leafOf) damage(pageOf(c.leafOf, "leaf"), QByteArray(1, '\x7f'));

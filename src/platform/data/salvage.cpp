@@ -178,6 +178,29 @@ public:
         return rc == SQLITE_ROW ? 1 : rc == SQLITE_DONE ? 0 : -1;
     }
 
+    // The row of the key as the table's order reads it the `at`-th time
+    // (forward or backward) takes the place of the one copied.
+    void copyReadAt(qint64 key, int at, bool backward) {
+        Query q(m_db, m_insert + " WHERE +rowid = ?1" + (backward ? " ORDER BY rowid DESC" : "") + " LIMIT 1 OFFSET ?2");
+        if (exec(m_db, "SAVEPOINT kinfolio_row") != SQLITE_OK) return;
+        q.restart({key, at});
+        drop({key});
+        if (q.step() == SQLITE_DONE && sqlite3_changes(m_db) == 1) exec(m_db, "RELEASE kinfolio_row");
+        else exec(m_db, "ROLLBACK TO kinfolio_row; RELEASE kinfolio_row");
+    }
+
+    // Removes the rows of these keys from the copy; how many went.
+    qint64 drop(const std::vector<qint64>& keys) {
+        if (keys.empty()) return 0;
+        Query remove(m_db, "DELETE FROM " + into() + '.' + m_table + " WHERE rowid = ?1");
+        qint64 dropped = 0;
+        for (qint64 key : keys) {
+            remove.restart({key});
+            if (remove.step() == SQLITE_DONE) dropped += sqlite3_changes(m_db);
+        }
+        return dropped;
+    }
+
     // The keys copied so far, in order.
     std::vector<qint64> copiedKeys() {
         std::vector<qint64> keys;
@@ -279,8 +302,159 @@ void sortKeys(std::vector<qint64>& keys) {
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
+bool strictlyOrdered(const std::vector<qint64>& keys, std::size_t from, std::size_t to, bool rising) {
+    for (std::size_t i = from + 1; i < to; ++i)
+        if (rising ? keys[i] <= keys[i - 1] : keys[i] >= keys[i - 1]) return false;
+    return true;
+}
+
+// Whether a key read in the damaged file is one of the table's rows. A page
+// that is damaged may still read, its keys garbage: a key is the table's
+// where two paths give it, where a path that read to its end gives it (the
+// table's own only where its keys came in order), or where a read by that
+// key finds it; a key an index gives is one the table may have held where
+// the table cannot say (its place there unreadable, or among garbage). A key
+// not so confirmed by two paths must not lie past the keys the table
+// recorded giving (AUTOINCREMENT gives no key past its sequence); where that
+// record cannot be read, the second path alone decides.
+class KeyCheck {
+public:
+    KeyCheck(TableCopy& copy, std::optional<qint64> bound) : m_copy(copy), m_bound(bound) {}
+
+    // The keys one path gave; `sound`: a path that read to its end, in order.
+    void gave(const std::vector<qint64>& keys, bool isTable, bool sound) {
+        std::unordered_set<qint64> once(keys.begin(), keys.end());
+        for (qint64 key : once) {
+            Given& g = m_given[key];
+            ++g.paths;
+            g.byTable = g.byTable || isTable;
+            g.bySoundTable = g.bySoundTable || (isTable && sound);
+            g.bySoundIndex = g.bySoundIndex || (!isTable && sound);
+        }
+    }
+
+    bool withinBound(qint64 key) const { return !m_bound || key <= *m_bound; }
+
+    bool confirmed(qint64 key) {
+        if (firmly(key)) return true;
+        const Given g = given(key);
+        return withinBound(key) && g.paths > 0 && !g.byTable && (probe(key) < 0 || inGarbage(key));
+    }
+
+    // Where the table's own order, as read (`order`, forward or backward),
+    // gave keys out of that order or no second path confirms, the keys
+    // between the confirmed ones in order either side are in a damaged
+    // place. The confirmed keys in order are the longest run of them that
+    // rises (as read forward) from one to the next.
+    void garbageBetween(std::vector<qint64> order, bool backward) {
+        if (backward) std::reverse(order.begin(), order.end());
+        // The longest rising run of firmly confirmed keys, by patience sorting.
+        std::vector<std::size_t> tails, before(order.size(), SIZE_MAX);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (!firmly(order[i])) continue;
+            const auto at = std::lower_bound(tails.begin(), tails.end(), order[i],
+                                             [&](std::size_t t, qint64 key) { return order[t] < key; });
+            if (at != tails.begin()) before[i] = *(at - 1);
+            if (at == tails.end()) tails.push_back(i);
+            else *at = i;
+        }
+        std::vector<bool> inOrder(order.size(), false);
+        for (std::size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = before[i]) inOrder[i] = true;
+        // A key read more than once: the row read where the order has it is
+        // the table's, the others garbage.
+        std::unordered_map<qint64, int> seen;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const int occurrence = seen[order[i]]++;
+            if (inOrder[i]) m_inOrderAt[order[i]] = {occurrence, backward};
+        }
+        for (const auto& [key, times] : seen)
+            if (times < 2) m_inOrderAt.erase(key);
+        std::optional<qint64> good;
+        bool garbage = false;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (!inOrder[i]) {
+                garbage = true;
+                continue;
+            }
+            if (garbage) m_garbage.push_back({good.value_or(std::numeric_limits<qint64>::min()), order[i]});
+            garbage = false;
+            good = order[i];
+        }
+        if (garbage) m_garbage.push_back({good.value_or(std::numeric_limits<qint64>::min()), std::numeric_limits<qint64>::max()});
+    }
+
+    bool inGarbage(qint64 key) const {
+        for (const auto& [low, high] : m_garbage)
+            if (key > low && key < high) return true;
+        return false;
+    }
+
+    // The keys no path could read in a damaged place, from `first` to `last`
+    // (a span the caller keeps short): each is one the table may have held.
+    std::vector<qint64> unseenInGarbage(qint64 first, qint64 last) const {
+        std::vector<qint64> keys;
+        for (const auto& [low, high] : m_garbage) {
+            const qint64 from = std::max(first, low == std::numeric_limits<qint64>::min() ? first : low + 1);
+            const qint64 to = std::min(last, high == std::numeric_limits<qint64>::max() ? last : high - 1);
+            for (qint64 key = from; key <= to; ++key) keys.push_back(key);
+        }
+        return keys;
+    }
+
+    // Every key some path gave that is confirmed, in order.
+    std::vector<qint64> confirmedKeys() {
+        std::vector<qint64> keys;
+        for (const auto& [key, g] : m_given)
+            if (confirmed(key)) keys.push_back(key);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+
+    std::optional<qint64> bound() const { return m_bound; }
+
+    // The keys the table's order gave more than once, with which of their
+    // rows, as read forward or backward, is the table's.
+    struct Occurrence {
+        int at = 0;
+        bool backward = false;
+    };
+    const std::unordered_map<qint64, Occurrence>& readMoreThanOnce() const { return m_inOrderAt; }
+
+private:
+    struct Given {
+        int paths = 0;
+        bool byTable = false, bySoundTable = false, bySoundIndex = false;
+    };
+    Given given(qint64 key) const {
+        const auto it = m_given.find(key);
+        return it == m_given.end() ? Given{} : it->second;
+    }
+
+    // Confirmed by what was read alone, with no damaged place to go by.
+    bool firmly(qint64 key) {
+        const Given g = given(key);
+        if (g.paths >= 2 || g.bySoundTable) return true;
+        if (!withinBound(key)) return false;
+        return (g.bySoundIndex && m_bound) || probe(key) > 0;
+    }
+
+    int probe(qint64 key) {
+        const auto [it, added] = m_probed.try_emplace(key, 0);
+        if (added) it->second = m_copy.probe(key);
+        return it->second;
+    }
+
+    TableCopy& m_copy;
+    std::optional<qint64> m_bound;
+    std::unordered_map<qint64, Given> m_given;
+    std::unordered_map<qint64, int> m_probed;
+    std::unordered_map<qint64, Occurrence> m_inOrderAt;
+    std::vector<std::pair<qint64, qint64>> m_garbage;
+};
+
 // Every key any path through the file finds of the table (the table forward
-// and backward, each index) ends up copied or counted as unreadable.
+// and backward, each index) that a second path confirms ends up copied or
+// counted as unreadable.
 TableSalvage salvageTable(sqlite3* db, const SchemaEntry& table, const std::vector<IndexPath>& indexes,
                           std::optional<qint64> sequence, const std::atomic<bool>* stop) {
     TableSalvage s;
@@ -292,29 +466,42 @@ TableSalvage salvageTable(sqlite3* db, const SchemaEntry& table, const std::vect
         }
         return s;
     }
-    std::vector<qint64> keys;
-    const bool forward = copy.collectKeys("NOT INDEXED", keys);
+    KeyCheck check(copy, givesKeysOnce(table) ? sequence : std::nullopt);
+    std::vector<qint64> tableKeys;
+    const bool forward = copy.collectKeys("NOT INDEXED", tableKeys);
+    const std::size_t forwardRead = tableKeys.size();
+    const bool forwardOrdered = strictlyOrdered(tableKeys, 0, forwardRead, true);
     // Where the table's own order stops, the keys read before the damage and
     // those read back from the end bound the rows that read in one go.
     std::optional<qint64> readUpTo, readFrom;
     if (!forward) {
-        if (!keys.empty()) readUpTo = keys.back();
-        const std::size_t before = keys.size();
-        copy.collectKeys("NOT INDEXED ORDER BY rowid DESC", keys);
-        if (keys.size() > before) readFrom = keys.back();
+        if (forwardRead > 0 && forwardOrdered) readUpTo = tableKeys.back();
+        copy.collectKeys("NOT INDEXED ORDER BY rowid DESC", tableKeys);
+        if (tableKeys.size() > forwardRead && strictlyOrdered(tableKeys, forwardRead, tableKeys.size(), false))
+            readFrom = tableKeys.back();
     }
+    const bool sound = forward && forwardOrdered;
+    check.gave(tableKeys, true, sound);
     // An index read to its end holds the key of every row.
     bool anIndexWhole = false;
-    for (const IndexPath& index : indexes)
-        anIndexWhole = copy.collectKeys("INDEXED BY " + quoted(index.name), keys) || anIndexWhole;
-    sortKeys(keys);
+    for (const IndexPath& index : indexes) {
+        std::vector<qint64> indexKeys;
+        const bool whole = copy.collectKeys("INDEXED BY " + quoted(index.name), indexKeys);
+        anIndexWhole = anIndexWhole || whole;
+        check.gave(indexKeys, false, whole);
+    }
+    if (!sound) {
+        check.garbageBetween(std::vector<qint64>(tableKeys.begin(), tableKeys.begin() + qint64(forwardRead)), false);
+        check.garbageBetween(std::vector<qint64>(tableKeys.begin() + qint64(forwardRead), tableKeys.end()), true);
+    }
+    std::vector<qint64> keys = check.confirmedKeys();
     std::vector<qint64> lostUnseen;
-    if (!forward && !anIndexWhole) {
+    if (!sound && !anIndexWhole) {
         // The gaps between the keys found, from the first key a table that
         // gives keys once gives to the last it recorded giving.
         constexpr qint64 kMostProbed = 4'000'000;
         const qint64 first = givesKeysOnce(table) ? 1 : (keys.empty() ? 1 : keys.front());
-        const qint64 last = std::max(keys.empty() ? 0 : keys.back(), sequence.value_or(0));
+        const qint64 last = std::max(keys.empty() ? 0 : keys.back(), check.bound().value_or(0));
         if (last - first < kMostProbed) {
             std::vector<qint64> found;
             qint64 from = first;
@@ -323,15 +510,21 @@ TableSalvage salvageTable(sqlite3* db, const SchemaEntry& table, const std::vect
                 probeGap(copy, from, to, found, lostUnseen, stop);
                 if (i < keys.size()) from = keys[i] + 1;
             }
-            keys.insert(keys.end(), found.begin(), found.end());
+            // A range read in the gaps gives what the table's order gives.
+            for (qint64 key : found)
+                if (key >= first && key <= last && check.confirmed(key)) keys.push_back(key);
             sortKeys(keys);
+            // The keys of a damaged place that no path read.
+            for (qint64 key : check.unseenInGarbage(first, last))
+                if (!std::binary_search(keys.begin(), keys.end(), key)) lostUnseen.push_back(key);
+            sortKeys(lostUnseen);
         } else {
             s.uncounted = true;
         }
     }
     if (stopped(stop)) return s;
     // The whole table at once where every path went through it.
-    const bool whole = forward && copy.copyAll(s);
+    const bool whole = sound && copy.copyAll(s);
     std::vector<qint64> copied = copy.copiedKeys();
     std::vector<qint64> missing;
     std::set_difference(keys.begin(), keys.end(), copied.begin(), copied.end(), std::back_inserter(missing));
@@ -347,6 +540,14 @@ TableSalvage salvageTable(sqlite3* db, const SchemaEntry& table, const std::vect
         constexpr std::size_t kRange = 256;
         for (std::size_t at = 0; at < missing.size(); at += kRange)
             copyRanges(copy, missing, at, std::min(missing.size(), at + kRange), s, stop);
+        // A range read past a damaged page may give rows of keys no second
+        // path confirms: they are not the table's.
+        copied = copy.copiedKeys();
+        std::vector<qint64> unconfirmed;
+        std::set_difference(copied.begin(), copied.end(), keys.begin(), keys.end(), std::back_inserter(unconfirmed));
+        s.read -= copy.drop(unconfirmed);
+        for (const auto& [key, read] : check.readMoreThanOnce())
+            if (std::binary_search(keys.begin(), keys.end(), key)) copy.copyReadAt(key, read.at, read.backward);
         copied = copy.copiedKeys();
         missing.clear();
         std::set_difference(keys.begin(), keys.end(), copied.begin(), copied.end(), std::back_inserter(missing));
@@ -356,7 +557,7 @@ TableSalvage salvageTable(sqlite3* db, const SchemaEntry& table, const std::vect
         if (stopped(stop) || !copy.copyByKey(key, s)) lost.insert(key);
     for (const IndexPath& index : indexes) copy.keepFromIndex(index, lost, s);
     s.unreadable = qint64(lost.size() + lostUnseen.size());
-    s.metDamage = s.metDamage || copy.metDamage() || s.unreadable > 0;
+    s.metDamage = s.metDamage || !sound || copy.metDamage() || s.unreadable > 0;
     for (qint64 key : keys) s.largestKey = std::max(s.largestKey, key);
     for (qint64 key : lostUnseen) s.largestKey = std::max(s.largestKey, key);
     if (!copied.empty()) s.largestKey = std::max(s.largestKey, copied.back());
@@ -505,11 +706,15 @@ SalvageCounts salvageBetween(sqlite3* from, const QByteArray& copyUri, const std
     }
     if (stopped(stop)) return result;
     // A row naming a row that was not kept (a couple one of whose people was
-    // lost) is not kept either; the keys it names were given all the same.
+    // lost) is not kept either; the keys it names were given all the same,
+    // those past the keys the table recorded giving excepted.
     for (const KeyReference& ref : references) {
         if (!tables.count(ref.table) || !tables.count(ref.rowsOf)) continue;
-        const qint64 named = countOf(from, "SELECT max(" + quoted(ref.column) + ") FROM " + into() + '.' +
-                                               quoted(ref.table));
+        const auto seq = sequence.find(ref.rowsOf);
+        Query max(from, "SELECT max(" + quoted(ref.column) + ") FROM " + into() + '.' + quoted(ref.table) + " WHERE " +
+                            quoted(ref.column) + " <= ?1");
+        max.restart({seq == sequence.end() ? std::numeric_limits<qint64>::max() : seq->second});
+        const qint64 named = max.step() == SQLITE_ROW ? max.integer(0) : 0;
         if (named > 0) largest[ref.rowsOf] = std::max(largest.count(ref.rowsOf) ? largest[ref.rowsOf] : 0, named);
     }
     for (const KeyReference& ref : references) {
@@ -839,10 +1044,53 @@ bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& s
     return true;
 }
 
-// The salvage of a file whose list of tables cannot be read, from its bytes:
-// into the copy, through a connection of the copy's own.
-SalvageCounts salvageStandIn(const QByteArray& bytes, const QString& schemaSql, const QByteArray& copyUri,
-                             const std::atomic<bool>* stop, const std::function<void(sqlite3*)>& reading) {
+// Whether the file's own list of tables can be read, and lists a table.
+bool listsTables(sqlite3* db, const QByteArray& schema) {
+    bool read = false;
+    const std::vector<SchemaEntry> entries = schemaOf(db, schema, &read);
+    return read && std::any_of(entries.begin(), entries.end(), isCopied);
+}
+
+// The file's bytes attached to the connection as the damaged file, every
+// page they hold read: SQLite takes the count of pages the header gives only
+// where the header's valid-for number matches its count of changes, and here
+// it never does. False where they could not be attached.
+bool attachBytes(sqlite3* db, const QByteArray& bytes) {
+    if (bytes.size() < 100) return false;
+    const qint64 size = bytes.size();
+    auto* image = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(size)));
+    if (!image) return false;
+    std::memcpy(image, bytes.constData(), size_t(size));
+    for (int i = 0; i < 4; ++i) image[92 + i] = uchar(~image[24 + i]);
+    // Read as a file with a rollback journal, as a copy in memory is.
+    image[18] = image[19] = 1;
+    if (Query(db, "ATTACH ':memory:' AS " + damaged()).step() != SQLITE_DONE) {
+        sqlite3_free(image);
+        return false;
+    }
+    return sqlite3_deserialize(db, damaged().constData(), image, size, size,
+                               SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) == SQLITE_OK;
+}
+
+// Whether the header of the schema's file counts fewer pages than the file
+// holds (and SQLite, trusting it, reads no page past them).
+bool countsFewerPages(sqlite3* db, const QByteArray& schema) {
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = 0;
+    if (sqlite3_file_control(db, schema.constData(), SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        return false;
+    if (firstText(db, "PRAGMA " + schema + ".journal_mode").toLower() == "wal") return false;
+    const qint64 pageSize = firstText(db, "PRAGMA " + schema + ".page_size").toLongLong();
+    const qint64 pages = firstText(db, "PRAGMA " + schema + ".page_count").toLongLong();
+    return pageSize > 0 && pages * pageSize < size;
+}
+
+// The salvage of a file from its bytes, into the copy, through a connection
+// of the copy's own: every page they hold read, and where its list of
+// tables cannot be read, the tables found in its pages.
+SalvageCounts salvageBytes(const QByteArray& bytes, const QString& schemaSql, const QByteArray& copyUri,
+                           const std::atomic<bool>* stop, const std::function<void(sqlite3*)>& reading) {
     Connection db;
     if (sqlite3_open_v2(copyUri.constData(), &db.db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
@@ -851,14 +1099,20 @@ SalvageCounts salvageStandIn(const QByteArray& bytes, const QString& schemaSql, 
     const Schemas before = schemas;
     schemas = {"damaged", "main"};
     if (reading) reading(db.db);
+    exec(db.db, "PRAGMA writable_schema = ON");
     SalvageCounts counts;
-    if (attachStandIn(db.db, bytes, schemaSql, stop)) {
-        if (!stopped(stop)) counts = salvageBetween(db.db, copyUri, stop, false, true);
-    } else if (!stopped(stop)) {
-        // No row can be found: the copy holds the tables (and the settings) a
-        // new file has.
+    if (attachBytes(db.db, bytes) && listsTables(db.db, damaged())) {
+        if (!stopped(stop)) counts = salvageBetween(db.db, copyUri, stop, false);
+    } else {
         exec(db.db, "DETACH " + damaged());
-        counts = salvageBetween(db.db, copyUri, stop, false);
+        if (attachStandIn(db.db, bytes, schemaSql, stop)) {
+            if (!stopped(stop)) counts = salvageBetween(db.db, copyUri, stop, false, true);
+        } else if (!stopped(stop)) {
+            // No row can be found: the copy holds the tables (and the
+            // settings) a new file has.
+            exec(db.db, "DETACH " + damaged());
+            counts = salvageBetween(db.db, copyUri, stop, false);
+        }
     }
     if (reading) reading(nullptr);
     schemas = before;
@@ -874,13 +1128,6 @@ int waitUnlessStopped(void* stop, int attempts) {
     return 1;
 }
 
-// Whether the file's own list of tables can be read, and lists a table.
-bool listsTables(sqlite3* db, const QByteArray& schema) {
-    bool read = false;
-    const std::vector<SchemaEntry> entries = schemaOf(db, schema, &read);
-    return read && std::any_of(entries.begin(), entries.end(), isCopied);
-}
-
 QString deliveredSchema() {
     const std::lock_guard<std::mutex> lock(rules().guard);
     return rules().schemaSql;
@@ -890,8 +1137,9 @@ QString deliveredSchema() {
 
 SalvageCounts salvageInto(sqlite3* from, const QByteArray& copyUri, const std::atomic<bool>* stop) {
     schemas = {"main", "salvage"};
-    if (!listsTables(from, "main"))
-        return salvageStandIn(bytesThrough(from, "main"), deliveredSchema(), copyUri, stop, nullptr);
+    // The connection holds the file's lock: its bytes are read through it.
+    if (!listsTables(from, "main") || countsFewerPages(from, "main"))
+        return salvageBytes(bytesThrough(from, "main"), deliveredSchema(), copyUri, stop, nullptr);
     return salvageBetween(from, copyUri, stop, true);
 }
 
@@ -916,10 +1164,10 @@ SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, const 
     Query attach(db.db, "ATTACH ?1 AS damaged");
     sqlite3_bind_text(attach.get(), 1, file.constData(), int(file.size()), SQLITE_STATIC);
     const bool attached = attach.step() == SQLITE_DONE;
-    if (!attached || !listsTables(db.db, "damaged")) {
-        // A file whose list of tables cannot be read: its tables are found in
-        // its bytes, read as they are under a shared lock through a handle of
-        // SQLite's own.
+    if (!attached || !listsTables(db.db, "damaged") || countsFewerPages(db.db, "damaged")) {
+        // A file whose list of tables cannot be read, or whose header counts
+        // fewer pages than it holds: it is read from its bytes, read as they
+        // are under a shared lock through a handle of SQLite's own.
         if (attached) exec(db.db, "DETACH damaged");
         Connection reader;
         QByteArray bytes;
@@ -937,7 +1185,7 @@ SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, const 
             }
         }
         if (changeCounter) *changeCounter = bytes.size() >= 100 ? bigEndian(bytes, 24) : 0;
-        return salvageStandIn(bytes, deliveredSchema(), copyUri, stop, reading);
+        return salvageBytes(bytes, deliveredSchema(), copyUri, stop, reading);
     }
     // Its pages are read more than once (the keys of every path, then the
     // rows): through a memory map, as the program's connections read them.
