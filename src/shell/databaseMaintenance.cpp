@@ -101,11 +101,20 @@ void sayNotCompacted(const QString& path, const platform::Compaction& done) {
                             .arg(path, whyNotWritten(done.keepFailure, platform::damagedCopyName(path, 1))));
     else if (done.failure == platform::CompactFailure::Busy)
         msgBox(failed + QLatin1Char(' ') + platform::fileSentence(path, platform::FileTrouble::InUse));
-    else if (platform::notWritten(path) == platform::NotWritten::Damaged)
-        msgBox(failed + QStringLiteral(" The database file %1 is damaged: please restore your backup of the database.")
+    else if (done.failure == platform::CompactFailure::Unreadable)
+        msgBox(failed + QStringLiteral(" The database file %1 is damaged, and Kinfolio could not read any record of "
+                                       "it, so nothing was changed. Please restore your backup of the database.")
+                            .arg(path));
+    else if (done.failure == platform::CompactFailure::NotSound)
+        msgBox(failed + QStringLiteral(" The database file %1 is damaged, and the records Kinfolio could read of it "
+                                       "do not make a sound database, so nothing was changed. Please restore your "
+                                       "backup of the database.")
                             .arg(path));
     else if (const QString why = whyNotCompacted(path, done.keepFailure); !why.isEmpty())
         msgBox(failed + QLatin1Char(' ') + why);
+    else if (platform::notWritten(path) == platform::NotWritten::Damaged)
+        msgBox(failed + QStringLiteral(" The database file %1 is damaged: please restore your backup of the database.")
+                            .arg(path));
     else
         msgBox(failed);
 }
@@ -187,9 +196,7 @@ void CompactDatabase() {
 }
 
 bool OfferRepairAtStart(const QString& path) {
-    QString kept;
-    for (int nth = 1; kept.isEmpty() || QFileInfo(kept).exists() || QFileInfo(kept).isSymLink(); ++nth)
-        kept = platform::damagedCopyName(path, nth);
+    const QString kept = platform::damagedCopyFor(path);
     if (msgBox(QStringLiteral("The database file %1 is damaged. Repair it now? Kinfolio keeps the damaged file "
                               "beside it as %2 and copies every record it can read back into %1. If you answer No, "
                               "Kinfolio shows what can be read, but saves no change.")

@@ -435,16 +435,30 @@ protected:
 };
 
 // Compaction is the repair: the rows go into a new file under the database's
-// name, and the damaged file stays beside it, under a name no earlier file has.
+// name, and the damaged file stays beside it, under a name no earlier file
+// has. A damaged file kept already, byte for byte, is not copied again.
 TEST_F(FreePageListDamageTest, CompactionCopiesEveryRowIntoANewFileAndKeepsTheDamagedOne) {
     const QString earlier = folder.file("almanor2002 (damaged 2026-12-14).mdb");
+    const QString second = folder.file("almanor2002 (damaged 2026-12-14, 2).mdb");
+    // Another damaged file: the same damage, in a file that says it belongs
+    // to another application.
+    QByteArray another = damaged;
+    another.replace(68, 4, QByteArray("\x00\x00\x00\x07", 4));
     struct Case {
         const char* what;
+        QByteArray bytes;
         QString kept;
+        QStringList copies;
     };
-    for (const Case& c : {Case{"first repair of the day", earlier},
-                          Case{"an earlier damaged file kept", folder.file("almanor2002 (damaged 2026-12-14, 2).mdb")}}) {
+    for (const Case& c : {Case{"first repair of the day", damaged, earlier, {earlier}},
+                          Case{"the same damaged file again", damaged, earlier, {earlier}},
+                          Case{"another damaged file", another, second, {earlier, second}},
+                          Case{"the first damaged file once more", damaged, earlier, {earlier, second}}}) {
         SCOPED_TRACE(c.what);
+        letGoOfTheFile();
+        QFile::remove(folder.database());
+        writeAt(folder.database(), 0, c.bytes);
+        platform::forgetNotWritten();
         startOnTheDamagedFile();
         const QString question = compactQuestion(folder.database());
         dlg::answer(platform::dialogs::Answer::Yes);
@@ -453,22 +467,21 @@ TEST_F(FreePageListDamageTest, CompactionCopiesEveryRowIntoANewFileAndKeepsTheDa
         EXPECT_EQ(dlg::texts(), (QStringList{question, repairedMessage(folder.database(), c.kept, kNoneLost)}));
         EXPECT_EQ(everyRow(), rowsBefore);
         EXPECT_EQ(folder.open()->scalar("PRAGMA integrity_check").toString(), "ok");
-        EXPECT_EQ(bytesOf(c.kept), damaged);
+        EXPECT_EQ(bytesOf(c.kept), c.bytes);
+        QStringList copies;
+        for (const QString& name : programFiles(folder.path()))
+            if (name.contains("(damaged")) copies << folder.file(name);
+        EXPECT_EQ(copies, c.copies);
 
         // The program writes to the new file from then on.
         menu("mnuTheme(3)")->trigger();
         settle();
         EXPECT_EQ(ProgramTest::option("Theme").toInt(), 3);
         EXPECT_EQ(dlg::texts().size(), 2) << dlg::texts().join("|").toStdString();
-
         kinfolio::stop();
-        letGoOfTheFile();
-        QFile::remove(folder.database());
-        QFile::copy(c.kept, folder.database());
     }
-    QFile first(earlier);
-    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
-    EXPECT_EQ(first.readAll(), damaged);
+    EXPECT_EQ(bytesOf(earlier), damaged);
+    EXPECT_EQ(bytesOf(second), another);
 }
 
 // Where the damaged file cannot be kept beside the database (its folder
@@ -817,8 +830,8 @@ protected:
         sound = folder.databaseBytes();
     }
 
-    // The settings row's page, the page that lists the tables, or the
-    // header's count of pages.
+    // The settings row's page, the page that lists the tables, the header's
+    // count of pages, or its text encoding.
     void damage(const QString& where) {
         letGoOfTheFile();
         QFile::remove(folder.database());
@@ -832,6 +845,8 @@ protected:
             letGoOfTheFile();
             platform::forgetNotWritten();
             writeAt(folder.database(), (root - 1) * size, QByteArray(1, '\x7f'));
+        } else if (where == "encoding") {
+            writeAt(folder.database(), 56, QByteArray("\x00\x00\x00\x02", 4));  // UTF-16le, where it is UTF-8
         } else {
             writeAt(folder.database(), 28, QByteArray("\x00\x00\x7f\xff", 4));
         }
@@ -873,6 +888,31 @@ TEST_F(DamagedAtStartTest, YesRepairsTheFileAndKeepsTheDamagedOne) {
         EXPECT_EQ(ProgramTest::option("Theme").toInt(), 2);
         kinfolio::stop();
         QFile::remove(kept);
+        platform::forgetNotWritten();
+    }
+}
+
+// A repair that cannot be made says why, and leaves the folder as it was:
+// at every start, no copy of the damaged file is left beside it.
+TEST_F(DamagedAtStartTest, ARefusedRepairSaysWhyAndCopiesNothing) {
+    damage("encoding");
+    const QStringList files = programFiles(folder.path());
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        dlg::clear();
+        dlg::answer(platform::dialogs::Answer::Yes);
+        startProgram();
+        settle();
+        const QStringList said = dlg::texts();
+        ASSERT_GE(said.size(), 2) << said.join("|").toStdString();
+        EXPECT_EQ(said[1], QStringLiteral("Sorry, your database could not be compacted. The database file %1 is "
+                                          "damaged, and Kinfolio could not read any record of it, so nothing was "
+                                          "changed. Please restore your backup of the database.")
+                               .arg(folder.database()));
+        kinfolio::stop();
+        letGoOfTheFile();
+        EXPECT_EQ(folder.databaseBytes(), damaged);
+        EXPECT_EQ(programFiles(folder.path()), files);
         platform::forgetNotWritten();
     }
 }
@@ -972,10 +1012,14 @@ TEST_F(KilledRepairTest, AKillLeavesNoCopyBehindAndNoCutDamagedFile) {
         letGoOfTheFile();
         platform::forgetNotWritten();
         EXPECT_EQ(filesIn(folder.path(), "*.partial"), QStringList());
+        // Each repair keeps the damaged file, once.
+        EXPECT_LE(filesIn(folder.path(), "*(damaged*").size(), 1);
         for (const QString& kept : filesIn(folder.path(), "*(damaged*"))
             EXPECT_EQ(bytesOf(folder.file(kept)), damaged) << kept.toStdString();
         const QByteArray now = folder.databaseBytes();
-        if (now != damaged) EXPECT_EQ(folder.open()->scalar("PRAGMA integrity_check").toString(), "ok");
+        if (now != damaged) {
+            EXPECT_EQ(folder.open()->scalar("PRAGMA integrity_check").toString(), "ok");
+        }
         letGoOfTheFile();
     }
 }

@@ -113,46 +113,107 @@ Compaction failedWith(CompactFailure why) {
 
 // ---------------------------------------------------------------- repair: keeping the damaged file
 
-// Copies the damaged file byte for byte beside it, under a name no file has
-// yet, through SQLite's own handle on it: the lock SQLite holds stays (closing
-// another descriptor of the file in this process would drop it). The copy is
-// written under a temporary name, flushed and given its name only once whole
-// (never over a file that took the name meanwhile); one cut short is removed
-// at the next start or write beside the database, as a backup cut short is.
-Compaction keepDamaged(sqlite3* db, const QString& path) {
-    Compaction failed = failedWith(CompactFailure::CannotKeep);
+// The file SQLite's connection holds and its size, read through SQLite's own
+// handle: the locks SQLite holds on it stay (closing another descriptor of
+// the file in this process would drop them).
+struct HeldFile {
     sqlite3_file* file = nullptr;
     sqlite3_int64 size = 0;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
-        file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
-        failed.keepFailure = BackupFailure::Other;
-        return failed;
+    explicit HeldFile(sqlite3* db) {
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+            !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+            file = nullptr;
     }
-    const auto copyBytes = [&](const QString& partial) {
-        QFile out(partial);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return failureOf(errno);
+    bool ok() const { return file != nullptr; }
+    // Hands the file's bytes to `take` a block at a time, from the start;
+    // false where a block could not be read or `take` refused it.
+    bool read(const std::function<bool(const char* bytes, int n)>& take) const {
         std::vector<char> buffer(1 << 20);
         for (sqlite3_int64 at = 0; at < size;) {
             const int n = int(std::min<sqlite3_int64>(sqlite3_int64(buffer.size()), size - at));
-            if (file->pMethods->xRead(file, buffer.data(), n, at) != SQLITE_OK) return BackupFailure::Unreadable;
-            errno = 0;
-            if (out.write(buffer.data(), n) != n) return errno ? failureOf(errno) : BackupFailure::Other;
+            if (file->pMethods->xRead(file, buffer.data(), n, at) != SQLITE_OK || !take(buffer.data(), n)) return false;
             at += n;
         }
+        return true;
+    }
+};
+
+// Whether the file at `kept` holds the held file byte for byte.
+bool holdsTheSameBytes(const QString& kept, const HeldFile& held) {
+    QFile copy(kept);
+    if (copy.size() != held.size || !copy.open(QIODevice::ReadOnly)) return false;
+    return held.read([&](const char* bytes, int n) { return QByteArrayView(copy.read(n)) == QByteArrayView(bytes, n); }) &&
+           copy.atEnd();
+}
+
+// A copy an earlier repair kept of the file as the held file is now: a file
+// of its own (neither a link nor the database under another name) under a
+// name of those damagedCopyName gives, on any day.
+QString keptAlready(const QString& database, const HeldFile& held) {
+    const QFileInfo info(database);
+    const QString first = QFileInfo(damagedCopyName(database, 1)).fileName();
+    const QString begins = first.left(first.indexOf(QLatin1String(" (damaged ")) + 10);
+    const QString ends = QStringLiteral(").") + info.suffix();
+    const QDir folder = info.dir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
+        if (!name.startsWith(begins) || !name.endsWith(ends)) continue;
+        const QString kept = folder.filePath(name);
+        if (!isDatabaseFile(database, kept) && holdsTheSameBytes(kept, held)) return kept;
+    }
+    return {};
+}
+
+// The first name from the nth on that no file has, of the first thousand;
+// nothing where each is taken.
+constexpr int kDamagedCopyNames = 1000;
+QString freeDamagedCopyName(const QString& database, int* nth) {
+    for (; *nth < kDamagedCopyNames; ++*nth) {
+        const QString kept = damagedCopyName(database, *nth);
+        if (!QFileInfo(kept).exists() && !QFileInfo(kept).isSymLink()) return kept;
+    }
+    return {};
+}
+
+// Copies the damaged file byte for byte beside it, under a name no file has
+// yet, unless an earlier repair kept it as it is already. The copy is written
+// under a temporary name, flushed and given its name only once whole (never
+// over a file that took the name meanwhile); one cut short is removed at the
+// next start or write beside the database, as a backup cut short is.
+Compaction keepDamaged(sqlite3* db, const QString& path) {
+    Compaction failed = failedWith(CompactFailure::CannotKeep);
+    const HeldFile held(db);
+    if (!held.ok()) {
+        failed.keepFailure = BackupFailure::Other;
+        return failed;
+    }
+    Compaction done;
+    done.damagedCopy = keptAlready(path, held);
+    if (!done.damagedCopy.isEmpty()) return done;
+    const auto copyBytes = [&](const QString& partial) {
+        QFile out(partial);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return failureOf(errno);
+        BackupFailure why = BackupFailure::None;
+        const bool read = held.read([&](const char* bytes, int n) {
+            errno = 0;
+            if (out.write(bytes, n) == n) return true;
+            why = errno ? failureOf(errno) : BackupFailure::Other;
+            return false;
+        });
+        if (why != BackupFailure::None) return why;
+        if (!read) return BackupFailure::Unreadable;
         errno = 0;
         if (!out.flush()) return errno ? failureOf(errno) : BackupFailure::Other;
         return BackupFailure::None;
     };
-    for (int nth = 1; nth < 1000; ++nth) {
-        const QString kept = damagedCopyName(path, nth);
-        if (QFileInfo(kept).exists() || QFileInfo(kept).isSymLink()) continue;
+    for (int nth = 1; nth < kDamagedCopyNames; ++nth) {
+        const QString kept = freeDamagedCopyName(path, &nth);
+        if (kept.isEmpty()) break;
         const BackupResult written = writeBeside(path, kept, copyBytes, Replace::Never);
         if (written.failure == BackupFailure::Exists) continue;
         if (!written.ok()) {
             failed.keepFailure = written.failure;
             return failed;
         }
-        Compaction done;
         done.damagedCopy = kept;
         return done;
     }
@@ -177,11 +238,16 @@ Compaction repair(const QString& path) {
     if (rc != SQLITE_OK) return failedWith(isBusy(rc) ? CompactFailure::Busy
                                  : isDamage(rc) ? CompactFailure::Unreadable
                                                 : CompactFailure::Other);
+    // The salvage the pages read (ended by now) is of the file as it is,
+    // unless another program changed the file since: what it found refuses
+    // the repair before anything is kept.
     quint32 madeFrom = 0;
     SalvageCounts salvaged = salvageCounts(path, &madeFrom);
-    QByteArray copyUri = salvaged.made ? salvagedCopy(path) : QByteArray();
-    const bool copyCurrent = !copyUri.isEmpty() && madeFrom == changeCounterOf(file.db);
-    if (copyCurrent && salvaged.read == 0) return failedWith(CompactFailure::Unreadable);
+    const bool salvageCurrent = madeFrom == changeCounterOf(file.db);
+    if (salvageCurrent && salvaged.read == 0) return failedWith(CompactFailure::Unreadable);
+    if (salvageCurrent && !salvaged.made) return failedWith(CompactFailure::NotSound);
+    QByteArray copyUri = salvageCurrent ? salvagedCopy(path) : QByteArray();
+    const bool copyCurrent = !copyUri.isEmpty();
     // The damaged file is kept as it is on the disk before this connection's
     // commit (which sets a wrong count of pages in its header right).
     Compaction done = keepDamaged(file.db, path);
@@ -197,7 +263,7 @@ Compaction repair(const QString& path) {
         salvaged = salvageInto(file.db, copyUri);
     }
     if (salvaged.read == 0) return failedWith(CompactFailure::Unreadable);
-    if (!salvaged.made) return failedWith(CompactFailure::Other);
+    if (!salvaged.made) return failedWith(CompactFailure::NotSound);
     Connection copy;
     // The copy passed SQLite's check as it was made (SalvageCounts::made).
     if (!openOn(copy, QString::fromUtf8(copyUri), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI))
@@ -209,14 +275,28 @@ Compaction repair(const QString& path) {
     done.uncounted = salvaged.uncounted;
     reportBackupStep(BackupStep::WriteBack, path);
     sqlite3_backup* backup = sqlite3_backup_init(file.db, "main", copy.db, "main");
-    const bool written = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+    const int step = backup ? sqlite3_backup_step(backup, -1) : sqlite3_errcode(file.db);
     if (backup) sqlite3_backup_finish(backup);
     // The file now holds, page for page, the copy that passed SQLite's check.
-    if (!written) done.failure = CompactFailure::Other;
+    if (step != SQLITE_DONE) {
+        done.failure = CompactFailure::Other;
+        done.keepFailure = writeFailureOf(file.db, step);
+    }
     return done;
 }
 
 }  // namespace
+
+QString damagedCopyFor(const QString& database) {
+    Connection c;
+    if (openOn(c, database, SQLITE_OPEN_READONLY)) {
+        if (const HeldFile held(c.db); held.ok())
+            if (QString kept = keptAlready(database, held); !kept.isEmpty()) return kept;
+    }
+    int nth = 1;
+    const QString free = freeDamagedCopyName(database, &nth);
+    return free.isEmpty() ? damagedCopyName(database, 1) : free;
+}
 
 Compaction compactDatabase(const QString& path) {
     // What the check of the whole file finds decides between the two.

@@ -26,6 +26,7 @@ enum class CompactFailure {
     InUse,        // a connection of the program is in the middle of a change
     Busy,         // another program holds the file and did not let go soon
     Unreadable,   // damaged, and nothing of it can be read
+    NotSound,     // damaged, and what could be read of it does not make a sound file
     CannotKeep,   // damaged, and the damaged file could not be kept beside it
     Other,
 };
@@ -44,7 +45,7 @@ struct Compaction {
     // of them (a person's names and gender), by table.
     std::map<QString, qint64> inPart;
     // Why the damaged file could not be kept (CannotKeep), or why SQLite
-    // could not write the compacted file (Other).
+    // could not write the compacted or repaired file (Other).
     BackupFailure keepFailure = BackupFailure::None;
 };
 
@@ -60,5 +61,9 @@ Compaction compactDatabase(const QString& path);
 // The name the damaged file is kept under on the given day:
 // "almanor2002 (damaged 2026-12-14).mdb", then ", 2" and on.
 QString damagedCopyName(const QString& database, int nth);
+// Where a repair of the file as it is now keeps it: a copy kept by an earlier
+// repair (of any day) that holds the file byte for byte, or else the first
+// name no file has yet.
+QString damagedCopyFor(const QString& database);
 
 }  // namespace platform
