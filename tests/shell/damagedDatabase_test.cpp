@@ -5,6 +5,8 @@
 #include "person_editor/frmNew.h"
 #include "platform/widgets/controls.h"
 #include "platform/data/database.h"
+#include "platform/data/fileBeside.h"
+#include "platform/data/salvage.h"
 #include "platform/data/fileCheck.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/form.h"
@@ -30,6 +32,7 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -482,6 +485,49 @@ TEST_F(FreePageListDamageTest, CompactionCopiesEveryRowIntoANewFileAndKeepsTheDa
     }
     EXPECT_EQ(bytesOf(earlier), damaged);
     EXPECT_EQ(bytesOf(second), another);
+}
+
+// A row another program commits to the damaged file after the salvage the
+// pages read was made is not lost: the repair salvages the file as it is.
+TEST_F(FreePageListDamageTest, ARowAnotherProgramCommitsAfterTheSalvageIsKept) {
+    startOnTheDamagedFile();
+    ASSERT_FALSE(platform::salvagedCopy(folder.database()).isEmpty());
+    {
+        sqlite3* other = nullptr;
+        sqlite3_open_v2(QFile::encodeName(folder.database()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        ASSERT_EQ(sqlite3_exec(other,
+                               "INSERT INTO Reminders (Date, Event, Month) VALUES ('2026-12-24', 'Elsewhere', "
+                               "'December')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+    }
+    dlg::answer(platform::dialogs::Answer::Yes);
+    menu("mnuCompact")->trigger();
+    EXPECT_EQ(dlg::texts().value(1), repairedMessage(folder.database(),
+                                                     folder.file("almanor2002 (damaged 2026-12-14).mdb"), kNoneLost));
+    EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM Reminders WHERE Event = 'Elsewhere'").toInt(), 1);
+    EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM Reminders").toInt(), 31);
+}
+
+// A file that takes the kept copy's name while the copy is written is never
+// replaced: the copy takes the next name.
+TEST_F(FreePageListDamageTest, AFileThatTakesTheKeptCopysNameMeanwhileStaysAsItIs) {
+    startOnTheDamagedFile();
+    const QString taken = folder.file("almanor2002 (damaged 2026-12-14).mdb");
+    platform::watchBackupSteps([&](platform::BackupStep step, const QString&) {
+        if (step != platform::BackupStep::Rename || QFileInfo::exists(taken)) return;
+        QFile other(taken);
+        if (other.open(QIODevice::WriteOnly)) other.write("another program's file");
+    });
+    const auto unwatch = qScopeGuard([] { platform::watchBackupSteps({}); });
+    dlg::answer(platform::dialogs::Answer::Yes);
+    menu("mnuCompact")->trigger();
+    const QString kept = folder.file("almanor2002 (damaged 2026-12-14, 2).mdb");
+    EXPECT_EQ(dlg::texts().value(1), repairedMessage(folder.database(), kept, kNoneLost));
+    EXPECT_EQ(bytesOf(taken), "another program's file");
+    EXPECT_EQ(bytesOf(kept), damaged);
+    EXPECT_EQ(everyRow(), rowsBefore);
 }
 
 // Where the damaged file cannot be kept beside the database (its folder
