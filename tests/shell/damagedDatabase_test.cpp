@@ -5,6 +5,8 @@
 #include "person_editor/frmNew.h"
 #include "platform/widgets/controls.h"
 #include "platform/data/database.h"
+#include "platform/data/databaseFile.h"
+#include "platform/data/fileTrouble.h"
 #include "platform/data/fileBeside.h"
 #include "platform/data/salvage.h"
 #include "platform/data/fileCheck.h"
@@ -412,6 +414,7 @@ protected:
         prepareAsTheProgramLeavesIt();
         rowsBefore = everyRow();
         letGoOfTheFile();
+        sound = folder.databaseBytes();
         char header[8];
         qToBigEndian<quint32>(livePage, header);   // the first trunk page of the list
         qToBigEndian<quint32>(1, header + 4);      // pages on the list
@@ -435,7 +438,7 @@ protected:
     }
 
     QList<QList<QVariantList>> rowsBefore;
-    QByteArray damaged;
+    QByteArray sound, damaged;
 };
 
 // Compaction is the repair: the rows go into a new file under the database's
@@ -528,6 +531,37 @@ TEST_F(FreePageListDamageTest, AFileThatTakesTheKeptCopysNameMeanwhileStaysAsItI
     EXPECT_EQ(dlg::texts().value(1), repairedMessage(folder.database(), kept, kNoneLost));
     EXPECT_EQ(bytesOf(taken), "another program's file");
     EXPECT_EQ(bytesOf(kept), damaged);
+    EXPECT_EQ(everyRow(), rowsBefore);
+}
+
+// A file found damaged and written anew in its place while the program runs
+// (the same file: a backup copied over it) is looked at again: still damaged,
+// a change is refused without a second notice; sound, it is read and written
+// as the sound file it is.
+TEST_F(FreePageListDamageTest, AFileWrittenAnewInItsPlaceIsLookedAtAgain) {
+    startOnTheDamagedFile();
+    const auto identity = platform::fileIdentity(folder.database());
+    const auto copyOver = [&](const QByteArray& bytes) {
+        QFile file(folder.database());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    QByteArray alsoDamaged = damaged;
+    alsoDamaged.replace(68, 4, QByteArray("\x00\x00\x00\x07", 4));  // another application's
+    copyOver(alsoDamaged);
+    menu("mnuTheme(2)")->trigger();
+    settle();
+    EXPECT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+    EXPECT_EQ(dlg::texts(), QStringList{platform::changeNotSaved(folder.database(), platform::FileTrouble::Damaged)});
+
+    dlg::clear();
+    copyOver(sound);
+    ASSERT_EQ(platform::fileIdentity(folder.database()), identity);
+    menu("mnuTheme(3)")->trigger();
+    settle();
+    EXPECT_EQ(dlg::texts(), QStringList());
+    EXPECT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Written);
+    EXPECT_EQ(ProgramTest::option("Theme").toInt(), 3);
     EXPECT_EQ(everyRow(), rowsBefore);
 }
 

@@ -446,6 +446,7 @@ bool Database::replacedSinceOpened(const OpenedOn& on) {
 void Database::open() {
     if (m_db) return;
     if (const FileTrouble at = troubleAtPath(m_path); at != FileTrouble::None) refuseFor(m_path, at);
+    lookAgainAtDamagedFile(m_path);
     m_stateSeen = fileStateChanges;
     // A file found damaged is read from its salvaged copy, once it is made.
     const QByteArray copy = notWritten(m_path) == NotWritten::Damaged ? salvagedCopy(m_path) : QByteArray();
@@ -576,6 +577,9 @@ void Database::givePrepared(const QByteArray& sql, sqlite3_stmt* stmt) {
 
 
 sqlite3* Database::handle() {
+    // A connection to a file found damaged reads its salvaged copy until the
+    // file is written anew in its place.
+    if (m_on && m_on->salvaged && m_depth == 0) lookAgainAtDamagedFile(m_path);
     if (m_db && m_stateSeen != fileStateChanges) readWhatTheFileStateSays();
     open();
     return m_db;
@@ -650,6 +654,7 @@ ShortLockWait::~ShortLockWait() {
 
 // A begin inside a transaction of this connection opens a savepoint in it.
 void Database::begin() {
+    if (m_depth == 0) lookAgainAtDamagedFile(m_path);
     mayChange();
     if (m_depth > 0 && inTransaction())
         exec(QStringLiteral("SAVEPOINT level%1").arg(m_depth));

@@ -56,6 +56,13 @@ std::pair<dev_t, ino_t> fileIdentity(const QString& path) {
     return {st.st_dev, st.st_ino};
 }
 
+FileStamp stampOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    const auto ns = [](const timespec& t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {st.st_dev, st.st_ino, qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+}
+
 bool namesDatabaseFile(const QString& database, const QString& path) {
     const QStringList files = databaseFiles(database);
     return files.contains(entryOf(path)) || files.contains(targetOf(path));

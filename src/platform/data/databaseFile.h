@@ -3,6 +3,7 @@
 // which paths lead to it.
 
 #include <QString>
+#include <QtGlobal>
 #include <sys/types.h>
 #include <utility>
 
@@ -15,6 +16,18 @@ bool mayWriteFile(const QString& path);
 // The device and inode of the file the path leads to now (zeros when there
 // is none).
 std::pair<dev_t, ino_t> fileIdentity(const QString& path);
+
+// What the system says of a file's content without reading it: which file
+// it is (device and inode), its size, and when it was last written and last
+// changed (in nanoseconds). A copy over the file, or a write by any program,
+// gives it another stamp; zeros where there is no file.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    qint64 size = 0, written = 0, changed = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const QString& path);
 
 // Whether the path names the database file or one SQLite keeps beside it for
 // it (its journal, write-ahead log and shared-memory index), whether that

@@ -163,11 +163,15 @@ QString keptAlready(const QString& database, const HeldFile& held) {
     return {};
 }
 
+// The first name from the nth on that no file has, of the first thousand;
+// nothing where each is taken.
+constexpr int kDamagedCopyNames = 1000;
 QString freeDamagedCopyName(const QString& database, int* nth) {
-    for (;; ++*nth) {
+    for (; *nth < kDamagedCopyNames; ++*nth) {
         const QString kept = damagedCopyName(database, *nth);
         if (!QFileInfo(kept).exists() && !QFileInfo(kept).isSymLink()) return kept;
     }
+    return {};
 }
 
 // Copies the damaged file byte for byte beside it, under a name no file has
@@ -201,8 +205,9 @@ Compaction keepDamaged(sqlite3* db, const QString& path) {
         if (!out.flush()) return errno ? failureOf(errno) : BackupFailure::Other;
         return BackupFailure::None;
     };
-    for (int nth = 1; nth < 1000; ++nth) {
+    for (int nth = 1; nth < kDamagedCopyNames; ++nth) {
         const QString kept = freeDamagedCopyName(path, &nth);
+        if (kept.isEmpty()) break;
         const BackupResult written = writeBeside(path, kept, copyBytes, Replace::Never);
         if (written.failure == BackupFailure::Exists) continue;
         if (!written.ok()) {
@@ -289,7 +294,8 @@ QString damagedCopyFor(const QString& database) {
             if (QString kept = keptAlready(database, held); !kept.isEmpty()) return kept;
     }
     int nth = 1;
-    return freeDamagedCopyName(database, &nth);
+    const QString free = freeDamagedCopyName(database, &nth);
+    return free.isEmpty() ? damagedCopyName(database, 1) : free;
 }
 
 Compaction compactDatabase(const QString& path) {

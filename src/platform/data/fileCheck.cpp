@@ -79,6 +79,7 @@ struct Check {
     bool begun = false;
     bool actedOn = false;
     quint64 run = 0;
+    FileStamp read;        // the file as the check began to read it
     QFuture<Found> found;  // once begun
     std::thread thread;
     std::stop_source stop;
@@ -117,6 +118,7 @@ int waitUnlessStopped(void* check, int attempts) {
 // nothing is known, and nothing is said. A stop interrupts it within a
 // millisecond or so.
 Found checkFile(Check& check) {
+    check.read = stampOf(check.path);
     sqlite3* db = nullptr;
     const int flags = (check.mayRepair ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(QFile::encodeName(check.path).constData(), &db, flags, nullptr) != SQLITE_OK) {
@@ -179,7 +181,7 @@ void actOn(Check& check) {
     if (check.actedOn || check.run != currentRun() || !ended(check)) return;
     check.actedOn = true;
     std::erase_if(checks(), [&](const std::shared_ptr<Check>& c) { return c.get() == &check; });
-    if (check.found.result() == Found::Damaged) stopWriting(check.path, NotWritten::Damaged);
+    if (check.found.result() == Found::Damaged) stopWriting(check.path, NotWritten::Damaged, check.read);
     runWaitingWork(check);
 }
 
@@ -267,6 +269,13 @@ void checkInBackground(const QString& path, WhenToBegin beginWhen) {
         beginWhen(begin);
     else if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, begin, Qt::QueuedConnection);
+}
+
+void lookAgainAtDamagedFile(const QString& path) {
+    // The file's state is the window's thread's to change.
+    if (!onTheWindowsThread() || !damagedFileChanged(path)) return;
+    forgetDamage(path);
+    checkInBackground(path);
 }
 
 void awaitChecks(const QString& path) {

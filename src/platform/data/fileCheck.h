@@ -22,6 +22,12 @@ using WhenToBegin = std::function<void(std::function<void()> begin)>;
 // the file can be written; the file is then whole again. A change made before
 // the check begins begins it.
 void checkInBackground(const QString& path, WhenToBegin beginWhen = {});
+// A file found damaged that was written since in its place (a backup copied
+// over it while the program runs) is no longer taken for damaged: it is read
+// again, its changes wait for its check again, and what that check finds
+// holds. Costs one stat of the file; nothing where it was not found damaged,
+// or off the window's thread.
+void lookAgainAtDamagedFile(const QString& path);
 // Every change to the file waits for its check. On the window's thread the
 // wait runs the event loop (the window repaints, user input waits, and the
 // wait's observer is told); elsewhere it blocks.

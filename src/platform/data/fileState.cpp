@@ -17,6 +17,7 @@ namespace {
 
 struct FileStates {
     QHash<QString, NotWritten> reasons;  // by fileKey
+    QHash<QString, FileStamp> damagedAs;  // by fileKey: the file found damaged, as it was
     QSet<QString> told;                  // fileKey and reason
     std::function<void(const QString&, NotWritten)> listener;
     std::vector<std::function<void(const QString&)>> stopped, forgotten;
@@ -52,11 +53,16 @@ void sayLater(const QString& path, NotWritten reason) {
 NotWritten notWritten(const QString& path) { return states().reasons.value(fileKey(path), NotWritten::Written); }
 
 void stopWriting(const QString& path, NotWritten reason) {
+    stopWriting(path, reason, reason == NotWritten::Damaged ? stampOf(path) : FileStamp());
+}
+
+void stopWriting(const QString& path, NotWritten reason, const FileStamp& found) {
     if (reason == NotWritten::Written) return;
     FileStates& files = states();
     const QString key = fileKey(path);
     const NotWritten before = files.reasons.value(key, NotWritten::Written);
     if (before != NotWritten::Damaged) files.reasons.insert(key, reason);
+    if (before != NotWritten::Damaged && reason == NotWritten::Damaged) files.damagedAs.insert(key, found);
     for (const auto& listener : files.stopped) listener(path);
     if (before != reason) sayLater(path, reason);
 }
@@ -83,17 +89,45 @@ void onStopWriting(std::function<void(const QString&, NotWritten)> listener) {
     states().listener = std::move(listener);
 }
 
-void forgetNotWritten(const QString& path) {
+bool damagedFileChanged(const QString& path) {
+    const FileStates& files = states();
+    const QString key = fileKey(path);
+    if (files.reasons.value(key) != NotWritten::Damaged) return false;
+    const FileStamp was = files.damagedAs.value(key), now = stampOf(path);
+    // Another file in its place is not this one written anew: it is said
+    // as a file replaced.
+    return was.inode != 0 && now.device == was.device && now.inode == was.inode && now != was;
+}
+
+namespace {
+
+void forgetState(const QString& path) {
     FileStates& files = states();
     for (const auto& listener : files.forgotten) listener(path);
     if (path.isEmpty()) {
         files.reasons.clear();
+        files.damagedAs.clear();
+        return;
+    }
+    files.reasons.remove(fileKey(path));
+    files.damagedAs.remove(fileKey(path));
+}
+
+}  // namespace
+
+void forgetDamage(const QString& path) {
+    if (notWritten(path) == NotWritten::Damaged) forgetState(path);
+}
+
+void forgetNotWritten(const QString& path) {
+    FileStates& files = states();
+    forgetState(path);
+    if (path.isEmpty()) {
         files.told.clear();
         ++files.run;
         return;
     }
     const QString key = fileKey(path);
-    files.reasons.remove(key);
     for (auto it = files.told.begin(); it != files.told.end();)
         it = it->startsWith(key + QLatin1Char('|')) ? files.told.erase(it) : std::next(it);
 }

@@ -3,6 +3,8 @@
 // or not (it cannot be written, it was found damaged, or this copy of the
 // program is not the one running), and telling the user why not.
 
+#include "platform/data/databaseFile.h"
+
 #include <QString>
 #include <functional>
 
@@ -16,8 +18,17 @@ enum class NotWritten { Written, CannotWrite, Damaged, SecondCopy };
 NotWritten notWritten(const QString& path);
 // From now on nothing is written to the file. Damage outweighs a file that
 // cannot be written: it is what the user must act on. The user is told once
-// the event loop runs again (see sayNotWritten).
+// the event loop runs again (see sayNotWritten). A file found damaged is
+// known by its stamp as it was found (by default, as it is now).
 void stopWriting(const QString& path, NotWritten reason);
+void stopWriting(const QString& path, NotWritten reason, const FileStamp& found);
+// Whether the file found damaged was written since, in its place (a backup
+// copied over it while the program runs, another program's change): one stat.
+bool damagedFileChanged(const QString& path);
+// Forgets that the file was found damaged, as forgetNotWritten forgets its
+// state, but what was said stays said: checked again and still damaged, it
+// is not said twice.
+void forgetDamage(const QString& path);
 // Tells the user, through the listener, why a file is not written to, unless
 // that was said already in this run. A copy refused as a second one is told
 // nothing: it says only that it is not the one running.
