@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QAbstractTextDocumentLayout>
 #include <algorithm>
+#include <vector>
 
 namespace platform {
 
@@ -37,6 +38,64 @@ QString noteText(const QTextDocument& document, int from, int to) {
     return text;
 }
 
+// The direction a plain text box gives a line: that of its first letter
+// written one way or the other.
+Qt::LayoutDirection lineDirection(QTextBlock block) {
+    while (goesOn(block)) block = block.previous();
+    for (; block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            char32_t c = text[i].unicode();
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+                ++i;
+            }
+            switch (QChar::direction(c)) {
+            case QChar::DirL: return Qt::LeftToRight;
+            case QChar::DirR:
+            case QChar::DirAL: return Qt::RightToLeft;
+            default: break;
+            }
+        }
+        if (!goesOn(block.next())) break;
+    }
+    return Qt::LeftToRight;
+}
+
+// Lays a block that goes on the line before it out in the direction of the
+// whole line, as a plain text box lays out the one line: by itself it would
+// take the direction of its own first letter.
+class LineLayout : public QPlainTextDocumentLayout {
+public:
+    using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+    QRectF blockBoundingRect(const QTextBlock& block) const override {
+        const QRectF bounds = QPlainTextDocumentLayout::blockBoundingRect(block);
+        QTextLayout* layout = block.layout();
+        if (!goesOn(block) || layout->lineCount() == 0) return bounds;
+        QTextOption option = layout->textOption();
+        const Qt::LayoutDirection direction = lineDirection(block);
+        const Qt::LayoutDirection own = option.textDirection() != Qt::LayoutDirectionAuto ? option.textDirection()
+                                        : block.text().isRightToLeft()                      ? Qt::RightToLeft
+                                                                                            : Qt::LeftToRight;
+        if (own == direction) return bounds;
+        // The same lines again, in the line's direction.
+        std::vector<std::pair<qreal, QPointF>> lines;
+        for (int i = 0; i < layout->lineCount(); ++i) lines.emplace_back(layout->lineAt(i).width(), layout->lineAt(i).position());
+        option.setTextDirection(direction);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        for (const auto& [width, position] : lines) {
+            QTextLine line = layout->createLine();
+            if (!line.isValid()) break;
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            line.setPosition(position);
+        }
+        layout->endLayout();
+        return bounds;
+    }
+};
+
 }  // namespace
 
 bool holdsUnbreakableRun(const QString& text, int longest) {
@@ -53,6 +112,9 @@ bool holdsUnbreakableRun(const QString& text, int longest) {
 }
 
 NotesBox::NotesBox(QWidget* parent) : QPlainTextEdit(parent) {
+    auto* lines = new QTextDocument(this);
+    lines->setDocumentLayout(new LineLayout(lines));
+    setDocument(lines);
     connect(document(), &QTextDocument::contentsChange, this, &NotesBox::followChange);
 }
 
@@ -275,30 +337,6 @@ KeyAction actionOf(QKeyEvent* event, bool hasSelection) {
     if (event->matches(K::DeleteEndOfWord)) return {KeyAction::Erase, QTextCursor::NextWord};
     if (event->matches(K::DeleteStartOfWord)) return {KeyAction::Erase, QTextCursor::PreviousWord};
     return {};
-}
-
-// The direction a plain text box gives a line: that of its first letter
-// written one way or the other.
-Qt::LayoutDirection lineDirection(QTextBlock block) {
-    while (goesOn(block)) block = block.previous();
-    for (; block.isValid(); block = block.next()) {
-        const QString text = block.text();
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            char32_t c = text[i].unicode();
-            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-                ++i;
-            }
-            switch (QChar::direction(c)) {
-            case QChar::DirL: return Qt::LeftToRight;
-            case QChar::DirR:
-            case QChar::DirAL: return Qt::RightToLeft;
-            default: break;
-            }
-        }
-        if (!goesOn(block.next())) break;
-    }
-    return Qt::LeftToRight;
 }
 
 // The shown lines of one line of the note around the cursor, held in one

@@ -21,12 +21,13 @@ namespace platform {
 // quarter of a second for a megabyte on one line. So the box holds a line
 // longer than kLongestBlock in blocks of about half that length, each cut
 // where one of its wrapped lines begins (anew when the box is shown or its
-// width changes), so it shows as the one line would; a
-// block that goes on the line before it is marked, and text() gives the
-// note without a break there. The keys that move the cursor or erase act on
-// a line held in blocks as a plain text box acts on the one line: the box
-// gives them to a document of the blocks around the cursor joined again,
-// and takes back where the cursor went and what was erased.
+// width changes), so it shows as the one line would, each block in the
+// direction of the whole line; a block that goes on the line before it is
+// marked, and text() gives the note without a break there. The keys that
+// move the cursor or erase act on a line held in blocks as a plain text box
+// acts on the one line: the box gives them to a document of the shown lines
+// around the cursor joined again, and takes back where the cursor went and
+// what was erased.
 class NotesBox : public QPlainTextEdit {
     Q_OBJECT
 public:

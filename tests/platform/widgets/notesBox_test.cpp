@@ -239,6 +239,25 @@ TEST(NotesBoxKeys, WhereBlocksMeetEveryKeyActsAsInAPlainTextBox) {
                 places.emplace_back(box.documentPosition(n), n);
         }
         const int blocks = box.document()->blockCount();
+        if (script.sentence.isRightToLeft() && script.sentence.contains('K')) {
+            bool latinFirst = false;  // a block that by itself would go left to right
+            for (QTextBlock b = box.document()->firstBlock().next(); b.isValid(); b = b.next())
+                latinFirst = latinFirst || !b.text().isRightToLeft();
+            EXPECT_TRUE(latinFirst) << "the mixed note has a block whose first letter is Latin";
+        }
+        // Each block shows its first line as the plain box shows that line, in
+        // the direction of the whole line: a cursor in it is at the same place.
+        // (Not at the block's first character: where a Latin word starts a
+        // right-to-left line, Qt puts a cursor there at one end of the word or
+        // the other by the character before it, which the block does not hold.)
+        for (QTextBlock b = box.document()->firstBlock().next(); b.isValid(); b = b.next()) {
+            const int at = box.notePosition(b.position());
+            for (int n : {at + 3, at + 10}) {
+                place(&box, box.documentPosition(n));
+                place(&plain, n);
+                EXPECT_EQ(box.cursorRect().x(), plain.cursorRect().x()) << script.script << " at " << n;
+            }
+        }
         int mismatches = 0;
         for (const auto& [position, at] : places) {
             for (const QKeyCombination key : keys) {
