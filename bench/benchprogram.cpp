@@ -2,6 +2,7 @@
 
 #include "platform/data/database.h"
 #include "platform/widgets/dialogs.h"
+#include "platform/widgets/listFilling.h"
 #include "platform/sound/sound.h"
 #include "platform/desktop/system.h"
 #include "shared/peopleOrder.h"
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <ctime>
+#include <unistd.h>
 #include <cstring>
 #include <map>
 #include <string>
@@ -380,6 +382,21 @@ double residentMegabytes(const char* field) {
 void BenchProgram::settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+    awaitLists();
+}
+
+bool BenchProgram::listsFilling() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (const platform::ListFilling* list : top->findChildren<platform::ListFilling*>())
+            if (list->filling()) return true;
+    return false;
+}
+
+void BenchProgram::awaitLists() {
+    while (listsFilling()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        usleep(200);
+    }
 }
 
 namespace {

@@ -34,8 +34,11 @@ constexpr int kEvents = 5000;
 
 class BenchProgram {
 public:
-    // Lets queued events (deferred deletes, repaints) run.
+    // Lets queued events (deferred deletes, repaints) run, and the lists
+    // being read beside the window be filled.
     static void settle();
+    static bool listsFilling();
+    static void awaitLists();
     int people() const { return m_people; }
     QString folder() const;
 

@@ -60,11 +60,13 @@ void clearStaleDateCopies(platform::Database& db) {
 
 }  // namespace
 
-platform::ListRows partnerLists(platform::Database& db) {
+platform::ListQuery partnerListsQuery() {
     static_assert(kWife == 1 && kHusband == 2, "the kinds the query gives");
     // Gender is kept without regard to case; a partner's must be written exactly so.
-    return personEditor::peopleInNameOrder(db, {"Female", "Male"});
+    return personEditor::peopleInNameOrderQuery({"Female", "Male"});
 }
+
+platform::ListRows partnerLists(platform::Database& db) { return platform::readListRows(db, partnerListsQuery()); }
 
 platform::ListRows coupleEntries(platform::Database& db) {
     return platform::readListRows(db, QStringLiteral("SELECT AnnID, Spouse1First, Spouse2First FROM Ann ORDER BY AnnID"),

@@ -22,6 +22,7 @@ namespace anniversaries {
 inline constexpr int kWife = 1;
 inline constexpr int kHusband = 2;
 platform::ListRows partnerLists(platform::Database& db);
+platform::ListQuery partnerListsQuery();
 
 // Every couple in stored order, each as the couples list shows it ("Mary and
 // John", a Null first name read as empty) with its AnnID.

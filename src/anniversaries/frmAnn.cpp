@@ -10,6 +10,7 @@
 #include "platform/data/database.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/guard.h"
+#include "platform/widgets/listFilling.h"
 #include "platform/widgets/lists.h"
 #include "platform/widgets/twips.h"
 #include "shared/cursorFiles.h"
@@ -166,6 +167,7 @@ void FrmAnn::buildPartners() {
     lstPartner1 = makeList("lstPartner1", partners, 120, 540, 2340, 2580);
     lstPartner2 = makeList("lstPartner2", partners, 2580, 540, 2340, 2580);
     m_partners = new platform::RowsModel(this);
+    m_filling = new platform::ListFilling(this);
     lstPartner1->setModel(new platform::RowsOfKind(*m_partners, anniversaries::kWife, lstPartner1));
     lstPartner2->setModel(new platform::RowsOfKind(*m_partners, anniversaries::kHusband, lstPartner2));
     platform::on(lstPartner1, &platform::ListBox::selectedRowChanged, this, [this] { onPartnerChosen(Side::Wife); });
@@ -262,18 +264,18 @@ void FrmAnn::Load() {
     passOver([this] { modToolTips::ApplyTipsOnLoad(*this); });
     const QCursor hand = shared::readCursorFile(shared::programFile("hand.cur"), Qt::PointingHandCursor);
     for (platform::ListBox* list : {lstPartner1, lstPartner2, lstDelete}) list->viewport()->setCursor(hand);
+    const qint64 wife = gSpouse1ID;
+    const qint64 husband = gSpouse2ID;
     try {
-        LoadPartnerLists();
+        LoadPartnerLists([this, wife, husband] {
+            passOver([&] { preselect(Side::Wife, wife); });
+            passOver([&] { preselect(Side::Husband, husband); });
+        });
     } catch (const platform::DbError&) {
         // The page opens with what could be read, so the user can go back.
         platform::showFailure();
     }
-    // After the lists, which take as long to read as the page's picture.
     passOver([] { modThemes::ApplyTheme(); });
-    const qint64 wife = gSpouse1ID;
-    const qint64 husband = gSpouse2ID;
-    passOver([&] { preselect(Side::Wife, wife); });
-    passOver([&] { preselect(Side::Husband, husband); });
     gSpouse1ID = 0;
     gSpouse2ID = 0;
     tmrTimer->setEnabled(true);
@@ -289,9 +291,17 @@ void FrmAnn::fillPickers() {
     showDate({});
 }
 
-void FrmAnn::LoadPartnerLists() {
+// The partner lists hold everyone: they are read beside the window, and
+// until they are, they and Update wait. Then the handed-over couple is
+// chosen (`filled`).
+void FrmAnn::LoadPartnerLists(std::function<void()> filled) {
     dbPeople = std::make_unique<platform::Database>(shared::databasePath());
-    m_partners->setRows(anniversaries::partnerLists(*dbPeople));
+    m_filling->fill(*dbPeople, anniversaries::partnerListsQuery(),
+                    {lstPartner1, lstPartner2, ctl<QWidget>("lblOptions", 0)},
+                    [this, filled = std::move(filled)](platform::ListRows partners) {
+                        m_partners->setRows(std::move(partners));
+                        filled();
+                    });
     RefillCoupleList();
 }
 
@@ -310,6 +320,7 @@ void FrmAnn::preselect(Side s, qint64 peopleId) {
 }
 
 void FrmAnn::Unload() {
+    m_filling->stop();
     modConvert::RebuildWhenChecked({modConvert::TotalAnn});
     gSpouse1ID = 0;
     gSpouse2ID = 0;

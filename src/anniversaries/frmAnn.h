@@ -5,6 +5,7 @@
 
 #include "platform/widgets/form.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,7 @@ namespace platform {
 class Database;
 class Label;
 class ListBox;
+class ListFilling;
 class RowsModel;
 class WrappingLabel;
 class Timer;
@@ -67,7 +69,7 @@ private:
     shared::LockableComboBox* makePicker(const QString& name, int top);
 
     void fillPickers();
-    void LoadPartnerLists();
+    void LoadPartnerLists(std::function<void()> filled);
     void preselect(anniversaries::Side s, qint64 peopleId);
 
     void onPartnerChosen(anniversaries::Side s);
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<platform::Database> dbPeople;
     // The women and the men, read together; each partner list shows one kind.
     platform::RowsModel* m_partners = nullptr;
+    platform::ListFilling* m_filling = nullptr;  // of the partner lists
     std::optional<qint64> m_wifeId;     // the chosen wife's PeopleID
     std::optional<qint64> m_husbandId;  // the chosen husband's
     std::optional<qint64> m_annId;

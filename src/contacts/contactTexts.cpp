@@ -56,10 +56,14 @@ platform::RecordsetDef peopleQuery(NameOrder order) {
     return def;
 }
 
-platform::ListRows nameEntries(platform::Database& db, NameOrder order) {
+platform::ListQuery nameEntriesQuery(NameOrder order) {
     const bool firstName = order == NameOrder::FirstName;
-    return shared::readEveryone(db, firstName ? "FirstName, LastName" : "LastName, FirstName",
-                                firstName ? QLatin1StringView(" ") : QLatin1StringView(", "));
+    return shared::everyoneQuery(firstName ? "FirstName, LastName" : "LastName, FirstName",
+                                 firstName ? QLatin1StringView(" ") : QLatin1StringView(", "));
+}
+
+platform::ListRows nameEntries(platform::Database& db, NameOrder order) {
+    return platform::readListRows(db, nameEntriesQuery(order));
 }
 
 // ---------------------------------------------------------------- result panes

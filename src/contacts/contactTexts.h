@@ -35,6 +35,7 @@ platform::RecordsetDef peopleQuery(NameOrder order);
 // ordered by the two names joined without a separator, as names sort (see
 // platform::NameCollator); a missing name counts as empty text.
 platform::ListRows nameEntries(platform::Database& db, NameOrder order);
+platform::ListQuery nameEntriesQuery(NameOrder order);
 
 // ---------------------------------------------------------------- result panes
 

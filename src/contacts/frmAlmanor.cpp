@@ -8,6 +8,7 @@
 #include "shared/personPhotos.h"
 #include "platform/core/clock.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/listFilling.h"
 #include "platform/widgets/lists.h"
 #include "platform/data/database.h"
 #include "platform/desktop/desktop.h"
@@ -273,6 +274,7 @@ void FrmAlmanor::buildNameList() {
     moveTwips(lblName, 2400, 3800, 3015, 375);
 
     lstNames = make<platform::ListBox>("lstNames", this);
+    m_filling = new platform::ListFilling(this);
     lstNames->setFont(arial(9.75));
     lstNames->setCursor(Qt::PointingHandCursor);
     lstNames->setToolTip("Click on a name");
@@ -578,6 +580,7 @@ void FrmAlmanor::Load() {
 }
 
 void FrmAlmanor::Unload() {
+    m_filling->stop();
     gContactsPageLoaded = false;
     m_rsPeople.reset();
     dbPeople.reset();
@@ -585,14 +588,19 @@ void FrmAlmanor::Unload() {
 
 // ---------------------------------------------------------------- the name list
 
-// The people are read once, in the list's order: the list shows their names
-// and the recordset walks their keys.
-platform::ListRows FrmAlmanor::openPeople(contacts::NameOrder order) {
+// The people are read once, in the list's order, beside the window: the
+// list shows their names and the recordset walks their keys. Until they are
+// read, the list, the name orders and Print wait; then `read` gets them.
+void FrmAlmanor::openPeople(contacts::NameOrder order, std::function<void(platform::ListRows)> read) {
     m_rsPeople.reset();
     dbPeople = std::make_unique<platform::Database>(shared::databasePath());
-    platform::ListRows people = contacts::nameEntries(*dbPeople, order);
-    m_rsPeople = platform::Recordset::overKeys(*dbPeople, contacts::peopleQuery(order), people.keys());
-    return people;
+    const QList<QWidget*> waiting = {lstNames, ctl<QWidget>("lblNames", 0), ctl<QWidget>("lblNames", 1),
+                                     ctl<QWidget>("lblOptions", 10)};
+    m_filling->fill(*dbPeople, contacts::nameEntriesQuery(order), waiting,
+                    [this, order, read = std::move(read)](platform::ListRows people) {
+                        m_rsPeople = platform::Recordset::overKeys(*dbPeople, contacts::peopleQuery(order), people.keys());
+                        read(std::move(people));
+                    });
 }
 
 void FrmAlmanor::fillList(platform::ListRows people) {
@@ -602,27 +610,29 @@ void FrmAlmanor::fillList(platform::ListRows people) {
 }
 
 void FrmAlmanor::DAOPeople() {
-    platform::ListRows people = openPeople(contacts::NameOrder::FirstName);
-    if (m_rsPeople->RecordCount() == 0) {
-        txtEmpty->show();
-        return;
-    }
-    fillList(std::move(people));
+    openPeople(contacts::NameOrder::FirstName, [this](platform::ListRows people) {
+        if (m_rsPeople->RecordCount() == 0) {
+            txtEmpty->show();
+            return;
+        }
+        fillList(std::move(people));
+    });
 }
 
 void FrmAlmanor::onNameOrder(int index) {
     if (m_lastOrder == index + 1) return;
     m_lastOrder = index + 1;
-    platform::ListRows people =
-        openPeople(index == 0 ? contacts::NameOrder::FirstName : contacts::NameOrder::LastName);
-    if (m_rsPeople->RecordCount() == 0) return;
-    lblName->clear();
-    fillList(std::move(people));
-    gCurrentPeopleID = 0;
-    clearResults();
-    imgPerson->clearPicture();
-    picPerson->hide();
-    modThemes::ApplyTheme();
+    openPeople(index == 0 ? contacts::NameOrder::FirstName : contacts::NameOrder::LastName,
+               [this](platform::ListRows people) {
+                   if (m_rsPeople->RecordCount() == 0) return;
+                   lblName->clear();
+                   fillList(std::move(people));
+                   gCurrentPeopleID = 0;
+                   clearResults();
+                   imgPerson->clearPicture();
+                   picPerson->hide();
+                   modThemes::ApplyTheme();
+               });
 }
 
 // Unticks every item (with no person selected the panes do not change) and

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QTextDocument>
+#include <functional>
 #include <memory>
 
 class QLineEdit;
@@ -17,6 +18,7 @@ class QRadioButton;
 class QTextEdit;
 
 namespace platform {
+class ListFilling;
 class CheckBox;
 class Database;
 class Frame;
@@ -79,7 +81,7 @@ private:
     void watchMouse(QWidget* w);
 
     // The list and the selection.
-    platform::ListRows openPeople(contacts::NameOrder order);
+    void openPeople(contacts::NameOrder order, std::function<void(platform::ListRows)> read);
     void fillList(platform::ListRows people);
     void onNameOrder(int index);
     void clearResults();
@@ -143,6 +145,7 @@ private:
     void printUnshown(Panes& panes);
 
     std::unique_ptr<platform::Database> dbPeople;
+    platform::ListFilling* m_filling = nullptr;  // of the name list and the recordset
     // All of People in the list's order; its current row is the selected person.
     std::unique_ptr<platform::Recordset> m_rsPeople;
     int m_lastOrder = 0;   // 0 none chosen yet, 1 first name, 2 last name

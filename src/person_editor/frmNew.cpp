@@ -12,6 +12,7 @@
 #include "platform/data/database.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/guard.h"
+#include "platform/widgets/listFilling.h"
 #include "platform/widgets/lists.h"
 #include "platform/widgets/notesBox.h"
 #include "platform/widgets/twips.h"
@@ -399,6 +400,7 @@ void FrmNew::buildQuickFill() {
     fraCombo->setBackColor(kQuickFillBack);
     cboStreet = makeCombo("cboStreet", fraCombo, 0, 0, 1920);
     m_quickFill = new platform::RowsModel(this);
+    m_filling = new platform::ListFilling(this);
     platform::useListBox(cboStreet);
     cboStreet->setModel(m_quickFill);
     // Its size is the page's: the names are never measured for it.
@@ -440,13 +442,7 @@ void FrmNew::Load() {
         fillPickLists();
         for (const char* page : {"frmSpecial", "frmCharts", "frmAnn", "frmAlmanor", "frmReminders"})
             platform::forms::unloadByName(page);
-        platform::ListRows people = openPeople();
-        if (m_rsPeople->RecordCount() != 0) {
-            m_rsPeople->MoveFirst();
-            ShowRecord();
-        }
-        showQuickFill(std::move(people));
-        showRememberedPerson();
+        openPeople();
     } catch (...) {
         // The page still opens, on what could be read, so the user can go back.
         gCurrentPeopleID = 0;
@@ -470,16 +466,37 @@ void FrmNew::fillPickLists() {
     for (LockableComboBox* c : {cboBirthMonth, cboSex, cboBirthDate, cboBirthYear}) c->setText(QString());
 }
 
-// The people are read once, in the browse order: the quick-fill list shows
-// their names and the browse set walks their keys.
-platform::ListRows FrmNew::openPeople() {
+// The people are read once, in the browse order, beside the window: the
+// quick-fill list shows their names and the browse set walks their keys.
+// Until they are read, what needs them waits (the moves, the options that
+// read or change the person on show, the quick-fill list).
+void FrmNew::openPeople() {
     dbPeople = std::make_unique<platform::Database>(shared::databasePath());
-    platform::ListRows people = personEditor::quickFillEntries(*dbPeople);
-    m_rsPeople = platform::Recordset::overKeys(*dbPeople, personEditor::browseSet(), people.keys());
-    return people;
+    QList<QWidget*> waiting = {cboStreet};
+    for (const NavSpec& b : kNavButtons) waiting << ctl<QWidget>(b.name);
+    for (int option : {0, 3, 5, 7, 8, 9}) waiting << ctl<QWidget>("lblOptions", option);
+    m_filling->fill(*dbPeople, personEditor::quickFillQuery(), waiting, [this](platform::ListRows people) {
+        try {
+            m_rsPeople = platform::Recordset::overKeys(*dbPeople, personEditor::browseSet(), people.keys());
+            if (m_rsPeople->RecordCount() != 0) {
+                m_rsPeople->MoveFirst();
+                ShowRecord();
+            }
+            showQuickFill(std::move(people));
+            showRememberedPerson();
+        } catch (...) {
+            gCurrentPeopleID = 0;
+            platform::showFailure();
+        }
+        ShowRecordCounter();
+    });
 }
 
-void FrmNew::RefillQuickFill() { showQuickFill(personEditor::quickFillEntries(*dbPeople)); }
+// Beside the window; the browse set stays as it is.
+void FrmNew::RefillQuickFill() {
+    m_filling->fill(*dbPeople, personEditor::quickFillQuery(), {cboStreet},
+                    [this](platform::ListRows people) { showQuickFill(std::move(people)); });
+}
 
 void FrmNew::showQuickFill(platform::ListRows people) {
     m_quickFill->setRows(std::move(people));
@@ -502,6 +519,7 @@ void FrmNew::showRememberedPerson() {
 }
 
 void FrmNew::Unload() {
+    m_filling->stop();
     modConvert::RebuildWhenChecked({modConvert::TotalAnn, modConvert::TotalBirthdays, modConvert::TotalAge});
     m_rsPeople.reset();
     dbPeople.reset();
@@ -569,6 +587,10 @@ void FrmNew::ShowRecord() {
 }
 
 void FrmNew::ShowRecordCounter() {
+    if (!m_rsPeople && m_filling->filling()) {
+        lblValues->clear();  // till the people are read
+        return;
+    }
     const int count = m_rsPeople ? m_rsPeople->RecordCount() : 0;
     const int position = m_rsPeople ? m_rsPeople->AbsolutePosition() + 1 : 0;
     lblValues->setText(personEditor::recordCounter(position, count));

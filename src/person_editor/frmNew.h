@@ -21,6 +21,7 @@ class Frame;
 class Label;
 class Recordset;
 class RowsModel;
+class ListFilling;
 }  // namespace platform
 
 namespace personEditor {
@@ -102,7 +103,7 @@ private:
                                int width, int height);
 
     void fillPickLists();
-    platform::ListRows openPeople();
+    void openPeople();
     void showQuickFill(platform::ListRows people);
     void showRememberedPerson();
     void setTabPositions();
@@ -143,6 +144,7 @@ private:
     std::unique_ptr<platform::Database> dbPeople;
     std::unique_ptr<platform::Recordset> m_rsPeople;
     platform::RowsModel* m_quickFill = nullptr;  // every person, as the quick-fill list shows them
+    platform::ListFilling* m_filling = nullptr;   // of the quick-fill list and the browse set
     // The photo box. What the user did to the photo since the edit began is
     // its change(): only a change reaches the photo file when the edit is
     // finished.

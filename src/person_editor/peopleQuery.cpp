@@ -32,13 +32,19 @@ platform::RecordsetDef browseSet() {
     return def;
 }
 
-platform::ListRows peopleInNameOrder(platform::Database& db, std::initializer_list<QByteArrayView> genders) {
+platform::ListQuery peopleInNameOrderQuery(std::initializer_list<QByteArrayView> genders) {
     // FullName, with its parts joined as the list reads them.
-    return shared::readEveryone(db, genders.size() != 0 ? "LastName, FirstName, Gender" : "LastName, FirstName",
-                                QLatin1StringView(", "), genders);
+    return shared::everyoneQuery(genders.size() != 0 ? "LastName, FirstName, Gender" : "LastName, FirstName",
+                                 QLatin1StringView(", "), genders);
 }
 
-platform::ListRows quickFillEntries(platform::Database& db) { return peopleInNameOrder(db); }
+platform::ListRows peopleInNameOrder(platform::Database& db, std::initializer_list<QByteArrayView> genders) {
+    return platform::readListRows(db, peopleInNameOrderQuery(genders));
+}
+
+platform::ListQuery quickFillQuery() { return peopleInNameOrderQuery(); }
+
+platform::ListRows quickFillEntries(platform::Database& db) { return platform::readListRows(db, quickFillQuery()); }
 
 std::optional<QStringList> quickFillValues(platform::Database& db, qint64 peopleId) {
     QStringList columns;

@@ -24,9 +24,12 @@ platform::RecordsetDef browseSet();
 // them, written exactly so, each of the kind of its place among them (1 for
 // the first). Other lists of people follow the browse set through it.
 platform::ListRows peopleInNameOrder(platform::Database& db, std::initializer_list<QByteArrayView> genders = {});
+// Its query, for a read beside the window.
+platform::ListQuery peopleInNameOrderQuery(std::initializer_list<QByteArrayView> genders = {});
 
 // The PeopleID and FullName of every person, in name order.
 platform::ListRows quickFillEntries(platform::Database& db);
+platform::ListQuery quickFillQuery();
 
 // The address fields that the quick-fill copies, in the order they are copied.
 struct QuickFillField {

@@ -53,10 +53,12 @@ void dropUnusedIndex(platform::Database& db, const char* name) {
 
 }  // namespace
 
-platform::ListRows readEveryone(platform::Database& db, const QString& columns, QLatin1StringView separator,
-                                std::initializer_list<QByteArrayView> kinds) {
-    return platform::readListRows(db, QStringLiteral("SELECT PeopleID, %1 FROM People").arg(columns), separator,
-                                  kinds, platform::RowOrder::ByName);
+platform::ListQuery everyoneQuery(const QString& columns, QLatin1StringView separator,
+                                  std::initializer_list<QByteArrayView> kinds) {
+    platform::ListQuery query{QStringLiteral("SELECT PeopleID, %1 FROM People").arg(columns), separator, {},
+                              platform::RowOrder::ByName};
+    for (QByteArrayView kind : kinds) query.kinds.push_back(kind.toByteArray());
+    return query;
 }
 
 void indexPeopleOrders(platform::Database& db) {

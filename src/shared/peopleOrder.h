@@ -18,10 +18,10 @@ namespace shared {
 // Ann"), then the key.
 inline constexpr const char* kLastNameOrder = "(ifnull(LastName,'') || ifnull(FirstName,'')) COLLATE NOCASE, PeopleID";
 
-// The rows of a list of everyone (platform::readListRows): the query's
-// columns after the key, read from People through an index.
-platform::ListRows readEveryone(platform::Database& db, const QString& columns, QLatin1StringView separator,
-                                std::initializer_list<QByteArrayView> kinds = {});
+// The query of a list of everyone (platform::readListRows), in name order:
+// the columns after the key, read from People through an index.
+platform::ListQuery everyoneQuery(const QString& columns, QLatin1StringView separator,
+                                  std::initializer_list<QByteArrayView> kinds = {});
 
 // Makes the index where the database has it not yet, or has it in an older
 // form (a file made before it was, or before it held the listed names), and

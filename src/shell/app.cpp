@@ -9,6 +9,7 @@
 #include "platform/data/changeOnItsThread.h"
 #include "platform/data/database.h"
 #include "platform/data/fileCheck.h"
+#include "platform/data/job.h"
 #include "platform/data/databaseMaintenance.h"
 #include "platform/data/salvage.h"
 #include "platform/widgets/dialogs.h"
@@ -190,6 +191,7 @@ void stop() {
     // count under way is stopped and rolled back, its tables left marked.
     modConvert::ProgramEnding(true);
     platform::stopChangesOnTheirThreads();
+    platform::stopEveryJob();
     platform::abandonBackgroundChecks();
     platform::stopBackgroundWork();
     platform::forms::unloadAll();

@@ -16,6 +16,7 @@
 #include "platform/data/database.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/data/fileCheck.h"
+#include "platform/data/job.h"
 #include "platform/data/fileState.h"
 #include "platform/widgets/guard.h"
 #include "platform/sound/sound.h"
@@ -352,6 +353,7 @@ void MdiAlmanor::Unload() {
     // a count under way is stopped and rolled back, its tables left marked.
     modConvert::ProgramEnding(true);
     platform::stopChangesOnTheirThreads();
+    platform::stopEveryJob();
     platform::abandonBackgroundChecks();
     tmrTimer->setEnabled(false);
     modHelp::CloseHelp();

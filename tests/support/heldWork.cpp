@@ -3,6 +3,7 @@
 #include "platform/core/background.h"
 #include "platform/data/changeOnItsThread.h"
 #include "platform/data/fileCheck.h"
+#include "platform/data/job.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -25,6 +26,11 @@ Hold& workHold() {
 }
 
 Hold& checkHold() {
+    static auto* hold = new Hold;
+    return *hold;
+}
+
+Hold& jobHold() {
     static auto* hold = new Hold;
     return *hold;
 }
@@ -78,6 +84,12 @@ void holdChecks(bool hold) {
     static const bool told = (beforeEachCheck([](std::stop_token stop) { waitWhileHeld(checkHold(), stop); }), true);
     (void)told;
     setHeld(checkHold(), hold);
+}
+
+void holdJobs(bool hold) {
+    static const bool told = (beforeEachJob([](std::stop_token stop) { waitWhileHeld(jobHold(), stop); }), true);
+    (void)told;
+    setHeld(jobHold(), hold);
 }
 
 void holdChangesOnTheirThreads(bool hold) {

@@ -14,6 +14,10 @@ int heldBackgroundWork();
 // it reads, until released or stopped.
 void holdChecks(bool hold);
 
+// While held, each job (a list read beside the window) waits on its thread
+// before its work, until released or stopped.
+void holdJobs(bool hold);
+
 // While held, each change on its own thread (a count of the statistics)
 // waits inside its transaction before its work, until released or stopped.
 void holdChangesOnTheirThreads(bool hold);

@@ -6,6 +6,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/listFilling.h"
 #include "platform/print/printer.h"
 #include "platform/sound/sound.h"
 #include "platform/desktop/system.h"
@@ -16,6 +17,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -184,7 +187,15 @@ qint64 TempProgramFolder::addPerson(const QVariant& first, const QVariant& last,
     return db->lastInsertId();
 }
 
+void TempProgramFolder::addPeople(int count) const {
+    open()->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                 "INSERT INTO People (FirstName, LastName, Gender) "
+                 "SELECT 'Person ' || i, 'Family ' || i, CASE i % 2 WHEN 0 THEN 'Male' ELSE 'Female' END FROM n",
+                 {count});
+}
+
 void ProgramTest::SetUp() {
+    platform::test::fillListsAtOnce(true);
     kinfolio::showTheWaitForTheCheck();
     platform::dialogs::test::enable();
     platform::desktop::test::enable();
@@ -209,6 +220,7 @@ void ProgramTest::TearDown() {
 
 bool ProgramTest::startProgram() {
     platform::clock::set(now);
+    platform::test::fillListsAtOnce(awaitListsAtOnce);
     const bool started = kinfolio::start(folder.path(), kinfolio::StartOptions{lockPath});
     if (awaitCheckAtStart) platform::finishBackgroundChecks();
     return started;
@@ -217,6 +229,22 @@ bool ProgramTest::startProgram() {
 void ProgramTest::settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+void ProgramTest::awaitLists() {
+    const auto filling = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (const platform::ListFilling* list : top->findChildren<platform::ListFilling*>())
+                if (list->filling()) return true;
+        return false;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (filling() && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    EXPECT_FALSE(filling()) << "a list was not filled within 10 s";
 }
 
 QVariant ProgramTest::option(const QString& field) {

@@ -236,6 +236,9 @@ public:
     // Adds a person with the given columns (Gender "Female" unless given;
     // the names may be Null) and returns the new PeopleID.
     qint64 addPerson(const QVariant& first, const QVariant& last, QVariantMap more = {}) const;
+    // Adds many people in one statement: "Person N" of "Family N", women and
+    // men in turn, N from 1.
+    void addPeople(int count) const;
 
 private:
     // Copies a folder of the built program folder (help pages, theme pictures).
@@ -255,8 +258,15 @@ protected:
     // events that run while it waits.
     bool startProgram();
     bool awaitCheckAtStart = true;
+    // Each list of everyone is filled before its page goes on, as it is on
+    // all but a very large file, unless the test would see the page while
+    // the list is read (set before the page opens).
+    bool awaitListsAtOnce = true;
     // Lets queued events (deferred deletes, timers due) run.
     static void settle();
+    // Lets the lists being filled beside the window be filled, as a user
+    // would wait for them.
+    static void awaitLists();
 
     // The option value of the Options row, through a fresh connection.
     QVariant option(const QString& field);

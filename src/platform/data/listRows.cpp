@@ -1,9 +1,13 @@
 #include "platform/data/listRows.h"
 
 #include "platform/data/database.h"
+#include "platform/data/job.h"
 #include "platform/data/nameOrder.h"
+#include "platform/data/salvage.h"
 
+#include <QFile>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace platform {
 
@@ -28,7 +32,15 @@ void ListRows::append(qint64 key, QByteArrayView first, QLatin1StringView separa
         {key, std::uint32_t(offset), std::uint32_t(m_texts.size() - offset), std::uint32_t(first.size()), kind});
 }
 
-void ListRows::sortByName(qsizetype separatorLength) {
+namespace {
+// Ends a sort that was asked to stop.
+struct SortStopped {};
+}  // namespace
+
+bool ListRows::sortByName(qsizetype separatorLength, const std::stop_token* stop) {
+    constexpr std::uint32_t kStepsBetweenLooks = 4096;
+    std::uint32_t steps = 0;
+    const auto stopped = [&] { return stop && ++steps % kStepsBetweenLooks == 0 && stop->stop_requested(); };
     // Each name's sort key, made once, one after another; a name of a few
     // letters takes some twenty bytes.
     const NameCollator names;
@@ -43,6 +55,7 @@ void ListRows::sortByName(qsizetype separatorLength) {
             .append(text.sliced(std::min<qsizetype>(text.size(), row.firstLength + separatorLength)));
         names.appendSortKey(name, keys);
         ends.push_back(std::uint32_t(keys.size()));
+        if (stopped()) return false;
     }
     const auto keyOf = [&](std::uint32_t r) {
         const std::uint32_t begin = r == 0 ? 0 : ends[r - 1];
@@ -50,11 +63,17 @@ void ListRows::sortByName(qsizetype separatorLength) {
     };
     std::vector<std::uint32_t> order(m_rows.size());
     for (std::uint32_t r = 0; r < order.size(); ++r) order[r] = r;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int c = keyOf(a).compare(keyOf(b));
-        return c != 0 ? c < 0 : m_rows[a].key < m_rows[b].key;
-    });
+    try {
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            if (stopped()) throw SortStopped();
+            const int c = keyOf(a).compare(keyOf(b));
+            return c != 0 ? c < 0 : m_rows[a].key < m_rows[b].key;
+        });
+    } catch (const SortStopped&) {
+        return false;  // the rows are as they were
+    }
     permute(order);
+    return true;
 }
 
 // Follows each cycle of the permutation, so no second array of rows is made.
@@ -77,28 +96,123 @@ void ListRows::permute(std::vector<std::uint32_t>& order) {
 namespace {
 
 // The place of the text among the kinds, from 1; 0 for none.
-int kindOf(QByteArrayView text, std::initializer_list<QByteArrayView> kinds) {
+int kindOf(QByteArrayView text, const std::vector<QByteArray>& kinds) {
     int place = 1;
-    for (QByteArrayView kind : kinds) {
+    for (const QByteArray& kind : kinds) {
         if (text == kind) return place;
         ++place;
     }
     return 0;
 }
 
+// The rows of a query, read through anything that steps through them as a
+// Statement does.
+template <class Rows>
+ListRows collectRows(Rows& st, const ListQuery& query) {
+    ListRows rows;
+    while (st.step()) {
+        int kind = 0;
+        if (!query.kinds.empty() && (kind = kindOf(st.text(3), query.kinds)) == 0) continue;
+        rows.append(st.integer(0), st.text(1), query.separator, st.text(2), kind);
+    }
+    return rows;
+}
+
+// A query's rows on a job's own connection.
+class JobRows {
+public:
+    JobRows(sqlite3* db, const QString& sql) {
+        const QByteArray text = sql.toUtf8();
+        m_rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr);
+    }
+    ~JobRows() { sqlite3_finalize(m_stmt); }
+    JobRows(const JobRows&) = delete;
+    JobRows& operator=(const JobRows&) = delete;
+    bool step() {
+        if (m_rc != SQLITE_OK && m_rc != SQLITE_ROW) return false;
+        m_rc = sqlite3_step(m_stmt);
+        return m_rc == SQLITE_ROW;
+    }
+    // SQLITE_DONE once every row was given.
+    int result() const { return m_rc; }
+    QByteArrayView text(int i) const {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+        return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(m_stmt, i) : 0);
+    }
+    qint64 integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_rc = SQLITE_OK;
+};
+
+// What a job opens to read the file's rows, as the program's connections
+// open it: the salvaged copy of a file found damaged, or the file, for
+// writing where it is written in this run (SQLite rolls back a journal a
+// crash left). Nothing where the window's connection must read.
+struct JobSource {
+    QByteArray name;
+    int flags = 0;
+};
+
+JobSource jobSourceOf(const QString& path) {
+    if (troubleAtPath(path) != FileTrouble::None || fileTroubleNow(path) != FileTrouble::None) return {};
+    switch (notWritten(path)) {
+    case NotWritten::Damaged:
+        if (!salvageReady(path)) return {};
+        return {salvagedCopy(path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI};
+    case NotWritten::CannotWrite:
+        return {QFile::encodeName(path), SQLITE_OPEN_READONLY};
+    default:
+        return {QFile::encodeName(path), SQLITE_OPEN_READWRITE};
+    }
+}
+
 }  // namespace
+
+ListRows readListRows(Database& db, const ListQuery& query) {
+    Statement st(db, query.sql);
+    ListRows rows = collectRows(st, query);
+    if (query.order == RowOrder::ByName) rows.sortByName(query.separator.size());
+    return rows;
+}
 
 ListRows readListRows(Database& db, const QString& sql, QLatin1StringView separator,
                       std::initializer_list<QByteArrayView> kinds, RowOrder order) {
-    ListRows rows;
-    Statement st(db, sql);
-    while (st.step()) {
-        int kind = 0;
-        if (kinds.size() != 0 && (kind = kindOf(st.text(3), kinds)) == 0) continue;
-        rows.append(st.integer(0), st.text(1), separator, st.text(2), kind);
-    }
-    if (order == RowOrder::ByName) rows.sortByName(separator.size());
-    return rows;
+    ListQuery query{sql, separator, {}, order};
+    for (QByteArrayView kind : kinds) query.kinds.push_back(kind.toByteArray());
+    return readListRows(db, query);
+}
+
+std::unique_ptr<Job> readListRowsBeside(Database& db, ListQuery query, QObject* context,
+                                        std::function<void(ListRowsRead)> done) {
+    const JobSource source = jobSourceOf(db.path());
+    return beginJob<ListRowsRead>(
+        [source, query = std::move(query)](JobRun& run) {
+            ListRowsRead read;
+            if (source.name.isEmpty()) return read;
+            sqlite3* db = run.open(source.name, source.flags);
+            if (!db) return read;
+            sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);  // as the pages read it
+            JobRows rows(db, query.sql);
+            ListRows found = collectRows(rows, query);
+            if (rows.result() != SQLITE_DONE) {
+                read.inUse = (sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY && !run.stopRequested();
+                return read;
+            }
+            const std::stop_token stop = run.stopToken();
+            if (query.order == RowOrder::ByName && !found.sortByName(query.separator.size(), &stop)) return read;
+            read.read = true;
+            read.rows = std::move(found);
+            return read;
+        },
+        context, std::move(done));
+}
+
+ListRows listRowsOf(Database& db, const ListQuery& query, ListRowsRead read) {
+    if (read.read) return std::move(read.rows);
+    if (read.inUse) throw FileInUseError(db.path(), false);
+    return readListRows(db, query);
 }
 
 }  // namespace platform

@@ -7,13 +7,19 @@
 #include <QString>
 #include <QVariantList>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
+#include <stop_token>
 #include <utility>
 #include <vector>
+
+class QObject;
 
 namespace platform {
 
 class Database;
+class Job;
 
 // The rows of a list, in order: each row's key of its record, the text shown
 // and a kind that a part of the list is chosen by (a person's gender, say).
@@ -52,8 +58,10 @@ public:
     void append(qint64 key, QByteArrayView first, QLatin1StringView separator, QByteArrayView second, int kind = 0);
     // Puts the rows in the order names sort in (see NameCollator): by their
     // texts' two parts joined without the separator, rows of the same name
-    // by their keys. The texts stay where they are.
-    void sortByName(qsizetype separatorLength);
+    // by their keys. The texts stay where they are. A stop asked (from
+    // another thread) ends it within a millisecond or so, the rows left as
+    // they were: false then.
+    bool sortByName(qsizetype separatorLength, const std::stop_token* stop = nullptr);
 
 private:
     struct Row {
@@ -83,5 +91,39 @@ enum class RowOrder { AsRead, ByName };
 // allocate a string or compare texts for every row.
 ListRows readListRows(Database& db, const QString& sql, QLatin1StringView separator,
                       std::initializer_list<QByteArrayView> kinds = {}, RowOrder order = RowOrder::AsRead);
+
+// The same query, kept whole for a read beside the window.
+struct ListQuery {
+    QString sql;
+    QLatin1StringView separator;
+    std::vector<QByteArray> kinds;
+    RowOrder order = RowOrder::AsRead;
+};
+ListRows readListRows(Database& db, const ListQuery& query);
+
+// What a job read of a list: its rows, or nothing where it could not read
+// them (the file in trouble, damaged, or held by another program past the
+// wait), which the window's connection then meets as every read does.
+struct ListRowsRead {
+    ListRows rows;
+    bool read = false;
+    bool inUse = false;  // another program's lock outlasted the wait
+};
+
+// Reads the rows of a list of the database's file on a job (see job.h): the
+// rows are read and put in order beside the window, through a connection
+// of the job's own, from the file's salvaged copy where the file was found
+// damaged. `done` gets them on the context's thread. Rows another program
+// added are in it, as at every read. Where the file's state leaves the read
+// to the window's connection (its trouble, its salvage not yet made), the
+// job reads nothing.
+std::unique_ptr<Job> readListRowsBeside(Database& db, ListQuery query, QObject* context,
+                                        std::function<void(ListRowsRead)> done);
+
+// The rows a job read; where it read none, the rows as the database's
+// connection reads them on this thread (the salvaged copy of a file found
+// damaged, and the trouble of one that cannot be read thrown as at every
+// read); a lock that outlasted the job's wait throws FileInUseError at once.
+ListRows listRowsOf(Database& db, const ListQuery& query, ListRowsRead read);
 
 }  // namespace platform

@@ -1,0 +1,131 @@
+#include "platform/data/job.h"
+
+#include "platform/data/database.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <sqlite3.h>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// What the window's thread and the job's thread share: the thread ends
+// before the last of the two lets go of it.
+struct JobRun::Shared {
+    std::thread thread;
+    std::stop_source stop;
+    std::mutex guard;                // over the connections, for an interrupt
+    std::vector<sqlite3*> connections;  // open on the job's thread
+    std::atomic<bool> finished{false};
+};
+
+namespace {
+
+// Never destroyed: a job's thread may still pass it while the process ends.
+std::function<void(std::stop_token)>& beforeEach() {
+    static auto* step = new std::function<void(std::stop_token)>;
+    return *step;
+}
+
+// The jobs begun and not yet gone, on the window's thread.
+std::vector<std::weak_ptr<JobRun::Shared>>& jobs() {
+    static std::vector<std::weak_ptr<JobRun::Shared>> all;
+    return all;
+}
+
+// Another program's lock is waited for as the pages wait for it, but no
+// longer than until the job is stopped.
+int waitUnlessStopped(void* shared, int attempts) {
+    constexpr int kStepMs = 10;
+    if (attempts * kStepMs >= lockWaitMs() || static_cast<JobRun::Shared*>(shared)->stop.stop_requested()) return 0;
+    sqlite3_sleep(kStepMs);
+    return 1;
+}
+
+void stop(JobRun::Shared& shared) {
+    shared.stop.request_stop();
+    const std::lock_guard<std::mutex> lock(shared.guard);
+    for (sqlite3* db : shared.connections) sqlite3_interrupt(db);
+}
+
+void join(JobRun::Shared& shared) {
+    if (shared.thread.joinable() && shared.thread.get_id() != std::this_thread::get_id()) shared.thread.join();
+}
+
+void closeConnections(JobRun::Shared& shared) {
+    std::vector<sqlite3*> open;
+    {
+        const std::lock_guard<std::mutex> lock(shared.guard);
+        open = std::exchange(shared.connections, {});
+    }
+    for (sqlite3* db : open) sqlite3_close_v2(db);
+}
+
+}  // namespace
+
+sqlite3* JobRun::open(const QByteArray& name, int flags) {
+    if (stopRequested()) return nullptr;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_handler(db, waitUnlessStopped, &m_shared);
+    sqlite3_progress_handler(
+        db, 1000, [](void* s) { return static_cast<Shared*>(s)->stop.stop_requested() ? 1 : 0; }, &m_shared);
+    const std::lock_guard<std::mutex> lock(m_shared.guard);
+    m_shared.connections.push_back(db);
+    return db;
+}
+
+Job::Job(std::function<void(JobRun&)> work, QObject* context, std::function<void()> done)
+    : m_shared(std::make_shared<JobRun::Shared>()) {
+    std::erase_if(jobs(), [](const std::weak_ptr<JobRun::Shared>& j) { return j.expired(); });
+    const std::weak_ptr<JobRun::Shared> weak = m_shared;
+    m_shared->thread = std::thread([shared = m_shared.get(), weak, work = std::move(work),
+                                    context = QPointer<QObject>(context), done = std::move(done)]() mutable {
+        JobRun run(*shared, shared->stop.get_token());
+        if (beforeEach()) beforeEach()(run.stopToken());
+        if (!run.stopRequested()) work(run);
+        closeConnections(*shared);
+        shared->finished = true;
+        if (!done || run.stopRequested() || !context) return;
+        // Runs only while the job lives and was not stopped meanwhile.
+        QMetaObject::invokeMethod(
+            context.data(),
+            [weak, done = std::move(done)] {
+                const auto alive = weak.lock();
+                if (alive && !alive->stop.stop_requested()) done();
+            },
+            Qt::QueuedConnection);
+    });
+    jobs().push_back(m_shared);
+}
+
+Job::~Job() {
+    stop();
+    join();
+}
+
+void Job::stop() { platform::stop(*m_shared); }
+
+void Job::join() { platform::join(*m_shared); }
+
+bool Job::finished() const { return m_shared->finished; }
+
+void stopEveryJob() {
+    std::vector<std::shared_ptr<JobRun::Shared>> running;
+    for (const auto& weak : std::exchange(jobs(), {}))
+        if (auto job = weak.lock()) running.push_back(std::move(job));
+    for (const auto& job : running) stop(*job);
+    for (const auto& job : running) join(*job);
+}
+
+void beforeEachJob(std::function<void(std::stop_token)> step) { beforeEach() = std::move(step); }
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+#pragma once
+// Work beside the window's thread: one job is one thread of its own that
+// reads the database through connections of its own, and that the window's
+// thread stops, interrupts and joins through the job. What the work finds
+// comes back to the window's thread as plain values (rows, sort keys,
+// counts); no widget is touched on a job's thread.
+//
+// A job is begun, stopped and joined on the window's thread. A stop asks
+// the work to give up (it looks at its token between its steps) and
+// interrupts the statement its connection runs, so SQLite ends it within a
+// millisecond or so; a stop between two statements ends the next one at its
+// first steps. Another program's lock is waited for lockWaitMs() on the
+// job's thread, but no longer than until the job is stopped. The job's
+// connections are closed on its thread before it ends. A job is joined
+// when it goes (a page that unloads), and the program's end stops and
+// joins every job at once (stopEveryJob), each within a few milliseconds.
+
+#include <QByteArray>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <stop_token>
+
+struct sqlite3;
+
+namespace platform {
+
+// What the work is handed on its thread.
+class JobRun {
+public:
+    struct Shared;  // the job's, with its thread
+    bool stopRequested() const { return m_stop.stop_requested(); }
+    std::stop_token stopToken() const { return m_stop; }
+    // Opens a connection of the job's own (SQLite's flags; a URI where they
+    // say so), which the job's stop interrupts and whose wait for another
+    // program's lock the stop ends. Closed when the work returns; nullptr
+    // where SQLite could not open it, or the job is stopped.
+    sqlite3* open(const QByteArray& name, int flags);
+
+private:
+    friend class Job;
+    JobRun(Shared& shared, std::stop_token stop) : m_shared(shared), m_stop(std::move(stop)) {}
+    Shared& m_shared;
+    std::stop_token m_stop;
+};
+
+class Job {
+public:
+    // Begins the work on a thread of its own and returns at once. Once the
+    // work has returned without being stopped, `done` runs on the context's
+    // thread (the window's), unless the context or the job is gone by then.
+    // Throws std::system_error when no thread can be had.
+    Job(std::function<void(JobRun&)> work, QObject* context = nullptr, std::function<void()> done = {});
+    // Stops the job and joins its thread.
+    ~Job();
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    // Asks the work to stop and interrupts what its connections run; `done`
+    // will not run. Returns at once.
+    void stop();
+    // Waits for the thread to end.
+    void join();
+    // Whether the work has returned.
+    bool finished() const;
+
+private:
+    std::shared_ptr<JobRun::Shared> m_shared;
+};
+
+// A job whose work gives a value: `done` gets it on the context's thread.
+template <class T>
+std::unique_ptr<Job> beginJob(std::function<T(JobRun&)> work, QObject* context, std::function<void(T)> done) {
+    auto result = std::make_shared<T>();
+    return std::make_unique<Job>([result, work = std::move(work)](JobRun& run) { *result = work(run); }, context,
+                                 [result, done = std::move(done)] { done(std::move(*result)); });
+}
+
+// Stops every job and joins each: the program ends.
+void stopEveryJob();
+
+// Runs on each job's thread before its work, with the token its stop
+// requests (a test holds the jobs there). Set before any job begins.
+void beforeEachJob(std::function<void(std::stop_token)> step);
+
+}  // namespace platform

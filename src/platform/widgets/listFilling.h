@@ -1,0 +1,76 @@
+#pragma once
+// A page's list of everyone, filled beside the window: the page shows at
+// once, and the rows are read and put in order on a job (see
+// platform/data/job.h) and handed to the page on the window's thread, which
+// builds the list's model of them. Until then the controls that need the
+// list show the wait pointer and keep the keys and clicks given them, which
+// reach them in order once the list is filled; a close, or any other
+// control, is answered at once.
+
+#include "platform/data/listRows.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+class Database;
+class Job;
+
+class ListFilling : public QObject {
+    Q_OBJECT
+public:
+    explicit ListFilling(QObject* parent = nullptr);
+    ~ListFilling() override;
+
+    // Reads the list's rows beside the window; a filling under way is
+    // stopped first. `filled` runs on the window's thread with the rows
+    // (read there, as every read is, where the job could not read them); a
+    // read that fails there is shown as every failed read is (showFailure),
+    // and `filled` does not run. The waiting controls keep their input till
+    // then.
+    void fill(Database& db, ListQuery query, QList<QWidget*> waiting, std::function<void(ListRows)> filled);
+    bool filling() const { return m_job != nullptr; }
+    // Stops the reading and joins it (the page unloads); the kept input is
+    // dropped.
+    void stop();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void hold(const QList<QWidget*>& waiting);
+    // The controls go back to their own pointers and stop keeping input.
+    void letGo();
+    void deliverKeptInput();
+
+    struct Waiting {
+        QPointer<QWidget> widget;
+        std::optional<QCursor> cursor;  // its own, where it set one
+    };
+    struct Kept {
+        QPointer<QObject> target;
+        std::unique_ptr<QEvent> event;
+    };
+    std::unique_ptr<Job> m_job;
+    std::vector<Waiting> m_waiting;
+    std::vector<Kept> m_kept;
+    bool m_delivering = false;
+};
+
+namespace test {
+// Each filling begun from now on waits for its rows before fill() returns,
+// as a list read on the window's thread would (for tests that look at a
+// page's lists at once).
+void fillListsAtOnce(bool atOnce);
+}  // namespace test
+
+}  // namespace platform
