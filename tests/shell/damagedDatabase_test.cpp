@@ -1052,6 +1052,31 @@ TEST_F(DamagedAtStartTest, ARefusedRepairSaysWhyAndCopiesNothing) {
     }
 }
 
+// The start's question names the copy an earlier repair kept of the file as
+// it is now; a copy of another file keeps its name for itself.
+TEST_F(DamagedAtStartTest, TheQuestionNamesTheCopyKeptAlready) {
+    damage("settings");
+    const QString first = folder.file("almanor2002 (damaged 2026-12-10).mdb");
+    struct Case {
+        const char* what;
+        QByteArray earlier;
+        QString named;
+    };
+    for (const Case& c : {Case{"the same bytes", damaged, first},
+                          Case{"another file's", sound, folder.file("almanor2002 (damaged 2026-12-14).mdb")}}) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(first);
+        writeAt(first, 0, c.earlier);
+        dlg::clear();
+        dlg::answer(platform::dialogs::Answer::No);
+        ASSERT_TRUE(startProgram());
+        settle();
+        EXPECT_EQ(dlg::texts().value(0), repairQuestion(folder.database(), c.named));
+        kinfolio::stop();
+        platform::forgetNotWritten();
+    }
+}
+
 TEST_F(DamagedAtStartTest, NoShowsWhatCanBeReadAndWritesNothing) {
     for (const char* where : {"settings", "header", "schema"}) {
         SCOPED_TRACE(where);
