@@ -809,6 +809,37 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
     }
 }
 
+// Among 50,000 people, garbage over part of a leaf reads as keys far past
+// the sequence: none is counted as a person lost, and the next key given is
+// the one after the last the file gave.
+TEST_F(RepairTest, GarbageOverALeafAmongFiftyThousandPeopleMovesNoKey) {
+    qint64 last = 0;
+    {
+        auto db = folder.open();
+        platform::Transaction t(*db);
+        for (int i = 0; i < 49800; ++i)
+            db->exec("INSERT INTO People (FirstName, LastName, Gender) VALUES (?, 'Lee', 'Female')", {QString::number(i)});
+        t.commit();
+        last = db->scalar("SELECT seq FROM sqlite_sequence WHERE name = 'People'").toLongLong();
+    }
+    const QList<qint64> leaves = folder.leafPages("People");
+    const qint64 third = pageSize() / 3;
+    damage(leaves[leaves.size() / 2], randomBytes(third, 48), third);
+    dlg::answer(platform::dialogs::Answer::No);
+    ASSERT_TRUE(startProgram());
+    platform::finishBackgroundChecks();
+    settle();
+    ASSERT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+    dlg::clear();
+    dlg::answer(platform::dialogs::Answer::Yes);
+    menu("mnuCompact")->trigger();
+    const QString said = dlg::texts().value(1);
+    EXPECT_TRUE(said.contains("No person, couple or event was lost.")) << said.toStdString();
+    auto db = folder.open();
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM People").toLongLong(), last - 1);  // one was deleted
+    EXPECT_EQ(db->scalar("SELECT seq FROM sqlite_sequence WHERE name = 'People'").toLongLong(), last);
+}
+
 // The header counts a third of the pages the file holds, its valid-for
 // number matching as SQLite's own writes leave it: every page is sound, and
 // every row is shown and kept.
