@@ -311,10 +311,28 @@ bool strictlyOrdered(const std::vector<qint64>& keys, std::size_t from, std::siz
     return true;
 }
 
+// Which of the keys, as read, make up the longest run of them that rises
+// from one to the next (by patience sorting), of those `counts` lets in.
+std::vector<bool> longestRisingRun(const std::vector<qint64>& keys, const std::function<bool(qint64)>& counts) {
+    std::vector<std::size_t> tails, before(keys.size(), SIZE_MAX);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!counts(keys[i])) continue;
+        const auto at = std::lower_bound(tails.begin(), tails.end(), keys[i],
+                                         [&](std::size_t t, qint64 key) { return keys[t] < key; });
+        if (at != tails.begin()) before[i] = *(at - 1);
+        if (at == tails.end()) tails.push_back(i);
+        else *at = i;
+    }
+    std::vector<bool> inRun(keys.size(), false);
+    for (std::size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = before[i]) inRun[i] = true;
+    return inRun;
+}
+
 // Whether a key read in the damaged file is one of the table's rows. A page
 // that is damaged may still read, its keys garbage: a key is the table's
 // where two paths give it, where a path that read to its end gives it (the
-// table's own only where its keys came in order), or where a read by that
+// table's own only where its keys came in order), where the table's order
+// gave it in order far from any key out of order, or where a read by that
 // key finds it; a key an index gives is one the table may have held where
 // the table cannot say (its place there unreadable, or among garbage). A key
 // not so confirmed by two paths must not lie past the keys the table
@@ -344,6 +362,27 @@ public:
         return withinBound(key) && g.paths > 0 && !g.byTable && (probe(key) < 0 || inGarbage(key));
     }
 
+    // The keys the table's order gave in order (`order` as read, forward or
+    // backward), far from any it gave out of order, are read on pages
+    // garbage did not reach: the order itself confirms them.
+    void readInOrder(std::vector<qint64> order, bool backward) {
+        constexpr std::size_t kNear = 64;
+        if (backward) std::reverse(order.begin(), order.end());
+        const std::vector<bool> inRun = longestRisingRun(order, [](qint64) { return true; });
+        std::size_t lastOut = SIZE_MAX;
+        std::vector<std::size_t> nextOut(order.size() + 1, SIZE_MAX);
+        for (std::size_t i = order.size(); i-- > 0;) nextOut[i] = inRun[i] ? nextOut[i + 1] : i;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (!inRun[i]) {
+                lastOut = i;
+                continue;
+            }
+            const bool nearBefore = lastOut != SIZE_MAX && i - lastOut <= kNear;
+            const bool nearAfter = nextOut[i] != SIZE_MAX && nextOut[i] - i <= kNear;
+            if (!nearBefore && !nearAfter) m_given[order[i]].inOrder = true;
+        }
+    }
+
     // Where the table's own order, as read (`order`, forward or backward),
     // gave keys out of that order or no second path confirms, the keys
     // between the confirmed ones in order either side are in a damaged
@@ -351,18 +390,7 @@ public:
     // rises (as read forward) from one to the next.
     void garbageBetween(std::vector<qint64> order, bool backward) {
         if (backward) std::reverse(order.begin(), order.end());
-        // The longest rising run of firmly confirmed keys, by patience sorting.
-        std::vector<std::size_t> tails, before(order.size(), SIZE_MAX);
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (!firmly(order[i])) continue;
-            const auto at = std::lower_bound(tails.begin(), tails.end(), order[i],
-                                             [&](std::size_t t, qint64 key) { return order[t] < key; });
-            if (at != tails.begin()) before[i] = *(at - 1);
-            if (at == tails.end()) tails.push_back(i);
-            else *at = i;
-        }
-        std::vector<bool> inOrder(order.size(), false);
-        for (std::size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = before[i]) inOrder[i] = true;
+        const std::vector<bool> inOrder = longestRisingRun(order, [&](qint64 key) { return firmly(key); });
         // A key read more than once: the row read where the order has it is
         // the table's, the others garbage.
         std::unordered_map<qint64, int> seen;
@@ -426,7 +454,7 @@ public:
 private:
     struct Given {
         int paths = 0;
-        bool byTable = false, bySoundTable = false, bySoundIndex = false;
+        bool byTable = false, bySoundTable = false, bySoundIndex = false, inOrder = false;
     };
     Given given(qint64 key) const {
         const auto it = m_given.find(key);
@@ -438,7 +466,7 @@ private:
         const Given g = given(key);
         if (g.paths >= 2 || g.bySoundTable) return true;
         if (!withinBound(key)) return false;
-        return (g.bySoundIndex && m_bound) || probe(key) > 0;
+        return (g.bySoundIndex && m_bound) || g.inOrder || probe(key) > 0;
     }
 
     int probe(qint64 key) {
@@ -494,6 +522,8 @@ TableSalvage salvageTable(sqlite3* db, const SchemaEntry& table, const std::vect
         check.gave(indexKeys, false, whole);
     }
     if (!sound) {
+        check.readInOrder(std::vector<qint64>(tableKeys.begin(), tableKeys.begin() + qint64(forwardRead)), false);
+        check.readInOrder(std::vector<qint64>(tableKeys.begin() + qint64(forwardRead), tableKeys.end()), true);
         check.garbageBetween(std::vector<qint64>(tableKeys.begin(), tableKeys.begin() + qint64(forwardRead)), false);
         check.garbageBetween(std::vector<qint64>(tableKeys.begin() + qint64(forwardRead), tableKeys.end()), true);
     }
@@ -992,6 +1022,45 @@ std::vector<qint64> pagesOfKind(const QByteArray& bytes, std::initializer_list<u
     return found;
 }
 
+// The keys the cells of a table's leaf page give, read from the file's
+// bytes as the file format lays them out: the count of cells and the array
+// of their places in the page's header, each cell's size of its record and
+// then its key, each a variable-length whole number. A place or number past
+// the page's end gives nothing.
+std::vector<qint64> leafKeys(const QByteArray& bytes, qint64 page) {
+    const int pageSize = pageSizeOf(bytes) ? pageSizeOf(bytes) : 4096;
+    const qint64 start = (page - 1) * pageSize, end = start + pageSize;
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    const auto twoBytes = [&](qint64 at) { return (int(b[at]) << 8) | b[at + 1]; };
+    // A variable-length number at `at`, moving `at` past it; false past the page.
+    const auto number = [&](qint64& at, quint64& value) {
+        value = 0;
+        for (int i = 0; i < 9; ++i, ++at) {
+            if (at >= end) return false;
+            if (i == 8) {
+                value = (value << 8) | b[at++];
+                return true;
+            }
+            value = (value << 7) | (b[at] & 0x7f);
+            if (!(b[at] & 0x80)) {
+                ++at;
+                return true;
+            }
+        }
+        return true;
+    };
+    std::vector<qint64> keys;
+    if (end > bytes.size()) return keys;
+    const int cells = twoBytes(start + 3);
+    for (int i = 0; i < cells && start + 8 + 2 * i + 1 < end; ++i) {
+        qint64 at = start + twoBytes(start + 8 + 2 * i);
+        quint64 size = 0, key = 0;
+        if (at < start + 8 || !number(at, size) || !number(at, key)) continue;
+        keys.push_back(qint64(key));
+    }
+    return keys;
+}
+
 // Each page is listed in the attached pages as a table of its own.
 void listPages(sqlite3* db, const QByteArray& schema, const std::vector<qint64>& pages, const QByteArray& columns) {
     std::vector<Listed> probes;
@@ -1137,6 +1206,21 @@ void readLostLeaves(sqlite3* db, const std::vector<SchemaEntry>& schema, std::ma
     Query(db, "SELECT 1 FROM " + damaged() + ".sqlite_schema LIMIT 1").step();
     const QByteArray bytes = bytesThrough(db, damaged());
     exec(db, "COMMIT");
+    // Only the leaves whose cells give a key some table wants are read.
+    std::unordered_set<qint64> wantedKeys;
+    for (const auto& [name, s] : tables) {
+        wantedKeys.insert(s.unreadKeys.begin(), s.unreadKeys.end());
+        wantedKeys.insert(s.partKeys.begin(), s.partKeys.end());
+    }
+    std::vector<qint64> leaves = pagesOfKind(bytes, {0x0d});
+    leaves.erase(std::remove_if(leaves.begin(), leaves.end(),
+                                [&](qint64 page) {
+                                    const std::vector<qint64> keys = leafKeys(bytes, page);
+                                    return std::none_of(keys.begin(), keys.end(),
+                                                        [&](qint64 key) { return wantedKeys.count(key); });
+                                }),
+                 leaves.end());
+    if (leaves.empty()) return;
     const QByteArray pages = "kinfolio_pages";
     if (!attachPages(db, pages, bytes)) {
         exec(db, "DETACH " + pages);
@@ -1146,7 +1230,6 @@ void readLostLeaves(sqlite3* db, const std::vector<SchemaEntry>& schema, std::ma
     QSet<QByteArray> tableNames;
     for (const TableShape& t : shapes) tableNames.insert(t.name);
     const QByteArray columns = pageColumns(shapes);
-    const std::vector<qint64> leaves = pagesOfKind(bytes, {0x0d});
     listPages(db, pages, leaves, columns);
     // Each page is a page of the narrowest tables all its rows fit.
     std::vector<std::vector<bool>> pageOf(shapes.size(), std::vector<bool>(leaves.size(), false));
