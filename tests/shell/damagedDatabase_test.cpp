@@ -775,6 +775,27 @@ protected:
         EXPECT_EQ(db->lastInsertId(), 202);
     }
 
+    // Every row the sound file held, but the people from `peopleUpTo` on.
+    std::map<QString, QList<QVariantList>> everyRow(qint64 peopleUpTo = std::numeric_limits<qint64>::max()) {
+        std::map<QString, QList<QVariantList>> every;
+        for (const Table& table : kTables)
+            for (const auto& [id, row] : before[table.name])
+                if (QString(table.name) != "People" || id < peopleUpTo) every[table.name] << row;
+        return every;
+    }
+
+    // The program starts on the damaged file, whose damage loses no row:
+    // the pages show every row, and the repair keeps them all.
+    void expectNoRowLost(const std::map<QString, QList<QVariantList>>& every) {
+        dlg::answer(platform::dialogs::Answer::No);
+        ASSERT_TRUE(startProgram());
+        platform::finishBackgroundChecks();
+        settle();
+        ASSERT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+        expectShown(every);
+        expectRepairKeeps(every, kNoneLost);
+    }
+
     // The program ends, and the file is the sound one again.
     void putBack(const QByteArray& sound) {
         kinfolio::stop();
@@ -843,26 +864,73 @@ TEST_F(RepairTest, EveryRowThatReadsIsKeptAndTheOthersAreCounted) {
             EXPECT_EQ(lost.at(table.name) > 0, (c.losesFrom && QString(c.losesFrom) == table.name) ||
                                                    (c.alsoLoses && QString(c.alsoLoses) == table.name))
                 << table.name;
-        // Every person is named in the name index: one whose row cannot be
-        // read is kept with their names.
-        std::map<QString, QList<QVariantList>> kept = readable;
-        const qint64 inPart = lost.at("People");
-        lost["People"] = 0;
-        kept["People"].clear();
-        std::map<qint64, QVariantList> readPeople;
-        for (const QVariantList& row : readable.at("People")) readPeople[row[0].toLongLong()] = row;
-        for (const auto& [id, row] : before["People"])
-            kept["People"] << (readPeople.count(id) ? readPeople[id] : keptInPart(row));
         ASSERT_TRUE(startProgram());
         platform::finishBackgroundChecks();
         settle();
         ASSERT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
-        expectShown(kept);
+        // What the pages show (and the repair then keeps): every row that
+        // reads by key, and those a leaf that no path reaches still holds
+        // whole, each as the sound file or the damaged one reads it; no row
+        // of a key the table never held. Every person is named in the name
+        // index: one whose row cannot be read is kept with their names.
+        std::map<QString, QList<QVariantList>> kept;
+        qint64 inPart = 0;
+        for (const Table& table : kTables) {
+            SCOPED_TRACE(table.name);
+            std::map<qint64, QVariantList> read;
+            for (const QVariantList& row : readable.at(table.name)) read[row[0].toLongLong()] = row;
+            kept[table.name] = folder.open()->rows(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table.name, table.key));
+            QSet<qint64> keys;
+            for (const QVariantList& row : kept[table.name]) {
+                const qint64 key = row[0].toLongLong();
+                keys.insert(key);
+                ASSERT_TRUE(before[table.name].count(key)) << key;
+                const QVariantList& sound = before[table.name][key];
+                const bool whole = row == sound || (read.count(key) && row == read[key]);
+                const bool named = QString(table.name) == "People" && row == keptInPart(sound);
+                EXPECT_TRUE(whole || named) << key;
+                inPart += !whole && named;
+            }
+            for (const auto& [key, row] : read) EXPECT_TRUE(keys.contains(key)) << key;
+            lost[table.name] = qint64(before[table.name].size()) - kept[table.name].size();
+        }
+        EXPECT_EQ(lost["People"], 0);
         expectRepairKeeps(kept, said(lost, inPart));
         EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM People INDEXED BY PeopleByLastName").toLongLong(),
                   kept.at("People").size());
         putBack(sound);
     }
+}
+
+// Among 50,000 people, garbage over part of a leaf reads as keys far past
+// the sequence: none is counted as a person lost, and the next key given is
+// the one after the last the file gave.
+TEST_F(RepairTest, GarbageOverALeafAmongFiftyThousandPeopleMovesNoKey) {
+    qint64 last = 0;
+    {
+        auto db = folder.open();
+        platform::Transaction t(*db);
+        for (int i = 0; i < 49800; ++i)
+            db->exec("INSERT INTO People (FirstName, LastName, Gender) VALUES (?, 'Lee', 'Female')", {QString::number(i)});
+        t.commit();
+        last = db->scalar("SELECT seq FROM sqlite_sequence WHERE name = 'People'").toLongLong();
+    }
+    const QList<qint64> leaves = folder.leafPages("People");
+    const qint64 third = pageSize() / 3;
+    damage(leaves[leaves.size() / 2], randomBytes(third, 48), third);
+    dlg::answer(platform::dialogs::Answer::No);
+    ASSERT_TRUE(startProgram());
+    platform::finishBackgroundChecks();
+    settle();
+    ASSERT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
+    dlg::clear();
+    dlg::answer(platform::dialogs::Answer::Yes);
+    menu("mnuCompact")->trigger();
+    const QString said = dlg::texts().value(1);
+    EXPECT_TRUE(said.contains("No person, couple or event was lost.")) << said.toStdString();
+    auto db = folder.open();
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM People").toLongLong(), last - 1);  // one was deleted
+    EXPECT_EQ(db->scalar("SELECT seq FROM sqlite_sequence WHERE name = 'People'").toLongLong(), last);
 }
 
 // The header counts a third of the pages the file holds, its valid-for
@@ -877,16 +945,39 @@ TEST_F(RepairTest, AHeaderCountingTooFewPagesLosesNoRow) {
     qToBigEndian<quint32>(quint32(pages / 3), count);
     writeAt(folder.database(), 28, QByteArray(count, 4));
     damaged = folder.databaseBytes();
-    std::map<QString, QList<QVariantList>> every;
-    for (const Table& table : kTables)
-        for (const auto& [id, row] : before[table.name]) every[table.name] << row;
-    dlg::answer(platform::dialogs::Answer::No);
-    ASSERT_TRUE(startProgram());
-    platform::finishBackgroundChecks();
-    settle();
-    ASSERT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
-    expectShown(every);
-    expectRepairKeeps(every, kNoneLost);
+    expectNoRowLost(everyRow());
+}
+
+// Random bytes over the root of a table's tree of pages, an interior page:
+// no path through the table reaches its leaves, yet they are sound, and
+// every row is kept whole (notes, towns, birthdays), with nothing lost. A
+// leaf of deleted rows, on the list of free pages, brings none of them back.
+TEST_F(RepairTest, AGarbledInteriorPageHidesNoRow) {
+    letGoOfTheFile();
+    const QByteArray sound = folder.databaseBytes();
+    struct Case {
+        QStringList roots;
+        bool deleted = false;  // people deleted before the damage: their pages are free
+    };
+    for (const Case& c : {Case{{"People"}}, Case{{"Reminders"}}, Case{{"People", "Reminders"}}, Case{{"People"}, true}}) {
+        SCOPED_TRACE((c.roots.join(" and ") + (c.deleted ? " after a delete" : "")).toStdString());
+        if (c.deleted) {
+            // The freed pages keep what they held, as SQLite leaves them
+            // where it is built to.
+            auto db = folder.open();
+            db->exec("PRAGMA secure_delete = OFF");
+            db->exec("DELETE FROM People WHERE PeopleID >= 120");
+            ASSERT_GT(db->scalar("PRAGMA freelist_count").toLongLong(), 2);
+        }
+        for (const QString& root : c.roots) {
+            const qint64 page = pageOf(root, "root");
+            ASSERT_EQ(folder.open()->scalar("SELECT pagetype FROM dbstat WHERE pageno = ?", {page}).toString(),
+                      "internal");
+            damage(page, randomBytes(pageSize(), 4803));
+        }
+        expectNoRowLost(c.deleted ? everyRow(120) : everyRow());
+        putBack(sound);
+    }
 }
 
 // Garbage over the page that lists the tables (the first page, past the

@@ -87,6 +87,8 @@ struct TableSalvage {
     bool uncounted = false;
     bool metDamage = false;
     qint64 largestKey = std::numeric_limits<qint64>::min();
+    // The keys counted unreadable, and those kept in part.
+    std::unordered_set<qint64> unreadKeys, partKeys;
 };
 
 bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
@@ -235,6 +237,7 @@ public:
             if (insert.step() != SQLITE_DONE) continue;
             lost.erase(key);
             ++s.inPart;
+            s.partKeys.insert(key);
         }
     }
 
@@ -308,10 +311,28 @@ bool strictlyOrdered(const std::vector<qint64>& keys, std::size_t from, std::siz
     return true;
 }
 
+// Which of the keys, as read, make up the longest run of them that rises
+// from one to the next (by patience sorting), of those `counts` lets in.
+std::vector<bool> longestRisingRun(const std::vector<qint64>& keys, const std::function<bool(qint64)>& counts) {
+    std::vector<std::size_t> tails, before(keys.size(), SIZE_MAX);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!counts(keys[i])) continue;
+        const auto at = std::lower_bound(tails.begin(), tails.end(), keys[i],
+                                         [&](std::size_t t, qint64 key) { return keys[t] < key; });
+        if (at != tails.begin()) before[i] = *(at - 1);
+        if (at == tails.end()) tails.push_back(i);
+        else *at = i;
+    }
+    std::vector<bool> inRun(keys.size(), false);
+    for (std::size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = before[i]) inRun[i] = true;
+    return inRun;
+}
+
 // Whether a key read in the damaged file is one of the table's rows. A page
 // that is damaged may still read, its keys garbage: a key is the table's
 // where two paths give it, where a path that read to its end gives it (the
-// table's own only where its keys came in order), or where a read by that
+// table's own only where its keys came in order), where the table's order
+// gave it in order far from any key out of order, or where a read by that
 // key finds it; a key an index gives is one the table may have held where
 // the table cannot say (its place there unreadable, or among garbage). A key
 // not so confirmed by two paths must not lie past the keys the table
@@ -341,6 +362,27 @@ public:
         return withinBound(key) && g.paths > 0 && !g.byTable && (probe(key) < 0 || inGarbage(key));
     }
 
+    // The keys the table's order gave in order (`order` as read, forward or
+    // backward), far from any it gave out of order, are read on pages
+    // garbage did not reach: the order itself confirms them.
+    void readInOrder(std::vector<qint64> order, bool backward) {
+        constexpr std::size_t kNear = 64;
+        if (backward) std::reverse(order.begin(), order.end());
+        const std::vector<bool> inRun = longestRisingRun(order, [](qint64) { return true; });
+        std::size_t lastOut = SIZE_MAX;
+        std::vector<std::size_t> nextOut(order.size() + 1, SIZE_MAX);
+        for (std::size_t i = order.size(); i-- > 0;) nextOut[i] = inRun[i] ? nextOut[i + 1] : i;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (!inRun[i]) {
+                lastOut = i;
+                continue;
+            }
+            const bool nearBefore = lastOut != SIZE_MAX && i - lastOut <= kNear;
+            const bool nearAfter = nextOut[i] != SIZE_MAX && nextOut[i] - i <= kNear;
+            if (!nearBefore && !nearAfter) m_given[order[i]].inOrder = true;
+        }
+    }
+
     // Where the table's own order, as read (`order`, forward or backward),
     // gave keys out of that order or no second path confirms, the keys
     // between the confirmed ones in order either side are in a damaged
@@ -348,18 +390,7 @@ public:
     // rises (as read forward) from one to the next.
     void garbageBetween(std::vector<qint64> order, bool backward) {
         if (backward) std::reverse(order.begin(), order.end());
-        // The longest rising run of firmly confirmed keys, by patience sorting.
-        std::vector<std::size_t> tails, before(order.size(), SIZE_MAX);
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if (!firmly(order[i])) continue;
-            const auto at = std::lower_bound(tails.begin(), tails.end(), order[i],
-                                             [&](std::size_t t, qint64 key) { return order[t] < key; });
-            if (at != tails.begin()) before[i] = *(at - 1);
-            if (at == tails.end()) tails.push_back(i);
-            else *at = i;
-        }
-        std::vector<bool> inOrder(order.size(), false);
-        for (std::size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = before[i]) inOrder[i] = true;
+        const std::vector<bool> inOrder = longestRisingRun(order, [&](qint64 key) { return firmly(key); });
         // A key read more than once: the row read where the order has it is
         // the table's, the others garbage.
         std::unordered_map<qint64, int> seen;
@@ -423,7 +454,7 @@ public:
 private:
     struct Given {
         int paths = 0;
-        bool byTable = false, bySoundTable = false, bySoundIndex = false;
+        bool byTable = false, bySoundTable = false, bySoundIndex = false, inOrder = false;
     };
     Given given(qint64 key) const {
         const auto it = m_given.find(key);
@@ -435,7 +466,7 @@ private:
         const Given g = given(key);
         if (g.paths >= 2 || g.bySoundTable) return true;
         if (!withinBound(key)) return false;
-        return (g.bySoundIndex && m_bound) || probe(key) > 0;
+        return (g.bySoundIndex && m_bound) || g.inOrder || probe(key) > 0;
     }
 
     int probe(qint64 key) {
@@ -491,6 +522,8 @@ TableSalvage salvageTable(sqlite3* db, const SchemaEntry& table, const std::vect
         check.gave(indexKeys, false, whole);
     }
     if (!sound) {
+        check.readInOrder(std::vector<qint64>(tableKeys.begin(), tableKeys.begin() + qint64(forwardRead)), false);
+        check.readInOrder(std::vector<qint64>(tableKeys.begin() + qint64(forwardRead), tableKeys.end()), true);
         check.garbageBetween(std::vector<qint64>(tableKeys.begin(), tableKeys.begin() + qint64(forwardRead)), false);
         check.garbageBetween(std::vector<qint64>(tableKeys.begin() + qint64(forwardRead), tableKeys.end()), true);
     }
@@ -557,6 +590,8 @@ TableSalvage salvageTable(sqlite3* db, const SchemaEntry& table, const std::vect
         if (stopped(stop) || !copy.copyByKey(key, s)) lost.insert(key);
     for (const IndexPath& index : indexes) copy.keepFromIndex(index, lost, s);
     s.unreadable = qint64(lost.size() + lostUnseen.size());
+    s.unreadKeys = std::move(lost);
+    s.unreadKeys.insert(lostUnseen.begin(), lostUnseen.end());
     s.metDamage = s.metDamage || !sound || copy.metDamage() || s.unreadable > 0;
     for (qint64 key : keys) s.largestKey = std::max(s.largestKey, key);
     for (qint64 key : lostUnseen) s.largestKey = std::max(s.largestKey, key);
@@ -629,6 +664,9 @@ quint32 changeCounterOf(sqlite3* db, const char* schema) {
 }
 
 namespace {
+
+void readLostLeaves(sqlite3* db, const std::vector<SchemaEntry>& schema, std::map<QByteArray, TableSalvage>& tables,
+                    const std::map<QByteArray, qint64>& sequence, const std::atomic<bool>* stop);
 
 // Salvages the damaged schema of the connection into the copy (an empty
 // database, by its URI), attached to it here where `attachCopy` says so.
@@ -704,6 +742,8 @@ SalvageCounts salvageBetween(sqlite3* from, const QByteArray& copyUri, const std
         if (givesKeysOnce(e) && s.largestKey != std::numeric_limits<qint64>::min()) largest[e.name] = s.largestKey;
         tables[e.name] = s;
     }
+    if (stopped(stop)) return result;
+    readLostLeaves(from, schema, tables, sequence, stop);
     if (stopped(stop)) return result;
     // A row naming a row that was not kept (a couple one of whose people was
     // lost) is not kept either; the keys it names were given all the same,
@@ -861,8 +901,8 @@ struct Listed {
 
 // The stand-in's first page lists these tables alone, and SQLite reads the
 // list anew.
-void listTables(sqlite3* db, const std::vector<Listed>& tables) {
-    const QByteArray schemaTable = damaged() + ".sqlite_schema";
+void listTables(sqlite3* db, const QByteArray& schema, const std::vector<Listed>& tables) {
+    const QByteArray schemaTable = schema + ".sqlite_schema";
     exec(db, "PRAGMA writable_schema = ON");
     exec(db, "BEGIN");
     exec(db, "DELETE FROM " + schemaTable);
@@ -882,25 +922,50 @@ void listTables(sqlite3* db, const std::vector<Listed>& tables) {
     exec(db, "PRAGMA writable_schema = ON");
 }
 
-// The damaged file in memory, its first page (the list of tables) made anew
-// and every table of the delivered schema given the page of the file that
-// holds its rows: each page that begins as a table's page is read as a
-// table, and the one whose rows are a table's rows, the most of them, is
-// that table's. Attached to the connection as `damaged()`; false where it
-// could not be made, or the salvage was stopped.
-bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& schemaSql,
-                   const std::atomic<bool>* stop) {
+// The pages on the file's list of free pages (its trunks and their leaves),
+// as the header gives it: what was deleted. A trunk that names more pages
+// than it can hold, a page past the file's end, or a page met twice ends
+// the list where it stops reading as one.
+std::unordered_set<qint64> freePages(const QByteArray& bytes, int pageSize, qint64 pages) {
+    std::unordered_set<qint64> free;
+    if (!pageSizeOf(bytes)) return free;
+    const qint64 usable = pageSize - uchar(bytes[20]);
+    const qint64 listed = bigEndian(bytes, 36);
+    qint64 trunk = bigEndian(bytes, 32);
+    while (trunk >= 2 && trunk <= pages && qint64(free.size()) < listed && !free.count(trunk)) {
+        const int at = int((trunk - 1) * pageSize);
+        const qint64 leaves = bigEndian(bytes, at + 4);
+        if (leaves > usable / 4 - 2) break;
+        std::vector<qint64> named;
+        for (qint64 i = 0; i < leaves; ++i) named.push_back(bigEndian(bytes, at + 8 + int(4 * i)));
+        if (std::any_of(named.begin(), named.end(), [&](qint64 p) { return p < 2 || p > pages; })) break;
+        free.insert(trunk);
+        free.insert(named.begin(), named.end());
+        trunk = bigEndian(bytes, at);
+    }
+    return free;
+}
+
+// The file's pages in memory, attached to the connection as `schema`, with a
+// first page made anew that lists no table: each of its pages can be listed
+// as a table of its own (listTables) and read whatever the file's own list
+// of tables says. The header keeps what the damaged one says of the file
+// where it reads as a header: the count of changes, how it is vacuumed, its
+// user version and application. The count of pages is the file's own; its
+// list of free pages is not followed. A file that keeps room at the end of
+// each page is not one this page 1 fits. False where it could not be made.
+bool attachPages(sqlite3* db, const QByteArray& schema, const QByteArray& damagedBytes) {
     const int pageSize = pageSizeOf(damagedBytes) ? pageSizeOf(damagedBytes) : 4096;
     const qint64 pages = damagedBytes.size() / pageSize;
     if (pages < 2 || pages > std::numeric_limits<quint32>::max()) return false;
     const bool headerSound = pageSizeOf(damagedBytes) != 0;
     const quint32 encoding = headerSound ? bigEndian(damagedBytes, 56) : 1;
+    if (headerSound && damagedBytes[20] != 0) return false;
 
-    // A file made from the delivered schema with the same page size and
-    // text encoding: its tables, and a first page listing no table at all.
+    // A file with the same page size and text encoding whose first page
+    // lists no table at all.
     Connection made;
-    if (sqlite3_open_v2("file:standin?vfs=memdb", &made.db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(":memory:", &made.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         return false;
     exec(made.db, "PRAGMA page_size = " + QByteArray::number(pageSize));
     exec(made.db, QByteArray("PRAGMA encoding = ") +
@@ -914,20 +979,8 @@ bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& s
     }
     QByteArray firstPage(reinterpret_cast<const char*>(empty), pageSize);
     sqlite3_free(empty);
-    if (exec(made.db, schemaSql.toUtf8()) != SQLITE_OK || exec(made.db, "VACUUM") != SQLITE_OK) return false;
-    std::vector<TableShape> shapes = shapesOf(made.db, "main");
-    QSet<QByteArray> tableNames;
-    for (const TableShape& t : shapes) tableNames.insert(t.name);
-
-    // The header keeps what the damaged one says of the file where it reads
-    // as a header: the count of changes, how it is vacuumed, its user
-    // version and application. The count of pages is the file's own; its
-    // list of free pages is not followed. A file that keeps room at the end
-    // of each page is not one this page 1 fits.
-    if (headerSound) {
-        if (damagedBytes[20] != 0) return false;
+    if (headerSound)
         for (int at : {24, 52, 60, 64, 68}) firstPage.replace(at, 4, damagedBytes.mid(at, 4));
-    }
     putBigEndian(firstPage, 28, quint32(pages));
     putBigEndian(firstPage, 32, 0);
     putBigEndian(firstPage, 36, 0);
@@ -937,29 +990,125 @@ bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& s
     if (!image) return false;
     std::memcpy(image, damagedBytes.constData(), size_t(size));
     std::memcpy(image, firstPage.constData(), size_t(pageSize));
-    if (Query(db, "ATTACH ':memory:' AS " + damaged()).step() != SQLITE_DONE ||
-        sqlite3_deserialize(db, damaged().constData(), image, size, size,
-                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK)
+    if (Query(db, "ATTACH ':memory:' AS " + schema).step() != SQLITE_DONE) {
+        sqlite3_free(image);
         return false;
+    }
+    return sqlite3_deserialize(db, schema.constData(), image, size, size,
+                               SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) == SQLITE_OK;
+}
 
-    // Each page that begins as a page of a table is listed as a table of
-    // its own, with one column more than the widest table has.
+// The columns a page listed as a table of its own is read with: one more
+// than the widest table has.
+QByteArray pageColumns(const std::vector<TableShape>& shapes) {
     int widest = 0;
     for (const TableShape& t : shapes) widest = std::max(widest, int(t.kinds.size()));
     QByteArrayList columns;
     for (int i = 0; i <= widest; ++i) columns << "c" + QByteArray::number(i);
-    const QByteArray probeColumns = columns.join(", ");
-    std::vector<qint64> candidates;
+    return columns.join(", ");
+}
+
+// The pages past the first that begin as a page of one of these kinds and
+// are on no list of free pages.
+std::vector<qint64> pagesOfKind(const QByteArray& bytes, std::initializer_list<uchar> kinds) {
+    const int pageSize = pageSizeOf(bytes) ? pageSizeOf(bytes) : 4096;
+    const qint64 pages = bytes.size() / pageSize;
+    const std::unordered_set<qint64> free = freePages(bytes, pageSize, pages);
+    std::vector<qint64> found;
     for (qint64 page = 2; page <= pages; ++page) {
-        const uchar kind = uchar(damagedBytes[(page - 1) * pageSize]);
-        if (kind == 0x0d || kind == 0x05) candidates.push_back(page);
+        const uchar kind = uchar(bytes[(page - 1) * pageSize]);
+        if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end() && !free.count(page)) found.push_back(page);
     }
+    return found;
+}
+
+// The keys the cells of a table's leaf page give, read from the file's
+// bytes as the file format lays them out: the count of cells and the array
+// of their places in the page's header, each cell's size of its record and
+// then its key, each a variable-length whole number. A place or number past
+// the page's end gives nothing.
+std::vector<qint64> leafKeys(const QByteArray& bytes, qint64 page) {
+    const int pageSize = pageSizeOf(bytes) ? pageSizeOf(bytes) : 4096;
+    const qint64 start = (page - 1) * pageSize, end = start + pageSize;
+    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
+    const auto twoBytes = [&](qint64 at) { return (int(b[at]) << 8) | b[at + 1]; };
+    // A variable-length number at `at`, moving `at` past it; false past the page.
+    const auto number = [&](qint64& at, quint64& value) {
+        value = 0;
+        for (int i = 0; i < 9; ++i, ++at) {
+            if (at >= end) return false;
+            if (i == 8) {
+                value = (value << 8) | b[at++];
+                return true;
+            }
+            value = (value << 7) | (b[at] & 0x7f);
+            if (!(b[at] & 0x80)) {
+                ++at;
+                return true;
+            }
+        }
+        return true;
+    };
+    std::vector<qint64> keys;
+    if (end > bytes.size()) return keys;
+    const int cells = twoBytes(start + 3);
+    for (int i = 0; i < cells && start + 8 + 2 * i + 1 < end; ++i) {
+        qint64 at = start + twoBytes(start + 8 + 2 * i);
+        quint64 size = 0, key = 0;
+        if (at < start + 8 || !number(at, size) || !number(at, key)) continue;
+        keys.push_back(qint64(key));
+    }
+    return keys;
+}
+
+// Each page is listed in the attached pages as a table of its own.
+void listPages(sqlite3* db, const QByteArray& schema, const std::vector<qint64>& pages, const QByteArray& columns) {
     std::vector<Listed> probes;
-    for (qint64 page : candidates) {
+    for (qint64 page : pages) {
         const QByteArray name = "kinfolio_page_" + QByteArray::number(page);
-        probes.push_back({name, page, "CREATE TABLE " + name + " (" + probeColumns + ")"});
+        probes.push_back({name, page, "CREATE TABLE " + name + " (" + columns + ")"});
     }
-    listTables(db, probes);
+    listTables(db, schema, probes);
+}
+
+// Every row of a page listed as a table, from the start and back from the
+// end up to where they cannot go on (the same row may come twice); whether
+// they all read.
+bool readPage(sqlite3* db, const QByteArray& schema, qint64 page, const QByteArray& columns,
+              const std::function<void(sqlite3_stmt*)>& row) {
+    const QByteArray name = schema + ".kinfolio_page_" + QByteArray::number(page);
+    for (const char* order : {"", " ORDER BY rowid DESC"}) {
+        Query rows(db, "SELECT rowid, " + columns + " FROM " + name + order);
+        int rc;
+        while ((rc = rows.step()) == SQLITE_ROW) row(rows.get());
+        if (rc == SQLITE_DONE) return true;
+    }
+    return false;
+}
+
+// The damaged file in memory, its first page (the list of tables) made anew
+// and every table of the delivered schema given the page of the file that
+// holds its rows: each page that begins as a table's page is read as a
+// table, and the one whose rows are a table's rows, the most of them, is
+// that table's. Attached to the connection as `damaged()`; false where it
+// could not be made, or the salvage was stopped.
+bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& schemaSql,
+                   const std::atomic<bool>* stop) {
+    // The tables of the delivered schema, as a file made from it has them.
+    Connection made;
+    if (sqlite3_open_v2(":memory:", &made.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
+        exec(made.db, schemaSql.toUtf8()) != SQLITE_OK || exec(made.db, "VACUUM") != SQLITE_OK)
+        return false;
+    std::vector<TableShape> shapes = shapesOf(made.db, "main");
+    QSet<QByteArray> tableNames;
+    for (const TableShape& t : shapes) tableNames.insert(t.name);
+    if (!attachPages(db, damaged(), damagedBytes)) return false;
+
+    // Each page that begins as a page of a table is listed as a table of
+    // its own.
+    const QByteArray probeColumns = pageColumns(shapes);
+    const std::vector<qint64> candidates = pagesOfKind(damagedBytes, {0x0d, 0x05});
+    listPages(db, damaged(), candidates, probeColumns);
 
     // What each page holds: how many rows read, from the start and back
     // from the end up to where they cannot go on, and the tables all of
@@ -972,20 +1121,13 @@ bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& s
     std::vector<Found> found;
     for (qint64 page : candidates) {
         if (stopped(stop)) return false;
-        const QByteArray name = damaged() + ".kinfolio_page_" + QByteArray::number(page);
         Found f{page, 0, std::vector<bool>(shapes.size(), true), true};
         std::unordered_set<qint64> keys;
-        for (const char* order : {"", " ORDER BY rowid DESC"}) {
-            Query rows(db, "SELECT rowid, " + probeColumns + " FROM " + name + order);
-            int rc;
-            while ((rc = rows.step()) == SQLITE_ROW) {
-                keys.insert(rows.integer(0));
-                for (std::size_t t = 0; t < shapes.size(); ++t)
-                    if (f.fit[t] && !fits(rows.get(), 1, shapes[t], tableNames)) f.fit[t] = false;
-            }
-            if (rc == SQLITE_DONE) break;
-            f.whole = false;
-        }
+        f.whole = readPage(db, damaged(), page, probeColumns, [&](sqlite3_stmt* row) {
+            keys.insert(sqlite3_column_int64(row, 0));
+            for (std::size_t t = 0; t < shapes.size(); ++t)
+                if (f.fit[t] && !fits(row, 1, shapes[t], tableNames)) f.fit[t] = false;
+        });
         f.rows = qint64(keys.size());
         found.push_back(std::move(f));
     }
@@ -1040,8 +1182,130 @@ bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& s
     std::vector<Listed> tables;
     for (std::size_t t = 0; t < shapes.size(); ++t)
         if (rootOf[t]) tables.push_back({shapes[t].name, rootOf[t], shapes[t].sql});
-    listTables(db, tables);
+    listTables(db, damaged(), tables);
     return true;
+}
+
+// Leaves of a table that no interior page reaches any more (one on the way
+// to them is damaged) still hold their rows whole. Each page that begins as
+// a table's leaf and is on no list of free pages (what was deleted) is read
+// as a table of its own, and where it is a page of a table that lost rows
+// (the narrowest all its rows fit) and none of its rows was read whole
+// through the table, those of the keys it lost or kept only in part take
+// their place. A key a
+// row of the table's own pages gave keeps that row; a key only such a page
+// gives is taken as every key is, where a second path confirms it: within
+// the table's recorded sequence, its place in the table unreadable.
+void readLostLeaves(sqlite3* db, const std::vector<SchemaEntry>& schema, std::map<QByteArray, TableSalvage>& tables,
+                    const std::map<QByteArray, qint64>& sequence, const std::atomic<bool>* stop) {
+    bool wanted = false;
+    for (const auto& [name, s] : tables) wanted = wanted || !s.unreadKeys.empty() || !s.partKeys.empty();
+    if (!wanted) return;
+    // The file's bytes, read in a read of its own.
+    exec(db, "BEGIN");
+    Query(db, "SELECT 1 FROM " + damaged() + ".sqlite_schema LIMIT 1").step();
+    const QByteArray bytes = bytesThrough(db, damaged());
+    exec(db, "COMMIT");
+    // Only the leaves whose cells give a key some table wants are read.
+    std::unordered_set<qint64> wantedKeys;
+    for (const auto& [name, s] : tables) {
+        wantedKeys.insert(s.unreadKeys.begin(), s.unreadKeys.end());
+        wantedKeys.insert(s.partKeys.begin(), s.partKeys.end());
+    }
+    std::vector<qint64> leaves = pagesOfKind(bytes, {0x0d});
+    leaves.erase(std::remove_if(leaves.begin(), leaves.end(),
+                                [&](qint64 page) {
+                                    const std::vector<qint64> keys = leafKeys(bytes, page);
+                                    return std::none_of(keys.begin(), keys.end(),
+                                                        [&](qint64 key) { return wantedKeys.count(key); });
+                                }),
+                 leaves.end());
+    if (leaves.empty()) return;
+    const QByteArray pages = "kinfolio_pages";
+    if (!attachPages(db, pages, bytes)) {
+        exec(db, "DETACH " + pages);
+        return;
+    }
+    const std::vector<TableShape> shapes = shapesOf(db, into());
+    QSet<QByteArray> tableNames;
+    for (const TableShape& t : shapes) tableNames.insert(t.name);
+    const QByteArray columns = pageColumns(shapes);
+    listPages(db, pages, leaves, columns);
+    // Each page is a page of the narrowest tables all its rows fit.
+    std::vector<std::vector<bool>> pageOf(shapes.size(), std::vector<bool>(leaves.size(), false));
+    for (std::size_t i = 0; i < leaves.size() && !stopped(stop); ++i) {
+        std::vector<bool> fit(shapes.size(), true);
+        readPage(db, pages, leaves[i], columns, [&](sqlite3_stmt* row) {
+            for (std::size_t t = 0; t < shapes.size(); ++t) fit[t] = fit[t] && fits(row, 1, shapes[t], tableNames);
+        });
+        int narrowest = std::numeric_limits<int>::max();
+        for (std::size_t t = 0; t < shapes.size(); ++t)
+            if (fit[t]) narrowest = std::min(narrowest, int(shapes[t].kinds.size()));
+        for (std::size_t t = 0; t < shapes.size(); ++t) pageOf[t][i] = fit[t] && int(shapes[t].kinds.size()) == narrowest;
+    }
+    for (std::size_t t = 0; t < shapes.size(); ++t) {
+        const TableShape& shape = shapes[t];
+        const auto table = tables.find(shape.name);
+        if (table == tables.end() || (table->second.unreadKeys.empty() && table->second.partKeys.empty())) continue;
+        TableSalvage& s = table->second;
+        const auto entry = std::find_if(schema.begin(), schema.end(), [&](const SchemaEntry& e) { return e.name == shape.name; });
+        const auto seq = sequence.find(shape.name);
+        const std::optional<qint64> bound = entry != schema.end() && givesKeysOnce(*entry) && seq != sequence.end()
+                                                ? std::optional<qint64>(seq->second) : std::nullopt;
+        TableCopy copy(db, shape.name, stop);
+        if (!copy.withRowid()) continue;
+        // The row's values go to the table's columns but its key (a column
+        // whose value the row's key is).
+        QByteArrayList names{"rowid"};
+        QByteArrayList marks{"?1"};
+        std::vector<int> from;
+        {
+            Query info(db, "PRAGMA " + into() + ".table_info(" + quoted(shape.name) + ")");
+            for (int i = 0; info.step() == SQLITE_ROW; ++i) {
+                if (info.text(1) == copy.keyColumn()) continue;
+                names << quoted(info.text(1));
+                marks << "?" + QByteArray::number(marks.size() + 1);
+                from.push_back(i);
+            }
+        }
+        Query insert(db, "INSERT OR REPLACE INTO " + into() + '.' + quoted(shape.name) + " (" + names.join(", ") + ") VALUES (" +
+                             marks.join(", ") + ")");
+        Query held(db, "SELECT 1 FROM " + into() + '.' + quoted(shape.name) + " WHERE rowid = ?1");
+        // A page one of whose rows the table's own pages gave whole is one
+        // a path reaches: what it holds was read there.
+        std::unordered_set<qint64> readWhole;
+        for (qint64 key : copy.copiedKeys())
+            if (!s.partKeys.count(key)) readWhole.insert(key);
+        for (std::size_t i = 0; i < leaves.size(); ++i) {
+            if (stopped(stop)) break;
+            if (!pageOf[t][i]) continue;
+            bool reached = false;
+            readPage(db, pages, leaves[i], columns,
+                     [&](sqlite3_stmt* row) { reached = reached || readWhole.count(sqlite3_column_int64(row, 0)); });
+            if (reached) continue;
+            readPage(db, pages, leaves[i], columns, [&](sqlite3_stmt* row) {
+                const qint64 key = sqlite3_column_int64(row, 0);
+                const bool unread = s.unreadKeys.count(key), inPart = s.partKeys.count(key);
+                if (!unread && !inPart) {
+                    if (!bound || key > *bound) return;
+                    held.restart({key});
+                    if (held.step() == SQLITE_ROW || copy.probe(key) >= 0) return;
+                }
+                sqlite3_reset(insert.get());
+                sqlite3_bind_int64(insert.get(), 1, key);
+                for (std::size_t i = 0; i < from.size(); ++i)
+                    sqlite3_bind_value(insert.get(), int(i) + 2, sqlite3_column_value(row, 1 + from[i]));
+                if (insert.step() != SQLITE_DONE) return;
+                ++s.read;
+                if (unread) --s.unreadable;
+                if (inPart) --s.inPart;
+                s.unreadKeys.erase(key);
+                s.partKeys.erase(key);
+                s.largestKey = std::max(s.largestKey, key);
+            });
+        }
+    }
+    exec(db, "DETACH " + pages);
 }
 
 // Whether the file's own list of tables can be read, and lists a table.
