@@ -971,7 +971,7 @@ TEST_F(KilledRepairTest, AKillLeavesNoCopyBehindAndNoCutDamagedFile) {
         kinfolio::stop();
         letGoOfTheFile();
         platform::forgetNotWritten();
-        EXPECT_EQ(filesIn(folder.path(), "*.partial"), QStringList());
+        EXPECT_EQ(filesIn(folder.path(), "*.kinfolio-partial"), QStringList());
         for (const QString& kept : filesIn(folder.path(), "*(damaged*"))
             EXPECT_EQ(bytesOf(folder.file(kept)), damaged) << kept.toStdString();
         const QByteArray now = folder.databaseBytes();
