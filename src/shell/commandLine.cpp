@@ -161,6 +161,8 @@ int runCommandLine(const QString& programFolder, const QStringList& arguments, Q
             << Qt::endl;
         return kRefused;
     }
+    // No window tells of a file in trouble: each command says it itself.
+    platform::onStopWriting({});
     int code = kDone;
     for (const auto& [command, values] : p.toRun) code = std::max(code, command->run(programFolder, values, out, err));
     return code;
