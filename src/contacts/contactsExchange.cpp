@@ -2,6 +2,7 @@
 
 #include "anniversaries/couples.h"
 #include "platform/core/clock.h"
+#include "platform/core/userFile.h"
 #include "platform/data/database.h"
 #include "platform/exchange/vcard.h"
 #include "shared/dateChecks.h"
@@ -895,11 +896,8 @@ QString ImportSummary::text(const QString& file) const {
 
 ImportSummary importContacts(platform::Database& db, const QString& path, const ImportProgress& progress) {
     ImportSummary summary;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        summary.refused = QStringLiteral("it could not be opened (%1)").arg(file.errorString());
-        return summary;
-    }
+    QFile file;
+    if (!platform::openUserFile(file, path, &summary.refused)) return summary;
     const qint64 total = file.size();
     exchange::VCardReader reader(file);
     PhotoKeeper photos;
@@ -1021,6 +1019,7 @@ ExportResult exportContacts(platform::Database& db, const QString& target) {
         }
     });
     result.failure = written.failure;
+    if (platform::notWritten(db.path()) == platform::NotWritten::Damaged) result.damaged = db.path();
     return result;
 }
 

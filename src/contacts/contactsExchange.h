@@ -43,6 +43,9 @@ ImportSummary importContacts(platform::Database& db, const QString& file, const 
 struct ExportResult {
     platform::BackupFailure failure = platform::BackupFailure::None;
     int people = 0;
+    // The database file, where it is found damaged: the export holds what
+    // could be read of it (the salvage every page reads).
+    QString damaged;
 };
 // Writes everyone into one vCard file, through a file beside the target
 // renamed into place once whole; the database itself, a file SQLite keeps

@@ -1,5 +1,6 @@
 #include "personPhotos.h"
 
+#include "platform/core/userFile.h"
 #include "shared/program.h"
 
 #include <QBuffer>
@@ -52,7 +53,10 @@ QImage readFrom(QImageReader& reader, bool* tooLarge) {
 }  // namespace
 
 QImage readPicture(const QString& path, bool* tooLarge) {
-    QImageReader reader(path);
+    if (tooLarge) *tooLarge = false;
+    QFile file;
+    if (!platform::openUserFile(file, path)) return {};
+    QImageReader reader(&file);
     return readFrom(reader, tooLarge);
 }
 

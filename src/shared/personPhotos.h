@@ -16,8 +16,10 @@ QString couplePhotoPath(qint64 annId);
 
 // The picture in a file, whatever its name says: BMP, JPEG, PNG or GIF. One
 // larger than the image reader's memory limit is read scaled down to fit it
-// where its format allows. A null image when the file is missing or holds no
-// picture that can be read; tooLarge then tells whether its size was the cause.
+// where its format allows. A null image when the file is missing, is no
+// regular file (a fifo or a device is not read: platform::openUserFile) or
+// holds no picture that can be read; tooLarge then tells whether its size
+// was the cause.
 QImage readPicture(const QString& path, bool* tooLarge = nullptr);
 // The same, from a device open for reading.
 QImage readPicture(QIODevice* device, bool* tooLarge = nullptr);

@@ -1,6 +1,7 @@
 #include "photoPanel.h"
 
 #include "personPhotos.h"
+#include "platform/core/userFile.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/form.h"
@@ -9,6 +10,7 @@
 #include "shared/globals.h"
 #include "shared/modImages.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 
 namespace shared {
@@ -131,7 +133,12 @@ void PhotoPanel::addPicture() {
     bool tooLarge = false;
     const QImage picture = personPhotos::readPicture(*path, &tooLarge);
     if (picture.isNull()) {
-        platform::dialogs::msgBox(tooLarge ? kPictureTooLarge : kNotAPicture);
+        // A fifo or a device is refused unread, and says so.
+        const QFileInfo chosen(*path);
+        const QString notAFile = chosen.exists() && !chosen.isFile() ? platform::notAUserFile(*path) : QString();
+        platform::dialogs::msgBox(tooLarge            ? QString::fromLatin1(kPictureTooLarge)
+                                  : notAFile.isEmpty() ? QString::fromLatin1(kNotAPicture)
+                                                       : QStringLiteral("Sorry, %1 cannot be read: %2.").arg(*path, notAFile));
         restore();
         return;
     }

@@ -32,6 +32,7 @@ CalendarExport exportCalendar(const QString& database, const QString& target) {
         done.birthdays = int(dates.birthdays.size());
         done.anniversaries = int(dates.anniversaries.size());
         done.events = int(dates.events.size());
+        if (platform::notWritten(database) == platform::NotWritten::Damaged) done.damaged = database;
     }
     return done;
 }
@@ -43,10 +44,14 @@ QString count(int n, const char* one, const char* many) {
 }  // namespace
 
 QString exportedSummary(const CalendarExport& done, const QString& target) {
-    return QStringLiteral("%1, %2 and %3 were exported to %4.")
-        .arg(count(done.birthdays, "birthday", "birthdays"),
-             count(done.anniversaries, "wedding anniversary", "wedding anniversaries"),
-             count(done.events, "calendar event", "calendar events"), target);
+    const QString dates = QStringLiteral("%1, %2 and %3")
+                              .arg(count(done.birthdays, "birthday", "birthdays"),
+                                   count(done.anniversaries, "wedding anniversary", "wedding anniversaries"),
+                                   count(done.events, "calendar event", "calendar events"));
+    if (!done.damaged.isEmpty())
+        return platform::fileSentence(done.damaged, platform::FileTrouble::Damaged) +
+               QStringLiteral(" The export to %1 holds the %2 that could be read.").arg(target, dates);
+    return QStringLiteral("%1 were exported to %2.").arg(dates, target);
 }
 
 QString notExported(const CalendarExport& done, const QString& target) {
@@ -94,8 +99,9 @@ int exportCalendarCommand(const QString& programFolder, const QStringList& value
         err << notExported(done, file) << Qt::endl;
         return 1;
     }
-    out << exportedSummary(done, file) << Qt::endl;
-    return 0;
+    // An export of a damaged file is written, but not whole: not done.
+    (done.damaged.isEmpty() ? out : err) << exportedSummary(done, file) << Qt::endl;
+    return done.damaged.isEmpty() ? 0 : 1;
 }
 
 }  // namespace shell

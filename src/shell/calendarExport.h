@@ -17,6 +17,9 @@ struct CalendarExport {
     int birthdays = 0;
     int anniversaries = 0;
     int events = 0;
+    // The database file, where it is found damaged: the file holds the dates
+    // that could be read of it.
+    QString damaged;
 };
 
 // Writes the dates of the database to the target, beside it and renamed into
@@ -36,7 +39,8 @@ void ExportCalendar(platform::dialogs::FileDialog& dialog);
 // `Almanor --export-calendar FILE.ics`: the same export without a window, run
 // by the command line, which holds the one-copy lock.
 // Prints the summary (or why not) and returns the exit code: 0 done, 1
-// refused (the database cannot be used, the target cannot be written).
+// refused (the database cannot be used, the target cannot be written) or not
+// whole (the database is damaged: what could be read is written).
 int exportCalendarCommand(const QString& programFolder, const QStringList& values, QTextStream& out,
                           QTextStream& err);
 

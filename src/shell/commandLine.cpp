@@ -57,7 +57,8 @@ Parsed parse(const QStringList& arguments) {
     parser.setApplicationDescription(QStringLiteral(
         "Kinfolio, a personal organiser. Without options it starts; given a vCard file alone it starts and offers "
         "to import it. A command runs without a window while Kinfolio is not running, and exits with 0 when "
-        "everything was done, 1 when something was refused, 2 for a usage error."));
+        "everything was done, 1 when something was refused or could not be read (an export of a damaged database "
+        "holds what could be read), 2 for a usage error."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
     parser.addOption(help);
@@ -160,6 +161,8 @@ int runCommandLine(const QString& programFolder, const QStringList& arguments, Q
             << Qt::endl;
         return kRefused;
     }
+    // No window tells of a file in trouble: each command says it itself.
+    platform::onStopWriting({});
     int code = kDone;
     for (const auto& [command, values] : p.toRun) code = std::max(code, command->run(programFolder, values, out, err));
     return code;
@@ -189,8 +192,10 @@ int exportCommand(const QString& programFolder, const QStringList& files, QTextS
         platform::Database db(shared::databasePath());
         const QString target = QDir::current().absoluteFilePath(files.value(0));
         const contacts::ExportResult done = contacts::exportContacts(db, target);
-        (done.failure == platform::BackupFailure::None ? out : err) << exportSummary(done, target) << Qt::endl;
-        return done.failure == platform::BackupFailure::None ? kDone : kRefused;
+        // An export of a damaged file is written, but not whole: not done.
+        const bool whole = done.failure == platform::BackupFailure::None && done.damaged.isEmpty();
+        (whole ? out : err) << exportSummary(done, target) << Qt::endl;
+        return whole ? kDone : kRefused;
     } catch (...) {
         return refusedBy(err);
     }

@@ -41,9 +41,12 @@ int& showProgressAfterMs() {
 }  // namespace
 
 QString exportSummary(const contacts::ExportResult& done, const QString& target) {
+    const QString people = done.people == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(done.people);
+    if (done.failure == platform::BackupFailure::None && !done.damaged.isEmpty())
+        return platform::fileSentence(done.damaged, platform::FileTrouble::Damaged) +
+               QStringLiteral(" The export to %1 holds the %2 that could be read.").arg(target, people);
     if (done.failure == platform::BackupFailure::None)
-        return QStringLiteral("%1 exported to %2.")
-            .arg(done.people == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(done.people), target);
+        return QStringLiteral("%1 exported to %2.").arg(people, target);
     if (done.failure == platform::BackupFailure::SameFile)
         return QStringLiteral("An export cannot replace the database. Please choose another file.");
     return QStringLiteral("Sorry, your contacts could not be written to %1: %2.")

@@ -16,7 +16,13 @@
 #include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -379,8 +385,18 @@ TEST_F(ContactsExchangeTest, AnExportIsRefusedOnTheDatabaseAndSaysWhyATargetCann
     folder.addPerson("Ann", "Example");
     const QByteArray before = folder.databaseBytes();
     EXPECT_EQ(contacts::exportContacts(*db, folder.database()).failure, platform::BackupFailure::SameFile);
+    // By a link too, symbolic or hard, and to a file SQLite makes beside the
+    // database only while it writes.
     QFile::link(folder.database(), scratch.filePath("link.vcf"));
-    EXPECT_EQ(contacts::exportContacts(*db, scratch.filePath("link.vcf")).failure, platform::BackupFailure::SameFile);
+    QFile::link(folder.database() + "-journal", scratch.filePath("journal.vcf"));
+    QFile::link(folder.database() + "-wal", scratch.filePath("wal.vcf"));
+    ::link(QFile::encodeName(folder.database()).constData(), QFile::encodeName(scratch.filePath("hard.vcf")).constData());
+    for (const char* link : {"link.vcf", "journal.vcf", "wal.vcf", "hard.vcf"}) {
+        EXPECT_EQ(contacts::exportContacts(*db, scratch.filePath(link)).failure, platform::BackupFailure::SameFile)
+            << link;
+        EXPECT_TRUE(QFileInfo(scratch.filePath(link)).isSymLink() || QString(link) == "hard.vcf") << link;
+    }
+    EXPECT_FALSE(QFile::exists(folder.database() + "-journal"));
     EXPECT_EQ(folder.databaseBytes(), before);
     EXPECT_EQ(contacts::exportContacts(*db, scratch.filePath("no/such/folder.vcf")).failure, platform::BackupFailure::NoFolder);
 }
@@ -402,3 +418,101 @@ TEST_F(ContactsExchangeTest, APhotoLeftByAnImportCutShortGoesAndNoOnesPhotoWithI
     contacts::removePhotosOfAnImportCutShort(folder.database());
     EXPECT_EQ(photos(), QStringList{QFileInfo(personPhotos::photoPath(kept)).fileName()});
 }
+
+namespace {
+
+// A card of someone already in the book changes nothing of theirs: not
+// their Notes, though the card names a spouse the file does not hold (who
+// goes into the Notes of a person the import adds).
+TEST_F(ContactsExchangeTest, ACardOfSomeoneInTheBookLeavesTheirNotesAsTheyAre) {
+    const qint64 ann = folder.addPerson("Ann", "Lee", {{"Notes", "Mine"}});
+    const QString path = write(
+        "BEGIN:VCARD\nVERSION:3.0\nN:Lee;Ann;;;\nNOTE:From the card\nX-KADDRESSBOOK-X-SpousesName:Bo Lee\n"
+        "X-KADDRESSBOOK-X-Anniversary:2001-05-06\nX-GENDER:Female\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nN:Ray;Cy;;;\nX-KADDRESSBOOK-X-SpousesName:Di Ray\nX-GENDER:Male\nEND:VCARD\n");
+    const auto summary = contacts::importContacts(*db, path);
+    EXPECT_EQ(summary.alreadyThere, 1);
+    EXPECT_EQ(summary.added, 1);
+    EXPECT_EQ(summary.couplesNotMade.size(), 2);
+    EXPECT_EQ(db->scalar("SELECT Notes FROM People WHERE PeopleID = ?", {ann}).toString(), "Mine");
+    EXPECT_EQ(person("Cy", "Ray")["Notes"], "Spouse: Di Ray");
+}
+
+// The same person twice in one file, as cards are compared with the book
+// (names without regard to case, and the birthday), is one person.
+TEST_F(ContactsExchangeTest, TheSameCardTwiceInOneFileIsOnePerson) {
+    const QByteArray card = "BEGIN:VCARD\nVERSION:3.0\nN:Lee;Ann;;;\nBDAY:1970-01-02\nEND:VCARD\n";
+    const QString path = write(card + card + "BEGIN:VCARD\nVERSION:3.0\nN:LEE;ann;;;\nBDAY:1970-01-02\nEND:VCARD\n" +
+                               "BEGIN:VCARD\nVERSION:3.0\nN:Lee;Ann;;;\nBDAY:1971-01-02\nEND:VCARD\n");
+    const auto summary = contacts::importContacts(*db, path);
+    EXPECT_EQ(summary.added, 2);  // the fourth card has another birthday
+    EXPECT_EQ(summary.alreadyThere, 2);
+    EXPECT_EQ(count("People"), 2);
+}
+
+// A comma, a semicolon or a backslash in a value is escaped as vCard text
+// asks, in every property that carries the row's text.
+TEST_F(ContactsExchangeTest, AnExportEscapesCommasSemicolonsAndBackslashes) {
+    folder.addPerson("Ann, Jo", "Lee;Ray", {{"Street", "1 Road, Flat 2"}, {"City", "Back\\slash"},
+                                            {"Notes", "Tea, not coffee"}, {"Email", "a,b@example.org"}});
+    const QString out = scratch.filePath("commas.vcf");
+    ASSERT_EQ(contacts::exportContacts(*db, out).failure, platform::BackupFailure::None);
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    for (const char* line : {"\r\nFN:Ann\\, Jo Lee\\;Ray\r\n", "\r\nN:Lee\\;Ray;Ann\\, Jo;;;\r\n",
+                             "\r\nADR;TYPE=home:;;1 Road\\, Flat 2;Back\\\\slash;;;\r\n",
+                             "\r\nNOTE:Tea\\, not coffee\r\n", "\r\nEMAIL:a\\,b@example.org\r\n"})
+        EXPECT_TRUE(text.contains(line)) << line << "\n in \n" << text.toStdString();
+}
+
+// Only a regular file is imported: a folder, a fifo or a device is refused
+// at once, with the reason, and nothing waits for a writer or reads forever.
+TEST_F(ContactsExchangeTest, AnythingButARegularFileIsRefusedAtOnce) {
+    const QString fifo = scratch.filePath("fifo.vcf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Were the fifo opened for reading, a writer that comes and goes lets
+    // the open end, instead of the test's.
+    std::atomic<bool> over = false;
+    std::thread writer([&] {
+        QThread::msleep(300);
+        while (!over) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+                return;
+            }
+            QThread::msleep(10);
+        }
+    });
+    const struct {
+        QString path;
+        const char* why;
+    } cases[] = {{scratch.path(), "it is a folder"},
+                 {fifo, "it is not a file but a device, a pipe or a socket"},
+                 {"/dev/null", "it is not a file but a device, a pipe or a socket"}};
+    for (const auto& [path, why] : cases) {
+        const auto summary = contacts::importContacts(*db, path);
+        EXPECT_EQ(summary.text(path), QStringLiteral("Nothing was imported from %1: %2.").arg(path, why));
+    }
+    over = true;
+    writer.join();
+    EXPECT_EQ(count("People"), 0);
+}
+
+// A file of the user's beside the target, named as temporary files once
+// were, is not the program's: an export leaves it as it is.
+TEST_F(ContactsExchangeTest, AnExportLeavesTheUsersFilesBesideTheTargetAsTheyAre) {
+    folder.addPerson("Ann", "Example");
+    const QString target = scratch.filePath("all.vcf");
+    QFile mine(target + ".partial");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("my own file");
+    mine.close();
+    ASSERT_EQ(contacts::exportContacts(*db, target).failure, platform::BackupFailure::None);
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), "my own file");
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"all.vcf", "all.vcf.partial"}));
+}
+
+}  // namespace

@@ -10,9 +10,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace test = platform::dialogs::test;
 
@@ -67,7 +70,7 @@ TEST_F(CalendarExportTest, TheMenuCommandWritesTheChosenFileAndSaysWhatItHolds) 
     const QByteArray file = contents(target);
     EXPECT_TRUE(file.contains(platform::exchange::birthdayUid(person).toUtf8()));
     EXPECT_TRUE(file.contains("SUMMARY:Dentist"));
-    EXPECT_FALSE(QFile::exists(platform::partialBackupPath(target)));
+    EXPECT_EQ(partialsOf(target), QStringList());
 }
 
 // Offered with Back up: not while a page holds the database open.
@@ -84,7 +87,14 @@ TEST_F(CalendarExportTest, TheDatabaseIsNeverTheTarget) {
     ASSERT_TRUE(startProgram());
     test::clear();
     const QByteArray database = folder.databaseBytes();
-    for (const QString& target : {folder.database(), folder.database() + "-journal"}) {
+    // Named, or through a link (symbolic or hard) to a journal SQLite makes
+    // only while it writes, or to the database.
+    ASSERT_TRUE(QFile::link(folder.database() + "-journal", documents.filePath("journal.ics")));
+    ASSERT_EQ(::link(QFile::encodeName(folder.database()).constData(),
+                     QFile::encodeName(documents.filePath("hard.ics")).constData()),
+              0);
+    for (const QString& target : {folder.database(), folder.database() + "-journal", documents.filePath("journal.ics"),
+                                  documents.filePath("hard.ics")}) {
         test::clear();
         test::answerFile(target);
         menu("mnuExportCalendar")->trigger();
@@ -93,6 +103,7 @@ TEST_F(CalendarExportTest, TheDatabaseIsNeverTheTarget) {
     }
     EXPECT_EQ(folder.databaseBytes(), database);
     EXPECT_FALSE(QFile::exists(folder.database() + "-journal"));
+    EXPECT_TRUE(QFileInfo(documents.filePath("journal.ics")).isSymLink());
 }
 
 TEST_F(CalendarExportTest, ATargetThatCannotBeWrittenIsSaidAndLeftAsItWas) {
@@ -117,7 +128,7 @@ TEST_F(CalendarExportTest, ATargetThatCannotBeWrittenIsSaidAndLeftAsItWas) {
     EXPECT_EQ(test::texts(),
               QStringList{QString("Sorry, your dates could not be exported to %1: the disk is full.").arg(target)});
     EXPECT_EQ(contents(target), "earlier");
-    EXPECT_FALSE(QFile::exists(platform::partialBackupPath(target)));
+    EXPECT_EQ(partialsOf(target), QStringList());
 }
 
 TEST_F(CalendarExportTest, TheCommandExportsWithoutAWindow) {
@@ -159,6 +170,26 @@ TEST_F(CalendarExportTest, TheCommandIsRefusedWhileKinfolioRuns) {
     EXPECT_EQ(command(target, &said), 1);
     EXPECT_EQ(said, "Kinfolio is running: close it, then run the command again. Nothing was changed.\n");
     EXPECT_FALSE(QFile::exists(target));
+}
+
+// An export of a damaged file writes the dates that can be read, and says
+// that the file is damaged and what the export holds; the command exits
+// with 1, as not all was done.
+TEST_F(CalendarExportTest, AnExportOfADamagedFileSaysSoAndWhatItHolds) {
+    ASSERT_TRUE(folder.damageALeafOfManyPeople({{"BirthMonth", "May"}, {"BirthDate", "3"}}));
+    const auto forget = qScopeGuard([] {
+        platform::Database::closeAll();
+        platform::forgetNotWritten();
+    });
+    const QString target = documents.filePath("damaged.ics");
+    QString said;
+    EXPECT_EQ(command(target, &said), 1);
+    const qsizetype birthdays = contents(target).count("RRULE:FREQ=YEARLY");
+    EXPECT_GT(birthdays, 0);
+    EXPECT_EQ(said, QString("The database file %1 is damaged. The export to %2 holds the %3 birthdays, 0 wedding "
+                            "anniversaries and 1 calendar event that could be read.\n")
+                        .arg(folder.database(), target)
+                        .arg(birthdays));
 }
 
 }  // namespace

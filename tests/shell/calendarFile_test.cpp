@@ -4,6 +4,7 @@
 #include "shell/calendarFile.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <sqlite3.h>
@@ -101,7 +102,7 @@ TEST_F(CalendarFileTest, TheFileFollowsEverySaveAndDelete) {
     folder.open()->exec("DELETE FROM Reminders WHERE ID = ?", {event});
     EXPECT_TRUE(keptHolds(eventUid(event).toUtf8(), false));
     EXPECT_TRUE(keptBytes().contains("SUMMARY:Anne Smith"));
-    EXPECT_FALSE(QFile::exists(platform::partialBackupPath(kept())));
+    EXPECT_EQ(partialsOf(kept()), QStringList());
 
     // Switched off, the file is no longer kept; the choice stays.
     menu("mnuCalendarFile")->trigger();
@@ -176,6 +177,51 @@ TEST_F(CalendarFileTest, AFileWithoutTheSwitchsColumnIsNotRefused) {
     EXPECT_EQ(shell::calendarFileKeeper(), nullptr);
     settle();
     EXPECT_FALSE(QFile::exists(kept()));
+}
+
+// A change committed while the file is being written is in the file once
+// the keeper is done: the write under way does not take its place.
+TEST_F(CalendarFileTest, AChangeMadeWhileTheFileIsWrittenIsFollowed) {
+    ASSERT_TRUE(startProgram());
+    switchOn();
+    ASSERT_TRUE(keptHolds("SUMMARY:Dentist"));
+    bool changed = false;
+    platform::watchBackupSteps([&](platform::BackupStep step, const QString& path) {
+        if (step != platform::BackupStep::Flush || !platform::isPartialOf(path, kept()) || changed) return;
+        changed = true;
+        // Made on the window's thread, as the user makes it, while the file waits here.
+        QMetaObject::invokeMethod(
+            qApp, [&] { folder.open()->exec("UPDATE Reminders SET Event = 'Doctor'"); }, Qt::BlockingQueuedConnection);
+    });
+    const auto stopWatching = qScopeGuard([] { platform::watchBackupSteps({}); });
+    folder.open()->exec("UPDATE People SET FirstName = 'Anne'");
+    EXPECT_TRUE(keptHolds("SUMMARY:Doctor"));
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(keptBytes().contains("SUMMARY:Anne Smith"));
+}
+
+// The file deleted while the program runs comes back at the next change,
+// though the dates it would hold are the same.
+TEST_F(CalendarFileTest, AFileDeletedWhileTheProgramRunsComesBackAtTheNextChange) {
+    ASSERT_TRUE(startProgram());
+    switchOn();
+    ASSERT_TRUE(keptHolds("SUMMARY:Dentist"));
+    ASSERT_TRUE(QFile::remove(kept()));
+    folder.open()->exec("UPDATE Options SET Theme = Theme");
+    EXPECT_TRUE(keptHolds("SUMMARY:Dentist"));
+}
+
+// The alarms follow the reminder set-up: a change of it alone writes the
+// file again.
+TEST_F(CalendarFileTest, TheAlarmsFollowAChangeOfTheReminderSetUp) {
+    folder.open()->exec("UPDATE Options SET CalAudio = 0");
+    ASSERT_TRUE(startProgram());
+    switchOn();
+    ASSERT_TRUE(keptHolds("SUMMARY:Dentist"));
+    ASSERT_FALSE(keptBytes().contains("BEGIN:VALARM"));
+    folder.open()->exec("UPDATE Options SET CalAudio = 1, CalOnce = 1, CalMany = 0, CalLength = 3");
+    EXPECT_TRUE(keptHolds("BEGIN:VALARM"));
+    EXPECT_TRUE(keptBytes().contains("TRIGGER")) << keptBytes().toStdString();
 }
 
 }  // namespace

@@ -28,6 +28,18 @@ namespace {
 
 QString cards(const char* name) { return QStringLiteral(KINFOLIO_TEST_CARDS "/") + QLatin1String(name); }
 
+// A file of `count` cards, each with the line given (%1: the card's number).
+QString manyCards(const QString& path, int count, const QString& line) {
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    for (int i = 0; i < count; ++i)
+        out.write(QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Last%1;First%1;;;\r\n%2\r\nEND:VCARD\r\n")
+                      .arg(i)
+                      .arg(QString(line).replace("%1", QString::number(i)))
+                      .toUtf8());
+    return path;
+}
+
 class ContactsMenuTest : public ProgramTest {
 protected:
     void SetUp() override {
@@ -87,15 +99,28 @@ TEST_F(ContactsMenuTest, ExportsEveryoneAndSaysWhereOrWhyNot) {
     EXPECT_EQ(test::texts(), QStringList{"An export cannot replace the database. Please choose another file."});
 }
 
+// On a damaged file the menu's export says so, and how many people it holds.
+TEST_F(ContactsMenuTest, AnExportOfADamagedFileSaysSoAndHowManyPeopleItHolds) {
+    kinfolio::stop();
+    ASSERT_TRUE(folder.damageALeafOfManyPeople());
+    platform::forgetNotWritten();
+    ASSERT_TRUE(startProgram());
+    test::clear();
+    const QString target = scratch.filePath("all.vcf");
+    test::answerFile(target);
+    menu("mnuExportContacts")->trigger();
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const qsizetype cards = written.readAll().count("BEGIN:VCARD");
+    EXPECT_GT(cards, 0);
+    EXPECT_EQ(test::texts().value(test::texts().size() - 1),
+              QString("The database file %1 is damaged. The export to %2 holds the %3 people that could be read.")
+                  .arg(folder.database(), target)
+                  .arg(cards));
+}
+
 TEST_F(ContactsMenuTest, ALongImportShowsItsProgressAndItsCancelWritesNothing) {
-    const QString file = scratch.filePath("many.vcf");
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    for (int i = 0; i < 5000; ++i)
-        out.write(QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Last%1;First%1;;;\r\nTEL;TYPE=CELL:%1\r\nEND:VCARD\r\n")
-                      .arg(i)
-                      .toUtf8());
-    out.close();
+    const QString file = manyCards(scratch.filePath("many.vcf"), 5000, "TEL;TYPE=CELL:%1");
     shell::test::showProgressAfter(0);
     auto restore = qScopeGuard([] { shell::test::showProgressAfter(1000); });
     bool shown = false;
@@ -182,6 +207,62 @@ TEST_F(CommandLineTest, ImportRefusedOnAFileThatTakesNoChangeUsesTheSameWords) {
     UnwritableDatabase unwritable(folder.database(), Unwritable::File);
     EXPECT_EQ(run({"--import", cards("kde30.vcf")}), shell::kRefused);
     EXPECT_EQ(errors, notSavedMessage(folder.database()) + "\n");
+}
+
+// A People page that no longer reads as SQLite wrote it, among many.
+class DamagedCommandLineTest : public CommandLineTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.damageALeafOfManyPeople());
+    }
+    void TearDown() override {
+        platform::Database::closeAll();
+        platform::forgetNotWritten();
+    }
+    // The cards a file holds.
+    static qsizetype cardsIn(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count("BEGIN:VCARD") : -1;
+    }
+};
+
+// An import that meets the damage, or a disk with no room, is refused in the
+// words every refused change gets, and changes nothing.
+TEST_F(DamagedCommandLineTest, AnImportRefusedByTheFileSaysSoInTheWordsOfEveryChange) {
+    const QByteArray damaged = folder.databaseBytes();
+    EXPECT_EQ(run({"--import", cards("kde30.vcf")}), shell::kRefused);
+    EXPECT_EQ(errors, QString("The database file %1 is damaged. Your change was not saved.\n").arg(folder.database()));
+    EXPECT_EQ(folder.databaseBytes(), damaged);
+}
+
+TEST_F(CommandLineTest, AnImportOntoAFullDiskSaysSoInTheWordsOfEveryChange) {
+    const QString file = manyCards(scratch.filePath("many.vcf"), 3000, "NOTE:" + QString(200, QChar('n')));
+    const QByteArray before = folder.databaseBytes();
+    for (const qint64 room : {qint64(100), qint64(0)}) {  // part of a page, or none, left
+        SCOPED_TRACE(room);
+        {
+            FileSizeLimit full(before.size() + 8 * 4096 + room);
+            EXPECT_EQ(run({"--import", file}), shell::kRefused);
+        }
+        EXPECT_EQ(errors, QString("The database file %1 cannot grow: its disk is full. Your change was not saved.\n")
+                              .arg(folder.database()));
+        EXPECT_EQ(people(), 0);
+    }
+}
+
+// An export of a damaged file writes what can be read, and says that the
+// file is damaged and how many people the export holds; as not all was
+// done, the command exits with 1.
+TEST_F(DamagedCommandLineTest, AnExportOfADamagedFileSaysSoAndHowManyPeopleItHolds) {
+    const QString target = scratch.filePath("out.vcf");
+    EXPECT_EQ(run({"--export", target}), shell::kRefused);
+    const qsizetype written = cardsIn(target);
+    EXPECT_GT(written, 0);
+    EXPECT_EQ(errors, QString("The database file %1 is damaged. The export to %2 holds the %3 people that could be "
+                              "read.\n")
+                          .arg(folder.database(), target)
+                          .arg(written));
+    EXPECT_EQ(output, "");
 }
 
 TEST(CommandLineRead, AFileAloneStartsTheProgramAndOffersItForImport) {

@@ -1262,7 +1262,7 @@ TEST_F(KilledRepairTest, AKillLeavesNoCopyBehindAndNoCutDamagedFile) {
         kinfolio::stop();
         letGoOfTheFile();
         platform::forgetNotWritten();
-        EXPECT_EQ(filesIn(folder.path(), "*.partial"), QStringList());
+        EXPECT_EQ(filesIn(folder.path(), "*.kinfolio-partial"), QStringList());
         // Each repair keeps the damaged file, once.
         EXPECT_LE(filesIn(folder.path(), "*(damaged*").size(), 1);
         for (const QString& kept : filesIn(folder.path(), "*(damaged*"))

@@ -364,7 +364,7 @@ TEST_F(MaintenanceTest, BackingUpOntoTheDatabaseItselfIsRefusedAndChangesNothing
 // SQLite keeps a journal, a write-ahead log and its index beside the
 // database under the database's name: a backup never takes the place of one,
 // whether it exists or not, named straight, through a linked folder or by a
-// link to it.
+// link to it, symbolic or hard.
 TEST_F(MaintenanceTest, BackingUpOntoAFileSQLiteKeepsBesideTheDatabaseIsRefused) {
     platform::Database held(folder.database());
     QTemporaryDir elsewhere;
@@ -373,6 +373,12 @@ TEST_F(MaintenanceTest, BackingUpOntoAFileSQLiteKeepsBesideTheDatabaseIsRefused)
     ASSERT_TRUE(QFile::link(folder.path(), elsewhere.filePath("program")));
     ASSERT_TRUE(QFile::link(shm, elsewhere.filePath("index.mdb")));
     ASSERT_TRUE(QFile::link(folder.database(), elsewhere.filePath("database.mdb")));
+    // Links to a journal SQLite makes only while it writes, and a hard link.
+    ASSERT_TRUE(QFile::link(folder.file("almanor2002.mdb-journal"), elsewhere.filePath("journal.mdb")));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("journal.mdb"), elsewhere.filePath("journal link.mdb")));
+    ASSERT_EQ(::link(QFile::encodeName(folder.database()).constData(),
+                     QFile::encodeName(elsewhere.filePath("hard.mdb")).constData()),
+              0);
     const QByteArray database = folder.databaseBytes();
     const QStringList before = entries(folder.path());
     const QStringList linksBefore = entries(elsewhere.path());
@@ -380,7 +386,8 @@ TEST_F(MaintenanceTest, BackingUpOntoAFileSQLiteKeepsBesideTheDatabaseIsRefused)
     for (const QString& target :
          {folder.file("almanor2002.mdb-journal"), folder.file("almanor2002.mdb-wal"), shm,
           elsewhere.filePath("program/almanor2002.mdb-journal"), elsewhere.filePath("index.mdb"),
-          elsewhere.filePath("database.mdb")}) {
+          elsewhere.filePath("database.mdb"), elsewhere.filePath("journal.mdb"), elsewhere.filePath("journal link.mdb"),
+          elsewhere.filePath("hard.mdb")}) {
         SCOPED_TRACE(target.toStdString());
         test::clear();
         test::answerFile(target);
@@ -448,16 +455,20 @@ TEST_F(MaintenanceTest, ADatabaseGoneOrReplacedIsNamedAndNothingIsWritten) {
     }
 }
 
-// What a backup cut short by a crash left beside the target goes with the next backup there.
-TEST_F(MaintenanceTest, ACrashedBackupsLeftoverGoesWithTheNextBackup) {
+// A file of the user's beside the target, named as a temporary file might
+// be, is not the program's: a backup leaves it as it is.
+TEST_F(MaintenanceTest, ABackupLeavesTheUsersFilesBesideTheTargetAsTheyAre) {
     QTemporaryDir elsewhere;
     const QString target = elsewhere.filePath("copy.mdb");
-    writeFile(platform::partialBackupPath(target), "half a copy");
+    writeFile(target + ".partial", "my own file");
+    writeFile(elsewhere.filePath(".copy.mdb.0123456789abcdef.kinfolio-partial"), "mine too");
     test::answerFile(target);
     backUp();
     EXPECT_EQ(test::texts(), QStringList());
     EXPECT_EQ(people(target), 100);
-    EXPECT_EQ(entries(elsewhere.path()), QStringList{"copy.mdb"});
+    EXPECT_EQ(entries(elsewhere.path()),
+              (QStringList{".copy.mdb.0123456789abcdef.kinfolio-partial", "copy.mdb", "copy.mdb.partial"}));
+    EXPECT_EQ(contents(target + ".partial"), "my own file");
 }
 
 // A backup writes nothing beside the database: one from a program folder
@@ -495,7 +506,8 @@ TEST_F(MaintenanceTest, ABackupCutShortLeavesNothingBehindAfterTheNextStartOrBac
         backUp();
         ASSERT_TRUE(setFolderImmutable(folder.path(), false));
         platform::watchBackupSteps({});
-        ASSERT_EQ(entries(elsewhere.path()), QStringList{"cut.mdb.partial"});
+        ASSERT_EQ(entries(elsewhere.path()), partialsOf(elsewhere.filePath("cut.mdb")));
+        ASSERT_EQ(entries(elsewhere.path()).size(), 1);
         test::clear();
         if (restart) {
             kinfolio::stop();
@@ -513,11 +525,11 @@ TEST_F(MaintenanceTest, ABackupCutShortLeavesNothingBehindAfterTheNextStartOrBac
 }
 
 // The record a backup keeps of its copy is a file anyone may write: what it
-// names is removed only where it is a backup's own copy, never the database
-// (under any name) nor any other file.
+// names is removed only where it is the very file the backup made, never the
+// database (under any name) nor any other file, though named as the
+// program names its temporary files.
 TEST_F(MaintenanceTest, ABackupsRecordRemovesNothingButTheCopyItNames) {
     QTemporaryDir elsewhere;
-    const QString cut = elsewhere.filePath("cut.mdb.partial");
     struct Killed {};
     platform::watchBackupSteps([](platform::BackupStep step, const QString&) {
         if (step == platform::BackupStep::Flush) throw Killed{};
@@ -526,26 +538,40 @@ TEST_F(MaintenanceTest, ABackupsRecordRemovesNothingButTheCopyItNames) {
     backUp();
     platform::watchBackupSteps({});
     ASSERT_EQ(stateKept().size(), 1);
+    ASSERT_EQ(partialsOf(elsewhere.filePath("cut.mdb")).size(), 1);
+    const QString cut = elsewhere.filePath(partialsOf(elsewhere.filePath("cut.mdb")).value(0));
     const QString record = state.filePath("Kinfolio/" + stateKept().value(0));
+    const QByteArray kept = contents(record);
+    const QByteArray madeFile = kept.mid(kept.indexOf('\n'));  // the device and inode of the file it made
+    ASSERT_TRUE(kept.startsWith(QFile::encodeName(cut) + "\n")) << kept.toStdString();
 
     const QString notes = elsewhere.filePath("notes.txt");
     writeFile(notes, "my notes");
-    const QString hardLink = elsewhere.filePath("hard.mdb.partial");
+    const QString hardLink = elsewhere.filePath(".hard.mdb.0000000000000001.kinfolio-partial");
     ASSERT_EQ(::link(QFile::encodeName(folder.database()).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const QString lookalike = elsewhere.filePath(".cut.mdb.0000000000000002.kinfolio-partial");
+    writeFile(lookalike, "the user's");
     const ino_t database = inodeOf(folder.database());
     const struct {
+        QByteArray record;
         QString named;
         bool removed;
-    } cases[] = {{folder.database(), false}, {notes, false}, {hardLink, false}, {cut, true}};
-    for (const auto& [named, removed] : cases) {
-        SCOPED_TRACE(named.toStdString());
-        writeFile(record, QFile::encodeName(named));
+    } cases[] = {{QFile::encodeName(folder.database()), folder.database(), false},
+                 {QFile::encodeName(notes), notes, false},
+                 {QFile::encodeName(hardLink), hardLink, false},
+                 {QFile::encodeName(lookalike), lookalike, false},
+                 {QFile::encodeName(lookalike) + madeFile, lookalike, false},
+                 {kept, cut, true}};
+    for (const auto& [text, named, removed] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        writeFile(record, text);
         platform::removeLeftoverBackup(folder.database());
         EXPECT_EQ(QFileInfo::exists(named), !removed);
         EXPECT_EQ(stateKept(), QStringList());
     }
     EXPECT_EQ(inodeOf(folder.database()), database);
     EXPECT_EQ(contents(notes), "my notes");
+    EXPECT_EQ(contents(lookalike), "the user's");
     EXPECT_EQ(people(folder.database()), 100);
 }
 
@@ -616,7 +642,10 @@ TEST_F(MaintenanceTest, ABackupIsFlushedWholeBeforeItIsRenamedIntoPlace) {
     QTemporaryDir elsewhere;
     test::answerFile(elsewhere.filePath("copy.mdb"));
     backUp();
-    EXPECT_EQ(steps, (QStringList{"flush copy.mdb.partial, 100 people", "rename copy.mdb.partial, 100 people"}));
+    ASSERT_EQ(steps.size(), 2);
+    EXPECT_TRUE(steps[0].startsWith("flush .copy.mdb.") && steps[0].endsWith(".kinfolio-partial, 100 people"))
+        << steps[0].toStdString();
+    EXPECT_EQ(steps[1], QString(steps[0]).replace("flush", "rename"));
     EXPECT_EQ(people(elsewhere.filePath("copy.mdb")), 100);
 }
 

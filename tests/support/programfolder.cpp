@@ -2,6 +2,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/data/database.h"
+#include "platform/data/fileBeside.h"
 #include "platform/data/fileCheck.h"
 #include "platform/desktop/desktop.h"
 #include "platform/widgets/dialogs.h"
@@ -157,6 +158,26 @@ QList<qint64> TempProgramFolder::leafPages(const QString& name) const {
     return pages;
 }
 
+bool TempProgramFolder::damageALeafOfManyPeople(const QVariantMap& more) const {
+    {
+        auto db = open();
+        platform::Transaction t(*db);
+        for (int i = 0; i < 300; ++i) {
+            QVariantMap columns = more;
+            columns.insert("FirstName", QStringLiteral("P%1").arg(i));
+            columns.insert("LastName", "Lee");
+            columns.insert("Notes", QString(100, QChar('n')));
+            if (!columns.contains("Gender")) columns.insert("Gender", "Female");
+            db->exec(QStringLiteral("INSERT INTO People (%1) VALUES (?%2)")
+                         .arg(columns.keys().join(", "), QStringLiteral(", ?").repeated(columns.size() - 1)),
+                     columns.values());
+        }
+        t.commit();
+    }
+    const QList<qint64> leaves = leafPages("People");
+    return leaves.size() > 4 && damagePage(leaves[leaves.size() / 2]);
+}
+
 bool TempProgramFolder::damagePage(qint64 page) const {
     const qint64 size = open()->scalar("PRAGMA page_size").toLongLong();
     if (!platform::Database::closeAll()) return false;
@@ -263,3 +284,11 @@ QAction* ProgramTest::menu(const QString& name) {
 void ProgramTest::clickLabel(QWidget* label) { userInput::click(label, QPoint(2, 2)); }
 
 void ProgramTest::moveMouseOver(QWidget* w) { userInput::moveOver(w, QPoint(2, 2)); }
+
+QStringList partialsOf(const QString& target) {
+    const QDir folder = QFileInfo(target).dir();
+    QStringList found;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (platform::isPartialOf(folder.filePath(name), target)) found << name;
+    return found;
+}

@@ -115,6 +115,10 @@ private:
     EnvironmentScope m_scope{{"XDG_CONFIG_HOME", m_bytes.constData()}};
 };
 
+// The temporary files of writes to the target (a backup, an export, a file
+// kept current) found beside it: what a write cut short left there.
+QStringList partialsOf(const QString& target);
+
 // While it lives, the program's default locale is the one named, and so is
 // the collation locale (through LC_ALL, as the C library takes it).
 class LocaleScope {
@@ -233,6 +237,10 @@ public:
     // the first byte of its header, becomes one no page has. The program's
     // connections let go of the file first; false if it could not be written.
     bool damagePage(qint64 page) const;
+    // Adds 300 people ("P0" to "P299" Lee, with the columns given), enough
+    // for several leaf pages of People, and damages the middle leaf; false
+    // where it could not.
+    bool damageALeafOfManyPeople(const QVariantMap& more = {}) const;
     // Adds a person with the given columns (Gender "Female" unless given;
     // the names may be Null) and returns the new PeopleID.
     qint64 addPerson(const QVariant& first, const QVariant& last, QVariantMap more = {}) const;

@@ -2,6 +2,7 @@
 
 #include "platform/data/changeOnItsThread.h"
 #include "platform/data/databaseFile.h"
+#include "platform/data/fileBeside.h"
 #include "platform/data/fileCheck.h"
 #include "platform/data/oldIndexOrder.h"
 #include "platform/data/salvage.h"
@@ -970,14 +971,26 @@ bool Statement::step() {
     const QString message = QStringLiteral("%1 (%2)").arg(sqliteMessage(h), QString::fromUtf8(m_sql));
     if (detail == SQLITE_CONSTRAINT_UNIQUE || detail == SQLITE_CONSTRAINT_PRIMARYKEY)
         throw DuplicateKeyError(message);
-    const FileTrouble trouble = troubleOfCode(detail, true);
+    FileTrouble trouble = troubleOfCode(detail, true);
+    // SQLite says a full disk only where the system wrote part of a page:
+    // a write refused whole for want of room (a quota, a size limit) is an
+    // I/O error to it, the system's reason kept with the file.
+    if (detail == SQLITE_IOERR_WRITE) {
+        int error = 0;
+        if (sqlite3_file_control(h, "main", SQLITE_FCNTL_LAST_ERRNO, &error) == SQLITE_OK &&
+            failureOf(error) == BackupFailure::DiskFull)
+            trouble = FileTrouble::DiskFull;
+    }
     if (trouble == FileTrouble::Damaged) {
         // Nothing more is written to a file found damaged, so no change rests
         // on what could not be read.
         stopWriting(m_db.path(), NotWritten::Damaged);
         if (goOnInTheSalvagedCopy()) return step();
-        throw DamagedFileError(message, m_db.path());
+        throw DamagedFileError(message, m_db.path(), changeUnderWay() || !sqlite3_stmt_readonly(m_stmt));
     }
+    // The disk has no room for the change (or for what a read sorts).
+    if (trouble == FileTrouble::DiskFull)
+        throw FileTroubleError(m_db.path(), trouble, !sqlite3_stmt_readonly(m_stmt) || !sqlite3_get_autocommit(h));
     // The file was removed or renamed since the connection opened it: the
     // change would go to a file no one sees.
     if (trouble == FileTrouble::Replaced) refuseFor(m_db.path(), troubleOfReplacement(m_db.path()), true);

@@ -44,11 +44,15 @@ public:
 // A read or change that met a page SQLite did not write as it reads it.
 class DamagedFileError : public DbError {
 public:
-    DamagedFileError(const QString& message, const QString& path) : DbError(message), m_path(path) {}
+    DamagedFileError(const QString& message, const QString& path, bool duringChange = false)
+        : DbError(message), m_path(path), m_change(duringChange) {}
     const QString& path() const { return m_path; }
+    // Whether a change met it (rather than a read).
+    bool duringChange() const { return m_change; }
 
 private:
     QString m_path;
+    bool m_change;
 };
 
 // A change refused because the program writes nothing to the database file:

@@ -28,11 +28,18 @@ QString entryOf(const QString& path) {
     return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
 }
 
-// Where the path leads, every symbolic link followed (its own entry where it
-// leads nowhere).
+// Where the path leads, every symbolic link followed, a link to a file that
+// does not exist (yet) too: a journal SQLite makes only while it writes.
 QString targetOf(const QString& path) {
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? entryOf(path) : canonical;
+    if (!canonical.isEmpty()) return canonical;
+    QString at = entryOf(path);
+    for (int links = 0; links < 40; ++links) {
+        const QFileInfo info(at);
+        if (!info.isSymLink()) break;
+        at = entryOf(info.symLinkTarget());
+    }
+    return at;
 }
 
 // The paths of the database file and of those beside it: SQLite keeps them
@@ -65,7 +72,12 @@ FileStamp stampOf(const QString& path) {
 
 bool namesDatabaseFile(const QString& database, const QString& path) {
     const QStringList files = databaseFiles(database);
-    return files.contains(entryOf(path)) || files.contains(targetOf(path));
+    const QString entry = entryOf(path), target = targetOf(path);
+    if (files.contains(entry) || files.contains(target)) return true;
+    // A super-journal SQLite names after the database ("-mj" and a number).
+    for (const QString& base : {entryOf(database), targetOf(database)})
+        if (entry.startsWith(base + QLatin1String("-mj")) || target.startsWith(base + QLatin1String("-mj"))) return true;
+    return false;
 }
 
 bool isDatabaseFile(const QString& database, const QString& path) {

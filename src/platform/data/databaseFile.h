@@ -30,9 +30,10 @@ struct FileStamp {
 FileStamp stampOf(const QString& path);
 
 // Whether the path names the database file or one SQLite keeps beside it for
-// it (its journal, write-ahead log and shared-memory index), whether that
-// file exists now or not: by the path's own entry, with the links to its
-// folder followed, or by where the path leads as a symbolic link.
+// it (its journal, super-journal, write-ahead log and shared-memory index),
+// whether that file exists now or not: by the path's own entry, with the
+// links to its folder followed, or by where the path leads as a symbolic
+// link, a link to a file that does not exist yet too.
 bool namesDatabaseFile(const QString& database, const QString& path);
 
 // Whether the file at the path is the database file or one SQLite keeps

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSet>
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +19,13 @@ namespace platform {
 
 namespace {
 
-const QString kPartialSuffix = QStringLiteral(".partial");
+// A temporary file is named after its target, hidden, with a random part and
+// this ending: a name no one else's file has, so that the program never takes
+// or removes a file of the user's.
+const QString kPartialEnding = QStringLiteral(".kinfolio-partial");
+// The part of the target's name kept in the temporary file's, so that its
+// name stays within the longest name a folder takes.
+constexpr qsizetype kNameKept = 40;
 
 std::function<void(BackupStep, const QString&)>& backupStepWatcher() {
     static std::function<void(BackupStep, const QString&)> watcher;
@@ -69,22 +76,44 @@ void setUnderWay(const QString& record, bool underWay) {
         writesUnderWay.remove(record);
 }
 
-// A write whose record cannot be kept goes ahead all the same: what it leaves
-// if cut short is replaced by the next write to the same target.
-void recordWrite(const QString& record, const QString& partial) {
+// The record names the temporary file before it is made, then the file the
+// write made (its device and inode), so that only that file is ever removed
+// by it. A write whose record cannot be kept goes ahead all the same: what it
+// leaves if cut short is a hidden file no one else's file is named like.
+void recordWrite(const QString& record, const QString& partial, const struct stat* made = nullptr) {
     QDir().mkpath(stateFolder());
     QFile file(record);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(QFile::encodeName(QFileInfo(partial).absoluteFilePath()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    QByteArray text = QFile::encodeName(QFileInfo(partial).absoluteFilePath());
+    if (made) text += '\n' + QByteArray::number(quint64(made->st_dev)) + ' ' + QByteArray::number(quint64(made->st_ino));
+    file.write(text);
 }
 
-// The record is outside input: only a file that really is a temporary file
-// of such a write is removed by what it names. A symbolic link is no such
-// file, and neither is the database under any name.
-bool isLeftoverWrite(const QString& database, const QString& path) {
+bool isPartialName(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    return name.startsWith(QLatin1Char('.')) && name.endsWith(kPartialEnding);
+}
+
+// The record is outside input: only the file the write made is removed by
+// what it names, under a temporary file's name: the same file (device and
+// inode) where the record has it, else an empty one (made, nothing written
+// yet, when the write was cut short). A symbolic link is no such file, and
+// neither is the database under any name.
+bool isLeftoverWrite(const QString& database, const QString& path, const QList<QByteArray>& made) {
     struct stat st {};
-    return path.endsWith(kPartialSuffix) && ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
-           S_ISREG(st.st_mode) && !namesDatabaseFile(database, path) && !isDatabaseFile(database, path);
+    if (!isPartialName(path) || ::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        namesDatabaseFile(database, path) || isDatabaseFile(database, path))
+        return false;
+    if (made.size() != 2) return st.st_size == 0;
+    return made[0].toULongLong() == quint64(st.st_dev) && made[1].toULongLong() == quint64(st.st_ino);
+}
+
+// A new name for the temporary file of a write to the target, beside it.
+QString newPartialPath(const QString& target) {
+    const QFileInfo info(target);
+    const QString random = QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, QLatin1Char('0'));
+    return info.dir().filePath(QLatin1Char('.') + info.fileName().left(kNameKept) + QLatin1Char('.') + random +
+                               kPartialEnding);
 }
 
 // The permissions of the file at the path, or `otherwise` where there is none.
@@ -166,7 +195,11 @@ void watchBackupSteps(std::function<void(BackupStep, const QString& path)> watch
     backupStepWatcher() = std::move(watcher);
 }
 
-QString partialBackupPath(const QString& target) { return target + kPartialSuffix; }
+bool isPartialOf(const QString& partial, const QString& target) {
+    const QFileInfo info(target);
+    return isPartialName(partial) && QFileInfo(partial).dir() == info.dir() &&
+           QFileInfo(partial).fileName().startsWith(QLatin1Char('.') + info.fileName().left(kNameKept) + QLatin1Char('.'));
+}
 
 void removeLeftoverBackup(const QString& database) {
     const QString prefix = recordPrefix(database);
@@ -176,43 +209,50 @@ void removeLeftoverBackup(const QString& database) {
         QFile record(QDir(stateFolder()).filePath(name));
         if (isUnderWay(record.fileName())) continue;
         if (!record.open(QIODevice::ReadOnly)) continue;
-        const QString partial = QFile::decodeName(record.readAll());
+        const QList<QByteArray> lines = record.readAll().split('\n');
         record.close();
-        if (isLeftoverWrite(database, partial)) QFile::remove(partial);
+        const QString partial = QFile::decodeName(lines.value(0));
+        if (isLeftoverWrite(database, partial, lines.value(1).split(' '))) QFile::remove(partial);
         record.remove();
     }
 }
 
 BackupResult writeBeside(const QString& database, const QString& target,
                          const std::function<BackupFailure(const QString& partial)>& write, Replace replace) {
-    // Neither the temporary file nor the target may be an entry of the
-    // database or of a file SQLite keeps beside it, nor lead to one. A hard
-    // link to the database may be replaced: that leaves the database's own
-    // entry and inode as they were.
-    const QString partial = partialBackupPath(target);
-    if (namesDatabaseFile(database, target) || namesDatabaseFile(database, partial)) return {BackupFailure::SameFile};
+    // The target may not be the database or a file SQLite keeps beside it,
+    // by its name, by a symbolic link (one that leads nowhere yet included)
+    // or as a hard link to one.
+    if (namesDatabaseFile(database, target) || isDatabaseFile(database, target)) return {BackupFailure::SameFile};
     if (QFileInfo(target).isDir()) return {BackupFailure::TargetIsFolder};
-    // The file is written under one fixed name beside the target, so that
-    // what a crash left there is replaced by the next write, not left behind.
-    const QString record = writeRecord(database, partial);
-    if (isUnderWay(record)) return {BackupFailure::Other};  // the same target, from another thread
     removeLeftoverBackup(database);
-    if (QFileInfo(partial).isFile() && !QFile::remove(partial)) return {failureOf(errno)};
-    setUnderWay(record, true);
+    // A mode for the file the target's name leads to, read before anything
+    // is made: a file replaced keeps its permissions; a new one is readable by all.
+    const mode_t mode = permissionsOr(target, 0644);
+    // The temporary file is made new under a name of its own (never a file
+    // that has it already), its record kept meanwhile.
+    QString partial, record;
+    for (int tries = 0;; ++tries) {
+        partial = newPartialPath(target);
+        if (namesDatabaseFile(database, partial)) continue;
+        record = writeRecord(database, partial);
+        setUnderWay(record, true);
+        recordWrite(record, partial);
+        const int fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int error = errno;
+        if (fd >= 0) {
+            struct stat made {};
+            if (::fstat(fd, &made) == 0) recordWrite(record, partial, &made);
+            ::close(fd);
+            break;
+        }
+        QFile::remove(record);
+        setUnderWay(record, false);
+        if (error != EEXIST || tries >= 8) return {failureOf(error)};
+    }
     struct UnderWay {
         const QString& record;
         ~UnderWay() { setUnderWay(record, false); }
     } underWay{record};
-    recordWrite(record, partial);
-    // A file replaced keeps its permissions; a new one is readable by all.
-    const mode_t mode = permissionsOr(target, 0644);
-    const int fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        const BackupFailure why = failureOf(errno);
-        QFile::remove(record);  // what has the temporary name is not this run's
-        return {why};
-    }
-    ::close(fd);
     BackupFailure why = write(partial);
     if (why == BackupFailure::None) why = syncFile(partial);
     if (why == BackupFailure::None && ::chmod(QFile::encodeName(partial).constData(), mode) != 0)

@@ -3,8 +3,11 @@
 // (a backup, an export) or one of its own: each is written under a temporary
 // name beside its target, flushed to the disk and renamed into place only once
 // whole, so the target holds the old file or the whole new one. The database
-// itself, a file SQLite keeps beside it, or a link to either is never a target.
-// What a write cut short leaves is removed at the next start or write.
+// itself, a file SQLite keeps beside it, or a link to either (symbolic or
+// hard) is never a target. The temporary file is the program's own: a hidden
+// name with a random part that no one else's file has, made new by the write.
+// What a write cut short leaves is removed at the next start or write, and
+// nothing else: only the very file the write made.
 
 #include <QString>
 #include <functional>
@@ -34,11 +37,13 @@ struct BackupResult {
 // Why the system refused a write (an errno value), as the user can act on it.
 BackupFailure failureOf(int error);
 
-// The temporary file a write to the target goes through.
-QString partialBackupPath(const QString& target);
+// Whether the path is the name of a temporary file of a write to the target
+// (".NAME.RANDOM.kinfolio-partial" beside it).
+bool isPartialOf(const QString& partial, const QString& target);
 
-// Writes the target through partialBackupPath(target): `write` fills that
-// file (made empty, readable by this user only) and says why it could not;
+// Writes the target through a temporary file beside it, made new under a
+// name of its own: `write` fills that file (made empty, readable by this user
+// only) and says why it could not;
 // the file is then flushed, given the target's permissions (a new file is
 // readable by all) and renamed over the target. On any failure the target
 // stays as it was and the temporary file goes. While it is written, its name

@@ -38,6 +38,8 @@ FileTrouble troubleOfCode(int resultCode, bool wasADatabase) {
         return FileTrouble::None;
     case SQLITE_READONLY:
         return FileTrouble::CannotWrite;
+    case SQLITE_FULL:
+        return FileTrouble::DiskFull;
     // A file read as a database before whose header SQLite no longer
     // takes is damaged, not another kind of file.
     case SQLITE_NOTADB:
@@ -77,6 +79,8 @@ QString troubleWords(FileTrouble trouble) {
         return QStringLiteral("was left in the middle of a save and can be opened once it can be written");
     case FileTrouble::CannotWrite:
         return QStringLiteral("cannot be written");
+    case FileTrouble::DiskFull:
+        return QStringLiteral("cannot grow: its disk is full");
     case FileTrouble::InUse:
         return QStringLiteral("is in use by another program");
     case FileTrouble::CannotOpen:
@@ -110,8 +114,10 @@ std::optional<QString> fileFailureWords() {
         return changeNotSaved(e.path(),
                               e.reason() == NotWritten::Damaged ? FileTrouble::Damaged : FileTrouble::CannotWrite);
     } catch (const DamagedFileError& e) {
+        // A change that met the damage hears, after the notice, what became
+        // of it, as a change refused on a file found damaged before does.
         sayNotWritten(e.path(), NotWritten::Damaged);
-        return QString();
+        return e.duringChange() ? changeNotSaved(e.path(), FileTrouble::Damaged) : QString();
     } catch (const FileTroubleError& e) {
         return e.duringChange() ? changeNotSaved(e.path(), e.trouble()) : fileSentence(e.path(), e.trouble());
     } catch (...) {

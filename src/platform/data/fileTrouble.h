@@ -18,6 +18,7 @@ enum class FileTrouble {
     CutShort,      // shorter than its header says
     LeftInASave,   // a journal beside it that this user cannot roll back
     CannotWrite,   // SQLite or the system refuses to write it
+    DiskFull,      // it cannot grow: the disk (or this user's share of it) is full
     InUse,         // another program holds a lock on it
     CannotOpen,
     CannotRead,

@@ -89,7 +89,9 @@ TEST_F(RepairBesideTest, TheKeptFileIsFlushedFirstAndNoWriterGetsInUntilTheEnd) 
     platform::watchBackupSteps({});
     ASSERT_TRUE(done.ok());
     ASSERT_TRUE(done.repaired);
-    const QString partial = platform::partialBackupPath(done.damagedCopy);
+    ASSERT_FALSE(steps.empty());
+    const QString partial = steps.front().second;
+    EXPECT_TRUE(platform::isPartialOf(partial, done.damagedCopy)) << partial.toStdString();
     using Step = std::pair<platform::BackupStep, QString>;
     EXPECT_EQ(steps, (std::vector<Step>{{platform::BackupStep::Flush, partial},
                                         {platform::BackupStep::Rename, partial},
