@@ -164,6 +164,10 @@ std::function<void(bool)>& lockWaitObserver() {
     static std::function<void(bool)> observer;
     return observer;
 }
+std::function<void()>& lockRefusedObserver() {
+    static std::function<void()> observer;
+    return observer;
+}
 thread_local bool lockWaitShown = false;  // true on the window's thread alone
 
 // The wait for another program's lock is over, the lock taken or given up.
@@ -198,6 +202,7 @@ int waitForLock(void* limit, int count) {
     const bool windowsThread = app && QThread::currentThread() == app->thread();
     if (lockWaited >= most) {
         lockWaitOver();
+        if (windowsThread && lockRefusedObserver()) lockRefusedObserver()();
         return 0;
     }
     QElapsedTimer step;
@@ -399,6 +404,8 @@ void whenCommitted(std::function<void(const QString& path, const QSet<QString>& 
 void setLockWaitMs(int ms) { lockWait() = ms; }
 
 void onWaitForLock(std::function<void(bool)> observer) { lockWaitObserver() = std::move(observer); }
+
+void onLockRefused(std::function<void()> observer) { lockRefusedObserver() = std::move(observer); }
 
 
 OpenedOn Database::openedOnNow() const {

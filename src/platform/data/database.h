@@ -136,6 +136,9 @@ void setLockWaitMs(int ms);
 // another program's lock (true) and that it goes on (false): whoever shows
 // the wait listens.
 void onWaitForLock(std::function<void(bool waiting)> observer);
+// Told, on the window's thread, that a read or change gave up waiting for
+// another program's lock: it is refused, and what refuses it is said next.
+void onLockRefused(std::function<void()> observer);
 
 // One connection to the database file. Every open Database of the program is
 // known, so compaction can close them all and have them reopen afterwards.
