@@ -754,7 +754,9 @@ void FrmNew::WritePersonFields() {
         m_rsPeople->setField(f.column, personEditor::storedValue(f, boxText(ctl<QWidget>(f.box))));
 }
 
+// One change from the insert to taking a refused row out of the browse set.
 void FrmNew::SaveNewPerson() {
+    const platform::ChangeUnderWay change;
     if (!m_rsPeople) platform::refuseChangeUnread(shared::databasePath(), QStringLiteral("The people could not be read."));
     const std::optional<qint64> shown =
         m_rsPeople->hasCurrent() ? std::optional<qint64>(m_rsPeople->bookmark()) : std::nullopt;

@@ -17,6 +17,7 @@
 #include "reminders/modTextNotices.h"
 #include "calendar/modCalVariables.h"
 #include "platform/widgets/guard.h"
+#include "platform/widgets/keptInput.h"
 #include "platform/sound/sound.h"
 #include "platform/desktop/system.h"
 #include "shared/globals.h"
@@ -100,6 +101,7 @@ void showTheWaitForTheCheck() {
     };
     platform::onWaitForCheck(showTheWait);
     platform::onWaitForLock(showTheWait);
+    platform::keepInputThroughRefusedWaits();
 }
 
 bool start(const QString& programFolder, const StartOptions& options) {

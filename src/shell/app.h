@@ -17,8 +17,10 @@ struct StartOptions {
 // start (no usable database, a refused date or a second copy), after saying why.
 bool start(const QString& programFolder, const StartOptions& options = {});
 
-// A change that waits for the check of the whole file shows the wait
-// pointer while it waits (the start sets this).
+// A change that waits for the check of the whole file, or for another
+// program's lock, shows the wait pointer while it waits, and input given
+// during a wait for a lock that is given up is kept through the refusal's
+// message (the start sets this).
 void showTheWaitForTheCheck();
 
 // True while the main window is loaded.

@@ -6,6 +6,7 @@
 #include "platform/data/sqliteCalls.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPromise>
 #include <algorithm>
@@ -34,6 +35,7 @@ struct Change {
     std::mutex guard;       // over the connection, shared with the thread
     sqlite3* db = nullptr;  // while the change runs, so that a stop can interrupt it
     QFuture<bool> done;
+    qint64 lockWaited = 0;  // over all its statements, on its thread
 };
 
 std::vector<std::shared_ptr<Change>>& changes() {
@@ -54,12 +56,16 @@ std::function<void(std::stop_token)>& beforeEach() {
     return *step;
 }
 
-// Another program's lock is waited for as the pages wait for it, but no
-// longer than until the change is stopped.
-int waitUnlessStopped(void* change, int attempts) {
+// Another program's lock is waited for as the pages wait for it, the wait
+// counted over the whole change, but no longer than until it is stopped.
+int waitUnlessStopped(void* change, int) {
     constexpr int kStepMs = 10;
-    if (attempts * kStepMs >= lockWaitMs() || static_cast<Change*>(change)->stop.stop_requested()) return 0;
+    auto* c = static_cast<Change*>(change);
+    if (c->lockWaited >= lockWaitMs() || c->stop.stop_requested()) return 0;
+    QElapsedTimer step;
+    step.start();
     sqlite3_sleep(kStepMs);
+    c->lockWaited += std::max<qint64>(step.elapsed(), 1);
     return 1;
 }
 

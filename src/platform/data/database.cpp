@@ -165,6 +165,10 @@ std::function<void(bool)>& lockWaitObserver() {
     static std::function<void(bool)> observer;
     return observer;
 }
+std::function<void()>& lockRefusedObserver() {
+    static std::function<void()> observer;
+    return observer;
+}
 thread_local bool lockWaitShown = false;  // true on the window's thread alone
 
 // The wait for another program's lock is over, the lock taken or given up.
@@ -173,40 +177,62 @@ void lockWaitOver() {
     if (lockWaitObserver()) lockWaitObserver()(false);
 }
 
-// Waits for another program's lock, `limit` milliseconds at most. On the
-// window's thread the wait runs the event loop in short steps: the window
-// repaints and its timers run, and the user's input waits for the change.
+// How long a connection waits for another program's lock: the program's
+// wait (lockWaitMs, as it is at the time), or a wait of its own (ShortLockWait).
+constexpr std::intptr_t kTheProgramsWait = -1;
+
+// What this thread has waited for other programs' locks: in the change under
+// way (ChangeUnderWay), which all its statements share, or else in the
+// statement that waits.
+thread_local qint64 lockWaited = 0;
+
+// Waits for another program's lock, for the connection's wait at most,
+// counted over every statement of the change under way. On the window's
+// thread the wait runs the event loop in short steps: the window repaints
+// and its timers run, and the user's input waits for the change.
 int waitForLock(void* limit, int count) {
-    constexpr int kStepMs = 20;
-    thread_local QElapsedTimer waited;
-    if (count == 0) waited.start();
+    constexpr qint64 kStepMs = 20;
+    thread_local QElapsedTimer statement;
+    if (count == 0) {
+        statement.start();
+        if (!changeUnderWay()) lockWaited = 0;
+    }
+    const auto own = reinterpret_cast<std::intptr_t>(limit);
+    const qint64 most = own == kTheProgramsWait ? lockWaitMs() : qint64(own);
     QCoreApplication* app = QCoreApplication::instance();
     const bool windowsThread = app && QThread::currentThread() == app->thread();
-    if (waited.elapsed() >= qint64(reinterpret_cast<std::intptr_t>(limit))) {
+    if (lockWaited >= most) {
         lockWaitOver();
+        if (windowsThread && lockRefusedObserver()) lockRefusedObserver()();
         return 0;
     }
+    QElapsedTimer step;
+    step.start();
     // The first milliseconds (the commit of the program's own count of the
     // statistics, on its thread) are waited without running the events: a
     // page that is closing in the middle of an event goes on as it was.
     constexpr qint64 kQuietMs = 50;
-    if (windowsThread && waited.elapsed() < kQuietMs) {
+    if (windowsThread && statement.elapsed() < kQuietMs) {
         sqlite3_sleep(1);
-        return 1;
-    }
-    if (windowsThread) {
+    } else if (windowsThread) {
         if (!std::exchange(lockWaitShown, true) && lockWaitObserver()) lockWaitObserver()(true);
         QEventLoop loop;
-        QTimer::singleShot(kStepMs, &loop, &QEventLoop::quit);
+        QTimer::singleShot(int(std::min(kStepMs, most - lockWaited)), &loop, &QEventLoop::quit);
+        // A wait that an event run meanwhile meets is its own.
+        const QElapsedTimer thisStatement = statement;
+        const qint64 waitedSoFar = lockWaited;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        statement = thisStatement;
+        lockWaited = waitedSoFar;
     } else {
-        sqlite3_sleep(kStepMs);
+        sqlite3_sleep(int(std::min(kStepMs, most - lockWaited)));
     }
+    lockWaited += std::max<qint64>(step.elapsed(), 1);
     return 1;
 }
 
-void waitForLocks(sqlite3* db, int ms) {
-    sqlite3_busy_handler(db, waitForLock, reinterpret_cast<void*>(std::intptr_t(ms)));
+void waitForLocks(sqlite3* db, std::intptr_t ms = kTheProgramsWait) {
+    sqlite3_busy_handler(db, waitForLock, reinterpret_cast<void*>(ms));
 }
 
 // Throws the error of the file's trouble: the file gone or taken by
@@ -232,7 +258,7 @@ sqlite3* openConnection(const QByteArray& name, int flags) {
         sqlite3_close(db);
         return nullptr;
     }
-    waitForLocks(db, lockWaitMs());
+    waitForLocks(db);
     useNameCollation(db);
     sqlite3_update_hook(db, rowChanged, db);
     sqlite3_rollback_hook(db, changesUndone, db);
@@ -359,9 +385,14 @@ namespace {
 thread_local int changesUnderWay = 0;
 }
 
-ChangeUnderWay::ChangeUnderWay() { ++changesUnderWay; }
+// A change begins and ends with nothing waited for yet.
+ChangeUnderWay::ChangeUnderWay() {
+    if (changesUnderWay++ == 0) lockWaited = 0;
+}
 
-ChangeUnderWay::~ChangeUnderWay() { --changesUnderWay; }
+ChangeUnderWay::~ChangeUnderWay() {
+    if (--changesUnderWay == 0) lockWaited = 0;
+}
 
 bool changeUnderWay() { return changesUnderWay > 0; }
 
@@ -374,6 +405,8 @@ void whenCommitted(std::function<void(const QString& path, const QSet<QString>& 
 void setLockWaitMs(int ms) { lockWait() = ms; }
 
 void onWaitForLock(std::function<void(bool)> observer) { lockWaitObserver() = std::move(observer); }
+
+void onLockRefused(std::function<void()> observer) { lockRefusedObserver() = std::move(observer); }
 
 
 OpenedOn Database::openedOnNow() const {
@@ -474,7 +507,7 @@ void Database::open() {
         refuseFor(m_path, trouble == FileTrouble::None ? FileTrouble::CannotOpen : trouble);
     }
     restoreIndexOrderOnFirstOpening(m_path, db, lockWaitMs());
-    waitForLocks(db, lockWaitMs());  // the restore waits its own way meanwhile
+    waitForLocks(db);  // the restore waits its own way meanwhile
     if (sqlite3_db_readonly(db, "main") != 0 && notWritten(m_path) == NotWritten::Written)
         stopWriting(m_path, NotWritten::CannotWrite);
     // A new connection starts with an empty page cache: reading the file
@@ -650,7 +683,7 @@ ShortLockWait::ShortLockWait(Database& db, int ms) : m_db(db) { waitForLocks(db.
 
 // A connection reopened meanwhile waits as every new one does already.
 ShortLockWait::~ShortLockWait() {
-    if (m_db.m_db) waitForLocks(m_db.m_db, lockWaitMs());
+    if (m_db.m_db) waitForLocks(m_db.m_db);
 }
 
 // A begin inside a transaction of this connection opens a savepoint in it.

@@ -73,7 +73,8 @@ private:
 
 // A change the user asked for, from its first read to its end (a save, a
 // delete, a setting stored): while one is under way on this thread, a file
-// found gone refuses the change, though the step that finds it only reads.
+// found gone refuses the change, though the step that finds it only reads,
+// and its statements share one wait for another program's lock (lockWaitMs).
 class ChangeUnderWay {
 public:
     ChangeUnderWay();
@@ -129,7 +130,9 @@ enum class ReadBy { Map, PageCache };
 void whenCommitted(std::function<void(const QString& path, const QSet<QString>& tables)> listener);
 
 // How long a connection waits for another program's lock before it gives up
-// (5 s unless set otherwise). On the window's thread the wait runs the event
+// (5 s unless set otherwise): in all, the waits of every statement of a
+// change under way (ChangeUnderWay, a Transaction) added together; outside a
+// change, for each statement. On the window's thread the wait runs the event
 // loop: the window repaints and its timers run, and the user's input waits.
 int lockWaitMs();
 void setLockWaitMs(int ms);
@@ -137,6 +140,9 @@ void setLockWaitMs(int ms);
 // another program's lock (true) and that it goes on (false): whoever shows
 // the wait listens.
 void onWaitForLock(std::function<void(bool waiting)> observer);
+// Told, on the window's thread, that a read or change gave up waiting for
+// another program's lock: it is refused, and what refuses it is said next.
+void onLockRefused(std::function<void()> observer);
 
 // One connection to the database file. Every open Database of the program is
 // known, so compaction can close them all and have them reopen afterwards.

@@ -1,6 +1,7 @@
 #include "platform/widgets/dialogs.h"
 
 #include "platform/widgets/controls.h"
+#include "platform/widgets/keptInput.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <deque>
 
 namespace platform::dialogs {
@@ -105,6 +107,15 @@ Answer msgBox(const QString& text, Buttons buttons, const QString& title, Layer 
         const auto box = messageBox(text, buttons, t, nullptr, layer);
         state().shown << test::Shown{"msgbox", t, shownText(*box), buttons, {}, {},
                                      box->windowFlags().testFlag(Qt::WindowStaysOnTopHint)};
+        // Input the window system holds meets the box as it meets a shown
+        // one: the box's own event loop takes it, the windows it blocks lose it.
+        if (inputQueued()) {
+            QTimer::singleShot(0, box.get(), [shown = box.get()] {
+                QCoreApplication::processEvents();
+                shown->done(QMessageBox::Ok);
+            });
+            box->exec();
+        }
         if (state().answers.empty()) return firstAnswer(buttons);
         const Answer a = state().answers.front();
         state().answers.pop_front();

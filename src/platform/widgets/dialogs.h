@@ -1,7 +1,9 @@
 #pragma once
 // Message boxes, input boxes, file dialogs and the printer dialog all go
 // through here. The program shows real Qt dialogs; a test switches on test
-// mode, queues the answers beforehand and reads back what was shown.
+// mode, queues the answers beforehand and reads back what was shown. A
+// message shown while the window system holds input still to deliver opens
+// for a moment in test mode too, so that the input meets it as on screen.
 
 #include <QIcon>
 #include <QString>

@@ -1,15 +1,19 @@
 #include "platform/data/database.h"
+#include "platform/data/changeOnItsThread.h"
 #include "programfolder.h"
 #include "openFiles.h"
 #include "readableDatabase.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTest>
 #include <QTime>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <sqlite3.h>
@@ -324,6 +328,54 @@ TEST(LockedFile, LookingAtTheFileLeavesEveryConnectionItsLock) {
         looks[look](folder.database());
         EXPECT_FALSE(anotherProgramTakesTheFile(folder.database())) << "the program's lock was dropped";
         holding->rollback();
+    }
+}
+
+// Another program writes, then goes on reading, while a change of the
+// program's waits: the change's begin waits for the write and its commit for
+// the read, both out of one wait of lockWaitMs, on the window's thread as on
+// a change's own.
+TEST(LockedFile, EveryStatementOfAChangeWaitsOutOfOneWait) {
+    const std::function<bool(const QString&)> changes[] = {
+        [](const QString& path) {
+            Database db(path);
+            try {
+                platform::Transaction change(db);
+                db.exec("UPDATE Options SET Theme = 2");
+                change.commit();
+                return true;
+            } catch (const platform::FileInUseError&) {
+                return false;
+            }
+        },
+        [](const QString& path) {
+            QFuture<bool> done = platform::changeOnItsThread(
+                path, [](platform::ThreadConnection& db) { db.exec("UPDATE Options SET Theme = 2"); });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 10000));
+            return done.result();
+        },
+    };
+    constexpr int kWaitMs = 1000;
+    const int lockWait = platform::lockWaitMs();
+    platform::setLockWaitMs(kWaitMs);
+    const auto restore = qScopeGuard([&] { platform::setLockWaitMs(lockWait); });
+    for (std::size_t change = 0; change < std::size(changes); ++change) {
+        SCOPED_TRACE(change);
+        TempProgramFolder folder;
+        folder.open()->canWrite();  // asked once, before the other program holds the file
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(folder.database()).constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QTimer::singleShot(kWaitMs * 4 / 5, [other] {
+            sqlite3_exec(other, "COMMIT; BEGIN; SELECT count(*) FROM People;", nullptr, nullptr, nullptr);
+        });
+        QElapsedTimer took;
+        took.start();
+        EXPECT_FALSE(changes[change](folder.database()));
+        EXPECT_LT(took.elapsed(), kWaitMs * 7 / 5);
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_NE(folder.open()->scalar("SELECT Theme FROM Options").toInt(), 2);
     }
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+// The user's input given while a change waited for another program's lock.
+// While the change waits, the window system keeps its keys, clicks and
+// closes queued, and they reach the windows once the lock is taken. Where
+// the change gives up instead, the message that says so would take them: a
+// key typed into the window it blocks is lost, a click goes nowhere, a close
+// is refused. So they are kept aside through the message and delivered
+// after it, in the order given, as though the wait had ended in time; only a
+// repeat of the key or click that began the refused change (the same key, a
+// click on the same control or menu item) is dropped, so the change is not
+// asked for again behind the user's back.
+
+namespace platform {
+
+// From now on, input queued when a wait for another program's lock is given
+// up on the window's thread is kept through what the refusal shows. Once.
+void keepInputThroughRefusedWaits();
+
+// Whether the window system holds input (a key, a click, a close) that no
+// window has been given yet.
+bool inputQueued();
+
+}  // namespace platform
