@@ -258,7 +258,10 @@ void Window::ShowModal() {
     m_modalLoop = &loop;
     QPointer<QWidget> guard(w);
     QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
-    if (w->isVisible()) loop.exec(QEventLoop::DialogExec);
+    if (w->isVisible()) {
+        const ActionsAnew ownActions;
+        loop.exec(QEventLoop::DialogExec);
+    }
     if (guard) m_modalLoop = nullptr;
 }
 
