@@ -314,6 +314,16 @@ bool MdiAlmanor::saveSetting(const QString& field, const QVariant& value) {
     }
 }
 
+void MdiAlmanor::rememberSetting(const QString& field, const QVariant& value) {
+    passOver([&] {
+        reopenConnection();
+        const QVariant stored = shared::options::read(*dbMain, field);
+        if (!stored.isNull() && stored.toInt() == value.toInt()) return;
+        const platform::ChangeUnderWay change;
+        shared::options::write(*dbMain, field, value);
+    });
+}
+
 // The check mark on the item of the stored theme; a Null theme is no theme,
 // and no item carries it.
 void MdiAlmanor::checkTheme(const QVariant& theme) {
@@ -364,7 +374,7 @@ void MdiAlmanor::Unload() {
         const int state = WindowState();
         bool writable = false;
         passOver([&] { writable = dbMain->canWrite(); });
-        if (state != Minimized && writable) saveSetting("WindowState", state == Maximized);
+        if (state != Minimized && writable) rememberSetting("WindowState", state == Maximized);
     }
     const auto others = forms::loaded();
     for (platform::Window* w : others)

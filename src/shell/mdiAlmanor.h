@@ -67,6 +67,10 @@ private:
     void reopenConnection();
     // False (after saying why) when the setting could not be written.
     bool saveSetting(const QString& field, const QVariant& value);
+    // Keeps a setting the program remembers for the next start (no change of
+    // the user's): written only where the file holds another value, and
+    // passed over in silence where the file takes it not.
+    void rememberSetting(const QString& field, const QVariant& value);
     void checkTheme(const QVariant& theme);
     void checkToolTips(bool off);
     void refreshDatabaseItems();

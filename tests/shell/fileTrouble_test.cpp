@@ -135,6 +135,9 @@ TEST_F(FileTroubleTest, AFileGoneOrReplacedIsNamedByThePagesTheMenusAndANewPerso
         const QStringList themes = checked("mnuTheme", 6);
         const QStringList tips = checked("mnuToolTips", 2);
         ASSERT_EQ(tips.size(), 1);
+        dlg::clear();
+        userInput::clickRow(names, names->model()->index(0, 0));  // someone is shown
+        ASSERT_TRUE(dlg::texts().isEmpty());
 
         const QString gone = takeAway(swap);
 
@@ -221,7 +224,7 @@ TEST_F(FileTroubleTest, EveryPageAndCommandNamesAFileGoneOrReplaced) {
             dlg::clear();
             action.run();
             settle();
-            EXPECT_EQ(dlg::texts().value(0), gone) << dlg::texts().join("|").toStdString();
+            EXPECT_EQ(dlg::texts(), QStringList{gone});
             for (const char* page : {"frmSpecial", "frmCharts", "frmReminders", "frmAnn", "frmNotice"})
                 forms::unloadByName(page);
             frmIntro().Show();
@@ -230,6 +233,43 @@ TEST_F(FileTroubleTest, EveryPageAndCommandNamesAFileGoneOrReplaced) {
         EXPECT_FALSE(QFile::exists(folder.file("backup.mdb")));
         if (!put.isEmpty()) EXPECT_TRUE(readAll(folder.database()) == put) << "the file in its place was written";
         putBack();
+    }
+}
+
+// Closing the program with the file gone or replaced, whatever page is
+// open, says nothing of a change: the user made none. What the close itself
+// remembers (the window's state) is no change of the user's.
+TEST_F(FileTroubleTest, ACloseOnAFileGoneOrReplacedSaysNothingOfAChange) {
+    const auto intro = [](int option) {
+        return [option] { clickLabel(frmIntro().ctl<platform::Label>("lblOptions", option)); };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> open;
+    } pages[] = {
+        {"the main page", [] {}},
+        {"the contacts page", intro(0)},
+        {"the occasions page", intro(1)},
+        {"the charts page", intro(2)},
+        {"the calendar", intro(3)},
+        {"the person editor", [this] { menu("mnuPersonal")->trigger(); }},
+        {"the anniversary editor", [this] { menu("mnuAnn")->trigger(); }},
+    };
+    for (const Swap& swap : kSwaps) {
+        for (const auto& page : pages) {
+            SCOPED_TRACE(std::string(swap.what) + ", " + page.what);
+            ASSERT_TRUE(startProgram());
+            page.open();
+            // A window state other than the stored one, which the close would store.
+            mdiAlmanor().setWindowStateVb(MdiAlmanor::Maximized);
+            settle();
+            takeAway(swap);
+            dlg::clear();
+            mdiAlmanor().close();
+            EXPECT_FALSE(kinfolio::running());
+            EXPECT_EQ(dlg::texts(), QStringList());
+            putBack();
+        }
     }
 }
 

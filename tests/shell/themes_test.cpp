@@ -119,7 +119,8 @@ TEST_F(ThemesMenuTest, NoStoredThemeChecksNoItem) {
 }
 
 // Settings that cannot be written are reported as any failed write is, and
-// the check marks stay with the stored settings.
+// the check marks stay with the stored settings. The window's state, which
+// the close remembers, is no choice of the user's: the close says nothing of it.
 TEST_F(ThemesMenuTest, SettingsThatCannotBeWrittenAreReported) {
     setOption("WindowState", QVariant());  // so that closing has a state to write
     folder.open()->exec("CREATE TRIGGER refuse BEFORE UPDATE ON Options BEGIN SELECT RAISE(ABORT, 'no'); END");
@@ -136,7 +137,7 @@ TEST_F(ThemesMenuTest, SettingsThatCannotBeWrittenAreReported) {
     EXPECT_EQ(checkedThemes(), QList<int>{0});
     platform::dialogs::test::clear();
     kinfolio::stop();  // the window state is written on the way out
-    EXPECT_EQ(platform::dialogs::test::texts(), error);
+    EXPECT_EQ(platform::dialogs::test::texts(), QStringList());
     EXPECT_EQ(option("ToolTips").toBool(), false);
     EXPECT_EQ(option("Theme").toInt(), 0);
 }

@@ -74,8 +74,11 @@ void adopt(const QString& name, Window* w) {
     if (registry().instances.value(name) == w) ensureLoaded(w);
 }
 
+// A window once unloaded is gone for good (its deletion is under way): a
+// step that still holds it (a Show, a Hide, a modal showing) loads nothing,
+// so the list of loaded windows never takes back a window about to go.
 void ensureLoaded(Window* w) {
-    if (w->m_loaded) return;
+    if (w->m_loaded || w->m_released) return;
     w->m_loaded = true;
     registry().loaded.append(w);
     notify();
@@ -87,6 +90,7 @@ void ensureLoaded(Window* w) {
 namespace detail {
 
 void destroy(Window* w) {
+    w->m_released = true;
     w->widget()->hide();
     if (w->m_modalLoop) w->m_modalLoop->quit();
     registry().loaded.removeAll(w);
@@ -217,6 +221,7 @@ void whenDrawn(QWidget* window, std::function<void()> then) { new DrawnWatch(win
 // ---------------------------------------------------------------- Window
 
 void Window::Show() {
+    if (m_released) return;
     forms::detail::ensureLoaded(this);
     QWidget* w = widget();
     auto* form = dynamic_cast<Form*>(this);
@@ -235,6 +240,7 @@ void Window::Show() {
 }
 
 void Window::Hide() {
+    if (m_released) return;
     if (!m_loaded) forms::detail::ensureLoaded(this);
     if (m_subWindow) m_subWindow->hide();
     widget()->hide();
@@ -248,6 +254,7 @@ bool Window::isShown() const {
 }
 
 void Window::ShowModal() {
+    if (m_released) return;
     forms::detail::ensureLoaded(this);
     QWidget* w = widget();
     w->setWindowModality(Qt::ApplicationModal);
@@ -258,7 +265,10 @@ void Window::ShowModal() {
     m_modalLoop = &loop;
     QPointer<QWidget> guard(w);
     QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
-    if (w->isVisible()) loop.exec(QEventLoop::DialogExec);
+    if (w->isVisible()) {
+        const ActionsAnew ownActions;
+        loop.exec(QEventLoop::DialogExec);
+    }
     if (guard) m_modalLoop = nullptr;
 }
 

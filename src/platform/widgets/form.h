@@ -166,6 +166,7 @@ private:
 
     QString m_name;
     bool m_loaded = false;
+    bool m_released = false;  // unloaded: its deletion is under way
     QList<QObject*> m_controls;
     QHash<QString, QObject*> m_byName;
     QPointer<QMdiSubWindow> m_subWindow;

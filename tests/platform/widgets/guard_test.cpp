@@ -7,6 +7,7 @@
 #include "platform/widgets/guard.h"
 #include "programfolder.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace dlg = platform::dialogs::test;
@@ -44,6 +45,47 @@ TEST(GuardOnADamagedFile, AReadSaysNothingMoreAndARefusedChangeAlwaysSaysWhy) {
     }
     EXPECT_FALSE(dlg::texts().contains(general));
     platform::forgetNotWritten();
+}
+
+// One action says the file's trouble once: a handler that meets it again
+// (a page showing its record again after a read failed) says nothing more,
+// and a refused change after a read adds that it was not saved. The next
+// action says it again.
+TEST(GuardOnAFileGone, OneActionSaysTheTroubleOnceAndTheNextAgain) {
+    const QString path = QStringLiteral("/nowhere/almanor2002.mdb");
+    const auto gone = [&](bool change) {
+        throw platform::FileGoneError(path, platform::FileTrouble::NotFound, change);
+    };
+    const QString read = QStringLiteral("The database file %1 could not be found.").arg(path);
+    const QString notSaved = read + QStringLiteral(" Your change was not saved.");
+    dlg::enable();
+    for (int action = 0; action < 2; ++action) {
+        dlg::clear();
+        platform::guarded([&] {
+            platform::guarded([&] { gone(false); });
+            platform::guarded([&] { gone(false); });  // the same trouble, met again
+            platform::guarded([&] { gone(true); });
+            platform::guarded([&] { gone(true); });
+            platform::guarded([&] { gone(false); });
+        });
+        EXPECT_EQ(dlg::texts(), (QStringList{read, notSaved}));
+    }
+    // Outside any handler, an action ends when the event loop runs again.
+    dlg::clear();
+    for (int i = 0; i < 2; ++i) {
+        try {
+            gone(false);
+        } catch (...) {
+            platform::showFailure();
+        }
+    }
+    QCoreApplication::processEvents();
+    try {
+        gone(false);
+    } catch (...) {
+        platform::showFailure();
+    }
+    EXPECT_EQ(dlg::texts(), (QStringList{read, read}));
 }
 
 }  // namespace
