@@ -5,13 +5,13 @@
 #include "benchprogram.h"
 #include "person_editor/frmNew.h"
 #include "platform/data/database.h"
-#include "platform/exchange/calendar.h"
+#include "platform/exchange/icalendar.h"
 #include "platform/exchange/calendarFile.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/form.h"
 #include "shell/app.h"
 #include "shell/calendarExport.h"
-#include "shell/calendarFile.h"
+#include "shell/calendarFileSwitch.h"
 #include "shell/mdiAlmanor.h"
 
 #include <QAction>

@@ -7,7 +7,7 @@
 // Run by hand:  ./bench/bench_kinfolio --benchmark_filter='Import|Export'
 
 #include "benchprogram.h"
-#include "contacts/contactsExchange.h"
+#include "exchange/contactsExchange.h"
 #include "platform/data/database.h"
 #include "platform/exchange/vcard.h"
 #include "platform/widgets/dialogs.h"
@@ -125,8 +125,8 @@ void importFloor(const QString& folder) {
                        -1, &insert, nullptr);
     QFile file(cardsFile());
     file.open(QIODevice::ReadOnly);
-    exchange::VCardReader reader(file);
-    exchange::VCard card;
+    platform::exchange::VCardReader reader(file);
+    platform::exchange::VCard card;
     auto bind = [&](int column, const QString& text) {
         const QByteArray bytes = text.toUtf8();
         sqlite3_bind_text(insert, column, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
@@ -174,7 +174,7 @@ void BM_ImportContacts(benchmark::State& state) {
         timer.start();
         {
             platform::Database db(own + "/almanor2002.mdb");
-            const auto summary = contacts::importContacts(db, cardsFile());
+            const auto summary = exchange::importContacts(db, cardsFile());
             if (summary.added != 10000) state.SkipWithError("the import did not add everyone");
         }
         const double seconds = timer.nsecsElapsed() / 1e9;
@@ -234,7 +234,7 @@ void BM_ExportContacts(benchmark::State& state) {
         timer.start();
         {
             platform::Database db(folder + "/almanor2002.mdb");
-            const auto done = contacts::exportContacts(db, scratch().filePath("export.vcf"));
+            const auto done = exchange::exportContacts(db, scratch().filePath("export.vcf"));
             if (done.people != state.range(0)) state.SkipWithError("the export did not write everyone");
         }
         const double seconds = timer.nsecsElapsed() / 1e9;

@@ -1,7 +1,7 @@
 #include "app.h"
 
 #include "frmIntro.h"
-#include "contacts/contactsExchange.h"
+#include "exchange/contactsExchange.h"
 #include "databaseMaintenance.h"
 #include "mdiAlmanor.h"
 #include "platform/core/background.h"
@@ -167,7 +167,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
     // Only the copy that runs: a second one refused leaves a backup running
     // in the first alone.
     platform::removeLeftoverBackup(db);
-    platform::passOver([&] { contacts::removePhotosOfAnImportCutShort(db); });
+    platform::passOver([&] { exchange::removePhotosOfAnImportCutShort(db); });
     main->show();
     // Once the window is drawn: while the loader maps a library, every other
     // thread that asks it anything (a first thread-local object, a plugin)

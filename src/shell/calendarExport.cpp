@@ -1,11 +1,12 @@
 #include "calendarExport.h"
 
 #include "databaseMaintenance.h"
+#include "exchange/calendarDates.h"
 #include "mdiAlmanor.h"
 #include "platform/data/database.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/system.h"
-#include "platform/exchange/calendar.h"
+#include "platform/exchange/icalendar.h"
 #include "shared/program.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ CalendarExport exportCalendar(const QString& database, const QString& target) {
     // read leaves it as it was.
     try {
         platform::Database db(database, platform::ReadBy::PageCache);
-        dates = platform::exchange::readCalendarDates(db);
+        dates = exchange::readCalendarDates(db);
     } catch (const platform::DbError&) {
         done.result = {BackupFailure::Unreadable};
         return done;

@@ -1,7 +1,8 @@
 #pragma once
 // Database > Export dates to a calendar file, and its command-line twin: the
 // birthdays, anniversaries and events written once as an iCalendar file.
-// The file itself is the exchange room's (platform/exchange/calendar.h).
+// The rows are read by exchange/calendarDates.h, the file written by the
+// exchange room (platform/exchange/icalendar.h).
 
 #include "platform/data/fileBeside.h"
 #include "platform/widgets/dialogs.h"

@@ -1,6 +1,6 @@
 #include "commandLine.h"
 
-#include "contacts/contactsExchange.h"
+#include "exchange/contactsExchange.h"
 #include "platform/data/database.h"
 #include "platform/desktop/system.h"
 #include "platform/data/fileTrouble.h"
@@ -174,7 +174,7 @@ int importCommand(const QString& programFolder, const QStringList& files, QTextS
     try {
         platform::Database db(shared::databasePath());
         for (const QString& file : files) {
-            const contacts::ImportSummary summary = contacts::importContacts(db, file);
+            const exchange::ImportSummary summary = exchange::importContacts(db, file);
             const bool refused = !summary.refused.isEmpty() || !summary.unreadable.isEmpty() ||
                                  !summary.nameless.isEmpty() || !summary.couplesNotMade.isEmpty();
             (summary.refused.isEmpty() ? out : err) << summary.text(file) << Qt::endl;
@@ -191,7 +191,7 @@ int exportCommand(const QString& programFolder, const QStringList& files, QTextS
     try {
         platform::Database db(shared::databasePath());
         const QString target = QDir::current().absoluteFilePath(files.value(0));
-        const contacts::ExportResult done = contacts::exportContacts(db, target);
+        const exchange::ExportResult done = exchange::exportContacts(db, target);
         // An export of a damaged file is written, but not whole: not done.
         const bool whole = done.failure == platform::BackupFailure::None && done.damaged.isEmpty();
         (whole ? out : err) << exportSummary(done, target) << Qt::endl;

@@ -40,7 +40,7 @@ int& showProgressAfterMs() {
 
 }  // namespace
 
-QString exportSummary(const contacts::ExportResult& done, const QString& target) {
+QString exportSummary(const exchange::ExportResult& done, const QString& target) {
     const QString people = done.people == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(done.people);
     if (done.failure == platform::BackupFailure::None && !done.damaged.isEmpty())
         return platform::fileSentence(done.damaged, platform::FileTrouble::Damaged) +
@@ -82,7 +82,7 @@ void ImportContactsFrom(const QString& file) {
     progress.setValue(0);
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    const contacts::ImportSummary summary = contacts::importContacts(db, file, [&](qint64 done, qint64 total) {
+    const exchange::ImportSummary summary = exchange::importContacts(db, file, [&](qint64 done, qint64 total) {
         if (sinceEvents.elapsed() >= kEventsEveryMs) {
             // Shown, the dialog is modal: the window takes its events and no
             // input but the dialog's. Until then it repaints and takes no input.
@@ -105,7 +105,7 @@ void ExportContacts() {
     const auto target = platform::dialogs::saveFile(dialog);
     if (!target) return;
     platform::Database db(shared::databasePath());
-    const contacts::ExportResult done = contacts::exportContacts(db, *target);
+    const exchange::ExportResult done = exchange::exportContacts(db, *target);
     if (done.failure != platform::BackupFailure::SameFile) dialog.fileName = *target;
     msgBox(exportSummary(done, *target));
 }

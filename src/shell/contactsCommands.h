@@ -1,9 +1,9 @@
 #pragma once
 // Database > Import contacts… and Export contacts…: the dialogs, the
 // progress of an import, and the words the menu and the command line share.
-// The work is contacts::importContacts and contacts::exportContacts.
+// The work is exchange::importContacts and exchange::exportContacts.
 
-#include "contacts/contactsExchange.h"
+#include "exchange/contactsExchange.h"
 
 #include <QString>
 
@@ -20,7 +20,7 @@ void ImportContactsFrom(const QString& file);
 void ExportContacts();
 
 // What an export says when it is done or not done.
-QString exportSummary(const contacts::ExportResult& done, const QString& target);
+QString exportSummary(const exchange::ExportResult& done, const QString& target);
 
 namespace test {
 // How long an import runs before it shows its progress (a second unless set).

@@ -3,7 +3,7 @@
 #include "anniversaries/frmAnn.h"
 #include "contacts/frmAlmanor.h"
 #include "calendarExport.h"
-#include "calendarFile.h"
+#include "calendarFileSwitch.h"
 #include "contactsCommands.h"
 #include "databaseMaintenance.h"
 #include "frmAbout.h"

@@ -1,7 +1,7 @@
 // A person imported from a card without a gender: every page shows them, and
 // the person editor asks for the gender at their next save.
 
-#include "contacts/contactsExchange.h"
+#include "exchange/contactsExchange.h"
 #include "personEditorTest.h"
 #include "shared/program.h"
 
@@ -18,7 +18,7 @@ TEST_F(ImportedPersonTest, WithoutAGenderIsShownEverywhereAndAskedForAtTheNextSa
     card.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nogender;Noa;;;\r\nBDAY:1990-05-06\r\nEND:VCARD\r\n");
     card.close();
     shared::setProgramFolder(folder.path());
-    ASSERT_EQ(contacts::importContacts(*folder.open(), card.fileName()).added, 1);
+    ASSERT_EQ(exchange::importContacts(*folder.open(), card.fileName()).added, 1);
 
     ASSERT_TRUE(startProgram());
     dlg::clear();

@@ -3,7 +3,7 @@
 #include "shell/mdiAlmanor.h"
 #include "platform/data/database.h"
 #include "platform/desktop/desktop.h"
-#include "platform/exchange/calendar.h"
+#include "platform/exchange/icalendar.h"
 #include "platform/widgets/dialogs.h"
 #include "programfolder.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/background.h"
 #include "platform/data/database.h"
-#include "platform/exchange/calendar.h"
+#include "platform/exchange/icalendar.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,9 +10,13 @@
 
 namespace platform::exchange {
 
-CalendarFileKeeper::CalendarFileKeeper(const QString& database, const QString& target, CannotWrite cannotWrite,
-                                       int waitMs, QObject* parent)
-    : QObject(parent), m_database(database), m_target(target), m_cannotWrite(std::move(cannotWrite)) {
+CalendarFileKeeper::CalendarFileKeeper(const QString& database, const QString& target, NewCalendarSource source,
+                                       CannotWrite cannotWrite, int waitMs, QObject* parent)
+    : QObject(parent),
+      m_database(database),
+      m_target(target),
+      m_newSource(std::move(source)),
+      m_cannotWrite(std::move(cannotWrite)) {
     m_wait.setSingleShot(true);
     m_wait.setInterval(waitMs);
     connect(&m_wait, &QTimer::timeout, this, &CalendarFileKeeper::begin);
@@ -41,7 +45,7 @@ bool CalendarFileKeeper::idle() const { return !m_wait.isActive() && !m_reader &
 
 void CalendarFileKeeper::begin() {
     m_again = false;
-    m_reader = std::make_unique<CalendarReader>();
+    m_reader = m_newSource();
     readSlice();
 }
 

@@ -2,8 +2,9 @@
 // A calendar file kept current for the desktop's calendar programs: written
 // again a moment after each change the program commits, and when asked (at
 // the start). The dates are read on the keeper's thread in short slices, each
-// a read of its own, so the window goes on between them and a save never
-// waits for more than one; the file is built, written beside its place and
+// a read of its own, by a source the owner gives (the pages' mapping of the
+// rows), so the window goes on between them and a save never waits for more
+// than one; the file is built, written beside its place and
 // renamed into it on a thread of its own, its events at the revisions every
 // export of the database shares (writeCalendarFile). A file whose events
 // would be the same is not written again.
@@ -23,8 +24,19 @@ class Database;
 
 namespace platform::exchange {
 
-class CalendarReader;
 struct CalendarDates;
+
+// Reads the dates of a calendar from a database in slices, each a short read
+// of its own.
+class CalendarSource {
+public:
+    virtual ~CalendarSource() = default;
+    // Reads the next slice; true once everything is read.
+    virtual bool readSlice(Database& db) = 0;
+    virtual CalendarDates& dates() = 0;
+};
+// Makes a source for one round, from the first slice.
+using NewCalendarSource = std::function<std::unique_ptr<CalendarSource>()>;
 
 class CalendarFileKeeper : public QObject {
     Q_OBJECT
@@ -33,8 +45,8 @@ public:
     // again until a write has succeeded.
     using CannotWrite = std::function<void(const QString& target, BackupFailure why)>;
 
-    CalendarFileKeeper(const QString& database, const QString& target, CannotWrite cannotWrite,
-                       int waitMs = 1500, QObject* parent = nullptr);
+    CalendarFileKeeper(const QString& database, const QString& target, NewCalendarSource source,
+                       CannotWrite cannotWrite, int waitMs = 1500, QObject* parent = nullptr);
     ~CalendarFileKeeper() override;
 
     const QString& target() const { return m_target; }
@@ -58,10 +70,11 @@ private:
 
     QString m_database;
     QString m_target;
+    NewCalendarSource m_newSource;
     CannotWrite m_cannotWrite;
     QTimer m_wait;
     std::unique_ptr<Database> m_db;
-    std::unique_ptr<CalendarReader> m_reader;
+    std::unique_ptr<CalendarSource> m_reader;
     bool m_writing = false;
     bool m_again = false;
     bool m_said = false;

@@ -5,7 +5,7 @@
 #include <QTemporaryFile>
 #include <cstring>
 
-namespace exchange {
+namespace platform::exchange {
 
 namespace {
 
@@ -615,4 +615,4 @@ bool VCardWriter::flush() {
     return !m_failed;
 }
 
-}  // namespace exchange
+}  // namespace platform::exchange

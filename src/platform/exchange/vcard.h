@@ -21,7 +21,7 @@
 class QIODevice;
 class QTemporaryFile;
 
-namespace exchange {
+namespace platform::exchange {
 
 // A binary value, decoded: in memory up to 1 MB, beyond that in a temporary
 // file, so a photo of any size is never held whole.
@@ -161,4 +161,4 @@ private:
     bool m_failed = false;
 };
 
-}  // namespace exchange
+}  // namespace platform::exchange

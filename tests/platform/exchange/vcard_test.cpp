@@ -10,8 +10,8 @@
 
 namespace {
 
-using exchange::VCard;
-using exchange::VCardReader;
+using platform::exchange::VCard;
+using platform::exchange::VCardReader;
 
 QString cardsFile(const char* name) { return QStringLiteral(KINFOLIO_TEST_CARDS "/") + QLatin1String(name); }
 
@@ -152,12 +152,12 @@ TEST(VCardReader, DecodesAPhotoOnOneLongLineIntoAFileWithoutHoldingTheLine) {
 TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingACharacterAndReadsBack) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    exchange::VCardWriter writer(buffer);
+    platform::exchange::VCardWriter writer(buffer);
     const QString note = QString(70, QLatin1Char('a')) + QStringLiteral("ééééé; and, more\nlines\\") +
                          QString(500, QChar(0x20AC)) + QStringLiteral("😀").repeated(100);
     writer.begin();
-    writer.property("FN", exchange::vcardEscaped(QStringLiteral("Zoë Example")).toUtf8());
-    writer.property("NOTE", exchange::vcardEscaped(note).toUtf8());
+    writer.property("FN", platform::exchange::vcardEscaped(QStringLiteral("Zoë Example")).toUtf8());
+    writer.property("NOTE", platform::exchange::vcardEscaped(note).toUtf8());
     writer.binary("PHOTO", "image/png", QByteArray(300, '\1'));
     writer.end();
     ASSERT_TRUE(writer.flush());

@@ -3,7 +3,8 @@
 // python3-icalendar parses it and expands its rules (with dateutil, as khal
 // does).
 #include "platform/data/database.h"
-#include "platform/exchange/calendar.h"
+#include "exchange/calendarDates.h"
+#include "platform/exchange/icalendar.h"
 #include "programfolder.h"
 
 #include <QDate>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace platform::exchange;
+using namespace exchange;
 
 namespace {
 

@@ -14,7 +14,7 @@ namespace platform {
 class Database;
 }
 
-namespace contacts {
+namespace exchange {
 
 struct ImportSummary {
     QString refused;  // why nothing was read (the file cannot be opened, holds no vCard); empty otherwise
@@ -60,4 +60,4 @@ void removePhotosOfAnImportCutShort(const QString& databasePath);
 // The stable UID of a person's card, made from the row's key.
 QString cardUid(qint64 peopleId);
 
-}  // namespace contacts
+}  // namespace exchange

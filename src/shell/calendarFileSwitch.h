@@ -2,7 +2,8 @@
 // Options > Calendar file for other programs: while it is on, Kinfolio.ics in
 // the program folder is kept current with the birthdays, anniversaries and
 // events, for a desktop calendar that subscribes to it. The keeping itself is
-// the exchange room's (platform/exchange/calendarFile.h).
+// the exchange room's (platform/exchange/calendarFile.h), over the rows as
+// exchange/calendarDates.h reads them.
 
 #include <QString>
 

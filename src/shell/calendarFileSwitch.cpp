@@ -1,6 +1,7 @@
-#include "calendarFile.h"
+#include "calendarFileSwitch.h"
 
 #include "databaseMaintenance.h"
+#include "exchange/calendarDates.h"
 #include "platform/data/database.h"
 #include "platform/exchange/calendarFile.h"
 #include "platform/widgets/dialogs.h"
@@ -81,8 +82,9 @@ void keepCalendarFile(bool on) {
     }
     if (keeper()) return;
     followCommits();
-    keeper() = std::make_unique<platform::exchange::CalendarFileKeeper>(shared::databasePath(), calendarFilePath(),
-                                                                        sayNotWritten);
+    keeper() = std::make_unique<platform::exchange::CalendarFileKeeper>(
+        shared::databasePath(), calendarFilePath(), [] { return std::make_unique<exchange::CalendarReader>(); },
+        sayNotWritten);
     // Once the events already queued (the window's first drawing) are done.
     QTimer::singleShot(0, keeper().get(), &platform::exchange::CalendarFileKeeper::writeNow);
 }

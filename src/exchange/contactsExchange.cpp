@@ -26,12 +26,12 @@
 #include <deque>
 #include <cstdio>
 
-namespace contacts {
+namespace exchange {
 
 namespace {
 
-using exchange::VCard;
-using exchange::VCardProperty;
+using platform::exchange::VCard;
+using platform::exchange::VCardProperty;
 
 // The entries the person editor limits to 30 characters.
 constexpr int kLongest = 30;
@@ -150,7 +150,7 @@ struct Person {
     QString phone, mobile, business, email, gender;
     DateParts birth;
     QStringList notes;  // the card's own notes, then labelled lines
-    std::shared_ptr<exchange::VCardBinary> photo;  // a decoded picture, to be kept as the person's photo
+    std::shared_ptr<platform::exchange::VCardBinary> photo;  // a decoded picture, to be kept as the person's photo
     // For couples.
     QString uid, fullName;
     QStringList spouses;  // names or UIDs
@@ -469,7 +469,7 @@ public:
             for (const auto& job : m_jobs) QFile::remove(job->target);
         if (m_marked) QFile::remove(importUnderWay());
     }
-    void add(qint64 peopleId, std::shared_ptr<exchange::VCardBinary> data) {
+    void add(qint64 peopleId, std::shared_ptr<platform::exchange::VCardBinary> data) {
         if (!m_marked) {
             QDir().mkpath(QFileInfo(importUnderWay()).absolutePath());
             QFile mark(importUnderWay());
@@ -532,7 +532,7 @@ private:
     struct Job {
         qint64 peopleId = 0;
         QString target;
-        std::shared_ptr<exchange::VCardBinary> data;
+        std::shared_ptr<platform::exchange::VCardBinary> data;
         std::atomic<bool> done = false;
         bool ok = false;
     };
@@ -778,7 +778,7 @@ private:
                 if (!png.isEmpty()) {
                     QBuffer line(&photo->property);
                     line.open(QIODevice::WriteOnly);
-                    exchange::VCardWriter(line).base64("PHOTO", "image/png", png.toBase64());
+                    platform::exchange::VCardWriter(line).base64("PHOTO", "image/png", png.toBase64());
                 }
                 m_made += photo->property.size();
                 --m_making;
@@ -804,7 +804,7 @@ private:
 // Writes every person as a card; false where the database could not be read.
 bool writeCards(platform::Database& db, QIODevice& out, int& count) {
     CardsInOrder cards(out);
-    exchange::VCardWriter writer(cards);
+    platform::exchange::VCardWriter writer(cards);
     platform::ReadTransaction read(db);
     QHash<qint64, qint64> spouseOf;
     for (const QVariantList& row : db.rows("SELECT Spouse1ID, Spouse2ID FROM Ann WHERE Spouse1ID IS NOT NULL AND Spouse2ID IS NOT NULL")) {
@@ -899,7 +899,7 @@ ImportSummary importContacts(platform::Database& db, const QString& path, const 
     QFile file;
     if (!platform::openUserFile(file, path, &summary.refused)) return summary;
     const qint64 total = file.size();
-    exchange::VCardReader reader(file);
+    platform::exchange::VCardReader reader(file);
     PhotoKeeper photos;
     QList<Taken> taken;
     {
@@ -916,7 +916,7 @@ ImportSummary importContacts(platform::Database& db, const QString& path, const 
             while (people.step())
                 inTheBook.insert(personKey(text(1), text(2), {text(3), text(4), text(5)}), {people.integer(0), text(6)});
         }
-        exchange::VCard card;
+        platform::exchange::VCard card;
         bool any = false;
         while (reader.next(card)) {
             any = true;
@@ -1023,4 +1023,4 @@ ExportResult exportContacts(platform::Database& db, const QString& target) {
     return result;
 }
 
-}  // namespace contacts
+}  // namespace exchange

@@ -1,4 +1,5 @@
-#include "platform/exchange/calendar.h"
+#include "exchange/calendarDates.h"
+#include "platform/exchange/icalendar.h"
 #include "platform/data/database.h"
 #include "programfolder.h"
 
@@ -15,6 +16,7 @@
 #include <memory>
 
 using namespace platform::exchange;
+using namespace exchange;
 
 namespace {
 

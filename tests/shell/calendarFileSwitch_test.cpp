@@ -1,7 +1,7 @@
 #include "../person_editor/personEditorTest.h"
-#include "platform/exchange/calendar.h"
+#include "platform/exchange/icalendar.h"
 #include "platform/exchange/calendarFile.h"
-#include "shell/calendarFile.h"
+#include "shell/calendarFileSwitch.h"
 
 #include <QDeadlineTimer>
 #include <QScopeGuard>

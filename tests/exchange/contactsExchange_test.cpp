@@ -2,7 +2,7 @@
 // onto People, couples, duplicates, bad input, cancel, and the round trip.
 
 #include "platform/data/changeOnItsThread.h"
-#include "contacts/contactsExchange.h"
+#include "exchange/contactsExchange.h"
 #include "platform/core/clock.h"
 #include "platform/data/database.h"
 #include "platform/exchange/vcard.h"
@@ -64,7 +64,7 @@ protected:
 };
 
 TEST_F(ContactsExchangeTest, MapsAPhonesCardOntoTheColumnsAndKeepsItsPhoto) {
-    const auto summary = contacts::importContacts(*db, cards("android21.vcf"));
+    const auto summary = exchange::importContacts(*db, cards("android21.vcf"));
     EXPECT_EQ(summary.added, 2) << summary.text("f").toStdString();
     const QVariantMap p = person("Jörg", "Müller");
     EXPECT_EQ(p["Mobile"], "+49 170 1234567");
@@ -87,7 +87,7 @@ TEST_F(ContactsExchangeTest, MapsAPhonesCardOntoTheColumnsAndKeepsItsPhoto) {
 }
 
 TEST_F(ContactsExchangeTest, KeepsWhatHasNoColumnInNotes) {
-    contacts::importContacts(*db, cards("evolution30.vcf"));
+    exchange::importContacts(*db, cards("evolution30.vcf"));
     const QVariantMap p = person("Mary", "Smith");
     EXPECT_EQ(p["Street"], "12 Rose Lane");  // the home address, not the first
     EXPECT_EQ(p["SecondAddress"], "Flat 2");
@@ -114,7 +114,7 @@ TEST_F(ContactsExchangeTest, CutsLongValuesAndLeavesOutDatesTheEditorWouldRefuse
         "BEGIN:VCARD\nVERSION:4.0\nN:Noyear;Nia;;;\nBDAY:--0704\nGENDER:F\nEND:VCARD\n"
         "BEGIN:VCARD\nVERSION:3.0\nN:Apple;Abe;;;\nBDAY:1604-11-05\nX-GENDER:Male\nEND:VCARD\n"
         "BEGIN:VCARD\nVERSION:3.0\nN:Time;Tim;;;\nBDAY:1970-01-30T00:00:00Z\nEND:VCARD\n");
-    const auto summary = contacts::importContacts(*db, path);
+    const auto summary = exchange::importContacts(*db, path);
     EXPECT_EQ(summary.added, 6);
     QVariantMap p = person("Lou", "Long");
     EXPECT_EQ(p["City"], city.left(30));
@@ -142,7 +142,7 @@ TEST_F(ContactsExchangeTest, CutsLongValuesAndLeavesOutDatesTheEditorWouldRefuse
 
 TEST_F(ContactsExchangeTest, MakesTheCouplesBothPartnersNameInEachWritersForm) {
     for (const char* file : {"evolution30.vcf", "apple30.vcf", "kde30.vcf", "thunderbird40.vcf"}) {
-        const auto summary = contacts::importContacts(*db, cards(file));
+        const auto summary = exchange::importContacts(*db, cards(file));
         EXPECT_TRUE(summary.unreadable.isEmpty()) << file << summary.text(file).toStdString();
         // Evolution's and Apple's cards give no gender: the rules refuse their couples.
         const bool gendered = QByteArray(file) == "kde30.vcf" || QByteArray(file) == "thunderbird40.vcf";
@@ -168,7 +168,7 @@ TEST_F(ContactsExchangeTest, RefusesACoupleTheRulesDoNotAllowAndSaysWhy) {
     const qint64 wife = folder.addPerson("Some", "Wife", {{"Gender", "Female"}});
     db->exec("INSERT INTO Ann (Spouse1ID, Spouse2ID) VALUES (?, ?)", {wife, tomasBefore});
     (void)husband;
-    const auto summary = contacts::importContacts(*db, cards("kde30.vcf"));
+    const auto summary = exchange::importContacts(*db, cards("kde30.vcf"));
     EXPECT_EQ(summary.added, 1);
     EXPECT_EQ(summary.alreadyThere, 1);  // Tomas Novak, already in the book
     EXPECT_EQ(summary.couplesMade, 0);
@@ -178,9 +178,9 @@ TEST_F(ContactsExchangeTest, RefusesACoupleTheRulesDoNotAllowAndSaysWhy) {
 }
 
 TEST_F(ContactsExchangeTest, ImportingTheSameFileTwiceAddsNobodyTheSecondTime) {
-    contacts::importContacts(*db, cards("thunderbird40.vcf"));
+    exchange::importContacts(*db, cards("thunderbird40.vcf"));
     const QStringList photosBefore = photos();
-    const auto again = contacts::importContacts(*db, cards("thunderbird40.vcf"));
+    const auto again = exchange::importContacts(*db, cards("thunderbird40.vcf"));
     EXPECT_EQ(again.added, 0);
     EXPECT_EQ(again.alreadyThere, 2);
     EXPECT_EQ(again.couplesMade, 0);
@@ -196,7 +196,7 @@ TEST_F(ContactsExchangeTest, CountsCardsWithoutANameAndCardsThatCannotBeReadWith
         "BEGIN:VCARD\nVERSION:3.0\nN:Good;Gus;;;\nEND:VCARD\n"
         "BEGIN:VCARD\nVERSION:3.0\nN:Bad;Photo;;;\nPHOTO;ENCODING=b:@@@@\nEND:VCARD\n"
         "BEGIN:VCARD\nVERSION:3.0\nN:Cut;Off;;;\n");
-    const auto summary = contacts::importContacts(*db, path);
+    const auto summary = exchange::importContacts(*db, path);
     EXPECT_EQ(summary.added, 1);
     EXPECT_EQ(summary.nameless, QStringList({"line 1"}));
     ASSERT_EQ(summary.unreadable.size(), 2);
@@ -209,7 +209,7 @@ TEST_F(ContactsExchangeTest, CountsCardsWithoutANameAndCardsThatCannotBeReadWith
 TEST_F(ContactsExchangeTest, ASummaryListsTheFirstTwentyOfEachKindAndCountsTheRest) {
     QByteArray text;
     for (int i = 0; i < 25; ++i) text += "BEGIN:VCARD\nVERSION:3.0\nTEL:1\nEND:VCARD\n";
-    const QString summary = contacts::importContacts(*db, write(text)).text("f");
+    const QString summary = exchange::importContacts(*db, write(text)).text("f");
     EXPECT_TRUE(summary.contains("25 cards with no name, not imported:\n  line 1\n  line 5\n")) << summary.toStdString();
     EXPECT_TRUE(summary.contains("  line 77\n  and 5 more")) << summary.toStdString();
 }
@@ -217,17 +217,17 @@ TEST_F(ContactsExchangeTest, ASummaryListsTheFirstTwentyOfEachKindAndCountsTheRe
 TEST_F(ContactsExchangeTest, AFileThatIsNotVCardWritesNothing) {
     const QList<QByteArray> inputs = {QByteArray(), QByteArray("\x89PNG\r\n\x1a\n", 8), QByteArray("Just a letter.\n")};
     for (const QByteArray& input : inputs) {
-        const auto summary = contacts::importContacts(*db, write(input));
+        const auto summary = exchange::importContacts(*db, write(input));
         EXPECT_FALSE(summary.refused.isEmpty());
         EXPECT_TRUE(summary.text("x.vcf").startsWith("Nothing was imported from x.vcf: it holds no vCard"));
     }
-    EXPECT_FALSE(contacts::importContacts(*db, scratch.filePath("missing.vcf")).refused.isEmpty());
+    EXPECT_FALSE(exchange::importContacts(*db, scratch.filePath("missing.vcf")).refused.isEmpty());
     EXPECT_EQ(count("People"), 0);
 }
 
 TEST_F(ContactsExchangeTest, ACancelWritesNothingAndRemovesThePhotosWritten) {
     int cardsSeen = 0;
-    const auto summary = contacts::importContacts(*db, cards("thunderbird40.vcf"), [&](qint64, qint64) {
+    const auto summary = exchange::importContacts(*db, cards("thunderbird40.vcf"), [&](qint64, qint64) {
         return ++cardsSeen < 2;  // cancelled at the second card, after the first was added with its photo
     });
     EXPECT_TRUE(summary.cancelled);
@@ -240,7 +240,7 @@ TEST_F(ContactsExchangeTest, ACancelWritesNothingAndRemovesThePhotosWritten) {
 TEST_F(ContactsExchangeTest, AFileThatTakesNoChangeRefusesTheImportWithNothingWritten) {
     UnwritableDatabase unwritable(folder.database(), Unwritable::File);
     auto readOnly = folder.open();
-    EXPECT_THROW(contacts::importContacts(*readOnly, cards("android21.vcf")), platform::ReadOnlyError);
+    EXPECT_THROW(exchange::importContacts(*readOnly, cards("android21.vcf")), platform::ReadOnlyError);
     EXPECT_TRUE(photos().isEmpty());
 }
 
@@ -250,7 +250,7 @@ TEST_F(ContactsExchangeTest, APhotoOfAnImportKilledBeforeItsCommitIsRemovedByThe
     QFile(folder.file("PeoplePics/.import")).open(QIODevice::WriteOnly);
     const qint64 kept = folder.addPerson("Kept", "Photo");
     QImage(2, 2, QImage::Format_RGB32).save(personPhotos::photoPath(kept), "BMP");
-    contacts::importContacts(*db, cards("kde30.vcf"));
+    exchange::importContacts(*db, cards("kde30.vcf"));
     EXPECT_EQ(photos(), QStringList({QStringLiteral("%1.bmp").arg(kept)}));
     EXPECT_FALSE(QFile::exists(folder.file("PeoplePics/.import")));
 }
@@ -258,11 +258,11 @@ TEST_F(ContactsExchangeTest, APhotoOfAnImportKilledBeforeItsCommitIsRemovedByThe
 TEST_F(ContactsExchangeTest, ARoundTripGivesBackEveryPersonFieldPhotoAndCouple) {
     // Everything, from every writer's cards, then a few rows as the editors write them.
     for (const char* file : {"android21.vcf", "evolution30.vcf", "apple30.vcf", "kde30.vcf", "thunderbird40.vcf"})
-        contacts::importContacts(*db, cards(file));
+        exchange::importContacts(*db, cards(file));
     folder.addPerson("Semi;colon", "Back\\slash, comma", {{"Notes", "Two\r\nlines; and, more"}, {"BirthMonth", "May"}});
     folder.addPerson("Year", "Only", {{"BirthYear", "1999"}, {"Gender", "Male"}});
     const QString out = scratch.filePath("out.vcf");
-    const auto exported = contacts::exportContacts(*db, out);
+    const auto exported = exchange::exportContacts(*db, out);
     ASSERT_EQ(exported.failure, platform::BackupFailure::None);
     EXPECT_EQ(exported.people, count("People"));
 
@@ -270,7 +270,7 @@ TEST_F(ContactsExchangeTest, ARoundTripGivesBackEveryPersonFieldPhotoAndCouple) 
     shared::setProgramFolder(second.path());
     QDir(second.path()).mkpath("PeoplePics");
     auto db2 = second.open();
-    const auto summary = contacts::importContacts(*db2, out);
+    const auto summary = exchange::importContacts(*db2, out);
     EXPECT_TRUE(summary.unreadable.isEmpty() && summary.couplesNotMade.isEmpty()) << summary.text(out).toStdString();
     const char* columns =
         "SELECT FirstName, LastName, Street, SecondAddress, City, Province, Country, Postal, Phone, Mobile, Email, "
@@ -330,18 +330,18 @@ TEST_F(ContactsExchangeTest, EveryCardTakesItsOwnPhotoInTheOrderOfTheKeys) {
     }
 
     const QString out = scratch.filePath("photos.vcf");
-    ASSERT_EQ(contacts::exportContacts(*db, out).failure, platform::BackupFailure::None);
+    ASSERT_EQ(exchange::exportContacts(*db, out).failure, platform::BackupFailure::None);
     QFile file(out);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    exchange::VCardReader reader(file);
-    exchange::VCard card;
+    platform::exchange::VCardReader reader(file);
+    platform::exchange::VCard card;
     qsizetype at = 0;
     while (reader.next(card)) {
         ASSERT_LT(at, ids.size());
         const qint64 id = ids[at++];
         SCOPED_TRACE(id);
-        EXPECT_EQ(card.first("UID")->text(), contacts::cardUid(id));
-        const exchange::VCardProperty* photo = card.first("PHOTO");
+        EXPECT_EQ(card.first("UID")->text(), exchange::cardUid(id));
+        const platform::exchange::VCardProperty* photo = card.first("PHOTO");
         ASSERT_EQ(photo != nullptr, withPhoto.contains(id));
         if (!photo) continue;
         ASSERT_TRUE(photo->data);
@@ -354,7 +354,7 @@ TEST_F(ContactsExchangeTest, EveryCardTakesItsOwnPhotoInTheOrderOfTheKeys) {
     const QString full = scratch.filePath("full.vcf");
     {
         FileSizeLimit limit(4096);
-        EXPECT_EQ(contacts::exportContacts(*db, full).failure, platform::BackupFailure::DiskFull);
+        EXPECT_EQ(exchange::exportContacts(*db, full).failure, platform::BackupFailure::DiskFull);
     }
     EXPECT_FALSE(QFile::exists(full));
 }
@@ -364,7 +364,7 @@ TEST_F(ContactsExchangeTest, EachPersonKeepsTheirUidFromOneExportToTheNext) {
     const qint64 bo = folder.addPerson("Bo", "Example");
     auto uids = [&] {
         const QString out = scratch.filePath("uids.vcf");
-        contacts::exportContacts(*db, out);
+        exchange::exportContacts(*db, out);
         QFile f(out);
         f.open(QIODevice::ReadOnly);
         QStringList found;
@@ -373,7 +373,7 @@ TEST_F(ContactsExchangeTest, EachPersonKeepsTheirUidFromOneExportToTheNext) {
         return found;
     };
     const QStringList first = uids();
-    EXPECT_EQ(first, QStringList({contacts::cardUid(ann), contacts::cardUid(bo)}));
+    EXPECT_EQ(first, QStringList({exchange::cardUid(ann), exchange::cardUid(bo)}));
     EXPECT_NE(first[0], first[1]);
     EXPECT_TRUE(QUuid::fromString(first[0].mid(9)).version() == QUuid::Random);
     db->exec("DELETE FROM People WHERE PeopleID = ?", {ann});
@@ -384,7 +384,7 @@ TEST_F(ContactsExchangeTest, EachPersonKeepsTheirUidFromOneExportToTheNext) {
 TEST_F(ContactsExchangeTest, AnExportIsRefusedOnTheDatabaseAndSaysWhyATargetCannotBeWritten) {
     folder.addPerson("Ann", "Example");
     const QByteArray before = folder.databaseBytes();
-    EXPECT_EQ(contacts::exportContacts(*db, folder.database()).failure, platform::BackupFailure::SameFile);
+    EXPECT_EQ(exchange::exportContacts(*db, folder.database()).failure, platform::BackupFailure::SameFile);
     // By a link too, symbolic or hard, and to a file SQLite makes beside the
     // database only while it writes.
     QFile::link(folder.database(), scratch.filePath("link.vcf"));
@@ -392,13 +392,13 @@ TEST_F(ContactsExchangeTest, AnExportIsRefusedOnTheDatabaseAndSaysWhyATargetCann
     QFile::link(folder.database() + "-wal", scratch.filePath("wal.vcf"));
     ::link(QFile::encodeName(folder.database()).constData(), QFile::encodeName(scratch.filePath("hard.vcf")).constData());
     for (const char* link : {"link.vcf", "journal.vcf", "wal.vcf", "hard.vcf"}) {
-        EXPECT_EQ(contacts::exportContacts(*db, scratch.filePath(link)).failure, platform::BackupFailure::SameFile)
+        EXPECT_EQ(exchange::exportContacts(*db, scratch.filePath(link)).failure, platform::BackupFailure::SameFile)
             << link;
         EXPECT_TRUE(QFileInfo(scratch.filePath(link)).isSymLink() || QString(link) == "hard.vcf") << link;
     }
     EXPECT_FALSE(QFile::exists(folder.database() + "-journal"));
     EXPECT_EQ(folder.databaseBytes(), before);
-    EXPECT_EQ(contacts::exportContacts(*db, scratch.filePath("no/such/folder.vcf")).failure, platform::BackupFailure::NoFolder);
+    EXPECT_EQ(exchange::exportContacts(*db, scratch.filePath("no/such/folder.vcf")).failure, platform::BackupFailure::NoFolder);
 }
 
 }  // namespace
@@ -415,7 +415,7 @@ TEST_F(ContactsExchangeTest, APhotoLeftByAnImportCutShortGoesAndNoOnesPhotoWithI
     QFile mark(QFileInfo(personPhotos::photoPath(0)).absolutePath() + "/.import");
     ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
     mark.close();
-    contacts::removePhotosOfAnImportCutShort(folder.database());
+    exchange::removePhotosOfAnImportCutShort(folder.database());
     EXPECT_EQ(photos(), QStringList{QFileInfo(personPhotos::photoPath(kept)).fileName()});
 }
 
@@ -430,7 +430,7 @@ TEST_F(ContactsExchangeTest, ACardOfSomeoneInTheBookLeavesTheirNotesAsTheyAre) {
         "BEGIN:VCARD\nVERSION:3.0\nN:Lee;Ann;;;\nNOTE:From the card\nX-KADDRESSBOOK-X-SpousesName:Bo Lee\n"
         "X-KADDRESSBOOK-X-Anniversary:2001-05-06\nX-GENDER:Female\nEND:VCARD\n"
         "BEGIN:VCARD\nVERSION:3.0\nN:Ray;Cy;;;\nX-KADDRESSBOOK-X-SpousesName:Di Ray\nX-GENDER:Male\nEND:VCARD\n");
-    const auto summary = contacts::importContacts(*db, path);
+    const auto summary = exchange::importContacts(*db, path);
     EXPECT_EQ(summary.alreadyThere, 1);
     EXPECT_EQ(summary.added, 1);
     EXPECT_EQ(summary.couplesNotMade.size(), 2);
@@ -444,7 +444,7 @@ TEST_F(ContactsExchangeTest, TheSameCardTwiceInOneFileIsOnePerson) {
     const QByteArray card = "BEGIN:VCARD\nVERSION:3.0\nN:Lee;Ann;;;\nBDAY:1970-01-02\nEND:VCARD\n";
     const QString path = write(card + card + "BEGIN:VCARD\nVERSION:3.0\nN:LEE;ann;;;\nBDAY:1970-01-02\nEND:VCARD\n" +
                                "BEGIN:VCARD\nVERSION:3.0\nN:Lee;Ann;;;\nBDAY:1971-01-02\nEND:VCARD\n");
-    const auto summary = contacts::importContacts(*db, path);
+    const auto summary = exchange::importContacts(*db, path);
     EXPECT_EQ(summary.added, 2);  // the fourth card has another birthday
     EXPECT_EQ(summary.alreadyThere, 2);
     EXPECT_EQ(count("People"), 2);
@@ -456,7 +456,7 @@ TEST_F(ContactsExchangeTest, AnExportEscapesCommasSemicolonsAndBackslashes) {
     folder.addPerson("Ann, Jo", "Lee;Ray", {{"Street", "1 Road, Flat 2"}, {"City", "Back\\slash"},
                                             {"Notes", "Tea, not coffee"}, {"Email", "a,b@example.org"}});
     const QString out = scratch.filePath("commas.vcf");
-    ASSERT_EQ(contacts::exportContacts(*db, out).failure, platform::BackupFailure::None);
+    ASSERT_EQ(exchange::exportContacts(*db, out).failure, platform::BackupFailure::None);
     QFile file(out);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
@@ -492,7 +492,7 @@ TEST_F(ContactsExchangeTest, AnythingButARegularFileIsRefusedAtOnce) {
                  {fifo, "it is not a file but a device, a pipe or a socket"},
                  {"/dev/null", "it is not a file but a device, a pipe or a socket"}};
     for (const auto& [path, why] : cases) {
-        const auto summary = contacts::importContacts(*db, path);
+        const auto summary = exchange::importContacts(*db, path);
         EXPECT_EQ(summary.text(path), QStringLiteral("Nothing was imported from %1: %2.").arg(path, why));
     }
     over = true;
@@ -509,7 +509,7 @@ TEST_F(ContactsExchangeTest, AnExportLeavesTheUsersFilesBesideTheTargetAsTheyAre
     ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
     mine.write("my own file");
     mine.close();
-    ASSERT_EQ(contacts::exportContacts(*db, target).failure, platform::BackupFailure::None);
+    ASSERT_EQ(exchange::exportContacts(*db, target).failure, platform::BackupFailure::None);
     ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
     EXPECT_EQ(mine.readAll(), "my own file");
     EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"all.vcf", "all.vcf.partial"}));

@@ -1,8 +1,9 @@
 #pragma once
-// The dates of the database as iCalendar (RFC 5545), for the desktop's
-// calendar programs: every birthday and wedding anniversary as a yearly
-// all-day event, every calendar event on its day, with the alarms the
-// reminder set-up asks for. The components are built and written by libical.
+// Dates as iCalendar (RFC 5545), for the desktop's calendar programs: every
+// birthday and wedding anniversary as a yearly all-day event, every calendar
+// event on its day, with the alarms a reminder set-up asks for. The
+// components are built and written by libical. What the dates are made of
+// (the rows of a book) is the pages' mapping (exchange/calendarDates.h).
 
 #include "platform/data/fileBeside.h"
 
@@ -15,10 +16,6 @@
 #include <vector>
 
 class QIODevice;
-
-namespace platform {
-class Database;
-}
 
 namespace platform::exchange {
 
@@ -70,42 +67,6 @@ struct CalendarDates {
     std::vector<CalendarEvent> events;
     ReminderSetup reminders;
 };
-
-// A month name as the database stores it ("January" to "December", letter
-// case as written): 1 to 12, or 0.
-int monthNumber(const QString& name);
-
-// A yearly day from the stored month name, day and year texts; none where the
-// month or day is missing or the month has no such day (29 February counts).
-std::optional<YearlyDay> yearlyDay(const QString& month, const QString& day, const QString& year);
-
-// A couple's names as the calendar titles them: "Ann and Bob Smith" where the
-// surnames agree, otherwise "Ann Smith and Bob Jones".
-QString coupleNames(const QString& first1, const QString& last1, const QString& first2, const QString& last2);
-
-// What the reminder set-up asks for one kind, from its four stored settings
-// (activity flag, one-day flag, repeated flag, day count; Null where unset).
-ReminderAhead reminderAhead(const QVariant& active, const QVariant& once, const QVariant& many, const QVariant& days);
-
-// Reads the dates in slices, each a short read of its own, so that a caller
-// on the window's thread can let the window go on between slices and no
-// change waits long for the read. The rows of each table are read in key order.
-class CalendarReader {
-public:
-    explicit CalendarReader(int rowsPerSlice = 4000) : m_rowsPerSlice(rowsPerSlice) {}
-    // Reads the next slice; true once everything is read.
-    bool readSlice(Database& db);
-    CalendarDates& dates() { return m_dates; }
-
-private:
-    int m_rowsPerSlice;
-    int m_table = 0;
-    qint64 m_after = -1;
-    CalendarDates m_dates;
-};
-
-// All the dates of the database, read at once.
-CalendarDates readCalendarDates(Database& db);
 
 // The calendar, written whole, as a first export: `stamp` is the moment of
 // the export (DTSTAMP, and LAST-MODIFIED), every event at SEQUENCE 0.
