@@ -562,16 +562,93 @@ QString referenceKey(const QString& reference) {
 // Couples are recorded in batches, the window given its events between them.
 constexpr int kCouplesInABatch = 200;
 
-void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& summary, const std::function<bool()>& goOn) {
-    QHash<QString, QList<qsizetype>> byReference;
+// The cards that name a spouse, by each reference that may mean them: their
+// full name, first and last name, and UID.
+QHash<QString, QList<qsizetype>> byReference(const QList<Taken>& taken) {
+    QHash<QString, QList<qsizetype>> index;
     for (qsizetype i = 0; i < taken.size(); ++i) {
         const Taken& t = taken[i];
         if (t.spouses.isEmpty()) continue;  // a partner names the other back
         QStringList keys = {referenceKey(t.fullName), referenceKey(t.first + QLatin1Char(' ') + t.last)};
         if (!t.uid.isEmpty()) keys.append(referenceKey(t.uid));
         keys.removeDuplicates();
-        for (const QString& k : keys) byReference[k].append(i);
+        for (const QString& k : keys) index[k].append(i);
     }
+    return index;
+}
+
+// The partner of card i: a card of this import, not yet in a couple, that
+// card i names and that names it back; -1 where there is none.
+qsizetype partnerOf(const QList<Taken>& taken, qsizetype i, const QHash<QString, QList<qsizetype>>& index,
+                    const QList<bool>& done) {
+    const Taken& a = taken[i];
+    qsizetype partner = -1;
+    for (const QString& s : a.spouses)
+        for (qsizetype j : index.value(referenceKey(s))) {
+            if (j == i || done[j] || partner >= 0) continue;
+            for (const QString& back : taken[j].spouses)
+                if (names(a, back)) partner = j;
+        }
+    return partner;
+}
+
+// A spouse named, but not in this import naming back: the name is kept in
+// the person's Notes.
+void keepSpouseInNotes(platform::Database& db, Taken& a, ImportSummary& summary) {
+    const QString text = QStringLiteral("Spouse: ") + a.spouses.join(QStringLiteral(", ")) +
+                         (a.anniversary ? QStringLiteral("\nAnniversary: ") + a.anniversaryText : QString());
+    if (a.added) {
+        a.notes = a.notes.isEmpty() ? text : a.notes + QLatin1Char('\n') + text;
+        db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {a.notes, a.peopleId});
+    }
+    summary.couplesNotMade.append(
+        QStringLiteral("%1 and %2: %2 is not in the file naming %1 back").arg(shownName(a), a.spouses.first()));
+}
+
+// Whether either is in a couple: made by this import, or in the book already.
+bool inACouple(platform::Database& db, const Taken& wife, const Taken& husband, const QSet<qint64>& coupled) {
+    if (coupled.contains(wife.peopleId) || coupled.contains(husband.peopleId)) return true;
+    if (wife.added && husband.added) return false;
+    return !db.rows("SELECT 1 FROM Ann WHERE Spouse1ID IN (?, ?) OR Spouse2ID IN (?, ?)",
+                    {wife.peopleId, husband.peopleId, wife.peopleId, husband.peopleId})
+                .isEmpty();
+}
+
+// The couple two cards that name each other make, or why they make none.
+struct CoupleOf {
+    const Taken* wife = nullptr;
+    const Taken* husband = nullptr;
+    DateParts wedding;
+    QString whyNot;  // empty where the couple is made
+};
+
+CoupleOf coupleOf(platform::Database& db, const Taken& a, const Taken& b, const QSet<qint64>& coupled) {
+    CoupleOf c;
+    c.wife = a.gender == QLatin1String("Female") ? &a : b.gender == QLatin1String("Female") ? &b : nullptr;
+    c.husband = a.gender == QLatin1String("Male") ? &a : b.gender == QLatin1String("Male") ? &b : nullptr;
+    const std::optional<DateParts> date = a.anniversary ? a.anniversary : b.anniversary;
+    if (a.anniversary && b.anniversary && writtenDate(*a.anniversary) != writtenDate(*b.anniversary))
+        c.whyNot = QStringLiteral("their cards give different wedding dates");
+    else if (!date)
+        c.whyNot = QStringLiteral("no wedding date is given");
+    else if (!c.wife || !c.husband || c.wife == c.husband)
+        c.whyNot = QStringLiteral("a couple is a wife and a husband (Female and Male)");
+    else if (inACouple(db, *c.wife, *c.husband, coupled))
+        c.whyNot = QStringLiteral("one of them is already in a couple");
+    if (!c.whyNot.isEmpty()) return c;
+    bool leftOut = false;
+    c.wedding = acceptedDate(*date, leftOut);
+    if (c.wedding.empty())
+        c.whyNot = QStringLiteral("the wedding date %1 is not a date that can be kept")
+                       .arg(a.anniversary ? a.anniversaryText : b.anniversaryText);
+    return c;
+}
+
+// Makes the couples the cards name both ways, each once, in batches with
+// `goOn` asked between them (Cancelled when it says no); each couple not
+// made is listed with why.
+void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& summary, const std::function<bool()>& goOn) {
+    const QHash<QString, QList<qsizetype>> index = byReference(taken);
     QList<bool> done(taken.size(), false);
     QList<anniversaries::NewCouple> batch;
     QSet<qint64> coupled;
@@ -583,62 +660,23 @@ void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& sum
     for (qsizetype i = 0; i < taken.size(); ++i) {
         Taken& a = taken[i];
         if (done[i] || a.spouses.isEmpty()) continue;
-        // The partner: a card of this import that this one names and that names it back.
-        qsizetype partner = -1;
-        for (const QString& s : a.spouses) {
-            for (qsizetype j : byReference.value(referenceKey(s))) {
-                if (j == i || done[j] || partner >= 0) continue;
-                for (const QString& back : taken[j].spouses)
-                    if (names(a, back)) partner = j;
-            }
-        }
+        const qsizetype partner = partnerOf(taken, i, index, done);
         done[i] = true;
-        Taken* b = partner >= 0 ? &taken[partner] : nullptr;
-        if (!b) {
-            // Named, but not in this import naming back: the spouse's name is kept in Notes.
-            const QString text = QStringLiteral("Spouse: ") + a.spouses.join(QStringLiteral(", ")) +
-                                 (a.anniversary ? QStringLiteral("\nAnniversary: ") + a.anniversaryText : QString());
-            if (a.added) {
-                a.notes = a.notes.isEmpty() ? text : a.notes + QLatin1Char('\n') + text;
-                db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {a.notes, a.peopleId});
-            }
-            summary.couplesNotMade.append(QStringLiteral("%1 and %2: %2 is not in the file naming %1 back")
-                                              .arg(shownName(a), a.spouses.first()));
+        if (partner < 0) {
+            keepSpouseInNotes(db, a, summary);
             continue;
         }
         done[partner] = true;
-        const Taken* wife = a.gender == QLatin1String("Female") ? &a : b->gender == QLatin1String("Female") ? b : nullptr;
-        const Taken* husband = a.gender == QLatin1String("Male") ? &a : b->gender == QLatin1String("Male") ? b : nullptr;
-        const QString pair = shownName(a) + QStringLiteral(" and ") + shownName(*b);
-        const std::optional<DateParts> date = a.anniversary ? a.anniversary : b->anniversary;
-        QString why;
-        if (a.anniversary && b->anniversary && writtenDate(*a.anniversary) != writtenDate(*b->anniversary))
-            why = QStringLiteral("their cards give different wedding dates");
-        else if (!date)
-            why = QStringLiteral("no wedding date is given");
-        else if (!wife || !husband || wife == husband)
-            why = QStringLiteral("a couple is a wife and a husband (Female and Male)");
-        else if (coupled.contains(wife->peopleId) || coupled.contains(husband->peopleId) ||
-                 (!(wife->added && husband->added) &&
-                  !db.rows("SELECT 1 FROM Ann WHERE Spouse1ID IN (?, ?) OR Spouse2ID IN (?, ?)",
-                           {wife->peopleId, husband->peopleId, wife->peopleId, husband->peopleId})
-                       .isEmpty()))
-            why = QStringLiteral("one of them is already in a couple");
-        DateParts kept;
-        if (why.isEmpty()) {
-            bool leftOut = false;
-            kept = acceptedDate(*date, leftOut);
-            if (kept.empty())
-                why = QStringLiteral("the wedding date %1 is not a date that can be kept")
-                          .arg(a.anniversary ? a.anniversaryText : b->anniversaryText);
-        }
-        if (!why.isEmpty()) {
-            summary.couplesNotMade.append(pair + QStringLiteral(": ") + why);
+        const CoupleOf couple = coupleOf(db, a, taken[partner], coupled);
+        if (!couple.whyNot.isEmpty()) {
+            summary.couplesNotMade.append(shownName(a) + QStringLiteral(" and ") + shownName(taken[partner]) +
+                                          QStringLiteral(": ") + couple.whyNot);
             continue;
         }
-        coupled.insert(wife->peopleId);
-        coupled.insert(husband->peopleId);
-        batch.append({wife->peopleId, husband->peopleId, {kept.month, kept.day, kept.year}});
+        coupled.insert(couple.wife->peopleId);
+        coupled.insert(couple.husband->peopleId);
+        batch.append({couple.wife->peopleId, couple.husband->peopleId,
+                      {couple.wedding.month, couple.wedding.day, couple.wedding.year}});
         ++summary.couplesMade;
         if (batch.size() >= kCouplesInABatch && !flush()) throw Cancelled{};
     }
@@ -894,103 +932,165 @@ QString ImportSummary::text(const QString& file) const {
     return lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+// A file that holds no vCard at all: nothing is read from it.
+struct Refused {
+    QString why;
+};
+
+// One import, in the steps a reader follows: each card read, mapped onto a
+// person, compared with the people of the book (a double is counted, not
+// added), and written, its photo kept on a thread of its own; then the
+// couples the cards name, and the photos made sure of before the commit. All
+// in one transaction: a cancel (Cancelled) or a file that holds no vCard
+// (Refused) writes nothing, and the photos written for it are removed.
+class ContactsImport {
+public:
+    ContactsImport(platform::Database& db, QFile& file, const ImportProgress& progress)
+        : m_db(db), m_reader(file), m_progress(progress), m_total(file.size()) {}
+
+    ImportSummary run() {
+        try {
+            platform::Transaction transaction(m_db);
+            if (QFile::exists(importUnderWay())) {
+                removePhotosOfNobody(m_db);
+                QFile::remove(importUnderWay());
+            }
+            m_inTheBook = peopleInTheBook();
+            read();
+            couples();
+            keepPhotos();
+            transaction.commit();
+        } catch (const Cancelled&) {
+            ImportSummary cancelled;
+            cancelled.cancelled = true;
+            return cancelled;
+        } catch (const Refused& refused) {
+            ImportSummary nothing;
+            nothing.refused = refused.why;
+            return nothing;
+        }
+        m_photos.keep();
+        if (m_summary.added > 0 || m_summary.couplesMade > 0)
+            modConvert::RebuildWhenChecked({modConvert::TotalAnn, modConvert::TotalBirthdays, modConvert::TotalAge});
+        return m_summary;
+    }
+
+private:
+    // The people in the book already, by name and birthday as a card is
+    // compared, with their keys and genders.
+    QHash<QString, std::pair<qint64, QString>> peopleInTheBook() {
+        QHash<QString, std::pair<qint64, QString>> people;
+        platform::Statement st(m_db, "SELECT PeopleID, FirstName, LastName, BirthMonth, BirthDate, BirthYear, Gender FROM People");
+        auto text = [&](int column) { return QString::fromUtf8(st.text(column)); };
+        while (st.step()) people.insert(personKey(text(1), text(2), {text(3), text(4), text(5)}), {st.integer(0), text(6)});
+        return people;
+    }
+
+    // Read: every card of the file, each taken in as it is read.
+    void read() {
+        VCard card;
+        bool any = false;
+        while (m_reader.next(card)) {
+            any = true;
+            if (!goOn(m_reader.position())) throw Cancelled{};
+            if (std::optional<Person> p = map(card)) take(*p);
+        }
+        if (!any && !m_reader.fileError().isEmpty()) throw Refused{m_reader.fileError()};
+    }
+
+    // Map: the card's person; none where the card cannot be read or names
+    // nobody, each listed in the summary.
+    std::optional<Person> map(const VCard& card) {
+        if (!card.error.isEmpty()) {
+            m_summary.unreadable.append(QStringLiteral("line %1: %2").arg(card.line).arg(card.error));
+            return std::nullopt;
+        }
+        Person p = personOf(card);
+        if (p.first.isEmpty() && p.last.isEmpty()) {
+            m_summary.nameless.append(QStringLiteral("line %1").arg(card.line));
+            return std::nullopt;
+        }
+        return p;
+    }
+
+    // A person taken in: written unless a double, and kept for the couples
+    // where the card names a spouse.
+    void take(Person& p) {
+        Taken t{0, false, p.first, p.last, p.fullName, p.uid, p.gender, p.spouses, p.anniversary, p.anniversaryText, {}};
+        const QString key = personKey(p.first, p.last, p.birth);
+        if (!findDouble(key, t)) write(p, key, t);
+        if (!t.spouses.isEmpty()) m_taken.append(t);
+    }
+
+    // Find doubles: whether the person is in the book already (an earlier
+    // card of the file included); their key and gender then stand for the card's.
+    bool findDouble(const QString& key, Taken& t) {
+        const auto same = m_inTheBook.constFind(key);
+        if (same == m_inTheBook.cend()) return false;
+        ++m_summary.alreadyThere;
+        t.peopleId = same->first;
+        t.gender = same->second;
+        return true;
+    }
+
+    // Write: the person's row, and their photo on a thread of its own, with
+    // no more photos waiting than the threads can keep up with.
+    void write(Person& p, const QString& key, Taken& t) {
+        t.notes = notesText(p);
+        m_db.exec("INSERT INTO People (FirstName, LastName, Street, SecondAddress, City, Province, Country, Postal, "
+                  "Phone, Mobile, Business, Email, Notes, BirthMonth, BirthDate, BirthYear, Gender) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  {p.first, p.last, stored(p.street), stored(p.secondAddress), stored(p.city), stored(p.province),
+                   stored(p.country), stored(p.postal), stored(p.phone), stored(p.mobile), stored(p.business),
+                   stored(p.email), stored(t.notes), stored(p.birth.month), stored(p.birth.day),
+                   stored(p.birth.year), stored(p.gender)});
+        t.peopleId = m_db.lastInsertId();
+        t.added = true;
+        m_inTheBook.insert(key, {t.peopleId, p.gender});
+        ++m_summary.added;
+        if (!p.photo) return;
+        m_photos.add(t.peopleId, std::move(p.photo));
+        if (!m_photos.waitUntilAtMost(kPhotosWaiting, [&] { return goOn(m_reader.position()); })) throw Cancelled{};
+    }
+
+    // Couples: those the cards of the file name both ways.
+    void couples() {
+        makeCouples(m_db, m_taken, m_summary, [&] { return goOn(m_total); });
+    }
+
+    // The photos all kept (a picture that could not be read said in the
+    // person's Notes), and on the disk before the rows that name them.
+    void keepPhotos() {
+        const auto going = [&] { return goOn(m_total); };
+        if (!m_photos.waitUntilAtMost(0, going)) throw Cancelled{};
+        for (qint64 id : m_photos.failed())
+            m_db.exec("UPDATE People SET Notes = COALESCE(Notes || char(10), '') || ? WHERE PeopleID = ?",
+                      {QStringLiteral("Photo: the card's picture could not be read"), id});
+        if (!m_photos.flushToDisk(going)) throw Cancelled{};
+    }
+
+    bool goOn(qint64 done) const { return !m_progress || m_progress(done, m_total); }
+
+    platform::Database& m_db;
+    platform::exchange::VCardReader m_reader;
+    const ImportProgress& m_progress;
+    const qint64 m_total;
+    // Removed again, once the transaction is undone, unless the import is committed.
+    PhotoKeeper m_photos;
+    ImportSummary m_summary;
+    QHash<QString, std::pair<qint64, QString>> m_inTheBook;
+    QList<Taken> m_taken;  // the cards that name a spouse
+};
+
+}  // namespace
+
 ImportSummary importContacts(platform::Database& db, const QString& path, const ImportProgress& progress) {
     ImportSummary summary;
     QFile file;
     if (!platform::openUserFile(file, path, &summary.refused)) return summary;
-    const qint64 total = file.size();
-    platform::exchange::VCardReader reader(file);
-    PhotoKeeper photos;
-    QList<Taken> taken;
-    {
-        platform::Transaction transaction(db);
-        if (QFile::exists(importUnderWay())) {
-            removePhotosOfNobody(db);
-            QFile::remove(importUnderWay());
-        }
-        // Who is in the book already, by name and birthday, as a card is compared.
-        QHash<QString, std::pair<qint64, QString>> inTheBook;
-        {
-            platform::Statement people(db, "SELECT PeopleID, FirstName, LastName, BirthMonth, BirthDate, BirthYear, Gender FROM People");
-            auto text = [&](int column) { return QString::fromUtf8(people.text(column)); };
-            while (people.step())
-                inTheBook.insert(personKey(text(1), text(2), {text(3), text(4), text(5)}), {people.integer(0), text(6)});
-        }
-        platform::exchange::VCard card;
-        bool any = false;
-        while (reader.next(card)) {
-            any = true;
-            if (progress && !progress(reader.position(), total)) {
-                summary = ImportSummary{};
-                summary.cancelled = true;
-                return summary;
-            }
-            if (!card.error.isEmpty()) {
-                summary.unreadable.append(QStringLiteral("line %1: %2").arg(card.line).arg(card.error));
-                continue;
-            }
-            Person p = personOf(card);
-            if (p.first.isEmpty() && p.last.isEmpty()) {
-                summary.nameless.append(QStringLiteral("line %1").arg(card.line));
-                continue;
-            }
-            Taken t{0, false, p.first, p.last, p.fullName, p.uid, p.gender, p.spouses, p.anniversary, p.anniversaryText, {}};
-            const QString key = personKey(p.first, p.last, p.birth);
-            if (const auto same = inTheBook.constFind(key); same != inTheBook.cend()) {
-                ++summary.alreadyThere;
-                t.peopleId = same->first;
-                t.gender = same->second;
-                if (!t.spouses.isEmpty()) taken.append(t);
-                continue;
-            }
-            t.notes = notesText(p);
-            db.exec("INSERT INTO People (FirstName, LastName, Street, SecondAddress, City, Province, Country, Postal, "
-                    "Phone, Mobile, Business, Email, Notes, BirthMonth, BirthDate, BirthYear, Gender) "
-                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                    {p.first, p.last, stored(p.street), stored(p.secondAddress), stored(p.city), stored(p.province),
-                     stored(p.country), stored(p.postal), stored(p.phone), stored(p.mobile), stored(p.business),
-                     stored(p.email), stored(t.notes), stored(p.birth.month), stored(p.birth.day),
-                     stored(p.birth.year), stored(p.gender)});
-            t.peopleId = db.lastInsertId();
-            inTheBook.insert(key, {t.peopleId, p.gender});
-            t.added = true;
-            ++summary.added;
-            if (p.photo) {
-                photos.add(t.peopleId, std::move(p.photo));
-                // No more photos waiting than the threads can keep up with.
-                if (!photos.waitUntilAtMost(kPhotosWaiting, [&] { return !progress || progress(reader.position(), total); })) {
-                    summary = ImportSummary{};
-                    summary.cancelled = true;
-                    return summary;
-                }
-            }
-            if (!t.spouses.isEmpty()) taken.append(t);
-        }
-        if (!any && !reader.fileError().isEmpty()) {
-            summary = ImportSummary{};
-            summary.refused = reader.fileError();
-            return summary;
-        }
-        try {
-            const auto goOn = [&] { return !progress || progress(total, total); };
-            makeCouples(db, taken, summary, goOn);
-            if (!photos.waitUntilAtMost(0, goOn)) throw Cancelled{};
-            for (qint64 id : photos.failed())
-                db.exec("UPDATE People SET Notes = COALESCE(Notes || char(10), '') || ? WHERE PeopleID = ?",
-                        {QStringLiteral("Photo: the card's picture could not be read"), id});
-            // The photos on the disk before the rows that name them.
-            if (!photos.flushToDisk(goOn)) throw Cancelled{};
-        } catch (const Cancelled&) {
-            summary = ImportSummary{};
-            summary.cancelled = true;
-            return summary;
-        }
-        transaction.commit();
-    }
-    photos.keep();
-    if (summary.added > 0 || summary.couplesMade > 0)
-        modConvert::RebuildWhenChecked({modConvert::TotalAnn, modConvert::TotalBirthdays, modConvert::TotalAge});
-    return summary;
+    return ContactsImport(db, file, progress).run();
 }
 
 void removePhotosOfAnImportCutShort(const QString& databasePath) {
