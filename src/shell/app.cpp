@@ -2,7 +2,7 @@
 
 #include "frmIntro.h"
 #include "exchange/contactsExchange.h"
-#include "databaseMaintenance.h"
+#include "maintenanceCommands.h"
 #include "mdiAlmanor.h"
 #include "platform/core/background.h"
 #include "platform/widgets/controls.h"

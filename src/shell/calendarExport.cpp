@@ -1,6 +1,6 @@
 #include "calendarExport.h"
 
-#include "databaseMaintenance.h"
+#include "maintenanceCommands.h"
 #include "exchange/calendarDates.h"
 #include "mdiAlmanor.h"
 #include "platform/data/database.h"

@@ -1,6 +1,6 @@
 #include "calendarFileSwitch.h"
 
-#include "databaseMaintenance.h"
+#include "maintenanceCommands.h"
 #include "exchange/calendarDates.h"
 #include "platform/data/database.h"
 #include "platform/exchange/calendarFile.h"

@@ -4,7 +4,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/widgets/dialogs.h"
 #include "shared/program.h"
-#include "shell/databaseMaintenance.h"
+#include "shell/maintenanceCommands.h"
 #include "shell/mdiAlmanor.h"
 
 #include <QCoreApplication>

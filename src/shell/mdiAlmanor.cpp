@@ -5,7 +5,7 @@
 #include "calendarExport.h"
 #include "calendarFileSwitch.h"
 #include "contactsCommands.h"
-#include "databaseMaintenance.h"
+#include "maintenanceCommands.h"
 #include "frmAbout.h"
 #include "frmAutoStart.h"
 #include "frmIntro.h"

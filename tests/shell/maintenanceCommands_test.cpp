@@ -9,7 +9,7 @@
 #include "platform/widgets/guard.h"
 #include "programfolder.h"
 #include "shell/app.h"
-#include "shell/databaseMaintenance.h"
+#include "shell/maintenanceCommands.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "databaseMaintenance.h"
+#include "maintenanceCommands.h"
 
 #include "platform/data/database.h"
 #include "platform/data/databaseMaintenance.h"
