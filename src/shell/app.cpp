@@ -102,6 +102,7 @@ void showTheWaitForTheCheck() {
     platform::onWaitForCheck(showTheWait);
     platform::onWaitForLock(showTheWait);
     platform::keepInputThroughRefusedWaits();
+    platform::closeEndsJobWaits();
 }
 
 bool start(const QString& programFolder, const StartOptions& options) {

@@ -155,6 +155,8 @@ QString lostRows(const platform::Compaction& done) {
 // Compacts (or repairs) the database and says how it went.
 void compactAndSay(const QString& path) {
     const platform::Compaction done = platform::compactDatabase(path);
+    // Stopped by a close of the main window: the program ends.
+    if (done.failure == platform::CompactFailure::Stopped) return;
     if (!done.ok()) {
         sayNotCompacted(path, done);
         return;
@@ -175,6 +177,8 @@ void BackupDatabase(platform::dialogs::FileDialog& dlgBackup) {
     const auto target = platform::dialogs::saveFile(dlgBackup);
     if (!target) return;
     const platform::BackupResult done = platform::backUpDatabase(database, *target);
+    // Stopped by a close of the main window: the program ends.
+    if (done.failure == platform::BackupFailure::Stopped) return;
     if (done.failure == platform::BackupFailure::SameFile) {  // nothing changed
         msgBox(QStringLiteral("A backup cannot replace the database it copies. Please choose another file."));
         return;

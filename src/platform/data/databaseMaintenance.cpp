@@ -6,6 +6,7 @@
 #include "platform/data/databaseFile.h"
 #include "platform/data/fileCheck.h"
 #include "platform/data/fileState.h"
+#include "platform/data/job.h"
 #include "platform/data/salvage.h"
 #include "platform/data/sqliteCalls.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
@@ -20,6 +22,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <cstdlib>
@@ -34,7 +37,9 @@ using namespace sqlite;
 
 // ---------------------------------------------------------------- small SQLite helpers
 
-// Another program's lock is waited for this long before the command gives up.
+// A connection of the command's own beside its job's (a backup's target, a
+// salvaged copy) waits this long for another program's lock; the job's own
+// connections wait as every job's do (lockWaitMs, unless stopped).
 constexpr int kLockWaitMs = 1000;
 
 bool openOn(Connection& c, const QString& path, int flags) {
@@ -56,31 +61,70 @@ BackupFailure writeFailureOf(sqlite3* db, int rc) {
     return why == BackupFailure::Other && (rc & 0xff) == SQLITE_READONLY ? BackupFailure::FolderNotWritable : why;
 }
 
-// A consistent copy of the whole database into an empty file.
-BackupFailure backUpInto(const QString& source, const QString& destination) {
-    try {
-        Database from(source);
-        Connection to;
-        if (!openOn(to, destination, SQLITE_OPEN_READWRITE)) return writeFailureOf(to.db, SQLITE_CANTOPEN);
-        // A copy cut short is thrown away whole: it needs no journal.
-        int rc = exec(to.db, "PRAGMA journal_mode = OFF");
-        if (rc != SQLITE_OK) return writeFailureOf(to.db, rc);
-        sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from.handle(), "main");
-        if (!backup) return BackupFailure::Other;
-        rc = sqlite3_backup_step(backup, -1);
-        sqlite3_backup_finish(backup);
-        if (rc == SQLITE_DONE) return BackupFailure::None;
-        if (isDamage(rc)) return BackupFailure::Unreadable;
-        return writeFailureOf(to.db, rc);
-    } catch (const DbError&) {
-        return BackupFailure::Unreadable;
-    }
+// Pages copied at each step of a copy through SQLite's backup API: a stop
+// between two steps ends it within a few milliseconds.
+constexpr int kPagesAStep = 1024;
+
+// Copies the database of `from` into `to` through SQLite's backup API, a
+// step at a time, until done, failed or stopped (SQLITE_INTERRUPT).
+int copyPages(sqlite3* to, sqlite3* from, const JobRun& run) {
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup) return sqlite3_errcode(to);
+    int rc = SQLITE_OK;
+    while (rc == SQLITE_OK) rc = run.stopRequested() ? SQLITE_INTERRUPT : sqlite3_backup_step(backup, kPagesAStep);
+    // Cut short, the write into `to` is rolled back.
+    sqlite3_backup_finish(backup);
+    return rc;
+}
+
+// A consistent copy of the whole database (the file, or the salvaged copy
+// the pages read of a file found damaged) into an empty file, on the job's
+// thread. The database is held by one read from the first page copied to
+// the last, so the copy is of one moment.
+BackupFailure backUpInto(JobRun& run, const QByteArray& source, int flags, const QString& destination) {
+    sqlite3* from = run.open(source, flags);
+    if (!from) return run.stopRequested() ? BackupFailure::Stopped : BackupFailure::Unreadable;
+    int rc = exec(from, "BEGIN");
+    if (rc == SQLITE_OK) rc = exec(from, "SELECT count(*) FROM sqlite_schema");
+    if (run.stopRequested()) return BackupFailure::Stopped;
+    if (isDamage(rc)) return BackupFailure::Unreadable;
+    if (rc != SQLITE_OK) return BackupFailure::Other;
+    Connection to;
+    if (!openOn(to, destination, SQLITE_OPEN_READWRITE)) return writeFailureOf(to.db, SQLITE_CANTOPEN);
+    // A copy cut short is thrown away whole: it needs no journal.
+    rc = exec(to.db, "PRAGMA journal_mode = OFF");
+    if (rc != SQLITE_OK) return writeFailureOf(to.db, rc);
+    rc = copyPages(to.db, from, run);
+    exec(from, "COMMIT");  // the read ends: writers beside it go on
+    if (rc == SQLITE_DONE) return BackupFailure::None;
+    if (run.stopRequested()) return BackupFailure::Stopped;
+    if (isDamage(rc)) return BackupFailure::Unreadable;
+    return writeFailureOf(to.db, rc);
 }
 
 }  // namespace
 
 BackupResult backUpDatabase(const QString& database, const QString& target) {
-    return writeBeside(database, target, [&](const QString& partial) { return backUpInto(database, partial); });
+    // The database is opened as the pages open it: a file in trouble is
+    // refused, a save cut short rolled back, and a file found damaged is
+    // read from its salvaged copy.
+    try {
+        Database from(database);
+        from.handle();
+    } catch (const DbError&) {
+        return {BackupFailure::Unreadable};
+    }
+    const QByteArray copy = notWritten(database) == NotWritten::Damaged ? salvagedCopy(database) : QByteArray();
+    const QByteArray source = copy.isEmpty() ? QFile::encodeName(database) : copy;
+    const int flags = !copy.isEmpty()            ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI
+                      : mayWriteFile(database) ? SQLITE_OPEN_READWRITE
+                                               : SQLITE_OPEN_READONLY;
+    BackupResult done;
+    const bool ended = awaitWorkBeside([&](JobRun& run) {
+        done = writeBeside(database, target,
+                           [&](const QString& partial) { return backUpInto(run, source, flags, partial); });
+    });
+    return ended ? done : BackupResult{BackupFailure::Stopped};
 }
 
 // ---------------------------------------------------------------- compaction
@@ -179,7 +223,7 @@ QString freeDamagedCopyName(const QString& database, int* nth) {
 // under a temporary name, flushed and given its name only once whole (never
 // over a file that took the name meanwhile); one cut short is removed at the
 // next start or write beside the database, as a backup cut short is.
-Compaction keepDamaged(sqlite3* db, const QString& path) {
+Compaction keepDamaged(sqlite3* db, const QString& path, const JobRun& run) {
     Compaction failed = failedWith(CompactFailure::CannotKeep);
     const HeldFile held(db);
     if (!held.ok()) {
@@ -194,6 +238,10 @@ Compaction keepDamaged(sqlite3* db, const QString& path) {
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return failureOf(errno);
         BackupFailure why = BackupFailure::None;
         const bool read = held.read([&](const char* bytes, int n) {
+            if (run.stopRequested()) {
+                why = BackupFailure::Stopped;
+                return false;
+            }
             errno = 0;
             if (out.write(bytes, n) == n) return true;
             why = errno ? failureOf(errno) : BackupFailure::Other;
@@ -221,46 +269,61 @@ Compaction keepDamaged(sqlite3* db, const QString& path) {
     return failed;
 }
 
+// The salvage the pages read of a file found damaged, ended by now: what it
+// found, the file's change counter when it began, and its copy (nothing
+// where none was made).
+struct Salvaged {
+    SalvageCounts counts;
+    quint32 madeFrom = 0;
+    QByteArray copy;
+};
+
 // The damaged file is kept beside it, the salvaged copy (made anew where
 // another program changed the file since the pages' copy was made) is
 // checked, and the copy is written back into the file with the backup API:
 // the file's write lock is held from before the salvage is compared to the
-// file until the connection closes, past the write-back's own commit.
-Compaction repair(const QString& path) {
-    Connection file;
-    if (!openOn(file, path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI)) return failedWith(CompactFailure::Other);
+// file until the connection closes, past the write-back's own commit. On the
+// job's thread: stopped, what was begun is undone (a kept copy cut short
+// goes, the write-back is rolled back) and the file stays as it was.
+Compaction repair(JobRun& run, const QString& path, Salvaged pages) {
+    sqlite3* const file = run.open(QFile::encodeName(path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI);
+    if (!file) return failedWith(run.stopRequested() ? CompactFailure::Stopped : CompactFailure::Other);
     // A header that counts more pages than the file has stops no read (nor
     // the write back, which sets the count anew).
-    exec(file.db, "PRAGMA writable_schema = ON");
+    exec(file, "PRAGMA writable_schema = ON");
     // The lock, once taken, is kept until the connection closes.
-    exec(file.db, "PRAGMA locking_mode = EXCLUSIVE");
-    const int rc = exec(file.db, "BEGIN EXCLUSIVE");
+    exec(file, "PRAGMA locking_mode = EXCLUSIVE");
+    const int rc = exec(file, "BEGIN EXCLUSIVE");
+    if (run.stopRequested()) return failedWith(CompactFailure::Stopped);
     if (rc != SQLITE_OK) return failedWith(isBusy(rc) ? CompactFailure::Busy
                                  : isDamage(rc) ? CompactFailure::Unreadable
                                                 : CompactFailure::Other);
-    // The salvage the pages read (ended by now) is of the file as it is,
-    // unless another program changed the file since: what it found refuses
-    // the repair before anything is kept.
-    quint32 madeFrom = 0;
-    SalvageCounts salvaged = salvageCounts(path, &madeFrom);
-    const bool salvageCurrent = madeFrom == changeCounterOf(file.db);
+    // The salvage the pages read is of the file as it is, unless another
+    // program changed the file since: what it found refuses the repair
+    // before anything is kept.
+    SalvageCounts salvaged = pages.counts;
+    const bool salvageCurrent = pages.madeFrom == changeCounterOf(file);
     if (salvageCurrent && salvaged.read == 0) return failedWith(CompactFailure::Unreadable);
     if (salvageCurrent && !salvaged.made) return failedWith(CompactFailure::NotSound);
-    QByteArray copyUri = salvageCurrent ? salvagedCopy(path) : QByteArray();
+    QByteArray copyUri = salvageCurrent ? pages.copy : QByteArray();
     const bool copyCurrent = !copyUri.isEmpty();
     // The damaged file is kept as it is on the disk before this connection's
     // commit (which sets a wrong count of pages in its header right).
-    Compaction done = keepDamaged(file.db, path);
+    Compaction done = keepDamaged(file, path, run);
+    if (run.stopRequested()) return failedWith(CompactFailure::Stopped);
     if (!done.ok()) return done;
-    if (exec(file.db, "COMMIT") != SQLITE_OK) return failedWith(CompactFailure::Other);
+    if (exec(file, "COMMIT") != SQLITE_OK) return failedWith(CompactFailure::Other);
     Connection fresh;  // keeps a copy made here while it is written back
     if (!copyCurrent) {
-        static int made = 0;
+        static std::atomic<int> made = 0;
         copyUri = "file:/kinfolio-repair-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(++made) +
                   "?vfs=memdb";
         if (!openOn(fresh, QString::fromUtf8(copyUri), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI))
             return failedWith(CompactFailure::Other);
-        salvaged = salvageInto(file.db, copyUri);
+        std::atomic<bool> stop = false;
+        const std::stop_callback stopping(run.stopToken(), [&stop] { stop = true; });
+        salvaged = salvageInto(file, copyUri, &stop);
+        if (run.stopRequested()) return failedWith(CompactFailure::Stopped);
     }
     if (salvaged.read == 0) return failedWith(CompactFailure::Unreadable);
     if (!salvaged.made) return failedWith(CompactFailure::NotSound);
@@ -274,14 +337,41 @@ Compaction repair(const QString& path) {
     done.inPart = salvaged.inPart;
     done.uncounted = salvaged.uncounted;
     reportBackupStep(BackupStep::WriteBack, path);
-    sqlite3_backup* backup = sqlite3_backup_init(file.db, "main", copy.db, "main");
-    const int step = backup ? sqlite3_backup_step(backup, -1) : sqlite3_errcode(file.db);
-    if (backup) sqlite3_backup_finish(backup);
+    // Written back in one transaction of the file's, a step at a time: cut
+    // short, SQLite's journal leaves the file as it was.
+    const int step = copyPages(file, copy.db, run);
+    if (run.stopRequested()) return failedWith(CompactFailure::Stopped);
     // The file now holds, page for page, the copy that passed SQLite's check.
     if (step != SQLITE_DONE) {
         done.failure = CompactFailure::Other;
-        done.keepFailure = writeFailureOf(file.db, step);
+        done.keepFailure = writeFailureOf(file, step);
     }
+    return done;
+}
+
+// Compacts the file with SQLite's own VACUUM, on the job's thread; a stop
+// interrupts it, and SQLite leaves the file as it was. `damaged`: VACUUM met
+// damage the check did not see.
+Compaction vacuum(JobRun& run, const QString& path, bool* damaged) {
+    sqlite3* const c = run.open(QFile::encodeName(path), SQLITE_OPEN_READWRITE);
+    if (!c) return failedWith(run.stopRequested() ? CompactFailure::Stopped : CompactFailure::Other);
+    const int rc = exec(c, "VACUUM");
+    if (run.stopRequested()) return failedWith(CompactFailure::Stopped);
+    if (rc == SQLITE_OK) return {};
+    *damaged = isDamage(rc);
+    Compaction failed = failedWith(isBusy(rc) ? CompactFailure::Busy : CompactFailure::Other);
+    if (!isBusy(rc)) failed.keepFailure = writeFailureOf(c, rc);
+    // SQLite could not open its journal beside the file: the system's last
+    // word is not always why.
+    if ((rc & 0xff) == SQLITE_CANTOPEN && !folderTakesFiles(path)) failed.keepFailure = BackupFailure::FolderNotWritable;
+    return failed;
+}
+
+// Runs the work beside the window (awaitWorkBeside): stopped, it says so,
+// whatever the work had done.
+Compaction besideTheWindow(const std::function<Compaction(JobRun&)>& work) {
+    Compaction done;
+    if (!awaitWorkBeside([&](JobRun& run) { done = work(run); })) return failedWith(CompactFailure::Stopped);
     return done;
 }
 
@@ -307,27 +397,19 @@ Compaction compactDatabase(const QString& path) {
     // middle of a change keeps it, and nothing is compacted.
     if (!Database::closeAll()) return failedWith(CompactFailure::InUse);
     if (notWritten(path) != NotWritten::Damaged) {
-        Connection c;
-        if (!openOn(c, path, SQLITE_OPEN_READWRITE)) return failedWith(CompactFailure::Other);
-        const int rc = exec(c.db, "VACUUM");
-        if (rc == SQLITE_OK) return {};
-        if (!isDamage(rc)) {
-            Compaction failed = failedWith(isBusy(rc) ? CompactFailure::Busy : CompactFailure::Other);
-            if (!isBusy(rc)) failed.keepFailure = writeFailureOf(c.db, rc);
-            // SQLite could not open its journal beside the file: the system's
-            // last word is not always why.
-            if ((rc & 0xff) == SQLITE_CANTOPEN && !folderTakesFiles(path))
-                failed.keepFailure = BackupFailure::FolderNotWritable;
-            return failed;
-        }
+        bool damaged = false;
+        const Compaction vacuumed = besideTheWindow([&](JobRun& run) { return vacuum(run, path, &damaged); });
+        if (!damaged || vacuumed.failure == CompactFailure::Stopped) return vacuumed;
         // Damage the check did not see: nothing more is written to the file,
         // and it is repaired as one found damaged.
         stopWriting(path, NotWritten::Damaged);
     }
     // The salvage the pages read (made once, on its own thread) is waited for.
-    salvagedCopy(path);
+    Salvaged pages;
+    pages.copy = salvagedCopy(path);
+    pages.counts = salvageCounts(path, &pages.madeFrom);
     if (!Database::closeAll()) return failedWith(CompactFailure::InUse);
-    Compaction done = repair(path);
+    Compaction done = besideTheWindow([&](JobRun& run) { return repair(run, path, pages); });
     if (done.ok()) forgetNotWritten(path);  // every page of the file was written and checked anew
     return done;
 }

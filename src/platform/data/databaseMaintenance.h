@@ -3,6 +3,14 @@
 // file itself. Nothing here renames, removes or copies over the database
 // file: other connections (of this program or another) stay valid, and a
 // symbolic link stays a link.
+//
+// Each runs its work on a job beside the window (job.h: awaitWorkBeside):
+// the window repaints and shows the wait, and takes no other change
+// meanwhile. A close of the main window stops the job (SQLite's interrupt
+// ends a VACUUM; a copy ends between two steps) and the command ends with
+// Stopped, saying nothing: the file is as SQLite leaves a statement
+// interrupted, the old file or the new, never a mix, and a copy cut short
+// (a backup, the kept damaged file) goes, its target untouched.
 
 #include "platform/data/fileBeside.h"
 
@@ -15,8 +23,9 @@ namespace platform {
 
 // ---------------------------------------------------------------- backup
 
-// Copies the database consistently (SQLite's online backup) to target, as
-// writeBeside writes a file; only the target's folder is written.
+// Copies the database consistently (SQLite's online backup, of one moment)
+// to target, as writeBeside writes a file; only the target's folder is
+// written. A file found damaged is copied as the pages read it.
 BackupResult backUpDatabase(const QString& database, const QString& target);
 
 // ---------------------------------------------------------------- compaction and repair
@@ -29,6 +38,7 @@ enum class CompactFailure {
     NotSound,     // damaged, and what could be read of it does not make a sound file
     CannotKeep,   // damaged, and the damaged file could not be kept beside it
     Other,
+    Stopped,      // stopped before its end (the program ends): nothing is said
 };
 
 struct Compaction {

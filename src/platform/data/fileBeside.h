@@ -9,6 +9,8 @@
 // What a write cut short leaves is removed at the next start or write, and
 // nothing else: only the very file the write made.
 
+#include "platform/data/job.h"
+
 #include <QString>
 #include <functional>
 
@@ -27,6 +29,7 @@ enum class BackupFailure {
     Unreadable,       // the database could not be read
     Other,
     Exists,           // a file took the target's name, and it is not replaced (Replace::Never)
+    Stopped,          // the work was stopped (the program ends): nothing is said
 };
 
 struct BackupResult {
@@ -63,12 +66,8 @@ BackupResult writeBesideThrough(const QString& database, const QString& target,
 // left behind, wherever they were, and their records.
 void removeLeftoverBackup(const QString& database);
 
-// The two steps that put a finished file in place, reported as each is taken
-// (the flush with the file flushed, the rename with it renamed), and a
-// repair's write back into the database once the damaged file is kept; a test
-// watches their order. An empty watcher stops the reports.
-enum class BackupStep { Flush, Rename, WriteBack };
-void watchBackupSteps(std::function<void(BackupStep, const QString& path)> watcher);
+// Reports a step of a file written beside its target, or of a repair, to
+// the room's seam (job.h: watchBackupSteps).
 void reportBackupStep(BackupStep step, const QString& path);
 
 // Flushes what the system holds of the file (or, with O_DIRECTORY, the

@@ -1,9 +1,16 @@
 #include "platform/data/job.h"
 
 #include "platform/data/database.h"
+#include "platform/data/fileCheck.h"
 
+#include <QCoreApplication>
+#include <QFuture>
 #include <QMetaObject>
 #include <QPointer>
+#include <QPromise>
+#include <QThread>
+#include <QTimer>
+#include <exception>
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -31,6 +38,17 @@ std::function<void(std::stop_token)>& beforeEach() {
     static auto* step = new std::function<void(std::stop_token)>;
     return *step;
 }
+
+// The stop of the job whose thread this is.
+thread_local std::stop_token thisJobsStop;
+
+// What ends a wait for work beside the window, and how many such waits are
+// under way (one inside another), on the window's thread.
+std::function<bool()>& waitEnder() {
+    static std::function<bool()> asked;
+    return asked;
+}
+int jobWaits = 0;
 
 // The jobs begun and not yet gone, on the window's thread.
 std::vector<std::weak_ptr<JobRun::Shared>>& jobs() {
@@ -90,6 +108,7 @@ Job::Job(std::function<void(JobRun&)> work, QObject* context, std::function<void
     m_shared->thread = std::thread([shared = m_shared.get(), weak, work = std::move(work),
                                     context = QPointer<QObject>(context), done = std::move(done)]() mutable {
         JobRun run(*shared, shared->stop.get_token());
+        thisJobsStop = run.stopToken();
         if (beforeEach()) beforeEach()(run.stopToken());
         if (!run.stopRequested()) work(run);
         closeConnections(*shared);
@@ -117,6 +136,50 @@ void Job::stop() { platform::stop(*m_shared); }
 void Job::join() { platform::join(*m_shared); }
 
 bool Job::finished() const { return m_shared->finished; }
+
+bool Job::stopped() const { return m_shared->stop.stop_requested(); }
+
+bool awaitWorkBeside(const std::function<void(JobRun&)>& work) {
+    std::exception_ptr thrown;
+    Job job([&](JobRun& run) {
+        try {
+            work(run);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    });
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread() && !job.finished()) {
+        // The wait ends once the job's thread has closed its connections: a
+        // few milliseconds after its work returns or is stopped.
+        constexpr int kLookEveryMs = 5;
+        QPromise<void> over;
+        over.start();
+        QTimer look;
+        look.setInterval(kLookEveryMs);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (!job.finished() && !job.stopped() && waitEnder() && waitEnder()()) job.stop();
+            if (!job.finished()) return;
+            look.stop();
+            over.finish();
+        });
+        look.start();
+        ++jobWaits;
+        awaitAsAChangeAwaitsTheCheck(over.future());
+        --jobWaits;
+        // A wait ended from outside (the application leaves its loops) stops the job.
+        if (!job.finished()) job.stop();
+    }
+    job.join();
+    if (thrown) std::rethrow_exception(thrown);
+    return !job.stopped();
+}
+
+void endJobWaitsWhen(std::function<bool()> asked) { waitEnder() = std::move(asked); }
+
+bool jobAwaited() { return jobWaits > 0; }
+
+std::stop_token jobStopToken() { return thisJobsStop; }
 
 void stopEveryJob() {
     std::vector<std::shared_ptr<JobRun::Shared>> running;

@@ -16,6 +16,7 @@
 // joins every job at once (stopEveryJob), each within a few milliseconds.
 
 #include <QByteArray>
+#include <QString>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -63,6 +64,8 @@ public:
     void join();
     // Whether the work has returned.
     bool finished() const;
+    // Whether the job was asked to stop (by stop(), or the program's end).
+    bool stopped() const;
 
 private:
     std::shared_ptr<JobRun::Shared> m_shared;
@@ -76,11 +79,42 @@ std::unique_ptr<Job> beginJob(std::function<T(JobRun&)> work, QObject* context, 
                                  [result, done = std::move(done)] { done(std::move(*result)); });
 }
 
+// Runs the work on a job of its own and waits for it: on the window's thread
+// as a change waits for the check (awaitAsAChangeAwaitsTheCheck), the window
+// repainting and its timers running, the user's input waiting and the wait
+// shown; elsewhere it blocks. Where the wait is asked to end meanwhile
+// (endJobWaitsWhen: a close of the main window), the job is stopped and
+// joined at once, and the close ends the program once the wait is over. What
+// the work throws is thrown here. Returns whether the work ran to its end
+// without being stopped. For work that holds the file a while (compaction,
+// the repair, a backup): the window takes no other change meanwhile.
+bool awaitWorkBeside(const std::function<void(JobRun&)>& work);
+// Asked every few milliseconds on the window's thread while it waits for
+// work beside it (awaitWorkBeside): true stops the work.
+void endJobWaitsWhen(std::function<bool()> asked);
+// Whether the window's thread waits for work beside it now.
+bool jobAwaited();
+
 // Stops every job and joins each: the program ends.
 void stopEveryJob();
+
+// ---------------------------------------------------------------- the room's seam, for tests
+// A test holds or watches work beside the window at these moments, on the
+// thread that does the work; nothing in the program sets them.
 
 // Runs on each job's thread before its work, with the token its stop
 // requests (a test holds the jobs there). Set before any job begins.
 void beforeEachJob(std::function<void(std::stop_token)> step);
+
+// The steps of a file written beside its target (fileBeside.h: the flush,
+// with the file flushed; the rename, before it is renamed) and of a repair's
+// write back into the database (once the damaged file is kept), reported as
+// each is taken, on the thread that writes (a job's, or the one that keeps a
+// file current). An empty watcher stops the reports.
+enum class BackupStep { Flush, Rename, WriteBack };
+void watchBackupSteps(std::function<void(BackupStep, const QString& path)> watcher);
+// The stop of the job whose thread asks (one never requested elsewhere): a
+// step watched there that a test holds ends its hold once the job is stopped.
+std::stop_token jobStopToken();
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/widgets/keptInput.h"
 
 #include "platform/data/database.h"
+#include "platform/data/job.h"
 
 #include <QAction>
 #include <QApplication>
@@ -178,6 +179,16 @@ Keeper& keeper() {
 }
 
 }  // namespace
+
+void closeEndsJobWaits() {
+    static const bool installed = [] {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+        endJobWaitsWhen(
+            [] { return WindowSystem::windowSystemEventQueue.peekAtFirstOfType(WindowSystem::Close) != nullptr; });
+        return true;
+    }();
+    (void)installed;
+}
 
 void keepInputThroughRefusedWaits() {
     static const bool installed = [] {

@@ -16,6 +16,14 @@ namespace platform {
 // up on the window's thread is kept through what the refusal shows. Once.
 void keepInputThroughRefusedWaits();
 
+// From now on, a close of a window that the window system gives while the
+// window's thread waits for work beside it (job.h: awaitWorkBeside) stops
+// that work: the wait ends within milliseconds, and the close reaches its
+// window afterwards, after the input queued before it. (A close posted to
+// the main window as an event reaches it during the wait, and its unload
+// stops every job.) Once.
+void closeEndsJobWaits();
+
 // Whether the window system holds input (a key, a click, a close) that no
 // window has been given yet.
 bool inputQueued();
