@@ -1,5 +1,41 @@
 #pragma once
 // The program's entry: starts Kinfolio on a QApplication that already exists.
+//
+// How the program ends. The main window's close ends the event loop with
+// QCoreApplication::exit (run()): Qt's quit() is refused while a visible
+// window refuses Qt's close, as every page does. main() then ends the process
+// through end(): every window unloaded, the check of the file stopped and its
+// thread joined, the application object destroyed (so a text copied to the
+// clipboard is handed to the desktop's clipboard manager), then
+// std::quick_exit, which waits for no other thread. Every change is committed
+// before the end. Should any of that block (a thread Qt's application object
+// waits for, a lock a library's loading holds), the process ends six seconds
+// after the end began all the same: a detached thread that only sleeps, then
+// ends the process, costs nothing but a stack while the end runs. An end held
+// by a thread Qt waits for (a pool task that never finishes, in closing_test)
+// went on past 30 s without it and ends in 6.0 s with it.
+//
+// The threads the end does not wait for are started detached
+// (platform::inBackground) and only read: the installed fonts listed and a
+// font matched, Qt's picture readers loaded, the sound module loaded, an
+// editor's theme picture decoded. The one that writes the calendar file kept
+// current writes only that file, beside its place, and then the record of its
+// events' revisions in the state folder the same way, so an end during it
+// leaves the old files whole (and a hidden partial file beside one, which the
+// next start removes). A library still loading is cut off with the process,
+// which the system takes back. Checked by hand under Xvfb with a clipboard
+// manager: a person copied from the contacts page could still be pasted after
+// the program ended; with no manager running, the text went with the
+// program, as it does with any program.
+//
+// What the quick end gains, from the close to the end of the process (the
+// benchmark's FreshCloseToEnd, 7 rounds of each, medians), against the
+// ordinary end (std::exit, waiting for the threads):
+//   the sound module loaded, 50,000 and 500,000 people,
+//   closed 0.2 s or 2 s after the window shows:           7-10 ms against 8-13 ms
+//   the sound module still loading at the close (a copy
+//   that takes 1.5 s to load), 50,000 people:              6.5 ms against 1,250 ms
+//   the same, 500,000 people:                              8.7 ms against 420 ms
 
 #include <QString>
 #include <memory>

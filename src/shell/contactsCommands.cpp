@@ -33,10 +33,7 @@ platform::dialogs::FileDialog& contactsDialog() {
 // The window is given its events at least this often while an import runs.
 constexpr int kEventsEveryMs = 20;
 // An import that takes longer than this shows its progress.
-int& showProgressAfterMs() {
-    static int ms = 1000;
-    return ms;
-}
+constexpr int kShowProgressAfterMs = 1000;
 
 }  // namespace
 
@@ -76,7 +73,7 @@ void ImportContactsFrom(const QString& file) {
     progress.setObjectName(QStringLiteral("dlgImportProgress"));
     progress.setWindowTitle(platform::dialogs::defaultTitle());
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(showProgressAfterMs());
+    progress.setMinimumDuration(kShowProgressAfterMs);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
@@ -109,7 +106,5 @@ void ExportContacts() {
     if (done.failure != platform::BackupFailure::SameFile) dialog.fileName = *target;
     msgBox(exportSummary(done, *target));
 }
-
-void test::showProgressAfter(int ms) { showProgressAfterMs() = ms; }
 
 }  // namespace shell

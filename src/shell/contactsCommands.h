@@ -22,9 +22,4 @@ void ExportContacts();
 // What an export says when it is done or not done.
 QString exportSummary(const exchange::ExportResult& done, const QString& target);
 
-namespace test {
-// How long an import runs before it shows its progress (a second unless set).
-void showProgressAfter(int ms);
-}  // namespace test
-
 }  // namespace shell

@@ -5,6 +5,7 @@
 #include "platform/desktop/system.h"
 #include "platform/widgets/dialogs.h"
 #include "programfolder.h"
+#include "progressShown.h"
 #include "userInput.h"
 #include "shell/app.h"
 #include "shell/commandLine.h"
@@ -121,8 +122,7 @@ TEST_F(ContactsMenuTest, AnExportOfADamagedFileSaysSoAndHowManyPeopleItHolds) {
 
 TEST_F(ContactsMenuTest, ALongImportShowsItsProgressAndItsCancelWritesNothing) {
     const QString file = manyCards(scratch.filePath("many.vcf"), 5000, "TEL;TYPE=CELL:%1");
-    shell::test::showProgressAfter(0);
-    auto restore = qScopeGuard([] { shell::test::showProgressAfter(1000); });
+    ProgressShownAtOnce shownAtOnce;
     bool shown = false;
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, [&] {

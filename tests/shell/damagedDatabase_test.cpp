@@ -175,19 +175,8 @@ protected:
     void SetUp() override {
         DamagedDatabaseTest::SetUp();
         prepareAsTheProgramLeavesIt();
-        const QString notes(300, QChar('n'));
-        QList<qint64> leaves;
-        {
-            auto db = folder.open();
-            platform::Transaction t(*db);
-            for (int i = 0; i < 200; ++i)
-                db->exec("INSERT INTO People (FirstName, LastName, Gender, Notes) VALUES (?, 'Lee', 'Female', ?)",
-                         {QStringLiteral("P%1").arg(i, 3, 10, QChar('0')), notes});
-            t.commit();
-            for (const QVariantList& row :
-                 db->rows("SELECT pageno FROM dbstat WHERE name = 'People' AND pagetype = 'leaf' ORDER BY pageno"))
-                leaves << row[0].toLongLong();
-        }
+        folder.addPeopleWithNotes(200, 300, {{"Gender", "Female"}}, 3);
+        const QList<qint64> leaves = folder.leafPages("People");
         ASSERT_GT(leaves.size(), 4);
         everyone = readableRows("People", "PeopleID");
         const qint64 size = pageSize();
@@ -395,12 +384,10 @@ protected:
         DamagedDatabaseTest::SetUp();
         const QString notes(400, QChar('n'));
         qint64 livePage = 0;
+        folder.addPeopleWithNotes(40, 400, {{"Gender", "Female"}});
         {
             auto db = folder.open();
             platform::Transaction t(*db);
-            for (int i = 0; i < 40; ++i)
-                db->exec("INSERT INTO People (FirstName, LastName, Gender, Notes) VALUES (?, 'Lee', 'Female', ?)",
-                         {QStringLiteral("P%1").arg(i), notes});
             for (int i = 0; i < 20; ++i)
                 db->exec("INSERT INTO Ann (Spouse1ID, Spouse2ID, AnnMonth, AnnDate) VALUES (?, ?, 'May', ?)",
                          {2 * i + 1, 2 * i + 2, i + 1});
@@ -1207,13 +1194,9 @@ protected:
             {"XDG_STATE_HOME", stateBytes.constData()}, {"TMPDIR", tempBytes.constData()}});
         prepareAsTheProgramLeavesIt();
         qint64 leaf = 0;
+        folder.addPeopleWithNotes(4000, 400, {{"Gender", "Female"}});
         {
             auto db = folder.open();
-            platform::Transaction t(*db);
-            for (int i = 0; i < 4000; ++i)
-                db->exec("INSERT INTO People (FirstName, LastName, Gender, Notes) VALUES (?, 'Lee', 'Female', ?)",
-                         {QStringLiteral("P%1").arg(i), QString(400, QChar('n'))});
-            t.commit();
             leaf = db->scalar("SELECT pageno FROM dbstat WHERE name = 'People' AND pagetype = 'leaf' ORDER BY pageno "
                               "LIMIT 1 OFFSET 200")
                        .toLongLong();

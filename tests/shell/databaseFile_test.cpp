@@ -160,14 +160,7 @@ protected:
     // People with notes long enough that a save of them all writes changed
     // pages into the file before it commits.
     void addLongNotes() {
-        {
-            auto db = folder.open();
-            platform::Transaction seeding(*db);
-            for (int i = 0; i < 3000; ++i)
-                db->exec("INSERT INTO People (FirstName, LastName, Notes) VALUES (?, 'Lee', ?)",
-                         {QStringLiteral("P%1").arg(i), QString(500, QChar('n'))});
-            seeding.commit();
-        }
+        folder.addPeopleWithNotes(3000, 500);
         letGoOfTheFile();
     }
     static QString noteLengths(const QString& path) {

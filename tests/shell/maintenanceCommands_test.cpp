@@ -82,14 +82,8 @@ protected:
     // Enough people to make the file a few hundred KB, most of them deleted
     // again so that compaction has room to win.
     void seedAndThin() {
-        auto db = folder.open();
-        platform::Transaction t(*db);
-        const QString notes(1000, QChar('n'));
-        for (int i = 0; i < 400; ++i)
-            db->exec("INSERT INTO People (LastName, FirstName, Notes) VALUES (?, 'Kim', ?)",
-                     {QString::number(i), notes});
-        db->exec("DELETE FROM People WHERE PeopleID > 100");
-        t.commit();
+        folder.addPeopleWithNotes(400, 1000);
+        folder.open()->exec("DELETE FROM People WHERE PeopleID > 100");
     }
 
     void compact() {

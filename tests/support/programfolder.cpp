@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QtEndian>
 #include <QTest>
+#include <iterator>
 #include <sqlite3.h>
 
 TempProgramFolder::TempProgramFolder() {
@@ -159,21 +160,9 @@ QList<qint64> TempProgramFolder::leafPages(const QString& name) const {
 }
 
 bool TempProgramFolder::damageALeafOfManyPeople(const QVariantMap& more) const {
-    {
-        auto db = open();
-        platform::Transaction t(*db);
-        for (int i = 0; i < 300; ++i) {
-            QVariantMap columns = more;
-            columns.insert("FirstName", QStringLiteral("P%1").arg(i));
-            columns.insert("LastName", "Lee");
-            columns.insert("Notes", QString(100, QChar('n')));
-            if (!columns.contains("Gender")) columns.insert("Gender", "Female");
-            db->exec(QStringLiteral("INSERT INTO People (%1) VALUES (?%2)")
-                         .arg(columns.keys().join(", "), QStringLiteral(", ?").repeated(columns.size() - 1)),
-                     columns.values());
-        }
-        t.commit();
-    }
+    QVariantMap columns = more;
+    if (!columns.contains("Gender")) columns.insert("Gender", "Female");
+    addPeopleWithNotes(300, 100, columns);
     const QList<qint64> leaves = leafPages("People");
     return leaves.size() > 4 && damagePage(leaves[leaves.size() / 2]);
 }
@@ -206,6 +195,24 @@ qint64 TempProgramFolder::addPerson(const QVariant& first, const QVariant& last,
     db->exec(QStringLiteral("INSERT INTO People (%1) VALUES (%2)").arg(more.keys().join(", "), marks.join(", ")),
              more.values());
     return db->lastInsertId();
+}
+
+void TempProgramFolder::addPeopleWithNotes(int count, int noteLength, const QVariantMap& more, int digits) const {
+    QVariantMap columns = more;
+    columns.insert("LastName", "Lee");
+    columns.insert("Notes", QString(noteLength, QChar('n')));
+    columns.insert("FirstName", QVariant());
+    const QString insert = QStringLiteral("INSERT INTO People (%1) VALUES (?%2)")
+                               .arg(columns.keys().join(", "), QStringLiteral(", ?").repeated(columns.size() - 1));
+    const auto first = std::distance(columns.begin(), columns.find("FirstName"));
+    auto db = open();
+    platform::Transaction t(*db);
+    QVariantList values = columns.values();
+    for (int i = 0; i < count; ++i) {
+        values[first] = QStringLiteral("P%1").arg(i, digits, 10, QChar('0'));
+        db->exec(insert, values);
+    }
+    t.commit();
 }
 
 void TempProgramFolder::addPeople(int count) const {

@@ -237,9 +237,9 @@ public:
     // the first byte of its header, becomes one no page has. The program's
     // connections let go of the file first; false if it could not be written.
     bool damagePage(qint64 page) const;
-    // Adds 300 people ("P0" to "P299" Lee, with the columns given), enough
-    // for several leaf pages of People, and damages the middle leaf; false
-    // where it could not.
+    // Adds 300 people (addPeopleWithNotes, notes of 100 characters, Gender
+    // "Female" unless given), enough for several leaf pages of People, and
+    // damages the middle leaf; false where it could not.
     bool damageALeafOfManyPeople(const QVariantMap& more = {}) const;
     // Adds a person with the given columns (Gender "Female" unless given;
     // the names may be Null) and returns the new PeopleID.
@@ -247,6 +247,12 @@ public:
     // Adds many people in one statement: "Person N" of "Family N", women and
     // men in turn, N from 1.
     void addPeople(int count) const;
+    // Adds people "P0" to "P<count - 1>" Lee (the number zero-padded to
+    // `digits`) in one transaction, each with a note of `noteLength` "n"s and
+    // the columns given (no gender unless given): notes of a few hundred
+    // characters spread People over many leaf pages, and a few thousand such
+    // people make a change of them all write pages before its commit.
+    void addPeopleWithNotes(int count, int noteLength, const QVariantMap& more = {}, int digits = 0) const;
 
 private:
     // Copies a folder of the built program folder (help pages, theme pictures).

@@ -4,6 +4,50 @@
 // crash can leave behind. Once the file is found damaged it is salvaged once;
 // from then on every connection of the program reads that copy, and the
 // repair writes it back into the file.
+//
+// How rows are found. The salvage finds every key any path through the file
+// gives: the table read forward and backward, each of its indexes, and where
+// none of them goes whole, the keys between, tried one by one. Each key's row
+// is copied or counted as unreadable, table by table; a range of rows is
+// trusted only for the keys it returned. A key read on a damaged page counts
+// only where a second path confirms it (another path gives it, a read by that
+// key finds it, or an index gives it where the table cannot place it), and
+// one that a single path gives must lie within the table's recorded sequence:
+// garbage read as keys is neither a row nor a row lost. The whole file is
+// read, whatever count of pages its header gives, and a table's leaves that
+// no interior page reaches any more (leaves on the list of free pages
+// excepted) give their rows whole.
+//
+// What is kept. A person whose own page is lost is kept with what the name
+// index holds (names and gender), never as a blank record; a couple is kept
+// only with both its people; a table none of whose rows can be read (the
+// settings) takes the rows a new file is delivered with. Since every page
+// reads the copy, every page shows what the repair will keep.
+//
+// A lost list of tables. Where the page that lists the tables cannot be read
+// at all, the salvage reads a copy of the file in memory whose first page is
+// made anew from the delivered schema (the header kept where it reads as
+// one). Every page that begins as a page of a table, and is on no list of
+// free pages, is read as a table, and each table takes the page whose rows
+// have its columns and types, the most of them (tables alike in both, in the
+// order a new file has them). Their rows are then copied or counted as above;
+// with no index found to name them (the name indexes are the program's own,
+// not the delivered schema's), a row whose own page is lost too is counted,
+// and so is a couple one of whose people is lost. Only where no row can be
+// found at all is nothing made.
+//
+// The repair (compactDatabase on a damaged file) holds the file's write lock
+// throughout, past its own commits. It keeps the damaged file byte for byte
+// beside the database as "NAME (damaged DATE).mdb", written as writeBeside
+// writes a file but never over another file, and never removed (a copy cut
+// short is removed at the next start or repair), unless a copy an earlier
+// repair kept holds it byte for byte already. It then writes the checked
+// copy back into the database file through SQLite's backup API, with
+// SQLite's journal, so a crash leaves either the old or the new file.
+// Another program's change since the salvage is salvaged anew under the lock.
+// Keys are never given twice: each table's key sequence starts past every
+// key the damaged file held or a couple names, though its own record of them
+// cannot be read.
 
 #include <QByteArray>
 #include <QString>

@@ -8,6 +8,19 @@
 // renamed into it on a thread of its own, its events at the revisions every
 // export of the database shares (writeCalendarFile). A file whose events
 // would be the same is not written again.
+//
+// When it is written: at each start, and 1.5 s after the first change not
+// yet written that the program commits to people, couples, events or the
+// reminder set-up. A change another program makes shows at the next start or
+// the next change made here. Measured at 50,000 people (CalendarFileAfterSave):
+// the file is in place some 2.3 s after a save (1.5 s of waiting for more
+// changes, 0.1 s of reading in slices, then 15 MB built, written and flushed
+// on its thread), and the window's thread never went more than 9.4 ms without
+// its events. Its events keep the revisions every export of the database
+// shares (writeCalendarFile): the record is kept in the user's state folder
+// (~/.local/state/Kinfolio/calendar-revisions-HASH, named after the
+// database's path) for the menu command, --export-calendar and this file
+// alike.
 
 #include "platform/data/fileBeside.h"
 

@@ -21,13 +21,7 @@ class RepairBesideTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::salvageWith({}, {});
-        auto db = folder.open();
-        platform::Transaction t(*db);
-        for (int i = 0; i < 200; ++i)
-            db->exec("INSERT INTO People (FirstName, LastName, Notes) VALUES (?, 'Lee', ?)",
-                     {QStringLiteral("P%1").arg(i), QString(300, QChar('n'))});
-        t.commit();
-        db.reset();
+        folder.addPeopleWithNotes(200, 300);
         const QList<qint64> leaves = folder.leafPages("People");
         ASSERT_GT(leaves.size(), 3);
         ASSERT_TRUE(folder.damagePage(leaves[3]));

@@ -406,16 +406,8 @@ TEST(WriteProbe, AnotherProgramWritingAtTheFirstProbeLeavesTheFileWritable) {
 // past the rows it gave already, and gives every row that reads.
 TEST(DamagedFile, AReadThatMeetsDamageStopsEveryConnectionWriting) {
     TempProgramFolder folder;
-    QList<qint64> leaves;
-    {
-        auto db = folder.open();
-        platform::Transaction t(*db);
-        for (int i = 0; i < 200; ++i)
-            db->exec("INSERT INTO People (FirstName, LastName, Notes) VALUES (?, 'Lee', ?)",
-                     {QStringLiteral("P%1").arg(i), QString(300, QChar('n'))});
-        t.commit();
-    }
-    leaves = folder.leafPages("People");
+    folder.addPeopleWithNotes(200, 300);
+    const QList<qint64> leaves = folder.leafPages("People");
     ASSERT_GT(leaves.size(), 2);
     ASSERT_TRUE(folder.damagePage(leaves[leaves.size() / 2]));
     platform::forgetNotWritten();

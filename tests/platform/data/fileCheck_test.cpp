@@ -109,14 +109,7 @@ struct SlowFiles {
 
 // A file of a few thousand pages, held by no connection of the program.
 qint64 fileOfManyPages(TempProgramFolder& folder) {
-    {
-        auto db = folder.open();
-        platform::Transaction t(*db);
-        for (int i = 0; i < 3000; ++i)
-            db->exec("INSERT INTO People (FirstName, LastName, Notes) VALUES (?, 'Lee', ?)",
-                     {QStringLiteral("P%1").arg(i), QString(1000, QChar('n'))});
-        t.commit();
-    }
+    folder.addPeopleWithNotes(3000, 1000);
     const qint64 pages = folder.open()->scalar("PRAGMA page_count").toLongLong();
     platform::Database::closeAll();
     platform::Database::closeIdle();
