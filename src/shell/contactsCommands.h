@@ -20,7 +20,7 @@ void ImportContactsFrom(const QString& file);
 void ExportContacts();
 
 // What an export says when it is done or not done.
-QString exportSummary(const contacts::ExportResult& done, const QString& target);
+QString exportSummary(const contacts::ExportResult& done, const QString& database, const QString& target);
 
 namespace test {
 // How long an import runs before it shows its progress (a second unless set).
