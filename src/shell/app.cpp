@@ -44,18 +44,17 @@ namespace {
 // The one route by which the user hears that the database file takes no
 // changes: the data layer calls it once a run for each file and reason.
 void tellNotWritten(const QString& path, platform::NotWritten reason) {
+    using platform::FileTrouble;
     if (reason == platform::NotWritten::Damaged)
         platform::dialogs::msgBox(
-            QStringLiteral("The database file %1 is damaged. Kinfolio shows what can be read, but no change will be "
-                           "saved to it. Please restore your backup of the database, or compact the database: "
-                           "Kinfolio then keeps the damaged file beside it, writes every record it can read back "
-                           "into this file and tells you what could not be read.")
-                .arg(path));
+            platform::fileSentence(path, FileTrouble::Damaged) +
+            QStringLiteral(" Kinfolio shows what can be read, but no change will be saved to it. Please restore your "
+                           "backup of the database, or compact the database: Kinfolio then keeps the damaged file "
+                           "beside it, writes every record it can read back into this file and tells you what could "
+                           "not be read."));
     else
-        platform::dialogs::msgBox(
-            QStringLiteral("The database file %1 cannot be written. Kinfolio shows your records, but changes "
-                           "cannot be saved.")
-                .arg(path));
+        platform::dialogs::msgBox(platform::fileSentence(path, FileTrouble::CannotWrite) +
+                                  QStringLiteral(" Kinfolio shows your records, but changes cannot be saved."));
 }
 
 // Why the main window could not be loaded from the file.
@@ -68,25 +67,39 @@ QString cannotLoad(const QString& path) {
     } catch (const platform::FileTroubleError& e) {
         return e.message() + QStringLiteral(" Kinfolio will close.");
     } catch (...) {
-        return QStringLiteral("The database file %1 is missing or cannot be opened. Kinfolio will close.").arg(path);
+        return platform::fileSentence(path, platform::FileTrouble::CannotOpen) + QStringLiteral(" Kinfolio will close.");
     }
 }
 
 // Whether SQLite opens the file but finds it damaged where the start reads
 // first: its schema (or its header's count of pages), or the settings row.
-bool damagedAtStart(const QString& path, const QString& why) {
-    if (why == QLatin1String("is damaged") || why == QLatin1String("is cut short")) return true;
-    if (!why.isEmpty()) return false;
-    return platform::readMeetsDamage(path, QStringLiteral("SELECT * FROM Options"));
+bool damagedAtStart(const QString& path, const platform::TroubleFound& found) {
+    using platform::FileTrouble;
+    switch (found.trouble) {
+    case FileTrouble::Damaged:
+    case FileTrouble::CutShort:
+        return true;
+    case FileTrouble::None:
+        return platform::readMeetsDamage(path, QStringLiteral("SELECT * FROM Options"));
+    default:
+        return false;
+    }
 }
 
 // Why the file cannot be the program's database, with what the user can do
 // where SQLite cannot open it at all.
-QString cannotOpen(const QString& path, const QString& why) {
-    QString said = QStringLiteral("The database file %1 %2. Kinfolio will close.").arg(path, why);
-    if (why == QLatin1String("is not a database") || why == QLatin1String("cannot be opened") ||
-        why == QLatin1String("cannot be read"))
+QString cannotOpen(const QString& path, const platform::TroubleFound& found) {
+    using platform::FileTrouble;
+    QString said = platform::fileSentence(path, found) + QStringLiteral(" Kinfolio will close.");
+    switch (found.trouble) {
+    case FileTrouble::NotADatabase:
+    case FileTrouble::CannotOpen:
+    case FileTrouble::CannotRead:
         said += QStringLiteral(" Please restore your backup of the database.");
+        break;
+    default:
+        break;
+    }
     return said;
 }
 
@@ -138,15 +151,15 @@ bool start(const QString& programFolder, const StartOptions& options) {
     // and a couple is kept only with both its people.
     platform::salvageWith(QString::fromUtf8(shell::kDeliveredSchema),
                           {{"Ann", "Spouse1ID", "People"}, {"Ann", "Spouse2ID", "People"}});
-    const QString why = platform::unusableDatabase(db, QString::fromUtf8(shell::kDeliveredSchema));
+    const platform::TroubleFound found = platform::unusableDatabase(db, QString::fromUtf8(shell::kDeliveredSchema));
     // A file damaged where the start reads first is offered its repair; not
     // repaired, it shows what can be read.
-    if (platform::notWritten(db) != platform::NotWritten::SecondCopy && damagedAtStart(db, why)) {
+    if (platform::notWritten(db) != platform::NotWritten::SecondCopy && damagedAtStart(db, found)) {
         platform::sayNothingMore(db, platform::NotWritten::Damaged);
         platform::stopWriting(db, platform::NotWritten::Damaged);
         shell::OfferRepairAtStart(db);
-    } else if (!why.isEmpty()) {
-        platform::dialogs::msgBox(cannotOpen(db, why));
+    } else if (found) {
+        platform::dialogs::msgBox(cannotOpen(db, found));
         MdiAlmanor::releaseInstance();
         return false;
     }

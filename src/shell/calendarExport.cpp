@@ -55,9 +55,10 @@ QString exportedSummary(const CalendarExport& done, const QString& target) {
     return QStringLiteral("%1 were exported to %2.").arg(dates, target);
 }
 
-QString notExported(const CalendarExport& done, const QString& target) {
+QString notExported(const CalendarExport& done, const QString& database, const QString& target) {
     if (done.result.failure == BackupFailure::SameFile)
         return QStringLiteral("The dates cannot be exported over the database. Please choose another file.");
+    if (const QString why = whyDatabaseUnread(done.result.failure, database); !why.isEmpty()) return why;
     return QStringLiteral("Sorry, your dates could not be exported to %1: %2.")
         .arg(target, whyNotWritten(done.result.failure, target));
 }
@@ -83,7 +84,7 @@ void ExportCalendar(platform::dialogs::FileDialog& dialog) {
     if (!target) return;
     const CalendarExport done = exportCalendar(database, *target);
     if (done.result.failure != BackupFailure::SameFile) dialog.fileName = *target;
-    msgBox(done.result.ok() ? exportedSummary(done, *target) : notExported(done, *target));
+    msgBox(done.result.ok() ? exportedSummary(done, *target) : notExported(done, database, *target));
 }
 
 int exportCalendarCommand(const QString& programFolder, const QStringList& values, QTextStream& out,
@@ -97,7 +98,7 @@ int exportCalendarCommand(const QString& programFolder, const QStringList& value
     const QString file = QDir::current().absoluteFilePath(target);
     const CalendarExport done = exportCalendar(database, file);
     if (!done.result.ok()) {
-        err << notExported(done, file) << Qt::endl;
+        err << notExported(done, database, file) << Qt::endl;
         return 1;
     }
     // An export of a damaged file is written, but not whole: not done.

@@ -30,7 +30,7 @@ CalendarExport exportCalendar(const QString& database, const QString& target);
 
 // What the export says when done, and when it could not write the target.
 QString exportedSummary(const CalendarExport& done, const QString& target);
-QString notExported(const CalendarExport& done, const QString& target);
+QString notExported(const CalendarExport& done, const QString& database, const QString& target);
 
 // The save dialog of the menu command.
 platform::dialogs::FileDialog calendarDialog();

@@ -106,9 +106,9 @@ Parsed parse(const QStringList& arguments) {
 bool databaseUsable(const QString& programFolder, QTextStream& err) {
     shared::setProgramFolder(programFolder);
     const QString path = shared::databasePath();
-    const QString why = platform::unusableDatabase(path, QString::fromUtf8(kDeliveredSchema));
-    if (why.isEmpty()) return true;
-    err << QStringLiteral("The database file %1 %2.").arg(path, why) << Qt::endl;
+    const platform::TroubleFound found = platform::unusableDatabase(path, QString::fromUtf8(kDeliveredSchema));
+    if (!found) return true;
+    err << platform::fileSentence(path, found) << Qt::endl;
     return false;
 }
 
@@ -195,7 +195,7 @@ int exportCommand(const QString& programFolder, const QStringList& files, QTextS
         const exchange::ExportResult done = exchange::exportContacts(db, target);
         // An export of a damaged file is written, but not whole: not done.
         const bool whole = done.failure == platform::BackupFailure::None && done.damaged.isEmpty();
-        (whole ? out : err) << exportSummary(done, target) << Qt::endl;
+        (whole ? out : err) << exportSummary(done, db.path(), target) << Qt::endl;
         return whole ? kDone : kRefused;
     } catch (...) {
         return refusedBy(err);

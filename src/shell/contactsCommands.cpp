@@ -37,7 +37,7 @@ constexpr int kShowProgressAfterMs = 1000;
 
 }  // namespace
 
-QString exportSummary(const exchange::ExportResult& done, const QString& target) {
+QString exportSummary(const exchange::ExportResult& done, const QString& database, const QString& target) {
     const QString people = done.people == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(done.people);
     if (done.failure == platform::BackupFailure::None && !done.damaged.isEmpty())
         return platform::fileSentence(done.damaged, platform::FileTrouble::Damaged) +
@@ -46,6 +46,7 @@ QString exportSummary(const exchange::ExportResult& done, const QString& target)
         return QStringLiteral("%1 exported to %2.").arg(people, target);
     if (done.failure == platform::BackupFailure::SameFile)
         return QStringLiteral("An export cannot replace the database. Please choose another file.");
+    if (const QString why = whyDatabaseUnread(done.failure, database); !why.isEmpty()) return why;
     return QStringLiteral("Sorry, your contacts could not be written to %1: %2.")
         .arg(target, whyNotWritten(done.failure, target));
 }
@@ -97,14 +98,19 @@ void ImportContactsFrom(const QString& file) {
 }
 
 void ExportContacts() {
+    const QString database = shared::databasePath();
+    if (const QString why = databaseUnreadable(database); !why.isEmpty()) {
+        msgBox(why);
+        return;
+    }
     auto& dialog = contactsDialog();
     dialog.title = QStringLiteral("Export contacts");
     const auto target = platform::dialogs::saveFile(dialog);
     if (!target) return;
-    platform::Database db(shared::databasePath());
+    platform::Database db(database);
     const exchange::ExportResult done = exchange::exportContacts(db, *target);
     if (done.failure != platform::BackupFailure::SameFile) dialog.fileName = *target;
-    msgBox(exportSummary(done, *target));
+    msgBox(exportSummary(done, database, *target));
 }
 
 }  // namespace shell

@@ -20,6 +20,6 @@ void ImportContactsFrom(const QString& file);
 void ExportContacts();
 
 // What an export says when it is done or not done.
-QString exportSummary(const exchange::ExportResult& done, const QString& target);
+QString exportSummary(const exchange::ExportResult& done, const QString& database, const QString& target);
 
 }  // namespace shell

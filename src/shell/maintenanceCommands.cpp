@@ -26,21 +26,32 @@ platform::dialogs::FileDialog backupDialog() {
     return d;
 }
 
-QString databaseUnreadable(const QString& path) {
-    const QString why = platform::unusableDatabase(path, QString::fromUtf8(kDeliveredSchema));
-    if (why.startsWith(QLatin1String("could not")) || why.startsWith(QLatin1String("is not a")))
-        return QStringLiteral("The database file %1 %2.").arg(path, why);
+QString databaseUnreadable(const QString& path, platform::LockWait wait) {
+    using platform::FileTrouble;
+    const platform::TroubleFound found = platform::unusableDatabase(path, QString::fromUtf8(kDeliveredSchema), wait);
+    switch (found.trouble) {
+    case FileTrouble::NotFound:
+    case FileTrouble::NotADatabase:
+    case FileTrouble::NotKinfolio:
+    case FileTrouble::InUse:
+        return platform::fileSentence(path, found);
+    default:
+        break;
+    }
     // Another Kinfolio database in its place is not the one in use.
-    if (const platform::FileTrouble trouble = platform::fileTroubleNow(path); trouble != platform::FileTrouble::None)
+    if (const FileTrouble trouble = platform::fileTroubleNow(path); trouble != FileTrouble::None)
         return platform::fileSentence(path, trouble);
     return {};
 }
 
+QString whyDatabaseUnread(platform::BackupFailure failure, const QString& database) {
+    if (failure != platform::BackupFailure::Unreadable) return {};
+    return databaseUnreadable(database, platform::LockWait::None);
+}
+
 namespace {
-// Says that the database file is gone, that what has its name is not a
-// Kinfolio database (as the start-up says it), or that another took the
-// place of the one in use; false where none is so. A file found damaged is
-// still the database: it is copied as it is.
+// Says why the database file cannot serve the command (databaseUnreadable);
+// false where nothing is so.
 bool saidDatabaseUnreadable(const QString& path) {
     const QString why = databaseUnreadable(path);
     if (why.isEmpty()) return false;
@@ -92,29 +103,34 @@ QString whyNotCompacted(const QString& path, platform::BackupFailure why) {
 }
 
 void sayNotCompacted(const QString& path, const platform::Compaction& done) {
-    if (saidDatabaseUnreadable(path)) return;
+    // Compaction waited for another program's lock already.
+    if (done.failure != platform::CompactFailure::Busy)
+        if (const QString why = databaseUnreadable(path, platform::LockWait::None); !why.isEmpty()) {
+            msgBox(why);
+            return;
+        }
     const QString failed = QStringLiteral("Sorry, your database could not be compacted.");
+    const QString damaged = QLatin1Char(' ') + platform::fileClause(path, platform::FileTrouble::Damaged);
     if (done.failure == platform::CompactFailure::CannotKeep)
-        msgBox(failed + QStringLiteral(" The database file %1 is damaged, and Kinfolio could not keep a copy of it "
-                                       "beside it (%2), so nothing was changed. Please restore your backup of the "
-                                       "database, or make room for the copy and compact again.")
-                            .arg(path, whyNotWritten(done.keepFailure, platform::damagedCopyName(path, 1))));
+        msgBox(failed + damaged +
+               QStringLiteral(", and Kinfolio could not keep a copy of it beside it (%1), so nothing was changed. "
+                              "Please restore your backup of the database, or make room for the copy and compact "
+                              "again.")
+                   .arg(whyNotWritten(done.keepFailure, platform::damagedCopyName(path, 1))));
     else if (done.failure == platform::CompactFailure::Busy)
         msgBox(failed + QLatin1Char(' ') + platform::fileSentence(path, platform::FileTrouble::InUse));
     else if (done.failure == platform::CompactFailure::Unreadable)
-        msgBox(failed + QStringLiteral(" The database file %1 is damaged, and Kinfolio could not read any record of "
-                                       "it, so nothing was changed. Please restore your backup of the database.")
-                            .arg(path));
+        msgBox(failed + damaged +
+               QStringLiteral(", and Kinfolio could not read any record of it, so nothing was changed. Please "
+                              "restore your backup of the database."));
     else if (done.failure == platform::CompactFailure::NotSound)
-        msgBox(failed + QStringLiteral(" The database file %1 is damaged, and the records Kinfolio could read of it "
-                                       "do not make a sound database, so nothing was changed. Please restore your "
-                                       "backup of the database.")
-                            .arg(path));
+        msgBox(failed + damaged +
+               QStringLiteral(", and the records Kinfolio could read of it do not make a sound database, so nothing "
+                              "was changed. Please restore your backup of the database."));
     else if (const QString why = whyNotCompacted(path, done.keepFailure); !why.isEmpty())
         msgBox(failed + QLatin1Char(' ') + why);
     else if (platform::notWritten(path) == platform::NotWritten::Damaged)
-        msgBox(failed + QStringLiteral(" The database file %1 is damaged: please restore your backup of the database.")
-                            .arg(path));
+        msgBox(failed + damaged + QStringLiteral(": please restore your backup of the database."));
     else
         msgBox(failed);
 }
@@ -184,9 +200,12 @@ void BackupDatabase(platform::dialogs::FileDialog& dlgBackup) {
         return;
     }
     dlgBackup.fileName = *target;
-    if (done.ok() || saidDatabaseUnreadable(database)) return;
-    msgBox(QStringLiteral("Sorry, your database could not be backed up to %1: %2.")
-               .arg(*target, whyNotWritten(done.failure, *target)));
+    if (done.ok()) return;
+    if (const QString why = whyDatabaseUnread(done.failure, database); !why.isEmpty())
+        msgBox(why);
+    else
+        msgBox(QStringLiteral("Sorry, your database could not be backed up to %1: %2.")
+                   .arg(*target, whyNotWritten(done.failure, *target)));
 }
 
 void CompactDatabase() {
@@ -201,10 +220,11 @@ void CompactDatabase() {
 
 bool OfferRepairAtStart(const QString& path) {
     const QString kept = platform::damagedCopyFor(path);
-    if (msgBox(QStringLiteral("The database file %1 is damaged. Repair it now? Kinfolio keeps the damaged file "
-                              "beside it as %2 and copies every record it can read back into %1. If you answer No, "
-                              "Kinfolio shows what can be read, but saves no change.")
-                   .arg(path, kept),
+    if (msgBox(platform::fileSentence(path, platform::FileTrouble::Damaged) +
+                   QStringLiteral(" Repair it now? Kinfolio keeps the damaged file beside it as %2 and copies every "
+                                  "record it can read back into %1. If you answer No, Kinfolio shows what can be "
+                                  "read, but saves no change.")
+                       .arg(path, kept),
                platform::dialogs::Buttons::YesNo) != platform::dialogs::Answer::Yes)
         return false;
     compactAndSay(path);

@@ -913,9 +913,9 @@ bool cutShort(sqlite3* db) {
 
 }  // namespace
 
-QString unusableDatabase(const QString& path, const QString& schemaSql) {
-    if (const FileTrouble at = troubleAtPath(path); at != FileTrouble::None) return troubleWords(at);
-    if (journalStuck(path)) return troubleWords(FileTrouble::LeftInASave);
+TroubleFound unusableDatabase(const QString& path, const QString& schemaSql, LockWait wait) {
+    if (const FileTrouble at = troubleAtPath(path); at != FileTrouble::None) return at;
+    if (journalStuck(path)) return FileTrouble::LeftInASave;
     // Opened for writing where this copy of the program may write, so that
     // the first read rolls back what a save cut short left in a journal, as
     // SQLite does; nothing else is written, and an empty file does not become
@@ -925,23 +925,26 @@ QString unusableDatabase(const QString& path, const QString& schemaSql) {
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                         mayWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
-        return troubleWords(FileTrouble::CannotOpen);
+        return FileTrouble::CannotOpen;
     }
-    sqlite3_busy_timeout(db, lockWaitMs());
+    // Another program's lock is waited for as a change waits for it: SQLite's
+    // own busy timeout would sleep on the window's thread, which must go on.
+    if (wait == LockWait::AsAChange) waitForLocks(db);
     int rc = SQLITE_OK;
     firstRow(db, "SELECT count(*) FROM sqlite_schema", &rc);
     const int detail = rc == SQLITE_ROW ? rc : sqlite3_extended_errcode(db);
-    FileTrouble trouble = troubleOfCode(detail, false);
-    if (trouble != FileTrouble::LeftInASave && cutShort(db))
-        trouble = FileTrouble::CutShort;
-    else if (rc != SQLITE_ROW && (trouble == FileTrouble::None || trouble == FileTrouble::CannotOpen))
-        trouble = FileTrouble::CannotRead;
-    QString why = troubleWords(trouble);
-    if (trouble == FileTrouble::None)
-        if (const QString missing = missingPart(db, schemaSql); !missing.isEmpty())
-            why = QStringLiteral("is not a Kinfolio database: ") + missing;
+    TroubleFound found = troubleOfCode(detail, false);
+    if (found.trouble != FileTrouble::LeftInASave && cutShort(db))
+        found.trouble = FileTrouble::CutShort;
+    else if (rc != SQLITE_ROW && (found.trouble == FileTrouble::None || found.trouble == FileTrouble::CannotOpen))
+        found.trouble = FileTrouble::CannotRead;
+    if (found.trouble == FileTrouble::None) {
+        found.missing = missingPart(db, schemaSql);
+        if (!found.missing.isEmpty()) found.trouble = FileTrouble::NotKinfolio;
+    }
     sqlite3_close(db);
-    return why;
+    lockWaitOver();
+    return found;
 }
 
 QStringList addMissingColumns(Database& db, const QString& schemaSql) {

@@ -312,11 +312,17 @@ private:
     bool m_checked = false;  // whether a change may be made was asked
 };
 
-// Why a file cannot serve as the program's database ("could not be found",
-// "is damaged", "is not a Kinfolio database: table People is missing"), or
-// nothing. The file is read only: nothing is written to it. `schemaSql`
-// makes the tables and columns the file must hold.
-QString unusableDatabase(const QString& path, const QString& schemaSql);
+// How a look at the file waits for another program's lock on it: as a
+// change waits (the program's wait; on the window's thread the window
+// repaints and its timers run meanwhile), or not at all, where a command has
+// waited already and another program's lock is its cause.
+enum class LockWait { AsAChange, None };
+
+// Why a file cannot serve as the program's database (NotFound, Damaged, InUse
+// where another program's lock outlasts the wait, NotKinfolio with the table
+// or column it lacks), or None. The file is read only: nothing is written to
+// it. `schemaSql` makes the tables and columns the file must hold.
+TroubleFound unusableDatabase(const QString& path, const QString& schemaSql, LockWait wait = LockWait::AsAChange);
 
 // Adds to the file each column that the schema adds to a table already made
 // ("ALTER TABLE t ADD COLUMN c ..."), a later version's, where the file lacks

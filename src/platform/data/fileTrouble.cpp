@@ -87,12 +87,30 @@ QString troubleWords(FileTrouble trouble) {
         return QStringLiteral("cannot be opened");
     case FileTrouble::CannotRead:
         return QStringLiteral("cannot be read");
+    case FileTrouble::NotKinfolio:
+        return QStringLiteral("is not a Kinfolio database");
     }
     return {};
 }
 
-QString fileSentence(const QString& path, FileTrouble trouble) {
-    return QStringLiteral("The database file %1 %2.").arg(path, troubleWords(trouble));
+QString troubleWords(const TroubleFound& found) {
+    const QString words = troubleWords(found.trouble);
+    return found.trouble == FileTrouble::NotKinfolio && !found.missing.isEmpty() ? words + QStringLiteral(": ") + found.missing
+                                                                                 : words;
+}
+
+namespace {
+QString aboutTheFile(const QString& path, const QString& words) {
+    return QStringLiteral("The database file %1 %2").arg(path, words);
+}
+}  // namespace
+
+QString fileClause(const QString& path, FileTrouble trouble) { return aboutTheFile(path, troubleWords(trouble)); }
+
+QString fileSentence(const QString& path, FileTrouble trouble) { return fileClause(path, trouble) + QLatin1Char('.'); }
+
+QString fileSentence(const QString& path, const TroubleFound& found) {
+    return aboutTheFile(path, troubleWords(found)) + QLatin1Char('.');
 }
 
 QString changeNotSaved(const QString& path, FileTrouble trouble) {

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -22,6 +23,18 @@ enum class FileTrouble {
     InUse,         // another program holds a lock on it
     CannotOpen,
     CannotRead,
+    NotKinfolio,   // a database that lacks a table or column of the program's
+};
+
+// A trouble a check of the file found, with the part of the program's
+// tables the file lacks where it is no Kinfolio database ("table People is
+// missing").
+struct TroubleFound {
+    TroubleFound(FileTrouble trouble = FileTrouble::None, QString missing = {})
+        : trouble(trouble), missing(std::move(missing)) {}
+    FileTrouble trouble;
+    QString missing;
+    explicit operator bool() const { return trouble != FileTrouble::None; }
 };
 
 // What the path leads to now: nothing, something that is no database (a
@@ -47,11 +60,18 @@ FileTrouble troubleOfCode(int resultCode, bool wasADatabase);
 FileTrouble troubleOf(const QString& path, int resultCode, bool wasADatabase);
 
 // The words that follow "The database file NAME": "could not be found",
-// "is damaged", "is in use by another program", ...
+// "is damaged", "is in use by another program", "is not a Kinfolio
+// database: table People is missing", ...
 QString troubleWords(FileTrouble trouble);
+QString troubleWords(const TroubleFound& found);
 
 // The sentence that tells the user: "The database file NAME is damaged."
 QString fileSentence(const QString& path, FileTrouble trouble);
+QString fileSentence(const QString& path, const TroubleFound& found);
+
+// The same without its full stop, for a sentence that goes on: "The
+// database file NAME is damaged, and ...".
+QString fileClause(const QString& path, FileTrouble trouble);
 
 // The same, for a change the trouble refused: "... Your change was not saved."
 QString changeNotSaved(const QString& path, FileTrouble trouble);

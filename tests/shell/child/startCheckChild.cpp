@@ -12,8 +12,8 @@ int main(int argc, char* argv[]) {
         std::fputs("usage: startCheckChild DATABASE\n", stderr);
         return 2;
     }
-    const QString why =
+    const platform::TroubleFound found =
         platform::unusableDatabase(QString::fromLocal8Bit(argv[1]), QString::fromUtf8(shell::kDeliveredSchema));
-    std::fputs(why.toUtf8().constData(), stdout);
+    std::fputs(platform::troubleWords(found).toUtf8().constData(), stdout);
     return 0;
 }

@@ -1,0 +1,152 @@
+// The commands that read the whole file (Back up, Compact and the exports),
+// from the menu and the command line, while another program holds it: each
+// waits for the lock as a change waits, the window going on meanwhile, and
+// then says that another program is using the file, as a change says it.
+
+#include "exchange/contactsExchange.h"
+#include "platform/data/database.h"
+#include "platform/desktop/desktop.h"
+#include "platform/widgets/dialogs.h"
+#include "programfolder.h"
+#include "shell/calendarExport.h"
+#include "shell/commandLine.h"
+#include "shell/contactsCommands.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace dlg = platform::dialogs::test;
+using platform::dialogs::Answer;
+
+namespace {
+
+// The sqlite3 shell, in a process of its own, in the middle of an exclusive
+// transaction on the file: no other connection can read it until it ends.
+class ShellHoldingTheFile {
+public:
+    explicit ShellHoldingTheFile(const QString& database) {
+        shell.start("sqlite3", {database});
+        if (!shell.waitForStarted()) return;
+        shell.write(".timeout 10000\nBEGIN EXCLUSIVE;\nSELECT 'held';\n");
+        while (!shell.readAllStandardOutput().contains("held"))
+            if (!shell.waitForReadyRead(10000)) return;
+        held = true;
+    }
+    ~ShellHoldingTheFile() {
+        shell.write("ROLLBACK;\n.quit\n");
+        shell.closeWriteChannel();
+        if (!shell.waitForFinished(10000)) shell.kill();
+    }
+    bool held = false;
+
+private:
+    QProcess shell;
+};
+
+// The longest time the window's event loop went without running a timer
+// that asks to run every 5 ms, from its making to its end.
+class LongestGap {
+public:
+    LongestGap() {
+        since.start();
+        QObject::connect(&timer, &QTimer::timeout, [this] { longest = std::max(longest, since.restart()); });
+        timer.start(5);
+    }
+    qint64 ms() { return std::max(longest, since.elapsed()); }
+
+private:
+    QTimer timer;
+    QElapsedTimer since;
+    qint64 longest = 0;
+};
+
+constexpr int kWaitMs = 1000;
+
+class HeldFileTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        platform::setLockWaitMs(kWaitMs);
+        platform::desktop::test::setDocumentsFolder(documents.path());
+        folder.addPerson("Ann", "Smith", {{"BirthMonth", "March"}, {"BirthDate", "5"}});
+    }
+    void TearDown() override {
+        platform::setLockWaitMs(waited);
+        ProgramTest::TearDown();
+    }
+    QString inUse() const { return platform::fileSentence(folder.database(), platform::FileTrouble::InUse); }
+
+    const int waited = platform::lockWaitMs();
+    QTemporaryDir documents;
+    QTemporaryDir targets;
+    TemporaryStateFolder state;
+};
+
+// Each command, asked while another program holds the file for longer than
+// the program waits, says so before it asks anything, writes nothing, and
+// the window runs its timers all the while.
+TEST_F(HeldFileTest, EachCommandSaysAnotherProgramUsesTheFileAndTheWindowGoesOn) {
+    ASSERT_TRUE(startProgram());
+    ShellHoldingTheFile other(folder.database());
+    ASSERT_TRUE(other.held);
+    for (const char* command : {"mnuBackup", "mnuCompact", "mnuExportContacts", "mnuExportCalendar"}) {
+        SCOPED_TRACE(command);
+        dlg::clear();
+        dlg::answerFile(targets.filePath(QString::fromLatin1(command)));
+        dlg::answer(Answer::Yes);
+        LongestGap gap;
+        QElapsedTimer took;
+        took.start();
+        menu(command)->trigger();
+        EXPECT_GE(took.elapsed(), kWaitMs);  // the lock was held past the wait
+        EXPECT_LT(gap.ms(), 250);
+        EXPECT_EQ(dlg::texts(), QStringList{inUse()});
+        EXPECT_EQ(dlg::shown().size(), 1);  // no file was asked for
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // the wait no longer shows
+        EXPECT_EQ(QDir(targets.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+// An export that could not read the file because another program took it
+// after the check says so, not that the database could not be read.
+TEST_F(HeldFileTest, AnExportThatMeetsTheLockAfterTheCheckNamesIt) {
+    ShellHoldingTheFile other(folder.database());
+    ASSERT_TRUE(other.held);
+    const QString database = folder.database();
+    const QString target = targets.filePath("out");
+    const shell::CalendarExport dates = shell::exportCalendar(database, target);
+    EXPECT_EQ(shell::notExported(dates, database, target), inUse());
+    platform::Database db(database);
+    const exchange::ExportResult people = exchange::exportContacts(db, target);
+    EXPECT_EQ(shell::exportSummary(people, database, target), inUse());
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+// The command line's forms say it in the same words.
+TEST_F(HeldFileTest, TheCommandLineSaysAnotherProgramUsesTheFile) {
+    ShellHoldingTheFile other(folder.database());
+    ASSERT_TRUE(other.held);
+    for (const char* option : {"--export", "--export-calendar", "--import"}) {
+        SCOPED_TRACE(option);
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        const int code = shell::runCommandLine(folder.path(), {"Almanor", option, targets.filePath("file")}, o, e,
+                                               folder.file("lock"));
+        e.flush();
+        EXPECT_EQ(code, shell::kRefused);
+        EXPECT_EQ(err, inUse() + '\n');
+    }
+}
+
+}  // namespace
