@@ -5,7 +5,7 @@
 // comes back to the window's thread as plain values (rows, sort keys,
 // counts); no widget is touched on a job's thread. Every thread of the data
 // room is a job: the lists read beside the window, the check of the whole
-// file, the salvage of a damaged one (database.h tells who holds what).
+// file, the salvage of a damaged one (threads.h tells who holds what).
 //
 // A job is begun, stopped and joined on the window's thread (a salvage that
 // a connection on another thread needs is begun there). A stop asks
