@@ -112,10 +112,19 @@ void showTheWaitForTheCheck() {
         else
             QGuiApplication::restoreOverrideCursor();
     };
-    platform::onWaitForCheck(showTheWait);
+    platform::onWaitForJob(showTheWait);
     platform::onWaitForLock(showTheWait);
     platform::keepInputThroughRefusedWaits();
     platform::closeEndsJobWaits();
+    // A wait that keeps nothing of the user's (the salvage a page must have
+    // before it reads a damaged file) takes the main window's close: the
+    // program ends there, the job stopped and joined with every other, and
+    // what waited never goes on.
+    platform::whileAWaitMayEnd([] {
+        auto* main = platform::forms::ifLoaded<MdiAlmanor>();
+        if (main && platform::closeQueuedFor(main->windowHandle()))
+            end(std::unique_ptr<QApplication>(qobject_cast<QApplication*>(QCoreApplication::instance())), 0);
+    });
 }
 
 bool start(const QString& programFolder, const StartOptions& options) {

@@ -56,7 +56,8 @@ bool start(const QString& programFolder, const StartOptions& options = {});
 // A change that waits for the check of the whole file, or for another
 // program's lock, shows the wait pointer while it waits, and input given
 // during a wait for a lock that is given up is kept through the refusal's
-// message (the start sets this).
+// message; a close of the main window while a page waits for a damaged
+// file's salvage ends the program there (the start sets this).
 void showTheWaitForTheCheck();
 
 // True while the main window is loaded.

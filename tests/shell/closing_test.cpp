@@ -18,6 +18,7 @@
 #include "platform/desktop/system.h"
 #include "programfolder.h"
 #include "userInput.h"
+#include "shared/peopleOrder.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
@@ -452,6 +453,32 @@ TEST(ProcessEnd, EveryCloseAtAnyMomentEndsTheProcess) {
         EXPECT_TRUE(endsWithin(after, {}, 30000)) << "closed " << after << " ms after the window showed";
     }
     EXPECT_TRUE(endsWithin(moments.bounded(300), {"held"}, 30000)) << "the end waited for held work";
+}
+
+// A page opened on a damaged file waits for its salvage, showing the wait;
+// the window system's close of the main window meanwhile ends the program:
+// the salvage is stopped and joined, and the page's wait never goes on. The
+// salvage is held until something stops it, so only the close's end can
+// end the process.
+TEST(ProcessEnd, ACloseWhileAPageWaitsForTheSalvageEndsTheProcess) {
+    TempProgramFolder folder;
+    shared::indexPeopleOrders(*folder.open());  // as a start leaves it: the next start reads no damaged page
+    ASSERT_TRUE(folder.damageALeafOfManyPeople());
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(KINFOLIO_CLOSING_CHILD),
+                {folder.path(), folder.file("instance.lock"), QStringLiteral("0"), QStringLiteral("closedDuringSalvage")});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    const bool ended = child.waitForFinished(30000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(30000);
+    }
+    EXPECT_TRUE(ended) << "the close waited for the salvage";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()),
+              "closed during the wait\nsalvage stopped\nprocess ended\n");
 }
 
 }  // namespace

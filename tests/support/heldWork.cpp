@@ -2,10 +2,10 @@
 
 #include "platform/core/background.h"
 #include "platform/data/changeOnItsThread.h"
-#include "platform/data/fileCheck.h"
 #include "platform/data/job.h"
 
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 
 namespace platform::test {
@@ -26,6 +26,11 @@ Hold& workHold() {
 }
 
 Hold& checkHold() {
+    static auto* hold = new Hold;
+    return *hold;
+}
+
+Hold& salvageHold() {
     static auto* hold = new Hold;
     return *hold;
 }
@@ -67,6 +72,20 @@ std::function<void()> holdIfHeld() {
     };
 }
 
+// Each job waits before its work while the hold of its kind is on.
+Hold& holdOfKind(const char* kind) {
+    if (std::strcmp(kind, "check") == 0) return checkHold();
+    if (std::strcmp(kind, "salvage") == 0) return salvageHold();
+    return jobHold();
+}
+
+void holdJobsOfAKind(Hold& kind, bool hold) {
+    static const bool told =
+        (beforeEachJob([](const char* kind, std::stop_token stop) { waitWhileHeld(holdOfKind(kind), stop); }), true);
+    (void)told;
+    setHeld(kind, hold);
+}
+
 }  // namespace
 
 void holdBackgroundWork(bool hold) {
@@ -80,17 +99,11 @@ int heldBackgroundWork() {
     return workHold().waiting;
 }
 
-void holdChecks(bool hold) {
-    static const bool told = (beforeEachCheck([](std::stop_token stop) { waitWhileHeld(checkHold(), stop); }), true);
-    (void)told;
-    setHeld(checkHold(), hold);
-}
+void holdChecks(bool hold) { holdJobsOfAKind(checkHold(), hold); }
 
-void holdJobs(bool hold) {
-    static const bool told = (beforeEachJob([](std::stop_token stop) { waitWhileHeld(jobHold(), stop); }), true);
-    (void)told;
-    setHeld(jobHold(), hold);
-}
+void holdSalvages(bool hold) { holdJobsOfAKind(salvageHold(), hold); }
+
+void holdJobs(bool hold) { holdJobsOfAKind(jobHold(), hold); }
 
 void holdChangesOnTheirThreads(bool hold) {
     static const bool told =

@@ -10,12 +10,13 @@ void holdBackgroundWork(bool hold);
 // How many pieces of work begun while held wait for the release.
 int heldBackgroundWork();
 
-// While held, each check of the whole file begun waits on its thread before
-// it reads, until released or stopped.
+// Jobs beside the window, by kind: while held, each job of the kind begun
+// waits on its thread before its work, until released or stopped.
+// The checks of the whole file.
 void holdChecks(bool hold);
-
-// While held, each job (a list read beside the window) waits on its thread
-// before its work, until released or stopped.
+// The salvages of files found damaged.
+void holdSalvages(bool hold);
+// Every other job (a list read beside the window).
 void holdJobs(bool hold);
 
 // While held, each change on its own thread (a count of the statistics)

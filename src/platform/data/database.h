@@ -1,7 +1,8 @@
 #pragma once
 // The data layer: a database opened on a path, and recordsets over a table
 // or a query with a current row, moves, bookmarks, finds and edits.
-// Every value reaches SQLite as a bound parameter.
+// Every value reaches SQLite as a bound parameter. Which threads meet the
+// file, what each holds and how the end stops each: threads.h.
 
 #include <QByteArray>
 #include <QByteArrayView>

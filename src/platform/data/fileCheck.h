@@ -1,11 +1,11 @@
 #pragma once
-// The check of the whole database file with SQLite's own checks, on a thread
-// of its own, and the changes that wait for it.
+// The check of the whole database file with SQLite's own checks, run as a
+// job beside the window (job.h, kind "check"), and the changes that wait
+// for it.
 
 #include <QFuture>
 #include <QString>
 #include <functional>
-#include <stop_token>
 
 namespace platform {
 
@@ -28,9 +28,9 @@ void checkInBackground(const QString& path, WhenToBegin beginWhen = {});
 // holds. Costs one stat of the file; nothing where it was not found damaged,
 // or off the window's thread.
 void lookAgainAtDamagedFile(const QString& path);
-// Every change to the file waits for its check. On the window's thread the
-// wait runs the event loop (the window repaints, user input waits, and the
-// wait's observer is told); elsewhere it blocks.
+// Every change to the file waits for its check, as for a job
+// (awaitBesideTheWindow): on the window's thread with its events going on
+// and the wait shown, elsewhere blocking.
 void awaitChecks(const QString& path);
 // Runs the work once the file's checks have ended and been acted on, on the
 // window's thread: at once when none runs. A change that need not happen
@@ -41,9 +41,8 @@ void whenChecked(const QString& path, std::function<void()> work);
 // check as a change does and runs the work: a page that reads what the work
 // writes reads it done.
 void awaitWorkAfterChecks(const QString& path);
-// Waits for work on another thread (the salvage of a damaged file) as a
-// change waits for the check: on the window's thread with its events going
-// on and the wait shown, elsewhere blocking.
+// Waits for work on another thread (the count of the statistics on its
+// own) as a change waits for the check (awaitBesideTheWindow).
 void awaitAsAChangeAwaitsTheCheck(const QFuture<void>& done);
 // Waits for every check begun and acts on what they found.
 void finishBackgroundChecks();
@@ -54,12 +53,5 @@ void finishBackgroundChecks();
 // quickly (see abandonSalvages). The work that waited for a check
 // (whenChecked) runs then, on a file not checked in this run.
 void abandonBackgroundChecks();
-
-// Told, on the window's thread, that a change begins to wait for a check
-// (true) and that it goes on (false): whoever shows the wait listens.
-void onWaitForCheck(std::function<void(bool waiting)> observer);
-// Runs on each check's thread before it reads, with the token its stop
-// requests. Set before any check begins.
-void beforeEachCheck(std::function<void(std::stop_token)> step);
 
 }  // namespace platform

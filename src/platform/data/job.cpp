@@ -1,10 +1,10 @@
 #include "platform/data/job.h"
 
 #include "platform/data/database.h"
-#include "platform/data/fileCheck.h"
 
 #include <QCoreApplication>
-#include <QFuture>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPromise>
@@ -29,14 +29,22 @@ struct JobRun::Shared {
     std::mutex guard;                // over the connections, for an interrupt
     std::vector<sqlite3*> connections;  // open on the job's thread
     std::atomic<bool> finished{false};
+    QPromise<void> ended;  // finished with `finished`
+    const char* kind = "";
 };
 
 namespace {
 
+struct Hooks {
+    std::function<void(const char*, std::stop_token)> beforeEach;
+    std::function<void(bool)> waiting;
+    std::function<void()> lookForClose;
+};
+
 // Never destroyed: a job's thread may still pass it while the process ends.
-std::function<void(std::stop_token)>& beforeEach() {
-    static auto* step = new std::function<void(std::stop_token)>;
-    return *step;
+Hooks& hooks() {
+    static auto* set = new Hooks;
+    return *set;
 }
 
 // The stop of the job whose thread this is.
@@ -50,14 +58,20 @@ std::function<bool()>& waitEnder() {
 }
 int jobWaits = 0;
 
-// The jobs begun and not yet gone, on the window's thread.
-std::vector<std::weak_ptr<JobRun::Shared>>& jobs() {
-    static std::vector<std::weak_ptr<JobRun::Shared>> all;
-    return all;
+// The jobs begun and not yet gone.
+struct Jobs {
+    std::mutex guard;
+    std::vector<std::weak_ptr<JobRun::Shared>> all;
+};
+
+Jobs& jobs() {
+    static auto* list = new Jobs;
+    return *list;
 }
 
 // Another program's lock is waited for as the pages wait for it, but no
-// longer than until the job is stopped.
+// longer than until the job is stopped: every job's connections, and a lock
+// a job takes by hand, wait here.
 int waitUnlessStopped(void* shared, int attempts) {
     constexpr int kStepMs = 10;
     if (attempts * kStepMs >= lockWaitMs() || static_cast<JobRun::Shared*>(shared)->stop.stop_requested()) return 0;
@@ -84,6 +98,11 @@ void closeConnections(JobRun::Shared& shared) {
     for (sqlite3* db : open) sqlite3_close_v2(db);
 }
 
+bool onTheWindowsThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 }  // namespace
 
 sqlite3* JobRun::open(const QByteArray& name, int flags) {
@@ -101,18 +120,25 @@ sqlite3* JobRun::open(const QByteArray& name, int flags) {
     return db;
 }
 
+bool JobRun::waitForLock(int attempts) const { return waitUnlessStopped(&m_shared, attempts) != 0; }
+
 Job::Job(std::function<void(JobRun&)> work, QObject* context, std::function<void()> done)
+    : Job("", std::move(work), context, std::move(done)) {}
+
+Job::Job(const char* kind, std::function<void(JobRun&)> work, QObject* context, std::function<void()> done)
     : m_shared(std::make_shared<JobRun::Shared>()) {
-    std::erase_if(jobs(), [](const std::weak_ptr<JobRun::Shared>& j) { return j.expired(); });
+    m_shared->kind = kind ? kind : "";
+    m_shared->ended.start();
     const std::weak_ptr<JobRun::Shared> weak = m_shared;
     m_shared->thread = std::thread([shared = m_shared.get(), weak, work = std::move(work),
                                     context = QPointer<QObject>(context), done = std::move(done)]() mutable {
         JobRun run(*shared, shared->stop.get_token());
         thisJobsStop = run.stopToken();
-        if (beforeEach()) beforeEach()(run.stopToken());
+        if (hooks().beforeEach) hooks().beforeEach(shared->kind, run.stopToken());
         if (!run.stopRequested()) work(run);
         closeConnections(*shared);
         shared->finished = true;
+        shared->ended.finish();
         if (!done || run.stopRequested() || !context) return;
         // Runs only while the job lives and was not stopped meanwhile.
         QMetaObject::invokeMethod(
@@ -123,7 +149,9 @@ Job::Job(std::function<void(JobRun&)> work, QObject* context, std::function<void
             },
             Qt::QueuedConnection);
     });
-    jobs().push_back(m_shared);
+    const std::lock_guard<std::mutex> lock(jobs().guard);
+    std::erase_if(jobs().all, [](const std::weak_ptr<JobRun::Shared>& j) { return j.expired(); });
+    jobs().all.push_back(m_shared);
 }
 
 Job::~Job() {
@@ -165,7 +193,7 @@ bool awaitWorkBeside(const std::function<void(JobRun&)>& work) {
         });
         look.start();
         ++jobWaits;
-        awaitAsAChangeAwaitsTheCheck(over.future());
+        awaitBesideTheWindow(over.future());
         --jobWaits;
         // A wait ended from outside (the application leaves its loops) stops the job.
         if (!job.finished()) job.stop();
@@ -181,14 +209,49 @@ bool jobAwaited() { return jobWaits > 0; }
 
 std::stop_token jobStopToken() { return thisJobsStop; }
 
+QFuture<void> Job::whenFinished() const { return m_shared->ended.future(); }
+
+void Job::await(OnClose onClose) const { awaitBesideTheWindow(whenFinished(), onClose); }
+
 void stopEveryJob() {
     std::vector<std::shared_ptr<JobRun::Shared>> running;
-    for (const auto& weak : std::exchange(jobs(), {}))
-        if (auto job = weak.lock()) running.push_back(std::move(job));
+    {
+        const std::lock_guard<std::mutex> lock(jobs().guard);
+        for (const auto& weak : std::exchange(jobs().all, {}))
+            if (auto job = weak.lock()) running.push_back(std::move(job));
+    }
     for (const auto& job : running) stop(*job);
     for (const auto& job : running) join(*job);
 }
 
-void beforeEachJob(std::function<void(std::stop_token)> step) { beforeEach() = std::move(step); }
+void awaitBesideTheWindow(const QFuture<void>& done, OnClose onClose) {
+    if (done.isFinished()) return;
+    if (!onTheWindowsThread()) {
+        QFuture<void>(done).waitForFinished();
+        return;
+    }
+    if (hooks().waiting) hooks().waiting(true);
+    {
+        QEventLoop loop;
+        QFutureWatcher<void> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(done);
+        // The window system keeps a close with the user's input, which the
+        // loop leaves queued: it is looked for here.
+        QTimer look;
+        if (onClose == OnClose::EndsTheProgram && hooks().lookForClose) {
+            QObject::connect(&look, &QTimer::timeout, [] { hooks().lookForClose(); });
+            look.start(10);
+        }
+        if (!done.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (hooks().waiting) hooks().waiting(false);
+}
+
+void onWaitForJob(std::function<void(bool waiting)> observer) { hooks().waiting = std::move(observer); }
+
+void whileAWaitMayEnd(std::function<void()> lookForClose) { hooks().lookForClose = std::move(lookForClose); }
+
+void beforeEachJob(std::function<void(const char*, std::stop_token)> step) { hooks().beforeEach = std::move(step); }
 
 }  // namespace platform

@@ -3,9 +3,12 @@
 // reads the database through connections of its own, and that the window's
 // thread stops, interrupts and joins through the job. What the work finds
 // comes back to the window's thread as plain values (rows, sort keys,
-// counts); no widget is touched on a job's thread.
+// counts); no widget is touched on a job's thread. Every thread of the data
+// room is a job: the lists read beside the window, the check of the whole
+// file, the salvage of a damaged one (threads.h tells who holds what).
 //
-// A job is begun, stopped and joined on the window's thread. A stop asks
+// A job is begun, stopped and joined on the window's thread (a salvage that
+// a connection on another thread needs is begun there). A stop asks
 // the work to give up (it looks at its token between its steps) and
 // interrupts the statement its connection runs, so SQLite ends it within a
 // millisecond or so; a stop between two statements ends the next one at its
@@ -14,10 +17,16 @@
 // connections are closed on its thread before it ends. A job is joined
 // when it goes (a page that unloads), and the program's end stops and
 // joins every job at once (stopEveryJob), each within a few milliseconds.
+//
+// The window's thread that must have a job's work done before it goes on
+// (a page that reads the salvaged copy) waits for it with await(): the
+// window repaints and its timers run, the wait is shown, and the user's
+// input waits for the wait's end.
 
 #include <QByteArray>
-#include <QString>
+#include <QFuture>
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -37,6 +46,10 @@ public:
     // program's lock the stop ends. Closed when the work returns; nullptr
     // where SQLite could not open it, or the job is stopped.
     sqlite3* open(const QByteArray& name, int flags);
+    // One step of the wait for another program's lock (a lock taken by hand
+    // on a file handle of SQLite's own): sleeps a little and returns true,
+    // or false once the job has waited lockWaitMs() or is stopped.
+    bool waitForLock(int attempts) const;
 
 private:
     friend class Job;
@@ -45,6 +58,13 @@ private:
     std::stop_token m_stop;
 };
 
+// What a close of the main window does while the window's thread waits for
+// a job: it waits for the wait's end, as the user's other input does; or,
+// where the wait keeps nothing of the user's (a damaged file's salvage, which
+// a page must have before it can read), the program ends at once, the job
+// stopped and joined with every other.
+enum class OnClose { Waits, EndsTheProgram };
+
 class Job {
 public:
     // Begins the work on a thread of its own and returns at once. Once the
@@ -52,6 +72,9 @@ public:
     // thread (the window's), unless the context or the job is gone by then.
     // Throws std::system_error when no thread can be had.
     Job(std::function<void(JobRun&)> work, QObject* context = nullptr, std::function<void()> done = {});
+    // The same, named for the seam (beforeEachJob): "check", "salvage".
+    Job(const char* kind, std::function<void(JobRun&)> work, QObject* context = nullptr,
+        std::function<void()> done = {});
     // Stops the job and joins its thread.
     ~Job();
     Job(const Job&) = delete;
@@ -62,8 +85,14 @@ public:
     void stop();
     // Waits for the thread to end.
     void join();
-    // Whether the work has returned.
+    // Whether the work has returned (or was never run, stopped first) and
+    // the job's connections are closed.
     bool finished() const;
+    // Waits until finished(): on the window's thread with its events going
+    // on and the wait shown, elsewhere blocking (see awaitBesideTheWindow).
+    void await(OnClose onClose = OnClose::Waits) const;
+    // Finishes as finished() turns true.
+    QFuture<void> whenFinished() const;
     // Whether the job was asked to stop (by stop(), or the program's end).
     bool stopped() const;
 
@@ -80,7 +109,7 @@ std::unique_ptr<Job> beginJob(std::function<T(JobRun&)> work, QObject* context, 
 }
 
 // Runs the work on a job of its own and waits for it: on the window's thread
-// as a change waits for the check (awaitAsAChangeAwaitsTheCheck), the window
+// as awaitBesideTheWindow waits, the window
 // repainting and its timers running, the user's input waiting and the wait
 // shown; elsewhere it blocks. Where the wait is asked to end meanwhile
 // (endJobWaitsWhen: a close of the main window), the job is stopped and
@@ -98,13 +127,26 @@ bool jobAwaited();
 // Stops every job and joins each: the program ends.
 void stopEveryJob();
 
-// ---------------------------------------------------------------- the room's seam, for tests
-// A test holds or watches work beside the window at these moments, on the
-// thread that does the work; nothing in the program sets them.
+// Waits for work beside the window: on the window's thread the wait runs the
+// event loop (the window repaints and its timers run; the user's input and
+// the window system's closes wait until the wait is over) and the wait's
+// observer is told; elsewhere it blocks. A wait that may end the program
+// asks the close's watcher every few milliseconds meanwhile.
+void awaitBesideTheWindow(const QFuture<void>& done, OnClose onClose = OnClose::Waits);
+// Told, on the window's thread, that it begins to wait for work beside it
+// (true) and that it goes on (false): whoever shows the wait listens.
+void onWaitForJob(std::function<void(bool waiting)> observer);
+// Asked every few milliseconds on the window's thread while it waits in a
+// wait that a close ends (OnClose::EndsTheProgram): the shell looks for a
+// close of its main window, and where one waits, ends the program there
+// (the call then never returns).
+void whileAWaitMayEnd(std::function<void()> lookForClose);
 
-// Runs on each job's thread before its work, with the token its stop
-// requests (a test holds the jobs there). Set before any job begins.
-void beforeEachJob(std::function<void(std::stop_token)> step);
+// Runs on each job's thread before its work, with the job's kind (empty for
+// a job begun without one) and the token its stop requests: a test holds
+// the jobs of a kind there. Set before any job begins.
+void beforeEachJob(std::function<void(const char* kind, std::stop_token)> step);
+
 
 // The steps of a file written beside its target (fileBeside.h: the flush,
 // with the file flushed; the rename, before it is renamed) and of a repair's

@@ -1,24 +1,23 @@
 #include "platform/data/salvage.h"
 
-#include "platform/data/fileCheck.h"
 #include "platform/data/fileState.h"
+#include "platform/data/job.h"
 #include "platform/data/sqliteCalls.h"
 
 #include <QFile>
 #include <QSet>
 #include <QFileInfo>
 #include <QUrl>
-#include <QFuture>
-#include <QPromise>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
-#include <thread>
+#include <stop_token>
 #include <unordered_map>
 #include <unordered_set>
 #include <unistd.h>
@@ -91,7 +90,7 @@ struct TableSalvage {
     std::unordered_set<qint64> unreadKeys, partKeys;
 };
 
-bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(); }
+bool stopped(const std::stop_token& stop) { return stop.stop_requested(); }
 
 // An index of the table and the columns of the table it holds.
 struct IndexPath {
@@ -103,7 +102,7 @@ struct IndexPath {
 // once where they read, else range by range and key by key.
 class TableCopy {
 public:
-    TableCopy(sqlite3* db, const QByteArray& table, const std::atomic<bool>* stop)
+    TableCopy(sqlite3* db, const QByteArray& table, const std::stop_token& stop)
         : m_db(db), m_table(quoted(table)), m_stop(stop) {
         // The columns as the new copy has them; an integer primary key is
         // the row's key and goes with it.
@@ -258,7 +257,7 @@ private:
     QByteArray m_insertAll;
     bool m_withRowid = true;
     bool s_metDamage = false;
-    const std::atomic<bool>* m_stop;
+    std::stop_token m_stop;
     std::unique_ptr<Query> m_range, m_byKey, m_probe;
 };
 
@@ -266,7 +265,7 @@ private:
 // not is halved until the rows that cannot be read are left to be read key
 // by key.
 void copyRanges(TableCopy& copy, const std::vector<qint64>& keys, std::size_t first, std::size_t end,
-                TableSalvage& s, const std::atomic<bool>* stop) {
+                TableSalvage& s, const std::stop_token& stop) {
     constexpr std::size_t kFewest = 16;
     if (first >= end || stopped(stop) || copy.copyRange(keys[first], keys[end - 1], s)) return;
     if (end - first <= kFewest) return;
@@ -280,7 +279,7 @@ void copyRanges(TableCopy& copy, const std::vector<qint64>& keys, std::size_t fi
 // its keys are tried one by one. A key whose place in the table cannot be
 // read is one the table may have held: it goes to `lost`.
 void probeGap(TableCopy& copy, qint64 low, qint64 high, std::vector<qint64>& found, std::vector<qint64>& lost,
-              const std::atomic<bool>* stop) {
+              const std::stop_token& stop) {
     constexpr qint64 kFewest = 32;
     if (low > high || stopped(stop)) return;
     const std::size_t before = found.size();
@@ -487,7 +486,7 @@ private:
 // and backward, each index) that a second path confirms ends up copied or
 // counted as unreadable.
 TableSalvage salvageTable(sqlite3* db, const SchemaEntry& table, const std::vector<IndexPath>& indexes,
-                          std::optional<qint64> sequence, const std::atomic<bool>* stop) {
+                          std::optional<qint64> sequence, const std::stop_token& stop) {
     TableSalvage s;
     TableCopy copy(db, table.name, stop);
     if (!copy.withRowid()) {
@@ -666,11 +665,11 @@ quint32 changeCounterOf(sqlite3* db, const char* schema) {
 namespace {
 
 void readLostLeaves(sqlite3* db, const std::vector<SchemaEntry>& schema, std::map<QByteArray, TableSalvage>& tables,
-                    const std::map<QByteArray, qint64>& sequence, const std::atomic<bool>* stop);
+                    const std::map<QByteArray, qint64>& sequence, const std::stop_token& stop);
 
 // Salvages the damaged schema of the connection into the copy (an empty
 // database, by its URI), attached to it here where `attachCopy` says so.
-SalvageCounts salvageBetween(sqlite3* from, const QByteArray& copyUri, const std::atomic<bool>* stop, bool attachCopy,
+SalvageCounts salvageBetween(sqlite3* from, const QByteArray& copyUri, const std::stop_token& stop, bool attachCopy,
                              bool standIn = false) {
     SalvageCounts result;
     QString schemaSql;
@@ -1093,7 +1092,7 @@ bool readPage(sqlite3* db, const QByteArray& schema, qint64 page, const QByteArr
 // that table's. Attached to the connection as `damaged()`; false where it
 // could not be made, or the salvage was stopped.
 bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& schemaSql,
-                   const std::atomic<bool>* stop) {
+                   const std::stop_token& stop) {
     // The tables of the delivered schema, as a file made from it has them.
     Connection made;
     if (sqlite3_open_v2(":memory:", &made.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
@@ -1197,7 +1196,7 @@ bool attachStandIn(sqlite3* db, const QByteArray& damagedBytes, const QString& s
 // gives is taken as every key is, where a second path confirms it: within
 // the table's recorded sequence, its place in the table unreadable.
 void readLostLeaves(sqlite3* db, const std::vector<SchemaEntry>& schema, std::map<QByteArray, TableSalvage>& tables,
-                    const std::map<QByteArray, qint64>& sequence, const std::atomic<bool>* stop) {
+                    const std::map<QByteArray, qint64>& sequence, const std::stop_token& stop) {
     bool wanted = false;
     for (const auto& [name, s] : tables) wanted = wanted || !s.unreadKeys.empty() || !s.partKeys.empty();
     if (!wanted) return;
@@ -1350,47 +1349,35 @@ bool countsFewerPages(sqlite3* db, const QByteArray& schema) {
     return pageSize > 0 && pages * pageSize < size;
 }
 
-// The salvage of a file from its bytes, into the copy, through a connection
-// of the copy's own: every page they hold read, and where its list of
-// tables cannot be read, the tables found in its pages.
-SalvageCounts salvageBytes(const QByteArray& bytes, const QString& schemaSql, const QByteArray& copyUri,
-                           const std::atomic<bool>* stop, const std::function<void(sqlite3*)>& reading) {
-    Connection db;
-    if (sqlite3_open_v2(copyUri.constData(), &db.db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
-        return {};
+// The salvage of a file from its bytes, into the copy, through `db`, a
+// connection of the copy's own (nothing attached): every page they hold
+// read, and where its list of tables cannot be read, the tables found in
+// its pages.
+SalvageCounts salvageBytes(sqlite3* db, const QByteArray& bytes, const QString& schemaSql, const QByteArray& copyUri,
+                           const std::stop_token& stop) {
+    if (!db) return {};
     const Schemas before = schemas;
     schemas = {"damaged", "main"};
-    if (reading) reading(db.db);
-    exec(db.db, "PRAGMA writable_schema = ON");
+    exec(db, "PRAGMA writable_schema = ON");
     SalvageCounts counts;
-    if (attachBytes(db.db, bytes) && listsTables(db.db, damaged())) {
-        if (!stopped(stop)) counts = salvageBetween(db.db, copyUri, stop, false);
+    if (attachBytes(db, bytes) && listsTables(db, damaged())) {
+        if (!stopped(stop)) counts = salvageBetween(db, copyUri, stop, false);
     } else {
-        exec(db.db, "DETACH " + damaged());
-        if (attachStandIn(db.db, bytes, schemaSql, stop)) {
-            if (!stopped(stop)) counts = salvageBetween(db.db, copyUri, stop, false, true);
+        exec(db, "DETACH " + damaged());
+        if (attachStandIn(db, bytes, schemaSql, stop)) {
+            if (!stopped(stop)) counts = salvageBetween(db, copyUri, stop, false, true);
         } else if (!stopped(stop)) {
             // No row can be found: the copy holds the tables (and the
             // settings) a new file has.
-            exec(db.db, "DETACH " + damaged());
-            counts = salvageBetween(db.db, copyUri, stop, false);
+            exec(db, "DETACH " + damaged());
+            counts = salvageBetween(db, copyUri, stop, false);
         }
     }
-    if (reading) reading(nullptr);
     schemas = before;
     return counts;
 }
 
-// Another program's lock is waited for as the program's connections wait,
-// but no longer than until the salvage is stopped.
-int waitUnlessStopped(void* stop, int attempts) {
-    constexpr int kStepMs = 10;
-    if (attempts * kStepMs >= 5000 || stopped(static_cast<const std::atomic<bool>*>(stop))) return 0;
-    sqlite3_sleep(kStepMs);
-    return 1;
-}
+constexpr int kCopyFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
 
 QString deliveredSchema() {
     const std::lock_guard<std::mutex> lock(rules().guard);
@@ -1399,25 +1386,27 @@ QString deliveredSchema() {
 
 }  // namespace
 
-SalvageCounts salvageInto(sqlite3* from, const QByteArray& copyUri, const std::atomic<bool>* stop) {
+SalvageCounts salvageInto(sqlite3* from, const QByteArray& copyUri, std::stop_token stop) {
     schemas = {"main", "salvage"};
     // The connection holds the file's lock: its bytes are read through it.
-    if (!listsTables(from, "main") || countsFewerPages(from, "main"))
-        return salvageBytes(bytesThrough(from, "main"), deliveredSchema(), copyUri, stop, nullptr);
+    if (!listsTables(from, "main") || countsFewerPages(from, "main")) {
+        Connection copy;
+        if (sqlite3_open_v2(copyUri.constData(), &copy.db, kCopyFlags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+            return {};
+        return salvageBytes(copy.db, bytesThrough(from, "main"), deliveredSchema(), copyUri, stop);
+    }
     return salvageBetween(from, copyUri, stop, true);
 }
 
-SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, const std::atomic<bool>* stop,
-                          const std::function<void(sqlite3*)>& reading, quint32* changeCounter) {
-    Connection db;
-    if (sqlite3_open_v2(copyUri.constData(), &db.db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK)
-        return {};
-    sqlite3_busy_handler(db.db, waitUnlessStopped, const_cast<std::atomic<bool>*>(stop));
+SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, JobRun& run, quint32* changeCounter) {
+    // The job's connections: its stop interrupts them, and ends their wait
+    // for another program's lock.
+    const std::stop_token stop = run.stopToken();
+    sqlite3* const db = run.open(copyUri, kCopyFlags);
+    if (!db) return {};
     // A header that counts more pages than the file has, or a schema entry
     // SQLite cannot take, stops no read of what is there.
-    exec(db.db, "PRAGMA writable_schema = ON");
+    exec(db, "PRAGMA writable_schema = ON");
     // Through the system's own files, not the copy's memory, and read only:
     // nothing the salvage does may write the damaged file. A journal a crash
     // left was rolled back by the program's own connection, which opened the
@@ -1425,40 +1414,36 @@ SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, const 
     const sqlite3_vfs* files = sqlite3_vfs_find(nullptr);
     const QByteArray file = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?mode=ro&vfs=" +
                             QByteArray(files ? files->zName : "unix");
-    Query attach(db.db, "ATTACH ?1 AS damaged");
+    Query attach(db, "ATTACH ?1 AS damaged");
     sqlite3_bind_text(attach.get(), 1, file.constData(), int(file.size()), SQLITE_STATIC);
     const bool attached = attach.step() == SQLITE_DONE;
-    if (!attached || !listsTables(db.db, "damaged") || countsFewerPages(db.db, "damaged")) {
+    if (!attached || !listsTables(db, "damaged") || countsFewerPages(db, "damaged")) {
         // A file whose list of tables cannot be read, or whose header counts
         // fewer pages than it holds: it is read from its bytes, read as they
         // are under a shared lock through a handle of SQLite's own.
-        if (attached) exec(db.db, "DETACH damaged");
-        Connection reader;
+        if (attached) exec(db, "DETACH damaged");
         QByteArray bytes;
-        if (sqlite3_open_v2(file.constData(), &reader.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) ==
-            SQLITE_OK) {
+        if (sqlite3* reader = run.open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI)) {
             sqlite3_file* handle = nullptr;
-            if (sqlite3_file_control(reader.db, "main", SQLITE_FCNTL_FILE_POINTER, &handle) == SQLITE_OK && handle &&
+            if (sqlite3_file_control(reader, "main", SQLITE_FCNTL_FILE_POINTER, &handle) == SQLITE_OK && handle &&
                 handle->pMethods) {
                 int attempts = 0;
                 while (handle->pMethods->xLock(handle, SQLITE_LOCK_SHARED) == SQLITE_BUSY &&
-                       waitUnlessStopped(const_cast<std::atomic<bool>*>(stop), attempts++)) {
+                       run.waitForLock(attempts++)) {
                 }
-                bytes = bytesThrough(reader.db, "main");
+                bytes = bytesThrough(reader, "main");
                 handle->pMethods->xUnlock(handle, SQLITE_LOCK_NONE);
             }
         }
         if (changeCounter) *changeCounter = bytes.size() >= 100 ? bigEndian(bytes, 24) : 0;
-        return salvageBytes(bytes, deliveredSchema(), copyUri, stop, reading);
+        return salvageBytes(run.open(copyUri, kCopyFlags), bytes, deliveredSchema(), copyUri, stop);
     }
     // Its pages are read more than once (the keys of every path, then the
     // rows): through a memory map, as the program's connections read them.
-    exec(db.db, "PRAGMA damaged.mmap_size = 268435456");
+    exec(db, "PRAGMA damaged.mmap_size = 268435456");
     schemas = {"damaged", "main"};
-    if (reading) reading(db.db);
-    if (changeCounter) *changeCounter = changeCounterOf(db.db, "damaged");
-    SalvageCounts counts = salvageBetween(db.db, copyUri, stop, false);
-    if (reading) reading(nullptr);
+    if (changeCounter) *changeCounter = changeCounterOf(db, "damaged");
+    SalvageCounts counts = salvageBetween(db, copyUri, stop, false);
     schemas = {"main", "salvage"};
     return counts;
 }
@@ -1467,27 +1452,20 @@ SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, const 
 
 namespace {
 
-// The salvage of one file, on a thread of its own, and its copy in memory,
+// The salvage of one file, run as a job of its own, and its copy in memory,
 // kept while the keeper's connection is open.
 struct Copy {
     ~Copy() {
-        stop = true;
-        {
-            const std::lock_guard<std::mutex> lock(guard);
-            if (reading) sqlite3_interrupt(reading);
-        }
-        if (thread.joinable()) thread.join();
+        job.reset();  // stopped and joined
         sqlite3_close_v2(keeper);
     }
+    // Made, or given up: nothing is under way.
+    bool finished() const { return !job || job->finished(); }
     QString path;
     QByteArray uri;
     sqlite3* keeper = nullptr;
-    std::thread thread;
-    QFuture<void> done;
-    std::atomic<bool> stop{false};
-    std::mutex guard;
-    sqlite3* reading = nullptr;  // while the salvage reads, so that a stop can interrupt it
-    SalvageCounts counts;
+    std::unique_ptr<Job> job;  // where the keeper could be opened
+    SalvageCounts counts;      // once finished
     quint32 changeCounter = 0;
 };
 
@@ -1500,17 +1478,6 @@ struct Copies {
 Copies& copies() {
     static auto* all = new Copies;
     return *all;
-}
-
-void salvageOnItsThread(Copy& c) {
-    c.counts = salvageFile(
-        c.path, c.uri, &c.stop,
-        [&c](sqlite3* reading) {
-            const std::lock_guard<std::mutex> lock(c.guard);
-            c.reading = reading;
-            if (reading && c.stop) sqlite3_interrupt(reading);
-        },
-        &c.changeCounter);
 }
 
 void forgetCopies(const QString& path) {
@@ -1544,18 +1511,14 @@ std::shared_ptr<Copy> copyOf(const QString& path, bool begin) {
     copy->path = path;
     copy->uri = "file:/kinfolio-salvage-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(++all.made) +
                 "?vfs=memdb";
-    if (sqlite3_open_v2(copy->uri.constData(), &copy->keeper,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(copy->uri.constData(), &copy->keeper, kCopyFlags, nullptr) != SQLITE_OK) {
         sqlite3_close(copy->keeper);
         copy->keeper = nullptr;
     }
-    QPromise<void> promise;
-    copy->done = promise.future();
-    promise.start();
-    copy->thread = std::thread([c = copy.get(), promise = std::move(promise)]() mutable {
-        if (c->keeper) salvageOnItsThread(*c);
-        promise.finish();
-    });
+    if (copy->keeper)
+        copy->job = std::make_unique<Job>("salvage", [c = copy.get()](JobRun& run) {
+            c->counts = salvageFile(c->path, c->uri, run, &c->changeCounter);
+        });
     all.byFile.emplace(key, copy);
     return copy;
 }
@@ -1564,20 +1527,21 @@ std::shared_ptr<Copy> copyOf(const QString& path, bool begin) {
 
 QByteArray salvagedCopy(const QString& path) {
     const std::shared_ptr<Copy> copy = copyOf(path, true);
-    awaitAsAChangeAwaitsTheCheck(copy->done);
-    return copy->done.isFinished() && copy->counts.made ? copy->uri : QByteArray();
+    // Nothing of the user's waits with it: a damaged file takes no change.
+    if (copy->job) copy->job->await(OnClose::EndsTheProgram);
+    return copy->finished() && copy->counts.made ? copy->uri : QByteArray();
 }
 
 void beginSalvage(const QString& path) { copyOf(path, true); }
 
 bool salvageReady(const QString& path) {
     const std::shared_ptr<Copy> copy = copyOf(path, false);
-    return copy && copy->done.isFinished() && copy->counts.made;
+    return copy && copy->finished() && copy->counts.made;
 }
 
 SalvageCounts salvageCounts(const QString& path, quint32* changeCounter) {
     const std::shared_ptr<Copy> copy = copyOf(path, false);
-    if (!copy || !copy->done.isFinished()) return {};
+    if (!copy || !copy->finished()) return {};
     if (changeCounter) *changeCounter = copy->changeCounter;
     return copy->counts;
 }
@@ -1588,18 +1552,12 @@ void abandonSalvages() {
         Copies& all = copies();
         const std::lock_guard<std::mutex> lock(all.guard);
         for (const auto& [key, copy] : all.byFile)
-            if (!copy->done.isFinished()) running.push_back(copy);
+            if (!copy->finished()) running.push_back(copy);
     }
     // Each stops within a read or two and is joined; it stays known as not
     // made, so nothing begins it again before the file's state is forgotten.
-    for (const std::shared_ptr<Copy>& copy : running) {
-        copy->stop = true;
-        {
-            const std::lock_guard<std::mutex> lock(copy->guard);
-            if (copy->reading) sqlite3_interrupt(copy->reading);
-        }
-        if (copy->thread.joinable()) copy->thread.join();
-    }
+    for (const std::shared_ptr<Copy>& copy : running) copy->job->stop();
+    for (const std::shared_ptr<Copy>& copy : running) copy->job->join();
 }
 
 }  // namespace platform

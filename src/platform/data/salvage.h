@@ -51,15 +51,16 @@
 
 #include <QByteArray>
 #include <QString>
-#include <atomic>
-#include <functional>
 #include <map>
 #include <set>
+#include <stop_token>
 #include <vector>
 
 struct sqlite3;
 
 namespace platform {
+
+class JobRun;
 
 // A column whose values are keys of another table's rows (a couple's
 // partners are people): a row is kept only where the rows it names are.
@@ -88,21 +89,21 @@ struct SalvageCounts {
 
 // Salvages the database of `from` (its main file: the repair's connection,
 // which holds the file's lock) into the empty database the URI names. Stops
-// early, with nothing made, once `stop` is set.
-SalvageCounts salvageInto(sqlite3* from, const QByteArray& copyUri, const std::atomic<bool>* stop = nullptr);
-// The same from the file at the path, read through a connection of the
-// copy's own (on which the file is opened read-only), handed to `reading`
-// while it reads so that it can be interrupted (and nothing afterwards); the
-// file's change counter as the salvage began.
-SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, const std::atomic<bool>* stop,
-                          const std::function<void(sqlite3*)>& reading, quint32* changeCounter);
+// early, with nothing made, once `stop` is requested.
+SalvageCounts salvageInto(sqlite3* from, const QByteArray& copyUri, std::stop_token stop = {});
+// The same from the file at the path, as the work of a job: read through
+// the job's connections (the copy's, on which the file is attached
+// read-only), which its stop interrupts; the file's change counter as the
+// salvage began.
+SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, JobRun& run, quint32* changeCounter);
 
 // The file's change counter, from its header, as SQLite's own handle reads it.
 quint32 changeCounterOf(sqlite3* db, const char* schema = "main");
 
-// The copy of a file found damaged, made once (on a thread of its own) and
-// waited for here as a change waits for the check: the URI to open it by,
-// or nothing where nothing of the file could be salvaged.
+// The copy of a file found damaged, made once (a job of kind "salvage") and
+// waited for here as a change waits for the check, but a close of the main
+// window ends the program meanwhile (OnClose::EndsTheProgram): the URI to
+// open it by, or nothing where nothing of the file could be salvaged.
 QByteArray salvagedCopy(const QString& path);
 // Begins the salvage of a file found damaged, where none is under way or made.
 void beginSalvage(const QString& path);

@@ -207,4 +207,9 @@ bool inputQueued() {
     return false;
 }
 
+bool closeQueuedFor(const QWindow* window) {
+    const Event* close = WindowSystem::windowSystemEventQueue.peekAtFirstOfType(WindowSystem::Close);
+    return window && close && static_cast<const WindowSystem::CloseEvent*>(close)->window.data() == window;
+}
+
 }  // namespace platform

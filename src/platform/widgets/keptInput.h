@@ -10,6 +10,8 @@
 // click on the same control or menu item) is dropped, so the change is not
 // asked for again behind the user's back.
 
+class QWindow;
+
 namespace platform {
 
 // From now on, input queued when a wait for another program's lock is given
@@ -27,5 +29,8 @@ void closeEndsJobWaits();
 // Whether the window system holds input (a key, a click, a close) that no
 // window has been given yet.
 bool inputQueued();
+// Whether the first close the window system holds, not given to its window
+// yet, is the window's.
+bool closeQueuedFor(const QWindow* window);
 
 }  // namespace platform

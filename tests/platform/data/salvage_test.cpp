@@ -3,6 +3,7 @@
 
 #include "platform/data/database.h"
 #include "platform/data/fileState.h"
+#include "platform/data/job.h"
 #include "platform/data/salvage.h"
 #include "programfolder.h"
 
@@ -137,7 +138,10 @@ protected:
         sqlite3_open_v2(uri.constData(), &keeper, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
                         nullptr);
         quint32 counter = 0;
-        out.counts = platform::salvageFile(folder.database(), uri, nullptr, {}, &counter);
+        platform::Job job([&](platform::JobRun& run) {
+            out.counts = platform::salvageFile(folder.database(), uri, run, &counter);
+        });
+        job.join();
         for (const char* table : {"People", "Ann", "Reminders", "Options"}) {
             sqlite3_stmt* st = nullptr;
             const QByteArray sql = QByteArray("SELECT * FROM ") + table + " ORDER BY rowid";

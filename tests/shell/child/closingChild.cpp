@@ -6,11 +6,16 @@
 // With "leftEditor", once the check of the file has ended, the person editor
 // is opened and left just before the close: the count of the statistics its
 // leaving begins still runs (with "leftEditorHeld", it waits until the end
-// stops it).
+// stops it). With "closedDuringSalvage", on a file the check finds damaged,
+// the person editor is opened while the salvage it must read is held (until
+// the end stops it), and the window system's close comes during its wait:
+// what the process saw goes to its standard output.
 
 #include "platform/data/changeOnItsThread.h"
 #include "platform/data/fileCheck.h"
+#include "platform/data/job.h"
 #include "platform/desktop/system.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/widgets/form.h"
 #include "shell/app.h"
 #include "shell/mdiAlmanor.h"
@@ -18,6 +23,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -28,7 +35,15 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <qpa/qwindowsysteminterface.h>
 #include <thread>
+
+namespace {
+void say(const char* what) {
+    std::fputs(what, stdout);
+    std::fflush(stdout);
+}
+}  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc < 4) {
@@ -47,6 +62,15 @@ int main(int argc, char* argv[]) {
         platform::beforeEachChangeOnItsThread([](std::stop_token stop) {
             while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
+    if (mode == "closedDuringSalvage") {
+        platform::dialogs::test::enable();  // the notice that the file is damaged is answered
+        platform::beforeEachJob([](const char* kind, std::stop_token stop) {
+            if (std::strcmp(kind, "salvage") != 0) return;
+            while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            say("salvage stopped\n");
+        });
+        std::at_quick_exit([] { say("process ended\n"); });
+    }
     const int after = std::atoi(argv[3]);
     // Looks from the event loop, whichever runs (the start's own waits
     // included), until the window is shown.
@@ -58,6 +82,17 @@ int main(int argc, char* argv[]) {
             return;
         }
         QTimer::singleShot(after, app.get(), [&mode, main, window = QPointer<QWindow>(main->windowHandle())] {
+            if (mode == "closedDuringSalvage" && window) {
+                QTimer::singleShot(100, [window] {
+                    const QCursor* pointer = QGuiApplication::overrideCursor();
+                    if (pointer && pointer->shape() == Qt::WaitCursor) say("closed during the wait\n");
+                    QWindowSystemInterface::handleCloseEvent(window);
+                });
+                platform::finishBackgroundChecks();  // the file is found damaged: its salvage begins, held
+                main->menuItem(QStringLiteral("mnuPersonal"))->trigger();
+                say("the editor's wait ended\n");
+                return;
+            }
             if (mode.startsWith("leftEditor")) {
                 platform::finishBackgroundChecks();
                 main->menuItem(QStringLiteral("mnuPersonal"))->trigger();

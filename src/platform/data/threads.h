@@ -1,0 +1,61 @@
+#pragma once
+// Which threads meet the database file, what each holds, and how the end
+// stops each: the data room in one page. Nothing to include; each part named
+// here is told in its own header.
+//
+// The window's thread. Every page's reads and every change the user makes,
+// through Database (a pool keeps idle connections for the next page; a file
+// found damaged is read from its salvaged copy in memory, salvage.h). It is
+// the one writer of the user's rows and settings: a change is one
+// Transaction. It waits for another program's lock up to lockWaitMs(),
+// running its events in short steps (the window repaints, input waits, the
+// wait pointer shows), then refuses the change in fileTrouble's words. A
+// change also waits for the check of the whole file (fileCheck.h); a page
+// on a damaged file waits for its salvage. Compaction, the repair and a
+// backup run here (databaseMaintenance.h).
+//
+// Jobs (job.h): one thread each, with connections of their own opened by
+// JobRun::open and closed on that thread when the work returns. Each waits
+// for a lock (another program's, or the window's own write) up to
+// lockWaitMs() unless stopped, in the one busy handler of job.cpp.
+// - The lists of everyone (listRows.h): read only.
+// - The check of the whole file (fileCheck.h, kind "check"): reads; where
+//   only indexes disagree with their tables, it rebuilds them in one
+//   BEGIN IMMEDIATE ... COMMIT.
+// - The salvage of a file found damaged (salvage.h, kind "salvage"): reads
+//   the file read-only and writes only its own copy in memory.
+// The window's thread waits for a job with Job::await: events go on, the
+// wait is shown, input waits; where the wait keeps nothing of the user's
+// (the salvage), a close of the main window ends the program there.
+//
+// The count of the statistics on its own thread (changeOnItsThread.h): one
+// connection, BEGIN IMMEDIATE, a second writer. A change of the window's
+// stops it, rolls it back and begins it again (giveWayToAChange).
+//
+// Work that never opens the file (core/background.h: the sound module, a
+// picture read ahead, the kept-current calendar file written from rows the
+// window's thread read) is told to stop at the end and never waited for.
+//
+// The end (MdiAlmanor::Unload, kinfolio::stop): the count is stopped and
+// rolled back, its tables left marked; stopEveryJob() stops every job (its
+// statement interrupted, its lock wait given up, what it had not committed
+// rolled back by SQLite) and joins each within a few milliseconds; the work
+// that waited for a check runs; the pages unload, writing their last
+// settings on the window's thread; the process ends, bounded at 6 s
+// (shell/app.cpp). A kill leaves what SQLite leaves: the last commit, and a
+// journal the next connection rolls back.
+//
+// A job that writes (the sync with a server, to come) commits beside the
+// window's changes so:
+// - it is begun on the window's thread through whenChecked(), so it never
+//   writes before the check of the file has ended and been acted on, and
+//   not at all to a file the program does not write (notWritten());
+// - it writes through its own connection (JobRun::open), each batch one
+//   BEGIN IMMEDIATE ... COMMIT that takes the write lock first and holds
+//   nothing slow inside (the network is read before the batch begins);
+// - a batch waits for the window's change, or another program's, as every
+//   job waits (lockWaitMs(), unless stopped); a change of the window's that
+//   meets the job's batch waits in its own lock wait, so a batch must end
+//   well within lockWaitMs(), or the change is refused as in use;
+// - the job's stop interrupts the batch and SQLite rolls it back, as the end
+//   does; what was committed stays, and the next run goes on from there.
