@@ -6,7 +6,6 @@
 #include "mdiAlmanor.h"
 #include "platform/core/background.h"
 #include "platform/widgets/controls.h"
-#include "platform/data/changeOnItsThread.h"
 #include "platform/data/database.h"
 #include "platform/data/fileCheck.h"
 #include "platform/data/job.h"
@@ -107,7 +106,6 @@ void showTheWaitForTheCheck() {
 bool start(const QString& programFolder, const StartOptions& options) {
     shared::setProgramFolder(programFolder);
     shared::resetGlobals();
-    modConvert::ProgramEnding(false);
     calendar::resetCalendarState();
     gSoundIndex = 0;
     modTextNotices::soundQueue().clear();
@@ -153,7 +151,10 @@ bool start(const QString& programFolder, const StartOptions& options) {
         platform::Database connection(db);
         // A file of an earlier version gets the columns added since.
         platform::addMissingColumns(connection, QString::fromUtf8(shell::kDeliveredSchema));
-        if (connection.canWrite()) shared::indexPeopleOrders(connection);
+        if (connection.canWrite()) {
+            shared::indexPeopleOrders(connection);
+            modConvert::IndexStatistics(connection);
+        }
     });
     try {
         mdiAlmanor();
@@ -189,10 +190,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
 bool running() { return platform::forms::isLoaded(MdiAlmanor::FormName); }
 
 void stop() {
-    // The pages that leave now mark their statistics and count nothing; a
-    // count under way is stopped and rolled back, its tables left marked.
-    modConvert::ProgramEnding(true);
-    platform::stopChangesOnTheirThreads();
+    // The pages that leave now mark their statistics, as at every leaving.
     platform::stopEveryJob();
     platform::abandonBackgroundChecks();
     platform::stopBackgroundWork();

@@ -1,7 +1,6 @@
 #include "heldWork.h"
 
 #include "platform/core/background.h"
-#include "platform/data/changeOnItsThread.h"
 #include "platform/data/fileCheck.h"
 #include "platform/data/job.h"
 
@@ -31,11 +30,6 @@ Hold& checkHold() {
 }
 
 Hold& jobHold() {
-    static auto* hold = new Hold;
-    return *hold;
-}
-
-Hold& changeHold() {
     static auto* hold = new Hold;
     return *hold;
 }
@@ -90,13 +84,6 @@ void holdJobs(bool hold) {
     static const bool told = (beforeEachJob([](std::stop_token stop) { waitWhileHeld(jobHold(), stop); }), true);
     (void)told;
     setHeld(jobHold(), hold);
-}
-
-void holdChangesOnTheirThreads(bool hold) {
-    static const bool told =
-        (beforeEachChangeOnItsThread([](std::stop_token stop) { waitWhileHeld(changeHold(), stop); }), true);
-    (void)told;
-    setHeld(changeHold(), hold);
 }
 
 }  // namespace platform::test

@@ -18,8 +18,4 @@ void holdChecks(bool hold);
 // before its work, until released or stopped.
 void holdJobs(bool hold);
 
-// While held, each change on its own thread (a count of the statistics)
-// waits inside its transaction before its work, until released or stopped.
-void holdChangesOnTheirThreads(bool hold);
-
 }  // namespace platform::test

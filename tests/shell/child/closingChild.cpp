@@ -4,11 +4,9 @@
 // With "held", a piece of work that the application object waits for at its
 // end (a task of Qt's global thread pool) is still running then, and stays.
 // With "leftEditor", once the check of the file has ended, the person editor
-// is opened and left just before the close: the count of the statistics its
-// leaving begins still runs (with "leftEditorHeld", it waits until the end
-// stops it).
+// is opened and left just before the close: its leaving marks the
+// statistics it may have changed.
 
-#include "platform/data/changeOnItsThread.h"
 #include "platform/data/fileCheck.h"
 #include "platform/desktop/system.h"
 #include "platform/widgets/form.h"
@@ -43,10 +41,6 @@ int main(int argc, char* argv[]) {
     const QByteArray mode = argc > 4 ? QByteArray(argv[4]) : QByteArray();
     if (mode == "held")
         QThreadPool::globalInstance()->start([] { std::this_thread::sleep_for(std::chrono::minutes(2)); });
-    if (mode == "leftEditorHeld")
-        platform::beforeEachChangeOnItsThread([](std::stop_token stop) {
-            while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
     const int after = std::atoi(argv[3]);
     // Looks from the event loop, whichever runs (the start's own waits
     // included), until the window is shown.
@@ -58,7 +52,7 @@ int main(int argc, char* argv[]) {
             return;
         }
         QTimer::singleShot(after, app.get(), [&mode, main, window = QPointer<QWindow>(main->windowHandle())] {
-            if (mode.startsWith("leftEditor")) {
+            if (mode == "leftEditor") {
                 platform::finishBackgroundChecks();
                 main->menuItem(QStringLiteral("mnuPersonal"))->trigger();
                 platform::forms::unloadByName(QStringLiteral("frmNew"));
