@@ -196,7 +196,6 @@ struct StatisticsIndex {
 const StatisticsIndex kStatisticsIndexes[] = {
     {"PeopleByBirthMonth", "CREATE INDEX PeopleByBirthMonth ON People (BirthMonth COLLATE BINARY)"},
     {"PeopleByBirthYear", "CREATE INDEX PeopleByBirthYear ON People (BirthYear COLLATE BINARY)"},
-    {"AnnByMonth", "CREATE INDEX AnnByMonth ON Ann (AnnMonth COLLATE BINARY)"},
 };
 
 bool indexed(platform::Database& db, const char* name) {
@@ -217,7 +216,8 @@ void RebuildStatistics() {
 
 // The mark is one quick statement a table on the window's thread.
 void RebuildWhenChecked(const QList<void (*)()>& rebuilds) {
-    platform::whenChecked(shared::databasePath(), [rebuilds] { platform::passOver([&] { markNotCounted(rebuilds); }); });
+    platform::whenChecked(shared::databasePath(),
+                          [rebuilds] { platform::passOver([&] { markNotCounted(rebuilds); }); });
 }
 
 CountedStatistics CountStatistics() {
@@ -225,7 +225,8 @@ CountedStatistics CountStatistics() {
     QList<QPair<QString, TableCount>> counted;
     const auto count = [&] {
         counted.clear();
-        for (const StatisticsTable& t : kStatisticsTables) counted.append({QLatin1String(t.name), countOf(db, t.count())});
+        for (const StatisticsTable& t : kStatisticsTables)
+            counted.append({QLatin1String(t.name), countOf(db, t.count())});
     };
     bool written = false;
     // Counted and written in one transaction, so that no other program's
@@ -235,6 +236,7 @@ CountedStatistics CountStatistics() {
         try {
             const platform::ShortLockWait briefly(db, kCountWriteWaitMs);
             platform::Transaction transaction(db);
+            IndexStatistics(db);
             count();
             for (const auto& [table, tableCount] : counted) write(db, table, tableCount);
             transaction.commit();

@@ -22,8 +22,10 @@ namespace modConvert {
 // They are counted where they are read, on the window's thread, each time
 // the charts open (CountStatistics): that alone keeps them true to the file
 // whoever changed it (this program, another, the sqlite3 shell) and in
-// whatever year. The count reads covering indexes of the columns it groups
-// (IndexStatistics, made at the start where missing): the three together
+// whatever year. The count reads covering indexes of the People columns it
+// groups (IndexStatistics, made by the first count on a file that lacks
+// them, about 0.5 s at 500,000 people; Ann, 3 couples to 10 people, is
+// read whole): the three together
 // take some 25 ms at 50,000 people and 30 ms at 500,000, most of it the
 // commit; without them, a scan of everyone for each column (0.7 s at
 // 500,000 people). Figures that did not change are not written, so an
@@ -61,7 +63,8 @@ struct CountedStatistics {
 CountedStatistics CountStatistics();
 
 // The indexes the count reads (each column's values apart, letter case
-// kept): made where missing, in one transaction; where the file takes no
+// kept): made where missing, inside the caller's transaction or in one of
+// their own; where the file takes no
 // change, or another program's lock outlasts the wait, the count reads the
 // tables instead.
 void IndexStatistics(platform::Database& db);

@@ -151,10 +151,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
         platform::Database connection(db);
         // A file of an earlier version gets the columns added since.
         platform::addMissingColumns(connection, QString::fromUtf8(shell::kDeliveredSchema));
-        if (connection.canWrite()) {
-            shared::indexPeopleOrders(connection);
-            modConvert::IndexStatistics(connection);
-        }
+        if (connection.canWrite()) shared::indexPeopleOrders(connection);
     });
     try {
         mdiAlmanor();

@@ -304,7 +304,7 @@ TEST_F(ChartsTest, OnAFileThatCannotBeWrittenTheFiguresAreCountedAndTheTablesLef
     kinfolio::stop();
     addPerson("Leeds", QVariant(), {{"BirthMonth", "March"}, {"BirthYear", "1990"}});
     folder.open()->exec("UPDATE TotalBirthdays SET Total = 7");
-    for (const char* index : {"PeopleByBirthMonth", "PeopleByBirthYear", "AnnByMonth"})
+    for (const char* index : {"PeopleByBirthMonth", "PeopleByBirthYear"})
         folder.open()->exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(index));
     const ReadOnlyFile readOnly(folder.database());
     if (!readOnly.applied()) GTEST_SKIP() << "the database file cannot be made read-only here";
