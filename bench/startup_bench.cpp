@@ -341,7 +341,7 @@ double closeToEnd(const QStringList& arguments) {
 // With an editor open (the last argument: 1 the person editor, 2 the
 // anniversary editor), opened as the window shows; or (3, 4) the same
 // editor left right before the close, once the check of the file has ended,
-// so that the count of the statistics its leaving began still runs.
+// so that its leaving marks the statistics right before the end.
 void BM_FreshCloseToEnd(benchmark::State& state) {
     const QString folder = programFolder(int(state.range(0)));
     const QString after = QString::number(state.range(1));

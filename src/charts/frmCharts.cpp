@@ -1,5 +1,6 @@
 #include "frmCharts.h"
 
+#include "platform/data/database.h"
 #include "platform/data/fileCheck.h"
 #include "platform/widgets/chart.h"
 #include "platform/widgets/controls.h"
@@ -15,7 +16,10 @@
 #include "shared/program.h"
 #include "shell/frmIntro.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 using platform::Frame;
 using platform::Label;
@@ -37,6 +41,7 @@ struct Statistic {
     // spellings that differ only in case one point, shown as the first person
     // entered spelled it. The statistics tables come in their stored order.
     const char* recordSource;  // People, where it reads that table, named as %1
+    const char* statisticsTable;  // the statistics table it reads, if any
     const char* valueTitle;
     const char* categoryTitle;
     int left, top, width;  // inside fraChoices
@@ -46,17 +51,17 @@ const Statistic kStatistics[5] = {
     {"People by city", "Plots number of people in each city ",
      "SELECT City, Total FROM (SELECT City, count(City) AS Total, min(PeopleID) FROM %1"
      " WHERE City IS NOT NULL GROUP BY City) ORDER BY City",
-     "People", "City", 120, 120, 1815},
+     nullptr, "People", "City", 120, 120, 1815},
     {"People by age", "Plots number of people in each age class", "SELECT Age, Total FROM TotalAge ORDER BY rowid",
-     "People", "Age group", 120, 480, 1695},
+     "TotalAge", "People", "Age group", 120, 480, 1695},
     {"Birthdays by month", "Plots number of birthdays in each month",
-     "SELECT Month, Total FROM TotalBirthdays ORDER BY rowid", "Birthdays", "Month", 1920, 120, 2415},
+     "SELECT Month, Total FROM TotalBirthdays ORDER BY rowid", "TotalBirthdays", "Birthdays", "Month", 1920, 120, 2415},
     {"Anniversaries by month", "Plots number of anniversaries in each month",
-     "SELECT Month, Total FROM TotalAnn ORDER BY rowid", "Anniversaries", "Month", 1920, 480, 2535},
+     "SELECT Month, Total FROM TotalAnn ORDER BY rowid", "TotalAnn", "Anniversaries", "Month", 1920, 480, 2535},
     {"People by State/Province", "Plots number of people in each state or province",
      "SELECT Province, Total FROM (SELECT Province, count(Province) AS Total, min(PeopleID) FROM %1"
      " WHERE Province IS NOT NULL GROUP BY Province) ORDER BY Province",
-     "People", "State/Province", 120, 840, 3135},
+     nullptr, "People", "State/Province", 120, 840, 3135},
 };
 // The order in which the statistic step looks for the chosen option.
 const int kSearchOrder[5] = {0, 4, 2, 3, 1};
@@ -192,11 +197,22 @@ void FrmCharts::buildStatistics() {
 
 void FrmCharts::Load() {
     modResize::InitControlsToResize(*this);
-    // An editor left a moment ago rebuilds the statistics once the check of
-    // the file has ended, and one left as the program ended marked them as
-    // not counted: the charts show them rebuilt.
+    // The statistics tables are counted here, where they are read: an
+    // editor left a moment ago marks them once the check of the file has
+    // ended, so that waits first. Without the indexes the count reads (a
+    // file that takes no change), it reads everyone, behind the wait pointer.
     platform::awaitWorkAfterChecks(shared::databasePath());
-    passOver([] { modConvert::RebuildStaleStatistics(); });
+    passOver([this] {
+        const bool slow = [] {
+            platform::Database db(shared::databasePath());
+            return !modConvert::StatisticsIndexed(db);
+        }();
+        if (slow) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        const auto restore = qScopeGuard([slow] {
+            if (slow) QGuiApplication::restoreOverrideCursor();
+        });
+        m_unwrittenFigures = modConvert::CountStatistics().unwritten;
+    });
     adoCharts->setDatabasePath(shared::databasePath());
     mscChart->setPlotBackdrop(253, 253, 248);
     passOver([this] { modToolTips::ApplyTipsOnLoad(*this); });
@@ -218,6 +234,8 @@ void FrmCharts::onStatistic() {
         const Statistic& s = kStatistics[i];
         const QString source = QString::fromLatin1(s.recordSource);
         adoCharts->setRecordSource(source, source.contains(QLatin1String("%1")) ? QStringLiteral("People") : QString());
+        if (s.statisticsTable && m_unwrittenFigures.contains(QLatin1String(s.statisticsTable)))
+            adoCharts->setGivenRecords(m_unwrittenFigures.value(QLatin1String(s.statisticsTable)));
         try {
             adoCharts->Refresh();
         } catch (...) {

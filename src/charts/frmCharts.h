@@ -4,6 +4,10 @@
 
 #include "platform/widgets/form.h"
 
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariantList>
 #include <array>
 
 class QRadioButton;
@@ -45,6 +49,9 @@ private:
     std::array<QRadioButton*, 2> optOptions{};
     std::array<QRadioButton*, 5> optChoices{};
     platform::Image* imgTheme = nullptr;
+    // The statistics tables' figures counted at the opening that the file
+    // could not take, by table: shown in place of the tables' rows.
+    QMap<QString, QList<QVariantList>> m_unwrittenFigures;
 };
 
 inline FrmCharts& frmCharts() { return platform::forms::instance<FrmCharts>(); }

@@ -2,7 +2,6 @@
 
 #include "dateChecks.h"
 #include "platform/core/clock.h"
-#include "platform/data/changeOnItsThread.h"
 #include "platform/data/database.h"
 #include "platform/data/fileCheck.h"
 #include "platform/data/fileState.h"
@@ -10,6 +9,7 @@
 #include "program.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -52,21 +52,25 @@ struct Count {
     std::function<QString(const QVariant&)> keyOf;
 };
 
-// Counts the key of each value of a column and writes the counts into the
-// statistics table, on the caller's connection and inside its transaction.
-// The values are counted as SQLite groups them, each value apart (letter
-// case and type kept), and each group's key is taken once.
-template <class Connection>
-void writeCount(Connection& db, const Count& c) {
+// What a count gives one statistics table: each row's key and total, in the
+// table's order, and the rows whose stored total differs.
+struct TableCount {
+    QList<QVariantList> records;
+    QList<QPair<QVariant, int>> changes;  // rowid, total
+};
+
+// Counts the key of each value of a column, as SQLite groups the values,
+// each value apart (letter case and type kept), each group's key taken once.
+// Each key row gets its count (the first row of a key, should there be two),
+// every other row 0.
+TableCount countOf(platform::Database& db, const Count& c) {
     QList<QPair<QVariant, int>> groups;
     for (const QVariantList& row : db.rows(QStringLiteral("SELECT %1, count(*) FROM %2 GROUP BY %1 COLLATE BINARY")
                                                .arg(c.sourceColumn, c.sourceTable)))
         groups.append({row.value(0), row.value(1).toInt()});
     const QMap<QString, int> counts = CountGroupsByKey(groups, c.keyOf);
 
-    // Each key row gets its count (the first row of a key, should there be
-    // two), every other row 0; a row that holds its total already is not
-    // written, so an unchanged rebuild writes nothing.
+    TableCount out;
     QSet<QString> given;
     for (const QVariantList& row :
          db.rows(QStringLiteral("SELECT rowid, %1, Total FROM %2 ORDER BY rowid").arg(c.keyColumn, c.table))) {
@@ -76,17 +80,25 @@ void writeCount(Connection& db, const Count& c) {
             total = counts.value(key.toString());
             given.insert(key.toString());
         }
+        out.records.append({key, total});
         const QVariant stored = row.value(2);
-        if (stored.typeId() == QMetaType::LongLong && stored.toLongLong() == total) continue;
-        db.exec(QStringLiteral("UPDATE %1 SET Total = ? WHERE rowid = ?").arg(c.table), {total, row.value(0)});
+        if (stored.typeId() != QMetaType::LongLong || stored.toLongLong() != total)
+            out.changes.append({row.value(0), total});
     }
+    return out;
 }
 
-// The count in one transaction on a connection of its own, on this thread.
+// Writes the totals that differ, inside the caller's transaction.
+void write(platform::Database& db, const QString& table, const TableCount& count) {
+    for (const auto& [rowid, total] : count.changes)
+        db.exec(QStringLiteral("UPDATE %1 SET Total = ? WHERE rowid = ?").arg(table), {total, rowid});
+}
+
+// The count in one transaction on a connection of its own.
 void rebuild(const Count& count) {
     platform::Database db(shared::databasePath(), platform::ReadBy::PageCache);
     platform::Transaction transaction(db);
-    writeCount(db, count);
+    write(db, count.table, countOf(db, count));
     transaction.commit();
 }
 
@@ -158,44 +170,43 @@ const StatisticsTable kStatisticsTables[] = {{"TotalAnn", TotalAnn, annCount},
                                              {"TotalBirthdays", TotalBirthdays, birthdaysCount},
                                              {"TotalAge", TotalAge, ageCount}};
 
-bool& programEnding() {
-    static bool ending = false;
-    return ending;
-}
-
 // A total no count gives: the table's figures are out of date. The mark is
 // in the file, so an end that comes before the count leaves no wrong figure
 // taken for a right one, in this run or the next.
 constexpr int kNotCounted = -1;
 
-// Whether the tables are marked (or were already); false where the file
-// takes no change.
-bool markNotCounted(const QList<void (*)()>& rebuilds) {
+// A file that takes no change is left as it is.
+void markNotCounted(const QList<void (*)()>& rebuilds) {
     platform::Database db(shared::databasePath());
-    if (!db.canWrite()) return false;
+    if (!db.canWrite()) return;
     platform::Transaction transaction(db);
     for (const StatisticsTable& t : kStatisticsTables)
         if (rebuilds.contains(t.rebuild))
             db.exec(QStringLiteral("UPDATE %1 SET Total = ? WHERE Total IS NOT ?").arg(QLatin1String(t.name)),
                     {kNotCounted, kNotCounted});
     transaction.commit();
-    return true;
 }
 
-// Counts every table marked as not counted, on a thread of its own, in one
-// transaction that the program's end rolls back: the tables then stay
-// marked. A count stopped to let a change of the window's go first leaves
-// its tables marked too, and the next count takes them.
-void countOnItsThread() {
-    QList<QPair<QString, Count>> counts;
-    for (const StatisticsTable& t : kStatisticsTables) counts.append({QLatin1String(t.name), t.count()});
-    platform::changeOnItsThread(shared::databasePath(), [counts](platform::ThreadConnection& db) {
-        for (const auto& [table, count] : counts)
-            if (!db.rows(QStringLiteral("SELECT 1 FROM %1 WHERE Total = ? LIMIT 1").arg(table), {kNotCounted})
-                     .isEmpty())
-                writeCount(db, count);
-    });
+// The indexes the count reads: the grouped column alone, in SQLite's own
+// order, so that a GROUP BY over everyone reads no person's row.
+struct StatisticsIndex {
+    const char* name;
+    const char* statement;
+};
+const StatisticsIndex kStatisticsIndexes[] = {
+    {"PeopleByBirthMonth", "CREATE INDEX PeopleByBirthMonth ON People (BirthMonth COLLATE BINARY)"},
+    {"PeopleByBirthYear", "CREATE INDEX PeopleByBirthYear ON People (BirthYear COLLATE BINARY)"},
+};
+
+bool indexed(platform::Database& db, const char* name) {
+    return db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                     {QString::fromLatin1(name)})
+        .isValid();
 }
+
+// How long the count's write waits for another program's lock: the figures
+// are shown all the same, and the next opening writes them.
+constexpr int kCountWriteWaitMs = 250;
 
 }  // namespace
 
@@ -203,33 +214,57 @@ void RebuildStatistics() {
     for (const StatisticsTable& t : kStatisticsTables) t.rebuild();
 }
 
-void ProgramEnding(bool ending) { programEnding() = ending; }
-
-// The mark is one quick statement a table on the window's thread; the count
-// over everyone (a second at 500,000 people) runs on its own thread.
+// The mark is one quick statement a table on the window's thread.
 void RebuildWhenChecked(const QList<void (*)()>& rebuilds) {
-    platform::whenChecked(shared::databasePath(), [rebuilds] {
-        bool marked = false;
-        platform::passOver([&] { marked = markNotCounted(rebuilds); });
-        if (marked && !programEnding()) countOnItsThread();
-    });
+    platform::whenChecked(shared::databasePath(),
+                          [rebuilds] { platform::passOver([&] { markNotCounted(rebuilds); }); });
 }
 
-void RebuildStaleStatistics() {
-    const QString path = shared::databasePath();
-    platform::awaitChangesOnTheirThreads(path);
-    bool stale = false;
-    {
-        platform::Database db(path);
+CountedStatistics CountStatistics() {
+    platform::Database db(shared::databasePath(), platform::ReadBy::PageCache);
+    QList<QPair<QString, TableCount>> counted;
+    const auto count = [&] {
+        counted.clear();
         for (const StatisticsTable& t : kStatisticsTables)
-            stale = stale || !db.rows(QStringLiteral("SELECT 1 FROM %1 WHERE Total = ? LIMIT 1")
-                                          .arg(QLatin1String(t.name)),
-                                      {kNotCounted})
-                                   .isEmpty();
+            counted.append({QLatin1String(t.name), countOf(db, t.count())});
+    };
+    bool written = false;
+    // Counted and written in one transaction, so that no other program's
+    // change comes between; what the write is refused leaves the figures
+    // counted, shown unwritten.
+    if (db.canWrite()) {
+        try {
+            const platform::ShortLockWait briefly(db, kCountWriteWaitMs);
+            platform::Transaction transaction(db);
+            IndexStatistics(db);
+            count();
+            for (const auto& [table, tableCount] : counted) write(db, table, tableCount);
+            transaction.commit();
+            written = true;
+        } catch (const platform::DbError&) {
+        }
     }
-    if (!stale) return;
-    countOnItsThread();
-    platform::awaitChangesOnTheirThreads(path);
+    if (!written && counted.size() != qsizetype(std::size(kStatisticsTables))) {
+        const platform::ReadTransaction reading(db);
+        count();
+    }
+    CountedStatistics out;
+    if (!written)
+        for (const auto& [table, tableCount] : counted) out.unwritten.insert(table, tableCount.records);
+    return out;
+}
+
+void IndexStatistics(platform::Database& db) {
+    if (StatisticsIndexed(db)) return;
+    platform::Transaction change(db);
+    for (const StatisticsIndex& i : kStatisticsIndexes)
+        if (!indexed(db, i.name)) db.exec(QLatin1String(i.statement));
+    change.commit();
+}
+
+bool StatisticsIndexed(platform::Database& db) {
+    return std::all_of(std::begin(kStatisticsIndexes), std::end(kStatisticsIndexes),
+                       [&](const StatisticsIndex& i) { return indexed(db, i.name); });
 }
 
 // A file that cannot be written keeps its empty texts: they read as Null does.

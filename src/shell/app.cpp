@@ -6,7 +6,6 @@
 #include "mdiAlmanor.h"
 #include "platform/core/background.h"
 #include "platform/widgets/controls.h"
-#include "platform/data/changeOnItsThread.h"
 #include "platform/data/database.h"
 #include "platform/data/fileCheck.h"
 #include "platform/data/job.h"
@@ -130,7 +129,6 @@ void showTheWaitForTheCheck() {
 bool start(const QString& programFolder, const StartOptions& options) {
     shared::setProgramFolder(programFolder);
     shared::resetGlobals();
-    modConvert::ProgramEnding(false);
     calendar::resetCalendarState();
     gSoundIndex = 0;
     modTextNotices::soundQueue().clear();
@@ -212,10 +210,7 @@ bool start(const QString& programFolder, const StartOptions& options) {
 bool running() { return platform::forms::isLoaded(MdiAlmanor::FormName); }
 
 void stop() {
-    // The pages that leave now mark their statistics and count nothing; a
-    // count under way is stopped and rolled back, its tables left marked.
-    modConvert::ProgramEnding(true);
-    platform::stopChangesOnTheirThreads();
+    // The pages that leave now mark their statistics, as at every leaving.
     platform::stopEveryJob();
     platform::abandonBackgroundChecks();
     platform::stopBackgroundWork();

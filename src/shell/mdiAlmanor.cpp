@@ -12,7 +12,6 @@
 #include "person_editor/frmNew.h"
 #include "platform/core/clock.h"
 #include "platform/widgets/controls.h"
-#include "platform/data/changeOnItsThread.h"
 #include "platform/data/database.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/data/fileCheck.h"
@@ -359,10 +358,8 @@ void MdiAlmanor::onCalendarFile() {
 void MdiAlmanor::Unload() {
     // The program ends here: the check of the whole file is stopped before
     // anything is written, so that no last write waits for it, and the pages
-    // that go with it leave their statistics to be counted when next read;
-    // a count under way is stopped and rolled back, its tables left marked.
-    modConvert::ProgramEnding(true);
-    platform::stopChangesOnTheirThreads();
+    // that go with it leave their statistics marked, to be counted when next
+    // read.
     platform::stopEveryJob();
     platform::abandonBackgroundChecks();
     tmrTimer->setEnabled(false);

@@ -25,8 +25,10 @@
 #include <QImage>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QProcess>
 #include <QRadioButton>
 #include <QSet>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTest>
 #include <QToolTip>
@@ -233,20 +235,15 @@ TEST_F(ChartsTest, OneWedgeAmongEmptyOnesIsAWholeDisc) {
     }
 }
 
-// The monthly and age charts show the statistics tables as the person
-// editor last rebuilt them when it closed; the page itself rebuilds nothing.
-TEST_F(ChartsTest, TablesChartsFollowThePersonEditorClosing) {
+// The monthly and age charts show the statistics tables counted as the page
+// opens, from what the file holds then: people and couples another program
+// wrote (here, before the start) are counted without an editor's leaving.
+TEST_F(ChartsTest, TablesChartsCountWhatTheFileHoldsAsThePageOpens) {
     addPerson("Leeds", QVariant(), {{"BirthMonth", "March"}, {"BirthYear", "2020"}});  // 6 in 2026
     addPerson("Leeds", QVariant(), {{"BirthMonth", "March"}, {"BirthYear", "1990"}});  // 36
     addPerson("Leeds", QVariant(), {{"BirthMonth", "December"}, {"BirthYear", "1930"}});  // 96
     addPerson("Leeds", QVariant(), {{"BirthMonth", QVariant()}, {"BirthYear", QVariant()}});
     folder.open()->exec("INSERT INTO Ann (AnnMonth) VALUES ('June'), ('June'), ('January'), (NULL)");
-
-    openPage();
-    choose(Birthdays);
-    EXPECT_EQ(drawnTexts(), QStringList{Chart::kNothingToShow}) << "not rebuilt yet";
-    backToMain();
-    rebuildStatistics();
 
     const struct {
         Statistic statistic;
@@ -267,10 +264,60 @@ TEST_F(ChartsTest, TablesChartsFollowThePersonEditorClosing) {
             EXPECT_EQ(titles(), c.titles);
         }
     }
-    // Nothing done on the page changes the tables.
+    EXPECT_EQ(folder.open()->scalar("SELECT Total FROM TotalBirthdays WHERE Month = 'Mar'").toInt(), 2)
+        << "the counted figures are the file's";
+    // Counted as the page opens: not again at each choice.
     addPerson("Leeds", QVariant(), {{"BirthMonth", "July"}});
     choose(Birthdays);
     EXPECT_EQ(points(), cases[0].points);
+    EXPECT_TRUE(dlg::texts().isEmpty());
+}
+
+// A change another program makes (the sqlite3 shell) while the program runs
+// is counted at the charts' next opening.
+TEST_F(ChartsTest, AChangeByAnotherProgramIsCountedAtTheNextOpening) {
+    const QString shell = QStandardPaths::findExecutable("sqlite3");
+    ASSERT_FALSE(shell.isEmpty()) << "scripts/deps installs the sqlite3 shell";
+    addPerson("Leeds", QVariant(), {{"BirthMonth", "March"}});
+    openPage();
+    choose(Birthdays);
+    EXPECT_EQ(points().value(2), "Mar=1");
+    backToMain();
+
+    QProcess sqlite;
+    sqlite.start(shell, {folder.database(), "INSERT INTO People (FirstName, BirthMonth) VALUES ('Cy', 'March');"
+                                            "INSERT INTO Ann (AnnMonth) VALUES ('May');"});
+    ASSERT_TRUE(sqlite.waitForFinished(30000));
+    ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+
+    openPage();
+    choose(Birthdays);
+    EXPECT_EQ(points().value(2), "Mar=2");
+    choose(Anniversaries);
+    EXPECT_EQ(points().value(4), "May=1");
+}
+
+// On a file that cannot be written (where no index could be made either) the
+// charts count everyone and show the right figures; the tables stay as the
+// file holds them.
+TEST_F(ChartsTest, OnAFileThatCannotBeWrittenTheFiguresAreCountedAndTheTablesLeftAlone) {
+    kinfolio::stop();
+    addPerson("Leeds", QVariant(), {{"BirthMonth", "March"}, {"BirthYear", "1990"}});
+    folder.open()->exec("UPDATE TotalBirthdays SET Total = 7");
+    for (const char* index : {"PeopleByBirthMonth", "PeopleByBirthYear"})
+        folder.open()->exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(index));
+    const ReadOnlyFile readOnly(folder.database());
+    if (!readOnly.applied()) GTEST_SKIP() << "the database file cannot be made read-only here";
+    ASSERT_TRUE(startProgram());
+    dlg::clear();
+
+    openPage();
+    choose(Birthdays);
+    EXPECT_EQ(points(), titled(kMonths, {0, 0, 1}));
+    choose(ByAge);
+    EXPECT_EQ(points(), titled(kAgeClasses, {0, 0, 0, 1}));
+    EXPECT_TRUE(dlg::texts().isEmpty());
+    EXPECT_EQ(folder.open()->rows("SELECT DISTINCT Total FROM TotalBirthdays"), QList<QVariantList>{{qint64(7)}});
 }
 
 TEST_F(ChartsTest, TypeIsKeptAcrossStatisticsAndStatisticAcrossTypes) {

@@ -1,7 +1,7 @@
 // People in and out as vCard, without a window: each writer's cards mapped
 // onto People, couples, duplicates, bad input, cancel, and the round trip.
 
-#include "platform/data/changeOnItsThread.h"
+#include "shared/modConvert.h"
 #include "exchange/contactsExchange.h"
 #include "platform/core/clock.h"
 #include "platform/data/database.h"
@@ -156,8 +156,8 @@ TEST_F(ContactsExchangeTest, MakesTheCouplesBothPartnersNameInEachWritersForm) {
     // Both partners carry the date, as the anniversary editor writes it.
     EXPECT_EQ(person("Liam", "O’Brien")["AnnMonth"], "August");
     EXPECT_EQ(person("Ann", "O’Brien")["AnnYear"], "1995");
-    // Statistics rebuilt as after the person editor, on their own thread.
-    platform::awaitChangesOnTheirThreads(folder.database());
+    // Statistics marked as after the person editor, and counted as the charts count them.
+    modConvert::CountStatistics();
     EXPECT_EQ(db->scalar("SELECT Total FROM TotalAnn WHERE Month = 'Aug'").toInt(), 1);
     EXPECT_EQ(db->scalar("SELECT Total FROM TotalBirthdays WHERE Month = 'Jul'").toInt(), 1);
 }

@@ -1,7 +1,7 @@
 // The person editor page: opening, showing and moving through people, the
 // states, quick-fill and the photo buttons, driven as a user drives them.
 
-#include "platform/data/changeOnItsThread.h"
+#include "shared/modConvert.h"
 #include "personEditorTest.h"
 
 #include <QDir>
@@ -285,7 +285,7 @@ TEST_F(PersonEditorTest, BackToMainRebuildsTheStatisticsAndClosesThePage) {
     EXPECT_TRUE(frmIntro().isShown());
     EXPECT_TRUE(menu("mnuCompact")->isEnabled());
     EXPECT_TRUE(menu("mnuBackup")->isEnabled());
-    platform::awaitChangesOnTheirThreads(folder.database());  // the count runs on its own thread
+    modConvert::CountStatistics();  // as the charts count them when they open
     EXPECT_EQ(folder.open()->scalar("SELECT Total FROM TotalBirthdays WHERE Month = 'Mar'").toInt(), 1);
 }
 

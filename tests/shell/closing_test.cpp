@@ -7,7 +7,6 @@
 #include "heldWork.h"
 #include "person_editor/frmNew.h"
 #include "platform/core/background.h"
-#include "platform/data/changeOnItsThread.h"
 #include "platform/data/database.h"
 #include "platform/data/fileCheck.h"
 #include "platform/data/fileState.h"
@@ -19,6 +18,7 @@
 #include "programfolder.h"
 #include "userInput.h"
 #include "shared/peopleOrder.h"
+#include "shared/modConvert.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
@@ -225,8 +225,8 @@ TEST_F(ClosingTest, TheCloseStopsTheCheckBeforeItWritesTheWindowState) {
 }
 
 // Leaving the person editor while the check runs does not wait for it; the
-// statistics the leaving rebuilds are rebuilt once the check has ended.
-TEST_F(ClosingTest, LeavingTheEditorDuringTheCheckRebuildsTheStatisticsOnceItEnds) {
+// statistics the leaving rebuilds are marked once the check has ended.
+TEST_F(ClosingTest, LeavingTheEditorDuringTheCheckMarksTheStatisticsOnceItEnds) {
     folder.addPerson("Ann", "March", {{"BirthMonth", "March"}});
     ASSERT_TRUE(startProgram());
     menu("mnuPersonal")->trigger();
@@ -243,7 +243,10 @@ TEST_F(ClosingTest, LeavingTheEditorDuringTheCheckRebuildsTheStatisticsOnceItEnd
         EXPECT_EQ(other.number("SELECT Total FROM TotalBirthdays WHERE Month = 'Mar'"), 0);
     }
     platform::finishBackgroundChecks();
-    platform::awaitChangesOnTheirThreads(folder.database());
+    platform::awaitWorkAfterChecks(folder.database());
+    EXPECT_EQ(folder.open()->scalar("SELECT Total FROM TotalBirthdays WHERE Month = 'Mar'").toInt(), -1)
+        << "not marked once the check ended";
+    modConvert::CountStatistics();  // as the charts count them when they open
     EXPECT_EQ(folder.open()->scalar("SELECT Total FROM TotalBirthdays WHERE Month = 'Mar'").toInt(), 1);
 }
 
@@ -323,47 +326,24 @@ QList<QVariantList> statistics(const TempProgramFolder& folder) {
     return out;
 }
 
-// Leaving an editor marks its tables as not counted at once and counts them
-// on a thread of their own: the window goes on meanwhile, and the charts
-// opened while the count runs wait for it and show it.
-TEST_F(ClosingTest, LeavingAnEditorCountsTheStatisticsWhileTheWindowGoesOn) {
+// Leaving an editor marks its tables as not counted, and counts nothing:
+// the charts count them as they open, show the figures and write them.
+TEST_F(ClosingTest, LeavingAnEditorMarksTheStatisticsAndTheChartsCountThem) {
     folder.addPerson("Ann", "March", {{"BirthMonth", "March"}, {"BirthYear", 1990}});
     folder.open()->exec("UPDATE TotalBirthdays SET Total = 7");
     ASSERT_TRUE(startProgram());
-    HeldWork heldCount(platform::test::holdChangesOnTheirThreads, std::chrono::seconds(5));
     visitThePersonEditor();
-    EXPECT_TRUE(platform::changeOnItsThreadUnderWay(folder.database()));
     EXPECT_EQ(folder.open()->rows("SELECT DISTINCT Total FROM TotalBirthdays"), QList<QVariantList>{{qint64(-1)}})
-        << "the old figures were left unmarked while the count runs";
-    QTimer::singleShot(100, [&] { heldCount.release(); });
+        << "the old figures were left unmarked";
     EXPECT_EQ(chart(2), QList<double>({0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_FALSE(heldCount.letGo()) << "the charts did not wait for the count";
-}
-
-// A change of the window's made while the count runs waits neither for the
-// count nor for its lock: the count gives way, rolled back, and is begun
-// again afterwards.
-TEST_F(ClosingTest, AChangeWhileTheStatisticsAreCountedWaitsNotForTheCount) {
-    folder.addPerson("Ann", "March", {{"BirthMonth", "March"}});
-    ASSERT_TRUE(startProgram());
-    HeldWork heldCount(platform::test::holdChangesOnTheirThreads, std::chrono::seconds(5));
-    visitThePersonEditor();
-    ASSERT_TRUE(platform::changeOnItsThreadUnderWay(folder.database()));
-    setOption("WindowState", 1);
-    EXPECT_FALSE(heldCount.letGo()) << "the change waited for the count";
-    EXPECT_EQ(option("WindowState").toInt(), 1);
-    heldCount.release();
-    settle();  // the count begun again
-    platform::awaitChangesOnTheirThreads(folder.database());
     EXPECT_EQ(folder.open()->scalar("SELECT Total FROM TotalBirthdays WHERE Month = 'Mar'").toInt(), 1);
 }
 
-// Closed right after leaving an editor, while the count its leaving began
-// runs over a large book, the program ends at once: the count is stopped
-// and rolled back, and the file holds its tables marked as not counted (or
-// counted, had it ended first), never the figures from before. The charts
-// of the next run count the marked tables and show the right figures.
-TEST_F(ClosingTest, ClosedWhileTheStatisticsAreCountedTheFileHoldsNoStaleFigure) {
+// Closed right after leaving an editor, on a large book, the program ends at
+// once and the file holds the tables marked as not counted, never the
+// figures from before. The charts of the next run count them and show the
+// right figures.
+TEST_F(ClosingTest, ClosedRightAfterLeavingAnEditorTheFileHoldsNoStaleFigure) {
     {
         auto db = folder.open();
         db->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
@@ -374,8 +354,7 @@ TEST_F(ClosingTest, ClosedWhileTheStatisticsAreCountedTheFileHoldsNoStaleFigure)
     }
     folder.open()->exec("UPDATE TotalAnn SET Total = 0");  // no couples: right as it is
     const QList<QVariantList> stale = statistics(folder);
-    for (const char* mode : {"leftEditorHeld", "leftEditor", "leftEditor"}) {
-        SCOPED_TRACE(mode);
+    {
         {
             auto db = folder.open();
             for (const char* table : {"TotalAge", "TotalBirthdays"})
@@ -384,25 +363,16 @@ TEST_F(ClosingTest, ClosedWhileTheStatisticsAreCountedTheFileHoldsNoStaleFigure)
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(KINFOLIO_CLOSING_CHILD),
-                    {folder.path(), folder.file("child.lock"), QStringLiteral("0"), QString::fromLatin1(mode)});
+                    {folder.path(), folder.file("child.lock"), QStringLiteral("0"), QStringLiteral("leftEditor")});
         ASSERT_TRUE(child.waitForStarted(30000));
         const bool ended = child.waitForFinished(20000);
         if (!ended) child.kill();
-        ASSERT_TRUE(ended) << "the end waited for the count";
+        ASSERT_TRUE(ended);
         EXPECT_EQ(child.exitCode(), 0);
-        // Everyone born in 1990, half in March and half in July.
-        const struct {
-            const char* table;
-            QList<QVariantList> counted;
-        } tables[] = {{"TotalAge", {{qint64(0)}, {qint64(20000)}}},
-                      {"TotalBirthdays", {{qint64(0)}, {qint64(10000)}}}};
-        const QList<QVariantList> marked{{qint64(-1)}};
-        for (const auto& t : tables) {
-            const QList<QVariantList> totals =
-                folder.open()->rows(QStringLiteral("SELECT DISTINCT Total FROM %1 ORDER BY 1").arg(t.table));
-            EXPECT_TRUE(totals == marked || totals == t.counted) << t.table << " holds " << totals.size() << " values";
-            if (QByteArray(mode) == "leftEditorHeld") EXPECT_EQ(totals, marked) << t.table;
-        }
+        for (const char* table : {"TotalAge", "TotalBirthdays"})
+            EXPECT_EQ(folder.open()->rows(QStringLiteral("SELECT DISTINCT Total FROM %1").arg(table)),
+                      QList<QVariantList>{{qint64(-1)}})
+                << table;
     }
 
     ASSERT_TRUE(startProgram());

@@ -1,6 +1,5 @@
 #include "heldWork.h"
 #include "person_editor/frmNew.h"
-#include "platform/data/changeOnItsThread.h"
 #include "platform/data/database.h"
 #include "platform/data/databaseMaintenance.h"
 #include "platform/desktop/desktop.h"
@@ -231,28 +230,6 @@ TEST_F(MaintenanceTest, RowsAnotherProgramCommitsDuringCompactionAreKept) {
 
 // The database reached through a symbolic link: the link stays, and the file
 // it leads to is the one compacted.
-// Compaction asked for while the statistics are counted on their own thread
-// (as leaving an editor begins it) waits for the count, with the window going
-// on: it neither fails on the count's lock nor loses what it counted.
-TEST_F(MaintenanceTest, CompactionWaitsForTheStatisticsBeingCounted) {
-    folder.addPerson("Ann", "March", {{"BirthMonth", "March"}});
-    platform::test::holdChangesOnTheirThreads(true);
-    const auto release = qScopeGuard([] { platform::test::holdChangesOnTheirThreads(false); });
-    menu("mnuPersonal")->trigger();
-    settle();
-    clickLabel(frmNew().ctl<platform::Label>("lblOptions", 2));  // "<< Main"
-    settle();
-    ASSERT_TRUE(platform::changeOnItsThreadUnderWay(folder.database()));
-    QTimer::singleShot(200, [] { platform::test::holdChangesOnTheirThreads(false); });
-    const qint64 before = kb(folder.database());
-    test::answer(Answer::Yes);
-    compact();
-    EXPECT_EQ(test::texts(),
-              (QStringList{question(before), QString("End of compact proceedure. Your database is now %1 KB in size.")
-                                                 .arg(kb(folder.database()))}));
-    EXPECT_EQ(folder.open()->scalar("SELECT Total FROM TotalBirthdays WHERE Month = 'Mar'").toInt(), 1);
-}
-
 TEST_F(MaintenanceTest, ADatabaseThatIsALinkStaysALinkToTheCompactedFile) {
     kinfolio::stop();
     const QString real = folder.file("real.mdb");

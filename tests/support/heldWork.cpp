@@ -1,7 +1,6 @@
 #include "heldWork.h"
 
 #include "platform/core/background.h"
-#include "platform/data/changeOnItsThread.h"
 #include "platform/data/job.h"
 
 #include <condition_variable>
@@ -36,11 +35,6 @@ Hold& salvageHold() {
 }
 
 Hold& jobHold() {
-    static auto* hold = new Hold;
-    return *hold;
-}
-
-Hold& changeHold() {
     static auto* hold = new Hold;
     return *hold;
 }
@@ -104,12 +98,5 @@ void holdChecks(bool hold) { holdJobsOfAKind(checkHold(), hold); }
 void holdSalvages(bool hold) { holdJobsOfAKind(salvageHold(), hold); }
 
 void holdJobs(bool hold) { holdJobsOfAKind(jobHold(), hold); }
-
-void holdChangesOnTheirThreads(bool hold) {
-    static const bool told =
-        (beforeEachChangeOnItsThread([](std::stop_token stop) { waitWhileHeld(changeHold(), stop); }), true);
-    (void)told;
-    setHeld(changeHold(), hold);
-}
 
 }  // namespace platform::test

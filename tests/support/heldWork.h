@@ -19,8 +19,4 @@ void holdSalvages(bool hold);
 // Every other job (a list read beside the window).
 void holdJobs(bool hold);
 
-// While held, each change on its own thread (a count of the statistics)
-// waits inside its transaction before its work, until released or stopped.
-void holdChangesOnTheirThreads(bool hold);
-
 }  // namespace platform::test

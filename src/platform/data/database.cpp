@@ -1,6 +1,5 @@
 #include "platform/data/database.h"
 
-#include "platform/data/changeOnItsThread.h"
 #include "platform/data/databaseFile.h"
 #include "platform/data/fileBeside.h"
 #include "platform/data/fileCheck.h"
@@ -192,11 +191,7 @@ thread_local qint64 lockWaited = 0;
 // and its timers run, and the user's input waits for the change.
 int waitForLock(void* limit, int count) {
     constexpr qint64 kStepMs = 20;
-    thread_local QElapsedTimer statement;
-    if (count == 0) {
-        statement.start();
-        if (!changeUnderWay()) lockWaited = 0;
-    }
+    if (count == 0 && !changeUnderWay()) lockWaited = 0;
     const auto own = reinterpret_cast<std::intptr_t>(limit);
     const qint64 most = own == kTheProgramsWait ? lockWaitMs() : qint64(own);
     QCoreApplication* app = QCoreApplication::instance();
@@ -208,21 +203,13 @@ int waitForLock(void* limit, int count) {
     }
     QElapsedTimer step;
     step.start();
-    // The first milliseconds (the commit of the program's own count of the
-    // statistics, on its thread) are waited without running the events: a
-    // page that is closing in the middle of an event goes on as it was.
-    constexpr qint64 kQuietMs = 50;
-    if (windowsThread && statement.elapsed() < kQuietMs) {
-        sqlite3_sleep(1);
-    } else if (windowsThread) {
+    if (windowsThread) {
         if (!std::exchange(lockWaitShown, true) && lockWaitObserver()) lockWaitObserver()(true);
         QEventLoop loop;
         QTimer::singleShot(int(std::min(kStepMs, most - lockWaited)), &loop, &QEventLoop::quit);
         // A wait that an event run meanwhile meets is its own.
-        const QElapsedTimer thisStatement = statement;
         const qint64 waitedSoFar = lockWaited;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-        statement = thisStatement;
         lockWaited = waitedSoFar;
     } else {
         sqlite3_sleep(int(std::min(kStepMs, most - lockWaited)));
@@ -563,11 +550,6 @@ bool Database::canWrite() {
 void Database::mayChange() {
     stillTheFile(true);
     awaitChecks(m_path);
-    // A change begun while one runs on its own thread (a count of the
-    // statistics) waits neither for it nor for its lock: that one is rolled
-    // back and begun again afterwards. One inside a transaction of its own
-    // holds the lock already.
-    if (!m_db || sqlite3_get_autocommit(m_db)) giveWayToAChange(m_path);
     if (const NotWritten why = notWritten(m_path); why != NotWritten::Written)
         throw ReadOnlyError(QStringLiteral("The database file %1 takes no changes.").arg(m_path), m_path, why);
 }

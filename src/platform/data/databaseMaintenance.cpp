@@ -1,7 +1,6 @@
 #include "platform/data/databaseMaintenance.h"
 
 #include "platform/core/clock.h"
-#include "platform/data/changeOnItsThread.h"
 #include "platform/data/database.h"
 #include "platform/data/databaseFile.h"
 #include "platform/data/fileCheck.h"
@@ -391,8 +390,6 @@ QString damagedCopyFor(const QString& database) {
 Compaction compactDatabase(const QString& path) {
     // What the check of the whole file finds decides between the two.
     finishBackgroundChecks();
-    // A count on its own thread holds a transaction of its own till it ends.
-    awaitChangesOnTheirThreads(path);
     // Every connection of the program reopens on its next use; one in the
     // middle of a change keeps it, and nothing is compacted.
     if (!Database::closeAll()) return failedWith(CompactFailure::InUse);

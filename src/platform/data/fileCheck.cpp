@@ -213,7 +213,6 @@ void awaitWorkAfterChecks(const QString& path) {
 
 void finishBackgroundChecks() { awaitEach({}); }
 
-void awaitAsAChangeAwaitsTheCheck(const QFuture<void>& done) { awaitBesideTheWindow(done); }
 
 void abandonBackgroundChecks() {
     const std::vector<std::shared_ptr<Check>> stopping = std::exchange(checks(), {});

@@ -11,8 +11,8 @@
 // running its events in short steps (the window repaints, input waits, the
 // wait pointer shows), then refuses the change in fileTrouble's words. A
 // change also waits for the check of the whole file (fileCheck.h); a page
-// on a damaged file waits for its salvage. Compaction, the repair and a
-// backup run here (databaseMaintenance.h).
+// on a damaged file waits for its salvage. The charts count the statistics
+// here as they open (modConvert.h), through indexes of their own.
 //
 // Jobs (job.h): one thread each, with connections of their own opened by
 // JobRun::open and closed on that thread when the work returns. Each waits
@@ -24,20 +24,20 @@
 //   BEGIN IMMEDIATE ... COMMIT.
 // - The salvage of a file found damaged (salvage.h, kind "salvage"): reads
 //   the file read-only and writes only its own copy in memory.
+// - Compaction, the repair's write-back and kept damaged copy, and a backup
+//   (databaseMaintenance.h, awaitWorkBeside): the one writer while they run,
+//   as the window's thread waits for them and takes no other change.
 // The window's thread waits for a job with Job::await: events go on, the
 // wait is shown, input waits; where the wait keeps nothing of the user's
-// (the salvage), a close of the main window ends the program there.
-//
-// The count of the statistics on its own thread (changeOnItsThread.h): one
-// connection, BEGIN IMMEDIATE, a second writer. A change of the window's
-// stops it, rolls it back and begins it again (giveWayToAChange).
+// (the salvage), a close of the main window ends the program there; during
+// compaction, the repair or a backup a close stops the job (SQLite rolls back
+// what it had not committed) and ends the program once the wait is over.
 //
 // Work that never opens the file (core/background.h: the sound module, a
 // picture read ahead, the kept-current calendar file written from rows the
 // window's thread read) is told to stop at the end and never waited for.
 //
-// The end (MdiAlmanor::Unload, kinfolio::stop): the count is stopped and
-// rolled back, its tables left marked; stopEveryJob() stops every job (its
+// The end (MdiAlmanor::Unload, kinfolio::stop): stopEveryJob() stops every job (its
 // statement interrupted, its lock wait given up, what it had not committed
 // rolled back by SQLite) and joins each within a few milliseconds; the work
 // that waited for a check runs; the pages unload, writing their last

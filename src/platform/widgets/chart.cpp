@@ -36,6 +36,11 @@ void DataControl::setDatabasePath(const QString& path) {
 
 void DataControl::Refresh() {
     m_records.clear();
+    if (m_given) {
+        m_records = *m_given;
+        emit refreshed();
+        return;
+    }
     try {
         if (!m_db) m_db = std::make_unique<Database>(m_path);
         m_records = m_db->rows(m_table.isEmpty() ? m_recordSource : m_recordSource.arg(m_table));

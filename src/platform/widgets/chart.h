@@ -13,6 +13,7 @@
 #include <QVariantList>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -32,7 +33,11 @@ public:
     void setRecordSource(const QString& sql, const QString& table = {}) {
         m_recordSource = sql;
         m_table = table;
+        m_given.reset();
     }
+    // Records given as they are, in place of what the record source reads
+    // (figures counted but not in the file), until the source is set again.
+    void setGivenRecords(QList<QVariantList> records) { m_given = std::move(records); }
     QString recordSource() const { return m_recordSource; }
 
     // Runs the record source and hands its records to the bound controls.
@@ -50,6 +55,7 @@ private:
     QString m_table;
     std::unique_ptr<Database> m_db;  // opened by the first refresh
     QList<QVariantList> m_records;
+    std::optional<QList<QVariantList>> m_given;
 };
 
 // One point per record: the first column is its label, the second its value.

@@ -1,5 +1,4 @@
 #include "platform/data/database.h"
-#include "platform/data/changeOnItsThread.h"
 #include "programfolder.h"
 #include "openFiles.h"
 #include "readableDatabase.h"
@@ -333,8 +332,7 @@ TEST(LockedFile, LookingAtTheFileLeavesEveryConnectionItsLock) {
 
 // Another program writes, then goes on reading, while a change of the
 // program's waits: the change's begin waits for the write and its commit for
-// the read, both out of one wait of lockWaitMs, on the window's thread as on
-// a change's own.
+// the read, both out of one wait of lockWaitMs, on the window's thread.
 TEST(LockedFile, EveryStatementOfAChangeWaitsOutOfOneWait) {
     const std::function<bool(const QString&)> changes[] = {
         [](const QString& path) {
@@ -347,12 +345,6 @@ TEST(LockedFile, EveryStatementOfAChangeWaitsOutOfOneWait) {
             } catch (const platform::FileInUseError&) {
                 return false;
             }
-        },
-        [](const QString& path) {
-            QFuture<bool> done = platform::changeOnItsThread(
-                path, [](platform::ThreadConnection& db) { db.exec("UPDATE Options SET Theme = 2"); });
-            EXPECT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 10000));
-            return done.result();
         },
     };
     constexpr int kWaitMs = 1000;

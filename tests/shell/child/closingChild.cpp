@@ -4,14 +4,12 @@
 // With "held", a piece of work that the application object waits for at its
 // end (a task of Qt's global thread pool) is still running then, and stays.
 // With "leftEditor", once the check of the file has ended, the person editor
-// is opened and left just before the close: the count of the statistics its
-// leaving begins still runs (with "leftEditorHeld", it waits until the end
-// stops it). With "closedDuringSalvage", on a file the check finds damaged,
-// the person editor is opened while the salvage it must read is held (until
-// the end stops it), and the window system's close comes during its wait:
-// what the process saw goes to its standard output.
+// is opened and left just before the close: its leaving marks the
+// statistics it may have changed. With "closedDuringSalvage", on a file the
+// check finds damaged, the person editor is opened while the salvage it must
+// read is held (until the end stops it), and the window system's close comes
+// during its wait: what the process saw goes to its standard output.
 
-#include "platform/data/changeOnItsThread.h"
 #include "platform/data/fileCheck.h"
 #include "platform/data/job.h"
 #include "platform/desktop/system.h"
@@ -58,10 +56,6 @@ int main(int argc, char* argv[]) {
     const QByteArray mode = argc > 4 ? QByteArray(argv[4]) : QByteArray();
     if (mode == "held")
         QThreadPool::globalInstance()->start([] { std::this_thread::sleep_for(std::chrono::minutes(2)); });
-    if (mode == "leftEditorHeld")
-        platform::beforeEachChangeOnItsThread([](std::stop_token stop) {
-            while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
     if (mode == "closedDuringSalvage") {
         platform::dialogs::test::enable();  // the notice that the file is damaged is answered
         platform::beforeEachJob([](const char* kind, std::stop_token stop) {
@@ -93,7 +87,7 @@ int main(int argc, char* argv[]) {
                 say("the editor's wait ended\n");
                 return;
             }
-            if (mode.startsWith("leftEditor")) {
+            if (mode == "leftEditor") {
                 platform::finishBackgroundChecks();
                 main->menuItem(QStringLiteral("mnuPersonal"))->trigger();
                 platform::forms::unloadByName(QStringLiteral("frmNew"));
