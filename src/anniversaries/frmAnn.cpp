@@ -313,7 +313,8 @@ void FrmAnn::RefillCoupleList() {
         lstDelete->rows()->setRows({});
         return;
     }
-    lstDelete->rows()->setRows(platform::readListRows(*dbPeople, anniversaries::coupleEntriesQuery()));
+    m_coupleFilling->fill(*dbPeople, anniversaries::coupleEntriesQuery(), {lstDelete, ctl<QWidget>("lblOptions", 2)},
+                          [this](platform::ListRows couples) { lstDelete->rows()->setRows(std::move(couples)); });
 }
 
 // Selects the handed-over person, which runs the choice as a user's would.
