@@ -68,9 +68,9 @@ platform::ListQuery partnerListsQuery() {
 
 platform::ListRows partnerLists(platform::Database& db) { return platform::readListRows(db, partnerListsQuery()); }
 
-platform::ListRows coupleEntries(platform::Database& db) {
-    return platform::readListRows(db, QStringLiteral("SELECT AnnID, Spouse1First, Spouse2First FROM Ann ORDER BY AnnID"),
-                                  QLatin1StringView(" and "));
+platform::ListQuery coupleEntriesQuery() {
+    return {QStringLiteral("SELECT AnnID, Spouse1First, Spouse2First FROM Ann ORDER BY AnnID"),
+            QLatin1StringView(" and ")};
 }
 
 WeddingDate dateCopiesOf(platform::Database& db, qint64 peopleId) {

@@ -26,7 +26,7 @@ platform::ListQuery partnerListsQuery();
 
 // Every couple in stored order, each as the couples list shows it ("Mary and
 // John", a Null first name read as empty) with its AnnID.
-platform::ListRows coupleEntries(platform::Database& db);
+platform::ListQuery coupleEntriesQuery();
 
 // A wedding date as the three pickers hold it; an empty text is a part not given.
 struct WeddingDate {

@@ -226,6 +226,7 @@ void FrmAnn::buildDelete() {
     frame->setBackColor(platform::kCream);
     moveTwips(frame, 8640, 2820, 2400, 3060);
     lstDelete = makeList("lstDelete", frame, 120, 300, 2160, 2280);
+    m_coupleFilling = new platform::ListFilling(this);
     shared::makeOptionLabel(*this, frame, 2, kOptions[2].caption, 120, 2700, 2160, 2,
                             [this](int i) { onOption(i); });
     platform::on(frame, &Frame::mouseMoved, this, [this] { modMouseMove::OptionsReset(*this); });
@@ -305,8 +306,15 @@ void FrmAnn::LoadPartnerLists(std::function<void()> filled) {
     RefillCoupleList();
 }
 
+// Beside the window, as the partner lists; until the couples are read, the
+// list and Delete wait.
 void FrmAnn::RefillCoupleList() {
-    lstDelete->rows()->setRows(dbPeople ? anniversaries::coupleEntries(*dbPeople) : platform::ListRows());
+    if (!dbPeople) {
+        lstDelete->rows()->setRows({});
+        return;
+    }
+    m_coupleFilling->fill(*dbPeople, anniversaries::coupleEntriesQuery(), {lstDelete, ctl<QWidget>("lblOptions", 2)},
+                          [this](platform::ListRows couples) { lstDelete->rows()->setRows(std::move(couples)); });
 }
 
 // Selects the handed-over person, which runs the choice as a user's would.
@@ -321,6 +329,7 @@ void FrmAnn::preselect(Side s, qint64 peopleId) {
 
 void FrmAnn::Unload() {
     m_filling->stop();
+    m_coupleFilling->stop();
     modConvert::RebuildWhenChecked({modConvert::TotalAnn});
     gSpouse1ID = 0;
     gSpouse2ID = 0;

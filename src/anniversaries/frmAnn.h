@@ -96,7 +96,8 @@ private:
     std::unique_ptr<platform::Database> dbPeople;
     // The women and the men, read together; each partner list shows one kind.
     platform::RowsModel* m_partners = nullptr;
-    platform::ListFilling* m_filling = nullptr;  // of the partner lists
+    platform::ListFilling* m_filling = nullptr;         // of the partner lists
+    platform::ListFilling* m_coupleFilling = nullptr;   // of the couples list
     std::optional<qint64> m_wifeId;     // the chosen wife's PeopleID
     std::optional<qint64> m_husbandId;  // the chosen husband's
     std::optional<qint64> m_annId;

@@ -178,6 +178,34 @@ TEST_F(ListsBesideTheWindowTest, AKeyForQuickFillTypedWhileItIsRefilledReachesIt
     EXPECT_EQ(editor->ctl<QLineEdit>("txtCity")->text(), "Leeds");
 }
 
+// The anniversary editor's list of every couple is read beside the window
+// too, at its opening and after a change: until it is, it and Delete wait,
+// and a click on Delete given meanwhile runs once it is filled.
+TEST_F(ListsBesideTheWindowTest, TheCouplesListIsReadBesideTheWindow) {
+    {
+        auto db = folder.open();
+        for (int i = 0; i < 3; ++i)
+            db->exec("INSERT INTO Ann (Spouse1ID, Spouse1First, Spouse2ID, Spouse2First) VALUES (?, 'Mary', ?, 'John')",
+                     {100 + 2 * i, 101 + 2 * i});
+    }
+    holdJobs(true);
+    forms::ifLoaded<MdiAlmanor>()->menuItem("mnuAnn")->trigger();
+    auto* editor = forms::ifLoaded<FrmAnn>();
+    ASSERT_NE(editor, nullptr);
+    auto* couples = editor->ctl<platform::ListBox>("lstDelete");
+    EXPECT_EQ(couples->ListCount(), 0);
+    EXPECT_EQ(couples->cursor().shape(), Qt::WaitCursor);
+    userInput::click(editor->ctl<QWidget>("lblOptions", 2), QPoint(2, 2));  // Delete
+    settle();
+    EXPECT_TRUE(dlg::texts().isEmpty());
+
+    holdJobs(false);
+    awaitLists();
+    ASSERT_EQ(couples->ListCount(), 3);
+    EXPECT_EQ(couples->List(0), "Mary and John");
+    EXPECT_EQ(dlg::texts(), QStringList{"Please select a couple"});
+}
+
 // Keys typed into a list of everyone while it is read find the name in it
 // once it is filled, as they would have in the filled list; a person another
 // program added meanwhile is in it.

@@ -18,7 +18,14 @@ std::vector<qint64> ListRows::keys() const {
     return keys;
 }
 
+const ListRows::Measure* ListRows::measure(const QString& font, int kind) const {
+    for (const Measure& m : m_measures)
+        if (m.kind == kind && m.font == font) return &m;
+    return nullptr;
+}
+
 void ListRows::append(qint64 key, const QString& text, int kind) {
+    m_measures.clear();
     const QByteArray utf8 = text.toUtf8();
     m_rows.push_back({key, std::uint32_t(m_texts.size()), std::uint32_t(utf8.size()), std::uint32_t(utf8.size()), kind});
     m_texts.append(utf8);
@@ -26,6 +33,7 @@ void ListRows::append(qint64 key, const QString& text, int kind) {
 
 void ListRows::append(qint64 key, QByteArrayView first, QLatin1StringView separator, QByteArrayView second,
                       int kind) {
+    m_measures.clear();
     const qsizetype offset = m_texts.size();
     m_texts.append(first).append(QByteArrayView(separator.data(), separator.size())).append(second);
     m_rows.push_back(
@@ -78,6 +86,7 @@ bool ListRows::sortByName(qsizetype separatorLength, const std::stop_token* stop
 
 // Follows each cycle of the permutation, so no second array of rows is made.
 void ListRows::permute(std::vector<std::uint32_t>& order) {
+    m_measures.clear();
     for (std::uint32_t start = 0; start < order.size(); ++start) {
         if (order[start] == start) continue;
         const Row held = m_rows[start];
@@ -185,10 +194,10 @@ ListRows readListRows(Database& db, const QString& sql, QLatin1StringView separa
 }
 
 std::unique_ptr<Job> readListRowsBeside(Database& db, ListQuery query, QObject* context,
-                                        std::function<void(ListRowsRead)> done) {
+                                        std::function<void(ListRowsRead)> done, RowsFinish finish) {
     const JobSource source = jobSourceOf(db.path());
     return beginJob<ListRowsRead>(
-        [source, query = std::move(query)](JobRun& run) {
+        [source, query = std::move(query), finish = std::move(finish)](JobRun& run) {
             ListRowsRead read;
             if (source.name.isEmpty()) return read;
             sqlite3* db = run.open(source.name, source.flags);
@@ -202,6 +211,7 @@ std::unique_ptr<Job> readListRowsBeside(Database& db, ListQuery query, QObject* 
             }
             const std::stop_token stop = run.stopToken();
             if (query.order == RowOrder::ByName && !found.sortByName(query.separator.size(), &stop)) return read;
+            if (finish && !finish(found, stop)) return read;
             read.read = true;
             read.rows = std::move(found);
             return read;

@@ -38,9 +38,26 @@ public:
         if (this != &other) {
             m_rows = std::move(other.m_rows);
             m_texts = std::move(other.m_texts);
+            m_measures = std::move(other.m_measures);
         }
         return *this;
     }
+
+    // How wide the rows are drawn in a list's font, measured where they were
+    // read (see measureRowsBeside in platform/widgets/lists.h): among all the
+    // rows (kind -1) or the rows of one kind, the pixel width of the widest
+    // text and the first row of each script other than Latin, counted among
+    // those rows. Kept while the rows stay as they are: appending or ordering
+    // them forgets it.
+    struct Measure {
+        QString font;  // the font's key
+        int kind = -1;
+        int widest = 0;
+        std::vector<int> rowsOfOtherScripts;
+    };
+    void setMeasures(std::vector<Measure> measures) { m_measures = std::move(measures); }
+    // The measure in the font of this key, nullptr for none.
+    const Measure* measure(const QString& font, int kind) const;
 
     std::size_t size() const { return m_rows.size(); }
 
@@ -75,6 +92,7 @@ private:
     void permute(std::vector<std::uint32_t>& order);
     std::vector<Row> m_rows;
     QByteArray m_texts;
+    std::vector<Measure> m_measures;
 };
 
 // How the rows of a query are ordered: as the query gives them, or by their
@@ -110,15 +128,20 @@ struct ListRowsRead {
     bool inUse = false;  // another program's lock outlasted the wait
 };
 
+// What else a job does with the rows it read, once they are in order (it
+// measures them, say); false where it was stopped, and the rows are then
+// not handed over.
+using RowsFinish = std::function<bool(ListRows&, const std::stop_token&)>;
+
 // Reads the rows of a list of the database's file on a job (see job.h): the
-// rows are read and put in order beside the window, through a connection
-// of the job's own, from the file's salvaged copy where the file was found
-// damaged. `done` gets them on the context's thread. Rows another program
-// added are in it, as at every read. Where the file's state leaves the read
-// to the window's connection (its trouble, its salvage not yet made), the
-// job reads nothing.
+// rows are read, put in order and finished beside the window, through a
+// connection of the job's own, from the file's salvaged copy where the file
+// was found damaged. `done` gets them on the context's thread. Rows another
+// program added are in it, as at every read. Where the file's state leaves
+// the read to the window's connection (its trouble, its salvage not yet
+// made), the job reads nothing.
 std::unique_ptr<Job> readListRowsBeside(Database& db, ListQuery query, QObject* context,
-                                        std::function<void(ListRowsRead)> done);
+                                        std::function<void(ListRowsRead)> done, RowsFinish finish = {});
 
 // The rows a job read; where it read none, the rows as the database's
 // connection reads them on this thread (the salvaged copy of a file found

@@ -3,6 +3,7 @@
 #include "platform/data/database.h"
 #include "platform/data/job.h"
 #include "platform/widgets/guard.h"
+#include "platform/widgets/lists.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
@@ -31,6 +32,25 @@ bool isInput(QEvent::Type type) {
     }
 }
 
+// The fonts of the lists among the controls and inside them (a combo box's
+// drop-down list), each once, for the job to measure the rows in.
+QList<QFont> fontsOfLists(const QList<QWidget*>& controls) {
+    QList<QFont> fonts;
+    QStringList keys;
+    const auto note = [&](const ListBox* list) {
+        const QFont font = list->font();
+        if (keys.contains(font.key())) return;
+        keys << font.key();
+        fonts << fontForAnotherThread(font);
+    };
+    for (QWidget* w : controls) {
+        if (!w) continue;
+        if (auto* list = qobject_cast<ListBox*>(w)) note(list);
+        for (const ListBox* inner : w->findChildren<ListBox*>()) note(inner);
+    }
+    return fonts;
+}
+
 }  // namespace
 
 ListFilling::ListFilling(QObject* parent) : QObject(parent) {}
@@ -41,13 +61,18 @@ void ListFilling::fill(Database& db, ListQuery query, QList<QWidget*> waiting, s
     m_job.reset();  // stopped and joined
     letGo();
     hold(waiting);
-    m_job = readListRowsBeside(db, query, this, [this, &db, query, filled = std::move(filled)](ListRowsRead read) {
-        // The job is done: it goes once this step is over.
-        const std::unique_ptr<Job> done = std::move(m_job);
-        guarded([&] { filled(listRowsOf(db, query, std::move(read))); });
-        letGo();
-        deliverKeptInput();
-    });
+    m_job = readListRowsBeside(
+        db, query, this,
+        [this, &db, query, filled = std::move(filled)](ListRowsRead read) {
+            // The job is done: it goes once this step is over.
+            const std::unique_ptr<Job> done = std::move(m_job);
+            guarded([&] { filled(listRowsOf(db, query, std::move(read))); });
+            letGo();
+            deliverKeptInput();
+        },
+        [fonts = fontsOfLists(waiting)](ListRows& rows, const std::stop_token& stop) {
+            return measureRowsBeside(fonts, rows, stop);
+        });
     if (atOnce()) {
         m_job->join();
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);

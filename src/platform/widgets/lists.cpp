@@ -74,18 +74,16 @@ int RowsOfKind::rowCount(const QModelIndex& parent) const { return parent.isVali
 
 namespace {
 
-// Character advances of one font, each measured once; and, as the texts go
-// by, the first row of each script beside Latin, whose letters another font
-// may give, taller than the list's own.
+// Character advances of one font, each measured once.
 class Advances {
 public:
     explicit Advances(const QFont& font) : m_metrics(font), m_latin(0x800, -1) { m_ascii.fill(-1); }
-    // The sum of the characters' advances; -1 when the text holds a
-    // character made of two code units, which only a whole measure gets right.
-    int of(QByteArrayView utf8, int row) {
+    // The sum of the characters' advances of a text in plain ASCII; -1 for
+    // any other text.
+    int ofAscii(QByteArrayView utf8) {
         int sum = 0;
         for (char byte : utf8) {
-            if (byte & 0x80) return of(QString::fromUtf8(utf8), row);
+            if (byte & 0x80) return -1;
             int& known = m_ascii[std::size_t(byte)];
             if (known < 0) [[unlikely]]
                 known = advance(QLatin1Char(byte));
@@ -93,8 +91,9 @@ public:
         }
         return sum;
     }
-    int of(const QString& text, int row) {
-        noteScripts(text, row);
+    // The same of any text; -1 when it holds a character made of two code
+    // units, which only a whole measure gets right.
+    int of(const QString& text) {
         int sum = 0;
         for (QChar c : text) {
             if (c.isSurrogate()) return -1;
@@ -102,7 +101,6 @@ public:
         }
         return sum;
     }
-    const std::vector<int>& rowsOfOtherScripts() const { return m_rowsOfOtherScripts; }
     int exact(const QString& text) const { return m_metrics.horizontalAdvance(text); }
 
 private:
@@ -118,24 +116,111 @@ private:
         return *found;
     }
 
-    void noteScripts(const QString& text, int row) {
+    QFontMetrics m_metrics;
+    std::array<int, 0x80> m_ascii;  // the advances of plain ASCII, read without a lookup
+    std::vector<int> m_latin;
+    QHash<char16_t, int> m_other;
+};
+
+// The widest of some rows as they go by: kerning makes a text a little
+// narrower or wider than its characters added up, so the texts whose sums
+// are the widest are measured whole at the end. And the first row of each
+// script beside Latin, whose letters another font may give, taller than the
+// list's own.
+class Widest {
+public:
+    // The next row (at `row` of all the rows): the sum of its advances, -1
+    // where only its exact width, given, is right; its text where it is not
+    // plain ASCII.
+    void add(int sum, std::size_t row, const QString* text, int exact) {
+        if (text) noteScripts(*text);
+        ++m_count;
+        if (sum < 0) {
+            m_widest = std::max(m_widest, exact);
+        } else if (m_kept < m_sums.size()) {
+            m_sums[m_kept++] = {sum, row};
+            if (m_kept == m_sums.size()) findNarrowest();
+        } else if (sum > m_sums[m_narrowest].width) {
+            m_sums[m_narrowest] = {sum, row};
+            findNarrowest();
+        }
+    }
+    RowTexts result(const ListRows& rows, const Advances& advances) const {
+        int widest = m_widest;
+        for (std::size_t i = 0; i < m_kept; ++i)
+            widest = std::max({widest, m_sums[i].width, advances.exact(rows.text(m_sums[i].row))});
+        return {widest, m_rowsOfOtherScripts};
+    }
+
+private:
+    struct Estimate {
+        int width;
+        std::size_t row;
+    };
+    void findNarrowest() {
+        const auto byWidth = [](const Estimate& a, const Estimate& b) { return a.width < b.width; };
+        m_narrowest = std::size_t(std::min_element(m_sums.begin(), m_sums.end(), byWidth) - m_sums.begin());
+    }
+    void noteScripts(const QString& text) {
         for (QChar c : text) {
             if (c.unicode() < 0x300) continue;  // Latin and the signs every font has
             const QChar::Script script = c.script();
             if (script == QChar::Script_Latin || script == QChar::Script_Common || m_scriptsSeen.contains(script))
                 continue;
             m_scriptsSeen.insert(script);
-            m_rowsOfOtherScripts.push_back(row);
+            m_rowsOfOtherScripts.push_back(m_count);
         }
     }
 
-    QFontMetrics m_metrics;
-    std::array<int, 0x80> m_ascii;  // the advances of plain ASCII, read without a lookup
-    std::vector<int> m_latin;
-    QHash<char16_t, int> m_other;
+    std::array<Estimate, 8> m_sums{};  // the widest so far, in no order
+    std::size_t m_kept = 0;
+    std::size_t m_narrowest = 0;  // of those kept, once all eight are
+    int m_widest = 0;             // of the texts measured whole
+    int m_count = 0;              // rows added
     QSet<QChar::Script> m_scriptsSeen;
     std::vector<int> m_rowsOfOtherScripts;
 };
+
+// Measures all the rows (kind -1) and the rows of each of the kinds in one
+// pass; nothing once a stop is asked.
+std::optional<std::vector<RowTexts>> measureKinds(const QFont& font, const ListRows& rows,
+                                                   const std::vector<int>& kinds, const std::stop_token* stop) {
+    Advances advances(font);
+    std::vector<Widest> widest(kinds.size());
+    Widest* all = nullptr;
+    std::vector<Widest*> ofKind;  // by kind
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (kinds[i] < 0) {
+            all = &widest[i];
+            continue;
+        }
+        if (std::size_t(kinds[i]) >= ofKind.size()) ofKind.resize(std::size_t(kinds[i]) + 1);
+        ofKind[std::size_t(kinds[i])] = &widest[i];
+    }
+    QString text;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (stop && r % 4096 == 0 && stop->stop_requested()) return std::nullopt;
+        const int kind = rows.kind(r);
+        Widest* own = kind >= 0 && std::size_t(kind) < ofKind.size() ? ofKind[std::size_t(kind)] : nullptr;
+        if (!all && !own) continue;
+        const QByteArrayView utf8 = rows.utf8(r);
+        int sum = advances.ofAscii(utf8);
+        int exact = 0;
+        const QString* other = nullptr;
+        if (sum < 0) {
+            text = QString::fromUtf8(utf8);
+            other = &text;
+            sum = advances.of(text);
+            if (sum < 0) exact = advances.exact(text);
+        }
+        for (Widest* w : {all, own})
+            if (w) w->add(sum, r, other, exact);
+    }
+    std::vector<RowTexts> measured;
+    measured.reserve(widest.size());
+    for (const Widest& w : widest) measured.push_back(w.result(rows, advances));
+    return measured;
+}
 
 }  // namespace
 
@@ -184,44 +269,63 @@ private:
     mutable int m_tallest = 0;  // 0 until measured
 };
 
-RowTexts measureRowTexts(const QFont& font, const KeyedRowsModel& rows) {
-    Advances advances(font);
-    // Kerning makes a text a little narrower or wider than its characters
-    // added up: the texts whose sums are the widest are measured whole.
-    struct Estimate {
-        int width;
-        int row;
-    };
-    std::array<Estimate, 8> widestSums{};  // the widest so far, in no order
-    std::size_t kept = 0;
-    std::size_t narrowest = 0;  // of those kept, once all eight are
-    const auto byWidth = [](const Estimate& a, const Estimate& b) { return a.width < b.width; };
-    const int count = rows.rowCount();
-    int widest = 0;
-    for (int r = 0; r < count; ++r) {
-        const int sum = advances.of(rows.utf8(r), r);
-        if (sum < 0) {
-            widest = std::max(widest, advances.exact(rows.text(r)));
-        } else if (kept < widestSums.size()) {
-            widestSums[kept++] = {sum, r};
-            if (kept == widestSums.size())
-                narrowest = std::size_t(std::min_element(widestSums.begin(), widestSums.end(), byWidth) - widestSums.begin());
-        } else if (sum > widestSums[narrowest].width) {
-            widestSums[narrowest] = {sum, r};
-            narrowest = std::size_t(std::min_element(widestSums.begin(), widestSums.end(), byWidth) - widestSums.begin());
-        }
+RowTexts measureRowTexts(const QFont& font, const ListRows& rows, int kind) {
+    return std::move(measureKinds(font, rows, {kind}, nullptr)->front());
+}
+
+bool measureRowsBeside(const QList<QFont>& fonts, ListRows& rows, const std::stop_token& stop) {
+    std::vector<int> kinds = {-1};
+    std::vector<bool> seen;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int kind = rows.kind(r);
+        if (kind < 0) continue;
+        if (std::size_t(kind) >= seen.size()) seen.resize(std::size_t(kind) + 1);
+        if (!seen[std::size_t(kind)]) kinds.push_back(kind);
+        seen[std::size_t(kind)] = true;
     }
-    for (std::size_t i = 0; i < kept; ++i)
-        widest = std::max({widest, widestSums[i].width, advances.exact(rows.text(widestSums[i].row))});
-    return {widest, advances.rowsOfOtherScripts()};
+    std::vector<ListRows::Measure> measures;
+    for (const QFont& font : fonts) {
+        std::optional<std::vector<RowTexts>> measured = measureKinds(font, rows, kinds, &stop);
+        if (!measured) return false;
+        const QString key = font.key();
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+            measures.push_back({key, kinds[i], (*measured)[i].widest, std::move((*measured)[i].rowsOfOtherScripts)});
+    }
+    rows.setMeasures(std::move(measures));
+    return true;
+}
+
+QFont fontForAnotherThread(const QFont& font) {
+    // A setter that changes a value gives the copy a description of its own;
+    // the font engines it then finds are those of the thread it measures on.
+    QFont own(font);
+    own.setKerning(!font.kerning());
+    own.setKerning(font.kerning());
+    return own;
+}
+
+RowTexts KeyedRowsModel::measure(const QFont& font) const {
+    if (const ListRows::Measure* m = source().measure(font.key(), kind())) return {m->widest, m->rowsOfOtherScripts};
+    return measureRowTexts(font, source(), kind());
 }
 
 // ---------------------------------------------------------------- ListBox
+
+namespace {
+// Rows laid out between two events: some 5 ms of the window's thread.
+constexpr int kRowsLaidOutAtOnce = 50000;
+}  // namespace
 
 ListBox::ListBox(QWidget* parent) : QListView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);  // one line each: thousands of rows lay out at once
+    // Hundreds of thousands are laid out a slice at a time between events,
+    // and scrolled by the pixel: scrolling by the row sets the scroll bar up
+    // from every row's place at each change of the list's size.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(kRowsLaidOutAtOnce);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTextElideMode(Qt::ElideNone);
     m_delegate = new ListRowDelegate(this);
     setItemDelegate(m_delegate);
@@ -305,7 +409,7 @@ void ListBox::changeEvent(QEvent* e) {
 }
 
 void ListBox::measureRows() {
-    RowTexts measured = m_rows ? measureRowTexts(font(), *m_rows) : RowTexts{};
+    RowTexts measured = m_rows ? m_rows->measure(font()) : RowTexts{};
     m_widest = measured.widest;
     m_rowsOfOtherScripts = std::move(measured.rowsOfOtherScripts);
     m_delegate->forgetTallestRow();

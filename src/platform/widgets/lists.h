@@ -7,11 +7,13 @@
 #include "platform/data/listRows.h"
 
 #include <QAbstractListModel>
+#include <QFont>
 #include <QHash>
 #include <QListView>
 #include <QListWidget>
 #include <QString>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 class QComboBox;
@@ -19,6 +21,13 @@ class QComboBox;
 namespace platform {
 
 class ListRowDelegate;
+
+// How wide a list's rows are drawn: the pixel width of the widest text, and
+// the first row of each script other than Latin the rows hold.
+struct RowTexts {
+    int widest = 0;
+    std::vector<int> rowsOfOtherScripts;
+};
 
 // What a list's rows give a view: the text as the display role, the key as
 // ItemData (the user role).
@@ -34,11 +43,15 @@ public:
     // The row whose key this is, -1 for none.
     int rowOfKey(qint64 key) const;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // How wide the rows are drawn in the font: as measured where they were
+    // read, or else measured now.
+    RowTexts measure(const QFont& font) const;
 
 protected:
-    // The rows shown are rows of these.
+    // The rows shown are rows of these: all of them, or those of one kind.
     virtual const ListRows& source() const = 0;
     virtual std::size_t sourceRow(int r) const = 0;
+    virtual int kind() const { return -1; }
     void forgetKeys() { m_rowOfKey.reset(); }
 
 private:
@@ -73,6 +86,7 @@ public:
 protected:
     const ListRows& source() const override { return m_all.rows(); }
     std::size_t sourceRow(int r) const override { return std::size_t(m_rows[std::size_t(r)]); }
+    int kind() const override { return m_kind; }
 
 private:
     void pick();
@@ -162,13 +176,20 @@ protected:
 // whole as in every list, scrolling sideways.
 ListBox* useListBox(QComboBox* combo);
 
-// The pixel width of the widest of many texts, measured cheaply (each text
-// by the advances of its characters, then the few widest exactly), and the
-// first row of each script other than Latin the rows hold.
-struct RowTexts {
-    int widest = 0;
-    std::vector<int> rowsOfOtherScripts;
-};
-RowTexts measureRowTexts(const QFont& font, const KeyedRowsModel& rows);
+// How wide the rows, or the rows of one kind (-1: all), are drawn in the
+// font, measured cheaply: each text by the advances of its characters, then
+// the few widest exactly. A script's first row is counted among the rows
+// measured.
+RowTexts measureRowTexts(const QFont& font, const ListRows& rows, int kind = -1);
+
+// The same on any thread, for all the rows and the rows of each kind, in
+// each of the fonts (the lists' own, copied on the window's thread), kept
+// with the rows (ListRows::setMeasures); a list shown in one of these fonts
+// then measures nothing. False, and nothing kept, once a stop is asked.
+bool measureRowsBeside(const QList<QFont>& fonts, ListRows& rows, const std::stop_token& stop);
+
+// A copy of the font that shares nothing with it that measuring changes, to
+// be handed to another thread.
+QFont fontForAnotherThread(const QFont& font);
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 #include <QWidget>
 #include "userInput.h"
 #include <gtest/gtest.h>
+#include <stop_token>
+#include <thread>
 
 namespace {
 
@@ -115,7 +117,6 @@ TEST(ListRows, TheWidestTextIsMeasuredAsTheFontDrawsIt) {
     };
     const QFont font = QApplication::font();
     const QFontMetrics metrics(font);
-    platform::RowsModel model;
     for (const auto& c : cases) {
         platform::ListRows rows;
         int widest = 0;
@@ -123,10 +124,78 @@ TEST(ListRows, TheWidestTextIsMeasuredAsTheFontDrawsIt) {
             rows.append(qint64(rows.size()) + 1, text);
             widest = std::max(widest, metrics.horizontalAdvance(text));
         }
-        model.setRows(std::move(rows));
-        const int measured = platform::measureRowTexts(font, model).widest;
+        const int measured = platform::measureRowTexts(font, rows).widest;
         EXPECT_GE(measured, widest) << c.what;
         EXPECT_LE(measured, widest + widest * c.slackPer50 / 50) << c.what;
+    }
+}
+
+// Rows measured where they are read, on another thread, give each list the
+// widths and rows of other scripts it would measure itself: all the rows,
+// and the rows of each kind counted among themselves.
+TEST(ListRows, MeasuredOnAnotherThreadTheyGiveEachListItsOwnWidths) {
+    // The men's rows are far wider than the women's, and hold other scripts.
+    const struct {
+        const char* text;
+        int kind;
+    } people[] = {{"Ann", 1},        {"Иванов, Дмитрий Сергеевич Петрович", 2}, {"Zoë", 1},
+                  {"Bo", 2},         {"山田, 太郎 (Yamada Tarō) of the Hill", 2}, {"Åsa Öberg", 1},
+                  {"Li 😀", 1},      {"שָׁלוֹם כהן", 1}, {"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 2}};
+    platform::ListRows rows;
+    for (const auto& p : people) rows.append(qint64(rows.size()) + 1, QString::fromUtf8(p.text), p.kind);
+    const QList<QFont> fonts = {QFont("Liberation Sans", 9), QFont("Liberation Serif", 14, QFont::Bold)};
+
+    platform::ListRows measured = rows;
+    bool done = false;
+    std::thread beside([&] {
+        QList<QFont> own;
+        for (const QFont& font : fonts) own << platform::fontForAnotherThread(font);
+        done = platform::measureRowsBeside(own, measured, std::stop_source().get_token());
+    });
+    beside.join();
+    ASSERT_TRUE(done);
+
+    for (const QFont& font : fonts) {
+        const QFontMetrics metrics(font);
+        for (int kind : {-1, 1, 2}) {
+            int widest = 0;
+            std::vector<int> otherScripts;  // the first row of Cyrillic, Han, emoji, Hebrew
+            int row = 0;
+            for (const auto& p : people) {
+                if (kind >= 0 && p.kind != kind) continue;
+                const QString text = QString::fromUtf8(p.text);
+                widest = std::max(widest, metrics.horizontalAdvance(text));
+                const bool other = text.contains(QChar(0x0418)) || text.contains(QChar(0x5C71)) ||
+                                   text.contains(QChar(0x05E9)) || text.contains(QStringLiteral("😀"));
+                if (other) otherScripts.push_back(row);
+                ++row;
+            }
+            const platform::ListRows::Measure* m = measured.measure(font.key(), kind);
+            ASSERT_NE(m, nullptr) << kind;
+            EXPECT_GE(m->widest, widest) << kind;
+            EXPECT_LE(m->widest, widest + widest / 50 + 1) << kind;
+            EXPECT_EQ(m->rowsOfOtherScripts, otherScripts) << kind;
+            // As the window's thread measures them.
+            const platform::RowTexts here = platform::measureRowTexts(font, rows, kind);
+            EXPECT_EQ(m->widest, here.widest) << kind;
+        }
+    }
+
+    // A list of one kind shown in one of the fonts takes its own measure,
+    // and a list in a font not measured measures its rows itself.
+    platform::RowsModel all;
+    all.setRows(std::move(measured));
+    for (const QFont& font : {fonts[0], QFont("Liberation Sans", 11)}) {
+        platform::ListBox men;
+        men.setFont(font);
+        men.setModel(new platform::RowsOfKind(all, 2, &men));
+        platform::ListBox women;
+        women.setFont(font);
+        women.setModel(new platform::RowsOfKind(all, 1, &women));
+        EXPECT_EQ(men.widestText(), platform::measureRowTexts(font, rows, 2).widest);
+        EXPECT_EQ(women.widestText(), platform::measureRowTexts(font, rows, 1).widest);
+        EXPECT_LT(women.widestText(), men.widestText());
+        EXPECT_EQ(men.rowsOfOtherScripts(), (std::vector<int>{0, 2}));
     }
 }
 
