@@ -319,9 +319,7 @@ Compaction repair(JobRun& run, const QString& path, Salvaged pages) {
                   "?vfs=memdb";
         if (!openOn(fresh, QString::fromUtf8(copyUri), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI))
             return failedWith(CompactFailure::Other);
-        std::atomic<bool> stop = false;
-        const std::stop_callback stopping(run.stopToken(), [&stop] { stop = true; });
-        salvaged = salvageInto(file, copyUri, &stop);
+        salvaged = salvageInto(file, copyUri, run.stopToken());
         if (run.stopRequested()) return failedWith(CompactFailure::Stopped);
     }
     if (salvaged.read == 0) return failedWith(CompactFailure::Unreadable);
