@@ -1,13 +1,9 @@
 #include "shell/app.h"
 #include "shell/commandLine.h"
-#include "shell/contactsCommands.h"
-#include "shell/mdiAlmanor.h"
 #include "platform/desktop/system.h"
-#include "platform/widgets/guard.h"
 
 #include <QApplication>
 #include <QTextStream>
-#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -29,11 +25,14 @@ int main(int argc, char* argv[]) {
     auto app = std::make_unique<QApplication>(argc, argv);
     app->setApplicationName("Kinfolio");
     app->setQuitOnLastWindowClosed(false);
+    // Files given while Kinfolio runs go to the running copy, which offers them.
+    if (!line.offerImport.isEmpty() &&
+        kinfolio::handToRunningCopy(QCoreApplication::applicationDirPath(), line.offerImport))
+        kinfolio::end(std::move(app), 0);
     if (!kinfolio::start(QCoreApplication::applicationDirPath())) kinfolio::end(std::move(app), 0);
     // vCard files given alone (a file manager's "Open with"): each offered for
     // import once the window is up.
-    for (const QString& file : line.offerImport)
-        QTimer::singleShot(0, &mdiAlmanor(), [file] { platform::guarded([&] { shell::OfferImport(file); }); });
+    kinfolio::offerImports(line.offerImport);
     // The user's close unloaded the windows; the program ends with the loop.
     const int code = kinfolio::run(*app);
     kinfolio::end(std::move(app), code);

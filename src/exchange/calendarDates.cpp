@@ -54,6 +54,10 @@ QString coupleNames(const QString& first1, const QString& last1, const QString& 
     return QStringLiteral("%1 and %2").arg(joined(first1, last1), joined(first2, last2));
 }
 
+QString birthdayTitle(const QString& name) { return QStringLiteral("%1's birthday").arg(name); }
+
+QString anniversaryTitle(const QString& couple) { return QStringLiteral("%1's wedding anniversary").arg(couple); }
+
 ReminderAhead reminderAhead(const QVariant& active, const QVariant& once, const QVariant& many, const QVariant& days) {
     bool ok = false;
     const int n = days.toInt(&ok);
@@ -93,11 +97,13 @@ bool CalendarReader::readSlice(platform::Database& db) {
         m_after = st.integer(0);
         if (m_table == PeopleTable) {
             if (auto day = yearlyDay(textAt(st, 3), textAt(st, 4), textAt(st, 5)))
-                m_dates.birthdays.push_back({m_after, joined(textAt(st, 1), textAt(st, 2)), *day});
+                m_dates.birthdays.push_back({m_after, birthdayTitle(joined(textAt(st, 1), textAt(st, 2))), *day});
         } else if (m_table == AnnTable) {
             if (auto day = yearlyDay(textAt(st, 5), textAt(st, 6), textAt(st, 7)))
                 m_dates.anniversaries.push_back(
-                    {m_after, coupleNames(textAt(st, 1), textAt(st, 2), textAt(st, 3), textAt(st, 4)), *day});
+                    {m_after,
+                     anniversaryTitle(coupleNames(textAt(st, 1), textAt(st, 2), textAt(st, 3), textAt(st, 4))),
+                     *day});
         } else {
             const QDate date = QDate::fromString(textAt(st, 1), Qt::ISODate);
             if (!date.isValid()) continue;

@@ -33,6 +33,12 @@ std::optional<YearlyDay> yearlyDay(const QString& month, const QString& day, con
 // surnames agree, otherwise "Ann Smith and Bob Jones".
 QString coupleNames(const QString& first1, const QString& last1, const QString& first2, const QString& last2);
 
+// The calendar's titles of the yearly days say what they are, as the
+// desktop calendars' own birthday calendars title them: "Ann Lee's
+// birthday", "Ann and Bob Smith's wedding anniversary".
+QString birthdayTitle(const QString& name);
+QString anniversaryTitle(const QString& couple);
+
 // What the reminder set-up asks for one kind, from its four stored settings
 // (activity flag, one-day flag, repeated flag, day count; Null where unset).
 ReminderAhead reminderAhead(const QVariant& active, const QVariant& once, const QVariant& many, const QVariant& days);

@@ -19,6 +19,8 @@
 #include "platform/widgets/keptInput.h"
 #include "platform/sound/sound.h"
 #include "platform/desktop/system.h"
+#include "platform/desktop/runningCopy.h"
+#include "shell/contactsCommands.h"
 #include "shared/globals.h"
 #include "shared/modConvert.h"
 #include "shared/peopleOrder.h"
@@ -30,6 +32,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +42,29 @@
 namespace kinfolio {
 
 namespace {
+
+// The running copy's door for files handed over by a later start.
+std::unique_ptr<platform::RunningCopyDoor>& door() {
+    static std::unique_ptr<platform::RunningCopyDoor> theDoor;
+    return theDoor;
+}
+
+QString lockPathOf(const StartOptions& options) {
+    return options.lockPath.isEmpty() ? platform::InstanceLock::defaultPath() : options.lockPath;
+}
+
+// Files a later start hands over: the window comes to the front and offers
+// them. Once the window has gone (the program ends), they are not taken, and
+// that start says so as any second start does.
+bool takeHandedFiles(const QStringList& files) {
+    auto* main = platform::forms::ifLoaded<MdiAlmanor>();
+    if (!main) return false;
+    if (main->isMinimized()) main->showNormal();
+    main->raise();
+    main->activateWindow();
+    offerImports(files);
+    return true;
+}
 
 // The one route by which the user hears that the database file takes no
 // changes: the data layer calls it once a run for each file and reason.
@@ -103,6 +129,20 @@ QString cannotOpen(const QString& path, const platform::TroubleFound& found) {
 }
 
 }  // namespace
+
+void offerImports(const QStringList& files) {
+    for (const QString& file : files)
+        QTimer::singleShot(0, &mdiAlmanor(), [file] { platform::guarded([&] { shell::OfferImport(file); }); });
+}
+
+bool handToRunningCopy(const QString& programFolder, const QStringList& files, const StartOptions& options) {
+    return platform::handToRunningCopy(platform::runningCopySocket(lockPathOf(options), programFolder), files);
+}
+
+void removeWhatAKilledRunLeft(const QString& database) {
+    platform::removeLeftoverBackup(database);
+    exchange::removePhotosOfAnImportCutShort(database);
+}
 
 void showTheWaitForTheCheck() {
     const auto showTheWait = [](bool waiting) {
@@ -187,8 +227,12 @@ bool start(const QString& programFolder, const StartOptions& options) {
     if (!main) return false;
     // Only the copy that runs: a second one refused leaves a backup running
     // in the first alone.
-    platform::removeLeftoverBackup(db);
-    platform::passOver([&] { exchange::removePhotosOfAnImportCutShort(db); });
+    platform::passOver([&] { removeWhatAKilledRunLeft(db); });
+    // The copy that runs takes the files a later start hands over.
+    if (platform::notWritten(db) != platform::NotWritten::SecondCopy) {
+        door() = std::make_unique<platform::RunningCopyDoor>(takeHandedFiles);
+        door()->open(platform::runningCopySocket(lockPathOf(options), programFolder));
+    }
     main->show();
     // Once the window is drawn: while the loader maps a library, every other
     // thread that asks it anything (a first thread-local object, a plugin)
@@ -214,6 +258,7 @@ void stop() {
     platform::stopEveryJob();
     platform::abandonBackgroundChecks();
     platform::stopBackgroundWork();
+    door().reset();
     platform::forms::unloadAll();
     MdiAlmanor::releaseInstance();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

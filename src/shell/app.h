@@ -38,6 +38,7 @@
 //   the same, 500,000 people:                              8.7 ms against 420 ms
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QApplication;
@@ -52,6 +53,22 @@ struct StartOptions {
 // window is up with the main page inside it; false when the program ended at
 // start (no usable database, a refused date or a second copy), after saying why.
 bool start(const QString& programFolder, const StartOptions& options = {});
+
+// Removes what a run of the program killed on its way left beside the
+// database: the temporary files of writes beside it (a backup, an export,
+// the kept calendar) and the photos of an import cut short before its commit.
+// Only the copy that holds the per-user lock calls it, the window's start and
+// the command line's alike; what it cannot remove it leaves for the next start.
+void removeWhatAKilledRunLeft(const QString& database);
+
+// Offers each file for import once the window is up (a file manager's "Open
+// with"), as a file given at start is offered.
+void offerImports(const QStringList& files);
+
+// A later start given files: hands them to the copy of the program that
+// runs from the same program folder, which brings its window to the front
+// and offers them. True once that copy has taken them: this start is over.
+bool handToRunningCopy(const QString& programFolder, const QStringList& files, const StartOptions& options = {});
 
 // A change that waits for the check of the whole file, or for another
 // program's lock, shows the wait pointer while it waits, and input given

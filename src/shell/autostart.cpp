@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -48,21 +49,26 @@ QString entryPath(const QString& folder, const QString& name) {
     return QDir(folder).filePath(name + QStringLiteral(".desktop"));
 }
 
-QString quotedExecArgument(const QString& path) {
-    QString quoted = QStringLiteral("\"");
+QString execArgument(const QString& path) {
+    // The characters a desktop entry's Exec line reserves: an argument that
+    // holds one must be quoted. Quotes only where they are needed, because
+    // xdg-open outside GNOME and KDE takes them as part of the program's name.
+    static const QString reserved = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`");
+    const bool quote = path.isEmpty() || std::any_of(path.begin(), path.end(), [](QChar c) { return reserved.contains(c); });
+    QString argument = quote ? QStringLiteral("\"") : QString();
     for (const QChar c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += QLatin1Char('\\');
-        if (c == '%') quoted += QLatin1Char('%');  // a field code otherwise
-        quoted += c;
+        if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) argument += QLatin1Char('\\');
+        if (c == '%') argument += QLatin1Char('%');  // a field code otherwise
+        argument += c;
     }
-    return quoted + QLatin1Char('"');
+    return quote ? argument + QLatin1Char('"') : argument;
 }
 
 QString entryText(const Entry& e) {
     QString text = QStringLiteral("[Desktop Entry]\n");
     text += QStringLiteral("Type=Application\n");
     text += QStringLiteral("Name=") + escapeValue(e.name) + QLatin1Char('\n');
-    text += QStringLiteral("Exec=") + escapeValue(quotedExecArgument(e.program)) + QLatin1Char('\n');
+    text += QStringLiteral("Exec=") + escapeValue(execArgument(e.program)) + QLatin1Char('\n');
     text += QStringLiteral("Path=") + escapeValue(e.workingDirectory) + QLatin1Char('\n');
     text += QStringLiteral("Icon=") + escapeValue(e.icon) + QLatin1Char('\n');
     text += QStringLiteral("Terminal=false\n");

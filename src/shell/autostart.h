@@ -23,8 +23,9 @@ struct Entry {
 // The text of the desktop entry, with every value escaped as the desktop
 // entry format asks, so no path can add a key or an argument.
 QString entryText(const Entry& entry);
-// The program's path as one quoted argument of an Exec line.
-QString quotedExecArgument(const QString& path);
+// The program's path as one argument of an Exec line: bare, or quoted where
+// it holds a character the line reserves.
+QString execArgument(const QString& path);
 
 // Writes the entry to path through a temporary file renamed into place,
 // making the folder when needed. False when it could not be written.

@@ -6,6 +6,7 @@
 #include "platform/data/fileTrouble.h"
 #include "platform/widgets/guard.h"
 #include "shared/program.h"
+#include "shell/app.h"
 #include "shell/calendarExport.h"
 #include "shell/contactsCommands.h"
 #include "shell/deliveredSchema.h"
@@ -163,6 +164,10 @@ int runCommandLine(const QString& programFolder, const QStringList& arguments, Q
     }
     // No window tells of a file in trouble: each command says it itself.
     platform::onStopWriting({});
+    // Before any command, as at the window's start: what a run killed on its
+    // way left (an import's photos, a write's temporary file) goes.
+    shared::setProgramFolder(programFolder);
+    platform::passOver([&] { kinfolio::removeWhatAKilledRunLeft(shared::databasePath()); });
     int code = kDone;
     for (const auto& [command, values] : p.toRun) code = std::max(code, command->run(programFolder, values, out, err));
     return code;

@@ -113,7 +113,7 @@ TEST_F(CalendarExport, EachKindOfDateIsAnEventOnItsDay) {
 
     icalcomponent* birthday = eventWithUid(calendar.get(), birthdayUid(person));
     ASSERT_TRUE(birthday);
-    EXPECT_EQ(text(birthday, ICAL_SUMMARY_PROPERTY), "Ann Smith");
+    EXPECT_EQ(text(birthday, ICAL_SUMMARY_PROPERTY), "Ann Smith's birthday");
     EXPECT_EQ(text(birthday, ICAL_DESCRIPTION_PROPERTY), "Born in 1960");
     EXPECT_EQ(text(birthday, ICAL_RRULE_PROPERTY), "FREQ=YEARLY");
     EXPECT_TRUE(icalcomponent_get_dtstart(birthday).is_date);
@@ -122,12 +122,12 @@ TEST_F(CalendarExport, EachKindOfDateIsAnEventOnItsDay) {
 
     icalcomponent* wedding = eventWithUid(calendar.get(), anniversaryUid(couple));
     ASSERT_TRUE(wedding);
-    EXPECT_EQ(text(wedding, ICAL_SUMMARY_PROPERTY), "Ann and Bob Smith");
+    EXPECT_EQ(text(wedding, ICAL_SUMMARY_PROPERTY), "Ann and Bob Smith's wedding anniversary");
     EXPECT_EQ(text(wedding, ICAL_DESCRIPTION_PROPERTY), "Married in 1985");
     EXPECT_EQ(daysIn(wedding, 2027), std::vector{QDate(2027, 6, 12)});
     icalcomponent* other = eventWithUid(calendar.get(), anniversaryUid(apart));
     ASSERT_TRUE(other);
-    EXPECT_EQ(text(other, ICAL_SUMMARY_PROPERTY), "Cat Jones and Dan Brown");
+    EXPECT_EQ(text(other, ICAL_SUMMARY_PROPERTY), "Cat Jones and Dan Brown's wedding anniversary");
     EXPECT_TRUE(text(other, ICAL_DESCRIPTION_PROPERTY).isEmpty());
 
     icalcomponent* dentist = eventWithUid(calendar.get(), eventUid(timed));
@@ -217,8 +217,8 @@ TEST_F(CalendarExport, NamesInEveryScriptAreKeptWhole) {
         EXPECT_FALSE(utf8.hasError()) << line.toStdString();
     }
     Parsed calendar = parse(file);
-    EXPECT_EQ(text(eventWithUid(calendar.get(), birthdayUid(a)), ICAL_SUMMARY_PROPERTY), hebrew + " " + arabic);
-    EXPECT_EQ(text(eventWithUid(calendar.get(), birthdayUid(b)), ICAL_SUMMARY_PROPERTY), chinese + " " + longName);
+    EXPECT_EQ(text(eventWithUid(calendar.get(), birthdayUid(a)), ICAL_SUMMARY_PROPERTY), hebrew + " " + arabic + "'s birthday");
+    EXPECT_EQ(text(eventWithUid(calendar.get(), birthdayUid(b)), ICAL_SUMMARY_PROPERTY), chinese + " " + longName + "'s birthday");
     icalcomponent* event = eventWithUid(calendar.get(), eventUid(e));
     EXPECT_EQ(QString::fromUtf8(icalcomponent_get_summary(event)), arabic + ", " + hebrew);
     EXPECT_EQ(QString::fromUtf8(icalcomponent_get_description(event)), longName + ";" + chinese);

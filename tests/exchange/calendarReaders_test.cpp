@@ -106,11 +106,11 @@ protected:
                                                                                    : QDate(y, 3, 1);
                 lines << QStringLiteral("%1 %2").arg(date.toString(Qt::ISODate), title);
             };
-            yearly(3, 5, "Ann Smith");
-            yearly(2, 29, QString::fromUtf8("\u738b \u5c0f\u660e"));
-            yearly(12, 31, QString::fromUtf8("\u05d3\u05d5\u05d3 \u05dc\u05d5\u05d9"));
-            yearly(6, 12, "Ann and Bob Smith");
-            yearly(1, 1, "Cat Jones and Dan Brown");
+            yearly(3, 5, "Ann Smith's birthday");
+            yearly(2, 29, QString::fromUtf8("\u738b \u5c0f\u660e's birthday"));
+            yearly(12, 31, QString::fromUtf8("\u05d3\u05d5\u05d3 \u05dc\u05d5\u05d9's birthday"));
+            yearly(6, 12, "Ann and Bob Smith's wedding anniversary");
+            yearly(1, 1, "Cat Jones and Dan Brown's wedding anniversary");
         }
         lines << QStringLiteral("%1 14:30 Dentist; early").arg(QDate(year, 4, 9).toString(Qt::ISODate));
         lines << QStringLiteral("%1 Fair").arg(QDate(year + 1, 5, 1).toString(Qt::ISODate));
@@ -159,7 +159,7 @@ TEST_F(CalendarReaders, KhalImportsTheFileAndListsEveryDateOnItsDay) {
     run("khal", {"-c", config, "import", "--batch", "-a", "kinfolio", file()}, env);
     EXPECT_EQ(QDir(calendar).entryList(QDir::Files).size(), 7);
     QStringList renamed = expected();
-    renamed.replaceInStrings(QRegularExpression(" Ann Smith$"), " Anne Smith");
+    renamed.replaceInStrings(QRegularExpression(" Ann Smith's birthday$"), " Anne Smith's birthday");
     renamed.sort();
     EXPECT_EQ(run("khal",
                   {"-c", config, "list", "--format", "{start-date} {start-time} {title}", "--day-format", "",
@@ -172,6 +172,30 @@ TEST_F(CalendarReaders, PythonIcalendarParsesTheFileAndExpandsItsRules) {
     const QStringList expanded = run("/usr/bin/python3", {"-c", kExpand, file(), QString::number(year),
                                                           QString::number(year + 1)});
     EXPECT_EQ(expanded, expected());
+}
+
+// The calendar carries its name, under RFC 7986's property and the one the
+// programs before it read; a birthday or an anniversary leaves the day free
+// for free/busy, and an event of the calendar takes its time.
+TEST_F(CalendarReaders, PythonIcalendarReadsTheNameAndWhichDaysAreFree) {
+    const char* const kRead = R"py(
+import sys
+from icalendar import Calendar
+calendar = Calendar.from_ical(open(sys.argv[1], 'rb').read())
+print('name', calendar.get('NAME'), calendar.get('X-WR-CALNAME'))
+for event in calendar.walk('VEVENT'):
+    print(str(event.get('TRANSP', 'OPAQUE')), str(event['SUMMARY']))
+)py";
+    QStringList lines;
+    lines << "name Kinfolio Kinfolio";
+    for (const QString& title : {QStringLiteral("Ann Smith's birthday"), QString::fromUtf8("\u738b \u5c0f\u660e's birthday"),
+                                 QString::fromUtf8("\u05d3\u05d5\u05d3 \u05dc\u05d5\u05d9's birthday"),
+                                 QStringLiteral("Ann and Bob Smith's wedding anniversary"),
+                                 QStringLiteral("Cat Jones and Dan Brown's wedding anniversary")})
+        lines << "TRANSPARENT " + title;
+    lines << "OPAQUE Dentist; early" << "OPAQUE Fair";
+    lines.sort();
+    EXPECT_EQ(run("/usr/bin/python3", {"-c", kRead, file()}), lines);
 }
 
 }  // namespace

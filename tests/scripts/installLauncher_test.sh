@@ -28,17 +28,26 @@ for home in "$work/Kinfolio" "$work/my \"odd\" \$folder%/Kinfolio"; do
 import sys
 line = sys.argv[1]
 # The string level first: \\ stands for \. Then the arguments: a quoted one
-# ends at the next unescaped ", and inside it \ escapes " ` $ and \.
+# ends at the next unescaped ", and inside it \ escapes " ` $ and \; a bare
+# one holds no reserved character and ends at a blank.
 line = line.replace("\\\\", "\\")
-assert line.startswith('"'), line
-i, program = 1, ""
-while line[i] != '"':
-    if line[i] == "\\":
-        assert line[i + 1] in '"`$\\', line
+reserved = set(" \t\n\"'\\><~|&;$*?#()`")
+if line.startswith('"'):
+    i, program = 1, ""
+    while line[i] != '"':
+        if line[i] == "\\":
+            assert line[i + 1] in '"`$\\', line
+            i += 1
+        program += line[i]
         i += 1
-    program += line[i]
-    i += 1
-assert line[i + 1:] == " %F", line
+    rest = line[i + 1:]
+    # Quoted only where it must be.
+    assert reserved & set(program), line
+else:
+    program, _, rest = line.partition(" ")
+    assert not reserved & set(program), line
+    rest = " " + rest
+assert rest == " %F", line
 print(program.replace("%%", "%"))
 PY
 )"

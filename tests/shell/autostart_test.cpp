@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 #include <functional>
@@ -116,9 +117,14 @@ TEST_F(AutoStartTest, CreatesAndDeletesTheEntryAndReportsTheLastChoice) {
             const QString text = entryText();
             EXPECT_TRUE(text.startsWith("[Desktop Entry]\n")) << text.toStdString();
             EXPECT_TRUE(text.contains("\nType=Application\n"));
-            EXPECT_TRUE(text.contains("\nExec=\"" + folder.path() + "/Almanor\"\n")) << text.toStdString();
+            EXPECT_TRUE(text.contains("\nExec=" + folder.path() + "/Almanor\n")) << text.toStdString();
             EXPECT_TRUE(text.contains("\nPath=" + folder.path() + "\n"));
             EXPECT_TRUE(text.contains("\nIcon=" + folder.path() + "/animp.ico\n"));
+            // As the desktop's own check reads it.
+            QProcess validate;
+            validate.start("desktop-file-validate", {entry()});
+            ASSERT_TRUE(validate.waitForFinished(30000));
+            EXPECT_EQ(validate.exitCode(), 0) << validate.readAll().toStdString();
         }
         EXPECT_EQ(QDir(config.filePath("autostart")).entryList(QDir::Files | QDir::Hidden),
                   QStringList{"Kinfolio.desktop"})
@@ -202,19 +208,25 @@ TEST(AutostartFolder, FollowsXdgConfigHomeElseTheHomeConfigFolder) {
     }
 }
 
-TEST(AutostartEntry, APathCannotAddArgumentsOrKeys) {
+// The path is quoted only where it holds a character the Exec line reserves
+// (xdg-open outside GNOME and KDE takes quotes literally), and no path adds
+// an argument or a key.
+TEST(AutostartEntry, APathIsQuotedOnlyWhereItMustAndAddsNoArgumentOrKey) {
     struct Case {
         QString path;
         QString exec;  // the Exec line as written in the file
     };
     for (const Case& c : {
-             Case{"/opt/Kinfolio/Almanor", R"(Exec="/opt/Kinfolio/Almanor")"},
+             Case{"/opt/Kinfolio/Almanor", R"(Exec=/opt/Kinfolio/Almanor)"},
+             Case{"/home/jo/Prógrams_1.2+x=y,z@host/Almanor", R"(Exec=/home/jo/Prógrams_1.2+x=y,z@host/Almanor)"},
              Case{"/home/jo/My Programs/Almanor", R"(Exec="/home/jo/My Programs/Almanor")"},
              Case{"/p/a\"b/Almanor", R"(Exec="/p/a\\"b/Almanor")"},
              Case{"/p/$HOME`id`/Almanor", R"(Exec="/p/\\$HOME\\`id\\`/Almanor")"},
-             Case{"/p/100%u/Almanor", R"(Exec="/p/100%%u/Almanor")"},
+             Case{"/p/100%u/Almanor", R"(Exec=/p/100%%u/Almanor)"},
+             Case{"/p/100% u/Almanor", R"(Exec="/p/100%% u/Almanor")"},
              Case{"/p/back\\slash/Almanor", R"(Exec="/p/back\\\\slash/Almanor")"},
              Case{"/p/new\nExec=evil/Almanor", R"(Exec="/p/new\nExec=evil/Almanor")"},
+             Case{"/p/it's;(a)~*?#<>|&/Almanor", R"(Exec="/p/it's;(a)~*?#<>|&/Almanor")"},
          }) {
         const QString text = autostart::entryText({"Kinfolio", c.path, "/p", "/p/animp.ico"});
         const QStringList lines = text.split('\n', Qt::SkipEmptyParts);

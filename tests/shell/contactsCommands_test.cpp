@@ -10,9 +10,13 @@
 #include "shell/app.h"
 #include "shell/commandLine.h"
 #include "shell/contactsCommands.h"
+#include "shell/mdiAlmanor.h"
+#include "platform/widgets/form.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QApplication>
 #include <QMenu>
 #include <QProgressDialog>
@@ -148,6 +152,46 @@ TEST_F(ContactsMenuTest, AFileGivenAloneIsImportedOnceTheUserAgrees) {
     test::answer(Answer::Yes);
     shell::OfferImport(cards("kde30.vcf"));
     EXPECT_EQ(test::texts().value(0), QString("Import the contacts of %1 into Kinfolio?").arg(cards("kde30.vcf")));
+    EXPECT_EQ(people(), 2);
+}
+
+// A later start hands its files to the copy that runs (handOverChild, as
+// main() does); what it exits with, once the window has taken the files.
+int handOver(const QString& programFolder, const QString& lockPath, const QStringList& files) {
+    QProcess later;
+    later.start(QStringLiteral(KINFOLIO_HAND_OVER_CHILD), QStringList{programFolder, lockPath} + files);
+    EXPECT_TRUE(later.waitForStarted(30000));
+    // The running copy answers from its event loop.
+    QElapsedTimer waited;
+    waited.start();
+    while (later.state() != QProcess::NotRunning && !waited.hasExpired(30000)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        later.waitForFinished(5);
+    }
+    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+    return later.exitCode();
+}
+
+// A vCard file opened while Kinfolio runs goes to the running copy, which
+// offers it as a file given at start; a copy of another program folder, or a
+// copy whose window has closed, takes nothing, and the later start goes on
+// as any second start does.
+TEST_F(ContactsMenuTest, AFileOpenedWhileKinfolioRunsIsOfferedByTheRunningCopy) {
+    test::answer(Answer::Yes);
+    EXPECT_EQ(handOver(folder.path(), lockPath, {cards("kde30.vcf")}), 0);
+    settle();
+    EXPECT_EQ(test::texts().value(0), QString("Import the contacts of %1 into Kinfolio?").arg(cards("kde30.vcf")));
+    EXPECT_EQ(people(), 2);
+
+    test::clear();
+    EXPECT_EQ(handOver(scratch.path(), lockPath, {cards("kde30.vcf")}), 1);
+    settle();
+    EXPECT_TRUE(test::texts().isEmpty());
+
+    platform::forms::unload(&mdiAlmanor());
+    EXPECT_EQ(handOver(folder.path(), lockPath, {cards("kde30.vcf")}), 1);
+    settle();
+    EXPECT_TRUE(test::texts().isEmpty());
     EXPECT_EQ(people(), 2);
 }
 

@@ -77,9 +77,9 @@ const char* const kUidPrefixes[] = {"birthday-", "anniversary-", "event-"};
 template <typename Each>
 void forEachContent(const CalendarDates& dates, Each&& each) {
     for (const Birthday& b : dates.birthdays)
-        each(BirthdayKind, b.id, contentOf(b.name, b.date, dates.reminders.birthdays));
+        each(BirthdayKind, b.id, contentOf(b.title, b.date, dates.reminders.birthdays));
     for (const Anniversary& a : dates.anniversaries)
-        each(AnniversaryKind, a.id, contentOf(a.names, a.date, dates.reminders.anniversaries));
+        each(AnniversaryKind, a.id, contentOf(a.title, a.date, dates.reminders.anniversaries));
     for (const CalendarEvent& e : dates.events) each(EventKind, e.id, contentOf(e, dates.reminders.events));
 }
 
@@ -183,6 +183,8 @@ std::vector<Revision> revise(const CalendarDates& dates, const std::vector<KeptR
 QMutex revisionsLock;
 
 // ---------------------------------------------------------------- libical
+
+constexpr const char* kCalendarName = "Kinfolio";
 
 struct ComponentFree {
     void operator()(icalcomponent* c) const { icalcomponent_free(c); }
@@ -301,10 +303,12 @@ void addYearly(icalcomponent* event, const YearlyDay& day) {
 }
 
 // A yearly day: a birthday ("Born in") or a wedding anniversary ("Married in").
+// It takes no time from anyone's day: free/busy shows the day free.
 icalcomponent* yearlyEvent(const QByteArray& uid, const QString& title, const YearlyDay& day, const char* since,
                            const ReminderAhead& ahead, const Revision& revision, Moments& moments) {
     icalcomponent* event = newEvent(uid, revision, moments, title);
     addYearly(event, day);
+    add(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
     if (day.year) addText(event, icalproperty_new_description, QStringLiteral("%1 %2").arg(QLatin1String(since)).arg(*day.year));
     addAlarm(event, ahead, title);
     return event;
@@ -343,6 +347,12 @@ bool writeEvents(const CalendarDates& dates, QIODevice& out, qint64 when, const 
     add(calendar.get(), icalproperty_new_version("2.0"));
     add(calendar.get(), icalproperty_new_prodid("-//Kinfolio//Kinfolio dates//EN"));
     add(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
+    // The calendar's name, as a subscribing program shows it: RFC 7986's
+    // NAME, and X-WR-CALNAME, which the programs before it read.
+    add(calendar.get(), icalproperty_new_name(kCalendarName));
+    icalproperty* calname = icalproperty_new_x(kCalendarName);
+    icalproperty_set_x_name(calname, "X-WR-CALNAME");
+    add(calendar.get(), calname);
     char* text = icalcomponent_as_ical_string_r(calendar.get());
     const QByteArray whole(text);
     icalmemory_free_buffer(text);
@@ -353,11 +363,11 @@ bool writeEvents(const CalendarDates& dates, QIODevice& out, qint64 when, const 
     size_t next = 0;
     const auto revision = [&]() -> const Revision& { return revisions ? (*revisions)[next++] : first; };
     for (const Birthday& b : dates.birthdays)
-        written = written && writeComponent(yearlyEvent(uidOf(kUidPrefixes[BirthdayKind], b.id), b.name, b.date,
+        written = written && writeComponent(yearlyEvent(uidOf(kUidPrefixes[BirthdayKind], b.id), b.title, b.date,
                                                         "Born in", dates.reminders.birthdays, revision(), moments),
                                             out);
     for (const Anniversary& a : dates.anniversaries)
-        written = written && writeComponent(yearlyEvent(uidOf(kUidPrefixes[AnniversaryKind], a.id), a.names, a.date,
+        written = written && writeComponent(yearlyEvent(uidOf(kUidPrefixes[AnniversaryKind], a.id), a.title, a.date,
                                                         "Married in", dates.reminders.anniversaries, revision(),
                                                         moments),
                                             out);

@@ -42,13 +42,13 @@ struct YearlyDay {
 
 struct Birthday {
     qint64 id = 0;
-    QString name;
+    QString title;  // what the calendar shows: whose birthday it is
     YearlyDay date;
 };
 
 struct Anniversary {
     qint64 id = 0;
-    QString names;  // both partners
+    QString title;  // what the calendar shows: whose wedding anniversary it is
     YearlyDay date;
 };
 

@@ -159,7 +159,12 @@ bool VCardBinary::append(const QByteArray& bytes) {
     }
     if (!m_file) {
         m_file = std::make_unique<QTemporaryFile>();
-        if (!m_file->open() || m_file->write(m_bytes) != m_bytes.size()) return false;
+        if (!m_file->open()) return false;
+        // The file leaves its folder at once and lives on its descriptor
+        // alone: a program killed while it reads leaves nothing behind.
+        QFile::remove(m_file->fileName());
+        m_file->setAutoRemove(false);
+        if (m_file->write(m_bytes) != m_bytes.size()) return false;
         m_bytes = QByteArray();
     }
     return m_file->write(bytes) == bytes.size();
@@ -169,11 +174,14 @@ bool VCardBinary::finish() { return !m_file || m_file->flush(); }
 
 qint64 VCardBinary::size() const { return m_file ? m_file->size() : m_bytes.size(); }
 
-QString VCardBinary::fileName() const { return m_file ? m_file->fileName() : QString(); }
+// The file has no name in any folder: it is opened again through its descriptor.
+QString VCardBinary::fileName() const {
+    return m_file ? QStringLiteral("/proc/self/fd/%1").arg(m_file->handle()) : QString();
+}
 
 QByteArray VCardBinary::readAll() const {
     if (!m_file) return m_bytes;
-    QFile file(m_file->fileName());
+    QFile file(fileName());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

@@ -40,7 +40,8 @@ public:
     bool append(const QByteArray& bytes);
     bool finish();
     qint64 size() const;
-    // In memory: the bytes; in a file: its name (and no bytes).
+    // In memory: the bytes; in a file: a name it opens by (and no bytes),
+    // while this object lives: the file itself is in no folder.
     bool inMemory() const { return !m_file; }
     const QByteArray& bytes() const { return m_bytes; }
     QString fileName() const;
