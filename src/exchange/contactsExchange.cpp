@@ -873,6 +873,22 @@ private:
     QThreadPool m_pool;
 };
 
+// The properties a person's Notes hold as labelled lines, then the rest of
+// the note; a property with an Apple label goes in a group of its own.
+void writeNoteProperties(platform::exchange::VCardWriter& writer, const NotesOut& notes) {
+    int group = 0;
+    for (const NoteProperty& p : notes.properties) {
+        if (p.label.isEmpty()) {
+            writer.property(p.name, p.value.toUtf8(), p.params);
+            continue;
+        }
+        const QByteArray item = "item" + QByteArray::number(++group) + '.';
+        writer.property(item + p.name, p.value.toUtf8(), p.params);
+        writer.start(item + "X-ABLabel").text(p.label.toUtf8()).done();
+    }
+    if (!notes.note.isEmpty()) writer.start("NOTE").text(notes.note.toUtf8()).done();
+}
+
 // Writes every person as a card; false where the database could not be read.
 bool writeCards(platform::Database& db, QIODevice& out, int& count) {
     CardsInOrder cards(out);
@@ -891,12 +907,18 @@ bool writeCards(platform::Database& db, QIODevice& out, int& count) {
     auto date = [&](int month, int day, int year) { return writtenDate(bytes(month), bytes(day), bytes(year)); };
     while (people.step()) {
         const qint64 id = people.integer(0);
+        const NotesOut notes = propertiesOfNotes(QString::fromUtf8(bytes(13)));
         writer.begin();
         writer.property("UID", cardUidBytes(id));
-        writer.start("FN").text(bytes(1));
-        if (!bytes(1).isEmpty() && !bytes(2).isEmpty()) writer.raw(" ");
-        writer.text(bytes(2)).done();
-        writer.start("N").text(bytes(2)).raw(";").text(bytes(1)).raw(";;;").done();
+        if (!notes.fullName.isEmpty()) {
+            writer.start("FN").text(notes.fullName.toUtf8()).done();
+        } else {
+            writer.start("FN").text(bytes(1));
+            if (!bytes(1).isEmpty() && !bytes(2).isEmpty()) writer.raw(" ");
+            writer.text(bytes(2)).done();
+        }
+        writer.start("N").text(bytes(2)).raw(";").text(bytes(1)).raw(";").text(notes.otherNames.toUtf8()).raw(";")
+            .text(notes.prefix.toUtf8()).raw(";").text(notes.suffix.toUtf8()).done();
         bool address = false;
         for (int c = 3; c <= 8; ++c) address = address || !bytes(c).trimmed().isEmpty();
         if (address) {
@@ -908,7 +930,10 @@ bool writeCards(platform::Database& db, QIODevice& out, int& count) {
         if (!bytes(11).isEmpty()) writer.start("TEL", "TYPE=work").text(bytes(11)).done();
         if (!bytes(9).isEmpty()) writer.start("TEL", "TYPE=home").text(bytes(9)).done();
         if (!bytes(12).isEmpty()) writer.start("EMAIL").text(bytes(12)).done();
-        if (const QByteArray birthday = date(14, 15, 16); !birthday.isEmpty()) writer.property("BDAY", birthday);
+        if (!notes.birthday.isEmpty())
+            writer.start("BDAY").text(notes.birthday.toUtf8()).done();
+        else if (const QByteArray birthday = date(14, 15, 16); !birthday.isEmpty())
+            writer.property("BDAY", birthday);
         if (bytes(17) == "Female")
             writer.property("GENDER", "F");
         else if (bytes(17) == "Male")
@@ -917,7 +942,7 @@ bool writeCards(platform::Database& db, QIODevice& out, int& count) {
             if (const QByteArray wedding = date(18, 19, 20); !wedding.isEmpty()) writer.property("ANNIVERSARY", wedding);
             writer.property("RELATED", cardUidBytes(*spouse), "TYPE=spouse");
         }
-        if (!bytes(13).isEmpty()) writer.start("NOTE").text(bytes(13)).done();
+        writeNoteProperties(writer, notes);
         if (cards.hasPhoto(id)) {
             writer.flush();
             cards.photoHere();

@@ -227,6 +227,63 @@ TEST_F(CardPropertiesTest, NoPropertyOfAnyTestCardGoesNowhere) {
     use(first);
 }
 
+// A card in, and out again: each value the import put into Notes goes out
+// as a property, not as note text, and an import of the export gives back
+// every row as it was.
+TEST_F(CardPropertiesTest, LabelledLinesGoBackOutAsTheirProperties) {
+    QStringList own;
+    for (const QString& name : cardFiles())
+        if (name.contains(QLatin1String("Own"))) own << name;
+    ASSERT_EQ(own.size(), 8);
+    for (const QString& name : own) exchange::importContacts(*first.db, cards(name));
+    QTemporaryDir scratch;
+    const QString out = scratch.filePath("out.vcf");
+    ASSERT_EQ(exchange::exportContacts(*first.db, out).failure, platform::BackupFailure::None);
+
+    QHash<QString, VCard> exported;  // by "last;first"
+    for (const VCard& card : readCards(out)) {
+        const QStringList n = card.first(QStringLiteral("N"))->components();
+        exported.insert(n.value(0) + ';' + n.value(1), card);
+    }
+    for (const QString& name : own)
+        for (const VCard& card : readCards(cards(name))) {
+            const QStringList n = card.first(QStringLiteral("N"))->components();
+            ASSERT_TRUE(exported.contains(n.value(0) + ';' + n.value(1))) << name.toStdString();
+            const VCard& back = exported[n.value(0) + ';' + n.value(1)];
+            QStringList properties, note;
+            for (const VCardProperty& p : back.properties)
+                (p.name == QLatin1String("NOTE") ? note : properties) << p.text() << p.components().join('\n');
+            for (const VCardProperty& p : card.properties) {
+                if (!personal(card, p)) continue;
+                for (const QString& piece : pieces(p)) {
+                    EXPECT_TRUE(found(piece, properties.join('\n')))
+                        << name.toStdString() << ": " << p.name.toStdString() << " " << piece.toStdString();
+                    EXPECT_FALSE(note.join('\n').contains(piece))
+                        << name.toStdString() << ": " << piece.toStdString() << " went out as note text";
+                }
+            }
+        }
+
+    Book second;
+    use(second);
+    exchange::importContacts(*second.db, out);
+    const char* rows = "SELECT FirstName, LastName, Street, SecondAddress, City, Province, Country, Postal, Phone, Mobile, "
+                       "Email, Business, Notes, BirthMonth, BirthDate, BirthYear, Gender FROM People ORDER BY PeopleID";
+    const auto text = [&](Book& book) {
+        QStringList out;
+        for (const QVariantList& row : book.db->rows(rows)) {
+            QStringList cells;
+            for (const QVariant& cell : row) cells << cell.toString();
+            out << cells.join('|');
+        }
+        return out;
+    };
+    const QStringList before = text(first), after = text(second);
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) EXPECT_EQ(after[i].toStdString(), before[i].toStdString());
+    use(first);
+}
+
 // The note's lines that are no property's stay the note; those that are
 // become their properties, with their kinds and labels.
 TEST(NotesOut, TurnsLabelledLinesIntoProperties) {
