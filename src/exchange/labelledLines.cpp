@@ -219,9 +219,10 @@ QString escaped(const QString& text) { return platform::exchange::vcardEscaped(t
 
 // A line's kind split into TYPE words (small letters) and a label (any other).
 void typesAndLabel(const QString& kind, QByteArray& params, QString& label) {
+    static const QRegularExpression typeWord(QStringLiteral("^[a-z0-9-]+$"));
     QStringList types, labels;
     for (const QString& w : kind.split(QStringLiteral(", "), Qt::SkipEmptyParts))
-        (w == w.toLower() && !w.contains(QLatin1Char(' ')) ? types : labels).append(w);
+        (typeWord.match(w).hasMatch() ? types : labels).append(w);
     if (!types.isEmpty()) params = "TYPE=" + types.join(QLatin1Char(',')).toUtf8();
     label = appleLabel(labels.join(QLatin1Char(' ')));
 }
@@ -270,7 +271,9 @@ NotesOut propertiesOfNotes(const QString& notes) {
         if (label == QLatin1String("Other") && noKind) {
             static const QRegularExpression other(QStringLiteral("^([A-Za-z0-9-]+): (.*)$"));
             const auto o = other.match(value);
-            if (!o.hasMatch()) {
+            // A card's frame and identity are the export's own: such a line stays in the note.
+            static const QStringList frame = {"BEGIN", "END"};
+            if (!o.hasMatch() || frame.contains(o.captured(1).toUpper()) || cardOnlyProperties().contains(o.captured(1).toUpper())) {
                 rest.append(raw);
                 continue;
             }
@@ -301,8 +304,8 @@ NotesOut propertiesOfNotes(const QString& notes) {
             plain("IMPP");
             if (messagingProperties().contains(QStringLiteral("X-") + kind.toUpper()))
                 p.name = "X-" + kind.toUpper().toUtf8();
-            else if (!noKind)
-                p.params = "X-SERVICE-TYPE=" + escaped(kind).toUtf8();
+            else if (static const QRegularExpression service(QStringLiteral("^[A-Za-z0-9 ._-]+$")); service.match(kind).hasMatch())
+                p.params = "X-SERVICE-TYPE=\"" + kind.toUtf8() + '"';
         } else if (label == QLatin1String("Categories") && noKind) {
             QStringList each;
             for (const QString& c : value.split(QStringLiteral(", "))) each.append(escaped(c));

@@ -290,8 +290,10 @@ TEST(NotesOut, TurnsLabelledLinesIntoProperties) {
     const exchange::NotesOut out = exchange::propertiesOfNotes(QStringLiteral(
         "Likes tea, not coffee\nPhone (work, fax): 0113 222223\nE-mail: b@example.org\nRelated (child): Tom\n"
         "Web (HomePage): https://x.example\nOther: X-SIP: sip:a@b\nFull name: 田中 雪\nBirthday: 1850-02-03\n"
-        "Name prefix: Dr.\nAddress (work): 1 Road, Leeds\nNo label here: but a colon"));
-    EXPECT_EQ(out.note, "Likes tea, not coffee\nNo label here: but a colon");
+        "Name prefix: Dr.\nAddress (work): 1 Road, Leeds\nNo label here: but a colon\nOther: END: VCARD\n"
+        "Other: UID: x\nPhone (home;x=y): 1\nMessaging (a:b): c"));
+    // Nothing a note says can end the card, give it a second identity or break its parameters.
+    EXPECT_EQ(out.note, "Likes tea, not coffee\nNo label here: but a colon\nOther: END: VCARD\nOther: UID: x");
     EXPECT_EQ(out.fullName, QStringLiteral("田中 雪"));
     EXPECT_EQ(out.birthday, "1850-02-03");
     EXPECT_EQ(out.prefix, "Dr.");
@@ -300,7 +302,8 @@ TEST(NotesOut, TurnsLabelledLinesIntoProperties) {
         written << QString::fromUtf8(p.name) + '|' + QString::fromUtf8(p.params) + '|' + p.value + '|' + p.label;
     EXPECT_EQ(written, QStringList({"TEL|TYPE=work,fax|0113 222223|", "EMAIL||b@example.org|",
                                     "X-ABRELATEDNAMES||Tom|_$!<Child>!$_", "URL||https://x.example|_$!<HomePage>!$_",
-                                    "X-SIP||sip:a@b|", "ADR|TYPE=work|;;1 Road\\, Leeds;;;;|"}));
+                                    "X-SIP||sip:a@b|", "ADR|TYPE=work|;;1 Road\\, Leeds;;;;|", "TEL||1|home;x=y",
+                                    "IMPP||c|"}));
 }
 
 }  // namespace
