@@ -1,6 +1,7 @@
 #include "contactsExchange.h"
 
 #include "anniversaries/couples.h"
+#include "exchange/labelledLines.h"
 #include "platform/core/clock.h"
 #include "platform/core/userFile.h"
 #include "platform/data/database.h"
@@ -203,16 +204,41 @@ QString telValue(const VCardProperty& p) {
 }
 
 QString typesOf(const VCard& card, const VCardProperty& p) {
-    QStringList types = p.param(QStringLiteral("TYPE"));
-    types.removeAll(QStringLiteral("PREF"));
-    types.removeAll(QStringLiteral("VOICE"));
-    types.removeAll(QStringLiteral("INTERNET"));
-    QStringList words;
-    for (const QString& t : types) words.append(t.toLower());
-    const QString label = card.labelOf(p);
-    if (!label.isEmpty()) words.append(label);
-    return words.isEmpty() ? QString() : QStringLiteral(" (") + words.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString kind = lineKind(card, p);
+    return kind.isEmpty() ? QString() : QStringLiteral(" (") + kind + QLatin1Char(')');
 }
+
+// The writers' forms of a wedding anniversary, and of a spouse.
+bool isAnniversary(const VCard& card, const VCardProperty& v) {
+    return v.name == QLatin1String("ANNIVERSARY") || v.name == QLatin1String("X-ANNIVERSARY") ||
+           v.name == QLatin1String("X-EVOLUTION-ANNIVERSARY") || v.name == QLatin1String("X-KADDRESSBOOK-X-ANNIVERSARY") ||
+           v.name == QLatin1String("X-MS-ANNIVERSARY") ||
+           (v.name == QLatin1String("X-ABDATE") && labelled(card, v, {"Anniversary"})) || isAndroidAnniversary(v);
+}
+
+bool isSpouse(const VCard& card, const VCardProperty& v) {
+    return (v.name == QLatin1String("RELATED") && v.hasType(QStringLiteral("SPOUSE"))) ||
+           v.name == QLatin1String("X-EVOLUTION-SPOUSE") || v.name == QLatin1String("X-KADDRESSBOOK-X-SPOUSESNAME") ||
+           v.name == QLatin1String("X-SPOUSE") || v.name == QLatin1String("X-MS-SPOUSE") ||
+           (v.name == QLatin1String("X-ABRELATEDNAMES") && labelled(card, v, {"Spouse", "Husband", "Wife", "Partner"})) ||
+           isAndroidSpouse(v);
+}
+
+// The text of an anniversary or a spouse (Android's within its entry).
+QString anniversaryText(const VCardProperty& v) {
+    return v.name == QLatin1String("X-ANDROID-CUSTOM") ? androidCustom(v).value : v.text().trimmed();
+}
+QString spouseText(const VCardProperty& v) { return anniversaryText(v); }
+
+std::optional<DateParts> anniversaryOf(const VCardProperty& v) {
+    return parseDate(anniversaryText(v), !v.param(QStringLiteral("X-APPLE-OMIT-YEAR")).isEmpty());
+}
+
+// The writers' gender properties, in the order they are read.
+const char* const kGenders[] = {"GENDER", "X-GENDER", "X-KADDRESSBOOK-X-GENDER", "X-WAB-GENDER", "X-SEX"};
+
+struct Person;
+bool takenByAColumn(const VCard& card, const VCardProperty& v, const Person& p);
 
 Person personOf(const VCard& card) {
     Person p;
@@ -324,7 +350,7 @@ Person personOf(const VCard& card) {
     }
 
     // Gender, or the writers' own gender properties.
-    for (const char* name : {"GENDER", "X-GENDER", "X-KADDRESSBOOK-X-GENDER", "X-WAB-GENDER", "X-SEX"}) {
+    for (const char* name : kGenders) {
         const VCardProperty* g = card.first(QLatin1String(name));
         if (!g) continue;
         p.gender = gender(g->text());
@@ -341,45 +367,46 @@ Person personOf(const VCard& card) {
         }
     }
 
-    // What has no column of its own.
-    if (const VCardProperty* org = card.first(QStringLiteral("ORG"))) note(p, QStringLiteral("Organisation"), joined(org->components()));
-    for (const VCardProperty* v : card.all(QStringLiteral("TITLE"))) note(p, QStringLiteral("Title"), v->text());
-    for (const VCardProperty* v : card.all(QStringLiteral("ROLE"))) note(p, QStringLiteral("Role"), v->text());
-    for (const VCardProperty* v : card.all(QStringLiteral("NICKNAME"))) note(p, QStringLiteral("Nickname"), v->text());
-    for (const VCardProperty* v : card.all(QStringLiteral("URL"))) note(p, QStringLiteral("Web"), v->text());
-    for (const VCardProperty& v : card.properties) {
-        static const QStringList messaging = {"IMPP", "X-JABBER", "X-AIM", "X-ICQ", "X-MSN", "X-YAHOO", "X-SKYPE",
-                                              "X-SKYPE-USERNAME", "X-GOOGLE-TALK", "X-GADUGADU", "X-GROUPWISE", "X-TWITTER"};
-        if (messaging.contains(v.name)) {
-            QString name = v.name == QLatin1String("IMPP") ? QString() : v.name.mid(2).toLower();
-            note(p, QStringLiteral("Messaging") + (name.isEmpty() ? QString() : QStringLiteral(" (") + name + QLatin1Char(')')),
-                 v.text());
-        }
-    }
-
     // The anniversary and the spouse, in the forms each writer uses.
     for (const VCardProperty& v : card.properties) {
-        const bool anniversary = v.name == QLatin1String("ANNIVERSARY") || v.name == QLatin1String("X-ANNIVERSARY") ||
-                                 v.name == QLatin1String("X-EVOLUTION-ANNIVERSARY") ||
-                                 v.name == QLatin1String("X-KADDRESSBOOK-X-ANNIVERSARY") ||
-                                 v.name == QLatin1String("X-MS-ANNIVERSARY") ||
-                                 (v.name == QLatin1String("X-ABDATE") && labelled(card, v, {"Anniversary"}));
-        if (anniversary && !p.anniversary) {
-            p.anniversaryText = v.text();
-            p.anniversary = parseDate(v.text(), !v.param(QStringLiteral("X-APPLE-OMIT-YEAR")).isEmpty());
+        if (isAnniversary(card, v) && !p.anniversary) {
+            p.anniversaryText = anniversaryText(v);
+            p.anniversary = anniversaryOf(v);
             if (!p.anniversary) p.anniversary = DateParts{};
         }
-        const bool spouse = (v.name == QLatin1String("RELATED") && v.hasType(QStringLiteral("SPOUSE"))) ||
-                            v.name == QLatin1String("X-EVOLUTION-SPOUSE") ||
-                            v.name == QLatin1String("X-KADDRESSBOOK-X-SPOUSESNAME") ||
-                            v.name == QLatin1String("X-SPOUSE") || v.name == QLatin1String("X-MS-SPOUSE") ||
-                            (v.name == QLatin1String("X-ABRELATEDNAMES") &&
-                             labelled(card, v, {"Spouse", "Husband", "Wife", "Partner"}));
-        if (spouse && !v.text().trimmed().isEmpty()) p.spouses.append(v.text().trimmed());
+        if (isSpouse(card, v) && !spouseText(v).isEmpty()) p.spouses.append(spouseText(v));
     }
 
+    // An anniversary with no spouse makes no couple: it is kept in Notes.
+    if (p.anniversary && p.spouses.isEmpty()) note(p, QStringLiteral("Anniversary"), p.anniversaryText);
+
+    // What has no column of its own, each property by its rule.
+    p.notes += linesForTheRest(card, [&](const VCardProperty& v) { return takenByAColumn(card, v, p); });
     p.notes = ownNotes + p.notes;
     return p;
+}
+
+// Whether a property went onto a column of People (or the couple, or a line
+// personOf writes itself): the name, the addresses, phones, e-mail
+// addresses, photos and notes, the first birthday, gender and anniversary
+// (and the same value again in another writer's form), and every spouse.
+bool takenByAColumn(const VCard& card, const VCardProperty& v, const Person& p) {
+    for (const char* always : {"ADR", "TEL", "EMAIL", "NOTE", "PHOTO"})
+        if (v.name == QLatin1String(always)) return true;
+    if (v.name == QLatin1String("N") || v.name == QLatin1String("BDAY")) return &v == card.first(v.name);
+    if (isSpouse(card, v)) return true;
+    if (isAnniversary(card, v)) {
+        const auto date = anniversaryOf(v);
+        return anniversaryText(v) == p.anniversaryText ||
+               (date && p.anniversary && writtenDate(*date) == writtenDate(*p.anniversary));
+    }
+    const VCardProperty* firstGender = nullptr;
+    for (const char* name : kGenders)
+        if ((firstGender = card.first(QLatin1String(name)))) break;
+    for (const char* name : kGenders)
+        if (v.name == QLatin1String(name))
+            return &v == firstGender || (!p.gender.isEmpty() && gender(v.text()) == p.gender);
+    return false;
 }
 
 QString notesText(const Person& p) { return p.notes.join(QLatin1Char('\n')); }
@@ -592,15 +619,20 @@ qsizetype partnerOf(const QList<Taken>& taken, qsizetype i, const QHash<QString,
     return partner;
 }
 
-// A spouse named, but not in this import naming back: the name is kept in
-// the person's Notes.
-void keepSpouseInNotes(platform::Database& db, Taken& a, ImportSummary& summary) {
+// A spouse and an anniversary that make no couple: kept in the person's
+// Notes, where the import added the person.
+void keepCoupleInNotes(platform::Database& db, Taken& a) {
     const QString text = QStringLiteral("Spouse: ") + a.spouses.join(QStringLiteral(", ")) +
                          (a.anniversary ? QStringLiteral("\nAnniversary: ") + a.anniversaryText : QString());
     if (a.added) {
         a.notes = a.notes.isEmpty() ? text : a.notes + QLatin1Char('\n') + text;
         db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {a.notes, a.peopleId});
     }
+}
+
+// A spouse named, but not in this import naming back.
+void keepSpouseInNotes(platform::Database& db, Taken& a, ImportSummary& summary) {
+    keepCoupleInNotes(db, a);
     summary.couplesNotMade.append(
         QStringLiteral("%1 and %2: %2 is not in the file naming %1 back").arg(shownName(a), a.spouses.first()));
 }
@@ -669,6 +701,8 @@ void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& sum
         done[partner] = true;
         const CoupleOf couple = coupleOf(db, a, taken[partner], coupled);
         if (!couple.whyNot.isEmpty()) {
+            keepCoupleInNotes(db, a);
+            keepCoupleInNotes(db, taken[partner]);
             summary.couplesNotMade.append(shownName(a) + QStringLiteral(" and ") + shownName(taken[partner]) +
                                           QStringLiteral(": ") + couple.whyNot);
             continue;
@@ -839,6 +873,22 @@ private:
     QThreadPool m_pool;
 };
 
+// The properties a person's Notes hold as labelled lines, then the rest of
+// the note; a property with an Apple label goes in a group of its own.
+void writeNoteProperties(platform::exchange::VCardWriter& writer, const NotesOut& notes) {
+    int group = 0;
+    for (const NoteProperty& p : notes.properties) {
+        if (p.label.isEmpty()) {
+            writer.property(p.name, p.value.toUtf8(), p.params);
+            continue;
+        }
+        const QByteArray item = "item" + QByteArray::number(++group) + '.';
+        writer.property(item + p.name, p.value.toUtf8(), p.params);
+        writer.start(item + "X-ABLabel").text(p.label.toUtf8()).done();
+    }
+    if (!notes.note.isEmpty()) writer.start("NOTE").text(notes.note.toUtf8()).done();
+}
+
 // Writes every person as a card; false where the database could not be read.
 bool writeCards(platform::Database& db, QIODevice& out, int& count) {
     CardsInOrder cards(out);
@@ -857,12 +907,18 @@ bool writeCards(platform::Database& db, QIODevice& out, int& count) {
     auto date = [&](int month, int day, int year) { return writtenDate(bytes(month), bytes(day), bytes(year)); };
     while (people.step()) {
         const qint64 id = people.integer(0);
+        const NotesOut notes = propertiesOfNotes(QString::fromUtf8(bytes(13)));
         writer.begin();
         writer.property("UID", cardUidBytes(id));
-        writer.start("FN").text(bytes(1));
-        if (!bytes(1).isEmpty() && !bytes(2).isEmpty()) writer.raw(" ");
-        writer.text(bytes(2)).done();
-        writer.start("N").text(bytes(2)).raw(";").text(bytes(1)).raw(";;;").done();
+        if (!notes.fullName.isEmpty()) {
+            writer.start("FN").text(notes.fullName.toUtf8()).done();
+        } else {
+            writer.start("FN").text(bytes(1));
+            if (!bytes(1).isEmpty() && !bytes(2).isEmpty()) writer.raw(" ");
+            writer.text(bytes(2)).done();
+        }
+        writer.start("N").text(bytes(2)).raw(";").text(bytes(1)).raw(";").text(notes.otherNames.toUtf8()).raw(";")
+            .text(notes.prefix.toUtf8()).raw(";").text(notes.suffix.toUtf8()).done();
         bool address = false;
         for (int c = 3; c <= 8; ++c) address = address || !bytes(c).trimmed().isEmpty();
         if (address) {
@@ -874,7 +930,10 @@ bool writeCards(platform::Database& db, QIODevice& out, int& count) {
         if (!bytes(11).isEmpty()) writer.start("TEL", "TYPE=work").text(bytes(11)).done();
         if (!bytes(9).isEmpty()) writer.start("TEL", "TYPE=home").text(bytes(9)).done();
         if (!bytes(12).isEmpty()) writer.start("EMAIL").text(bytes(12)).done();
-        if (const QByteArray birthday = date(14, 15, 16); !birthday.isEmpty()) writer.property("BDAY", birthday);
+        if (!notes.birthday.isEmpty())
+            writer.start("BDAY").text(notes.birthday.toUtf8()).done();
+        else if (const QByteArray birthday = date(14, 15, 16); !birthday.isEmpty())
+            writer.property("BDAY", birthday);
         if (bytes(17) == "Female")
             writer.property("GENDER", "F");
         else if (bytes(17) == "Male")
@@ -883,7 +942,7 @@ bool writeCards(platform::Database& db, QIODevice& out, int& count) {
             if (const QByteArray wedding = date(18, 19, 20); !wedding.isEmpty()) writer.property("ANNIVERSARY", wedding);
             writer.property("RELATED", cardUidBytes(*spouse), "TYPE=spouse");
         }
-        if (!bytes(13).isEmpty()) writer.start("NOTE").text(bytes(13)).done();
+        writeNoteProperties(writer, notes);
         if (cards.hasPhoto(id)) {
             writer.flush();
             cards.photoHere();

@@ -273,8 +273,11 @@ TEST_F(ContactsExchangeTest, APhotoOfAnImportKilledBeforeItsCommitIsRemovedByThe
 
 TEST_F(ContactsExchangeTest, ARoundTripGivesBackEveryPersonFieldPhotoAndCouple) {
     // Everything, from every writer's cards, then a few rows as the editors write them.
+    // A couple the cards could not make (no gender on them) is kept in both
+    // partners' Notes, goes out again, and again is not made.
+    QStringList notMade;
     for (const char* file : {"android21.vcf", "evolution30.vcf", "apple30.vcf", "kde30.vcf", "thunderbird40.vcf"})
-        exchange::importContacts(*db, cards(file));
+        notMade += exchange::importContacts(*db, cards(file)).couplesNotMade;
     folder.addPerson("Semi;colon", "Back\\slash, comma", {{"Notes", "Two\r\nlines; and, more"}, {"BirthMonth", "May"}});
     folder.addPerson("Year", "Only", {{"BirthYear", "1999"}, {"Gender", "Male"}});
     const QString out = scratch.filePath("out.vcf");
@@ -287,7 +290,8 @@ TEST_F(ContactsExchangeTest, ARoundTripGivesBackEveryPersonFieldPhotoAndCouple) 
     QDir(second.path()).mkpath("PeoplePics");
     auto db2 = second.open();
     const auto summary = exchange::importContacts(*db2, out);
-    EXPECT_TRUE(summary.unreadable.isEmpty() && summary.couplesNotMade.isEmpty()) << summary.text(out).toStdString();
+    EXPECT_TRUE(summary.unreadable.isEmpty()) << summary.text(out).toStdString();
+    EXPECT_EQ(summary.couplesNotMade, notMade);
     const char* columns =
         "SELECT FirstName, LastName, Street, SecondAddress, City, Province, Country, Postal, Phone, Mobile, Email, "
         "Business, Notes, BirthMonth, BirthDate, BirthYear, AnnMonth, AnnDate, AnnYear, Gender FROM People ";

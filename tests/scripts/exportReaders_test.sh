@@ -60,13 +60,15 @@ sqlite3 -separator '|' "$db" \
           COALESCE(Email,''), COALESCE(BirthMonth,''), COALESCE(BirthDate,'') FROM People" |
 while IFS='|' read -r first last phone mobile business email month day; do
   name="$first${last:+ $last}"
-  grep -qF "$name" "$work/list.txt" || fail "khard does not list $name"
+  # The name as khard shows it, its other parts (a middle name, a title) between.
+  listed() { grep -F -- "$first" "$1" | grep -qF -- "$last"; }
+  listed "$work/list.txt" || fail "khard does not list $name"
   for number in "$phone" "$mobile" "$business"; do
     [ -z "$number" ] || grep -qF "$number" "$work/phone.txt" || fail "khard does not show $name's phone $number"
   done
   [ -z "$email" ] || grep -qF "$email" "$work/email.txt" || fail "khard does not show $name's e-mail $email"
   if [ -n "$month" ] && [ -n "$day" ]; then
-    grep -F "$name" "$work/birthdays.txt" >/dev/null || fail "khard does not show $name's birthday"
+    listed "$work/birthdays.txt" || fail "khard does not show $name's birthday"
   fi
 done
 echo "ok"

@@ -1,0 +1,349 @@
+#include "labelledLines.h"
+
+#include "platform/exchange/vcard.h"
+
+#include <QRegularExpression>
+
+namespace exchange {
+
+using platform::exchange::VCard;
+using platform::exchange::VCardProperty;
+
+const QStringList& cardOnlyProperties() {
+    // The format and maker of the card, its revision and identity, Apple's
+    // address format and how a program files, sorts or shows the card; what
+    // kind of card it is, and a group's members (a group is not a person).
+    static const QStringList names = {
+        "VERSION", "PRODID", "REV", "UID", "LABEL", "X-ABUID", "X-ABADR", "X-EVOLUTION-FILE-AS", "X-ABSHOWAS",
+        "SORT-STRING", "PROFILE", "NAME", "SOURCE", "CLIENTPIDMAP", "KIND", "X-ADDRESSBOOKSERVER-KIND",
+        "MEMBER", "X-ADDRESSBOOKSERVER-MEMBER"};
+    return names;
+}
+
+bool describesTheCard(const VCardProperty& property) { return cardOnlyProperties().contains(property.name); }
+
+AndroidCustom androidCustom(const VCardProperty& property) {
+    AndroidCustom out;
+    if (property.name != QLatin1String("X-ANDROID-CUSTOM")) return out;
+    const QStringList parts = property.components();
+    QString kind = parts.value(0).trimmed();
+    if (kind.startsWith(QLatin1String("vnd.android.cursor.item/"))) kind = kind.mid(24);
+    out.kind = kind;
+    out.value = parts.value(1).trimmed();
+    bool number = false;
+    const int type = parts.value(2).trimmed().toInt(&number);
+    out.type = number ? type : -1;
+    out.label = parts.value(3).trimmed();
+    return out;
+}
+
+bool isAndroidSpouse(const VCardProperty& property) {
+    const AndroidCustom a = androidCustom(property);
+    return a.kind == QLatin1String("relation") && a.type == 14;
+}
+
+bool isAndroidAnniversary(const VCardProperty& property) {
+    const AndroidCustom a = androidCustom(property);
+    return a.kind == QLatin1String("contact_event") && a.type == 1;
+}
+
+QString lineKind(const VCard& card, const VCardProperty& p) {
+    QStringList words;
+    for (const QString& t : p.param(QStringLiteral("TYPE")))
+        if (t != QLatin1String("PREF") && t != QLatin1String("INTERNET") && t != QLatin1String("VOICE"))
+            words.append(t.toLower());
+    const QString label = card.labelOf(p);
+    if (!label.isEmpty()) words.append(label);
+    return words.join(QStringLiteral(", "));
+}
+
+
+namespace {
+
+// Android's relation types, by number.
+QString androidRelation(const AndroidCustom& a) {
+    static const char* const names[] = {nullptr,  "assistant", "brother",  "child",       "domestic partner",
+                                        "father", "friend",    "manager",  "mother",      "parent",
+                                        "partner", "referred by", "relative", "sister",  "spouse"};
+    if (a.type > 0 && a.type < int(std::size(names))) return QLatin1String(names[a.type]);
+    return a.label.toLower();
+}
+
+// Android's event types, by number.
+QString androidEvent(const AndroidCustom& a) {
+    switch (a.type) {
+    case 1: return QStringLiteral("anniversary");
+    case 2: return QStringLiteral("other");
+    case 3: return QStringLiteral("birthday");
+    default: return a.label.toLower();
+    }
+}
+
+QString withKind(const QString& label, const QString& kind) {
+    return kind.isEmpty() ? label : label + QStringLiteral(" (") + kind + QLatin1Char(')');
+}
+
+QString line(const QString& label, const QString& value) {
+    const QString v = value.trimmed();
+    return v.isEmpty() ? QString() : label + QStringLiteral(": ") + v;
+}
+
+QString joinedParts(const QStringList& parts) {
+    QStringList kept;
+    for (const QString& part : parts)
+        if (!part.trimmed().isEmpty()) kept.append(part.trimmed());
+    return kept.join(QStringLiteral(", "));
+}
+
+// Messaging addresses in each writer's own property: the service they name.
+const QStringList& messagingProperties() {
+    static const QStringList services = {"X-JABBER", "X-AIM",    "X-ICQ",     "X-MSN",        "X-YAHOO",
+                                         "X-SKYPE",  "X-SKYPE-USERNAME", "X-GOOGLE-TALK", "X-GTALK",
+                                         "X-GADUGADU", "X-GROUPWISE", "X-TWITTER", "X-QQ"};
+    return services;
+}
+
+bool messaging(const QString& name, QString& service) {
+    if (messagingProperties().contains(name)) {
+        service = name.mid(2).toLower();
+        return true;
+    }
+    service.clear();
+    return name == QLatin1String("IMPP") || name == QLatin1String("X-MS-IMADDRESS") ||
+           name == QLatin1String("X-KADDRESSBOOK-X-IMADDRESS");
+}
+
+// Whether the full name says no more than the name's parts: every word of
+// it is one of theirs, in any order, with or without spaces between (王芳
+// for 王;芳).
+bool fullNameSaysNoMore(const QString& fullName, const QStringList& nameParts) {
+    QString rest = fullName.toCaseFolded();
+    QStringList words;
+    for (const QString& part : nameParts)
+        for (const QString& w : part.toCaseFolded().split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts))
+            words.append(w);
+    std::sort(words.begin(), words.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& w : words) rest.replace(w, QStringLiteral(" "));
+    static const QRegularExpression separators(QStringLiteral("[\\s,.]"));
+    return rest.remove(separators).isEmpty();
+}
+
+// The labelled line of a property by its own rule; empty where it has none.
+QString ownLine(const VCard& card, const VCardProperty& p) {
+    const QString& n = p.name;
+    QString service;
+    if (n == QLatin1String("NICKNAME")) return line(QStringLiteral("Nickname"), p.text());
+    if (n == QLatin1String("ORG")) return line(QStringLiteral("Organisation"), joinedParts(p.components()));
+    if (n == QLatin1String("TITLE")) return line(QStringLiteral("Title"), p.text());
+    if (n == QLatin1String("ROLE")) return line(QStringLiteral("Role"), p.text());
+    if (n == QLatin1String("URL")) return line(withKind(QStringLiteral("Web"), lineKind(card, p)), p.text());
+    if (n == QLatin1String("X-EVOLUTION-BLOG-URL") || n == QLatin1String("X-KADDRESSBOOK-BLOGFEED"))
+        return line(QStringLiteral("Web (blog)"), p.text());
+    if (messaging(n, service)) {
+        if (service.isEmpty()) service = p.param(QStringLiteral("X-SERVICE-TYPE")).value(0).toLower();
+        return line(withKind(QStringLiteral("Messaging"), service), p.text());
+    }
+    if (n == QLatin1String("CATEGORIES")) return line(QStringLiteral("Categories"), joinedParts(p.text().split(QLatin1Char(','))));
+    if (n == QLatin1String("X-ABRELATEDNAMES"))
+        return line(withKind(QStringLiteral("Related"), card.labelOf(p).toLower()), p.text());
+    if (n == QLatin1String("RELATED")) return line(withKind(QStringLiteral("Related"), lineKind(card, p)), p.text());
+    if (n == QLatin1String("X-ABDATE")) return line(withKind(QStringLiteral("Date"), card.labelOf(p).toLower()), p.text());
+    for (const char* manager : {"X-MS-MANAGER", "X-EVOLUTION-MANAGER", "X-KADDRESSBOOK-X-MANAGERSNAME", "X-MANAGER"})
+        if (n == QLatin1String(manager)) return line(QStringLiteral("Related (manager)"), p.text());
+    for (const char* assistant : {"X-MS-ASSISTANT", "X-EVOLUTION-ASSISTANT", "X-KADDRESSBOOK-X-ASSISTANTSNAME", "X-ASSISTANT"})
+        if (n == QLatin1String(assistant)) return line(QStringLiteral("Related (assistant)"), p.text());
+    if (n == QLatin1String("X-KADDRESSBOOK-X-PROFESSION") || n == QLatin1String("X-PROFESSION"))
+        return line(QStringLiteral("Profession"), p.text());
+    if (n == QLatin1String("X-SOCIALPROFILE"))
+        return line(withKind(QStringLiteral("Social profile"), lineKind(card, p)), p.text());
+    if (n.startsWith(QLatin1String("X-PHONETIC-"))) {
+        QString what = n.mid(11).toLower().replace(QLatin1Char('-'), QLatin1Char(' '));
+        return line(QStringLiteral("Phonetic ") + what, p.text());
+    }
+    static const QRegularExpression custom(QStringLiteral("^X-CUSTOM(\\d+)$"));
+    if (const auto m = custom.match(n); m.hasMatch()) return line(QStringLiteral("Custom ") + m.captured(1), p.text());
+    if (n == QLatin1String("X-ANDROID-CUSTOM")) {
+        const AndroidCustom a = androidCustom(p);
+        if (a.kind == QLatin1String("nickname")) return line(QStringLiteral("Nickname"), a.value);
+        if (a.kind == QLatin1String("relation")) return line(withKind(QStringLiteral("Related"), androidRelation(a)), a.value);
+        if (a.kind == QLatin1String("contact_event")) return line(withKind(QStringLiteral("Date"), androidEvent(a)), a.value);
+    }
+    return {};
+}
+
+}  // namespace
+
+QStringList linesForTheRest(const VCard& card, const std::function<bool(const VCardProperty&)>& takenByAColumn) {
+    QStringList lines;
+    const VCardProperty* fullName = card.first(QStringLiteral("FN"));
+    const VCardProperty* name = card.first(QStringLiteral("N"));
+    for (const VCardProperty& p : card.properties) {
+        if (describesTheCard(p) || takenByAColumn(p)) continue;
+        if (&p == fullName) {
+            // A card with no name parts takes its name from FN.
+            const QStringList parts = name ? name->components() : QStringList();
+            if (!joinedParts(parts).isEmpty() && !fullNameSaysNoMore(p.text(), parts))
+                lines.append(line(QStringLiteral("Full name"), p.text()));
+            continue;
+        }
+        if (p.name == QLatin1String("X-ABLABEL") && !p.group.isEmpty()) {
+            bool labels = false;  // Apple's label of a property of its group: read with it
+            for (const VCardProperty& other : card.properties)
+                labels = labels || (&other != &p && other.group.compare(p.group, Qt::CaseInsensitive) == 0);
+            if (labels) continue;
+        }
+        QString own = ownLine(card, p);
+        if (own.isEmpty() && !p.text().trimmed().isEmpty())
+            own = QStringLiteral("Other: ") + p.name + QStringLiteral(": ") + p.text().trimmed();
+        if (own.isEmpty() && p.data && p.data->size() > 0)
+            own = QStringLiteral("Other: %1: %2 bytes of %3, not kept").arg(p.name).arg(p.data->size())
+                      .arg(p.mediaType.isEmpty() ? QStringLiteral("data") : p.mediaType);
+        if (!own.isEmpty()) lines.append(own);
+    }
+    lines.removeAll(QString());
+    return lines;
+}
+
+namespace {
+
+// Apple's own labels, written as Apple writes them.
+QString appleLabel(const QString& label) {
+    static const QStringList own = {"Father", "Mother", "Parent", "Brother", "Sister", "Child", "Friend",
+                                    "Spouse", "Partner", "Assistant", "Manager", "Anniversary", "Other", "HomePage"};
+    QString capital = label;
+    if (!capital.isEmpty()) capital[0] = capital[0].toUpper();
+    return own.contains(capital) ? QStringLiteral("_$!<") + capital + QStringLiteral(">!$_") : label;
+}
+
+QString escaped(const QString& text) { return platform::exchange::vcardEscaped(text); }
+
+// A line's kind split into TYPE words (small letters) and a label (any other).
+void typesAndLabel(const QString& kind, QByteArray& params, QString& label) {
+    static const QRegularExpression typeWord(QStringLiteral("^[a-z0-9-]+$"));
+    QStringList types, labels;
+    for (const QString& w : kind.split(QStringLiteral(", "), Qt::SkipEmptyParts))
+        (typeWord.match(w).hasMatch() ? types : labels).append(w);
+    if (!types.isEmpty()) params = "TYPE=" + types.join(QLatin1Char(',')).toUtf8();
+    label = appleLabel(labels.join(QLatin1Char(' ')));
+}
+
+}  // namespace
+
+NotesOut propertiesOfNotes(const QString& notes) {
+    NotesOut out;
+    QStringList rest;
+    static const QRegularExpression labelled(QStringLiteral("^([A-Z][A-Za-z0-9 -]*?)(?: \\(([^()]*)\\))?: (.+)$"));
+    const QStringList lines = notes.split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        QString text = raw;
+        if (text.endsWith(QLatin1Char('\r'))) text.chop(1);
+        const auto m = labelled.match(text);
+        if (!m.hasMatch()) {
+            rest.append(raw);
+            continue;
+        }
+        const QString label = m.captured(1), kind = m.captured(2), value = m.captured(3);
+        NoteProperty p;
+        auto plain = [&](const char* name) {
+            p.name = name;
+            p.value = escaped(value);
+        };
+        auto typed = [&](const char* name) {
+            plain(name);
+            typesAndLabel(kind, p.params, p.label);
+        };
+        auto labelledBy = [&](const char* name) {
+            plain(name);
+            if (!kind.isEmpty()) p.label = appleLabel(kind);
+        };
+        const bool noKind = kind.isEmpty();
+        if (label == QLatin1String("Full name") && noKind) {
+            out.fullName = value;
+            continue;
+        }
+        if (label == QLatin1String("Birthday") && noKind) {
+            out.birthday = value;
+            continue;
+        }
+        if (label == QLatin1String("Other names") && noKind) { out.otherNames = value; continue; }
+        if (label == QLatin1String("Name prefix") && noKind) { out.prefix = value; continue; }
+        if (label == QLatin1String("Name suffix") && noKind) { out.suffix = value; continue; }
+        if (label == QLatin1String("Other") && noKind) {
+            static const QRegularExpression other(QStringLiteral("^([A-Za-z0-9-]+): (.*)$"));
+            const auto o = other.match(value);
+            // A card's frame and identity are the export's own: such a line stays in the note.
+            static const QStringList frame = {"BEGIN", "END"};
+            if (!o.hasMatch() || frame.contains(o.captured(1).toUpper()) || cardOnlyProperties().contains(o.captured(1).toUpper())) {
+                rest.append(raw);
+                continue;
+            }
+            p.name = o.captured(1).toUpper().toUtf8();
+            p.value = escaped(o.captured(2));
+        } else if (label == QLatin1String("Phone")) {
+            typed("TEL");
+        } else if (label == QLatin1String("E-mail")) {
+            typed("EMAIL");
+        } else if (label == QLatin1String("Web")) {
+            typed("URL");
+        } else if (label == QLatin1String("Address")) {
+            typed("ADR");
+            p.value = QStringLiteral(";;") + escaped(value) + QStringLiteral(";;;;");
+        } else if (label == QLatin1String("Nickname") && noKind) {
+            plain("NICKNAME");
+        } else if (label == QLatin1String("Organisation") && noKind) {
+            plain("ORG");
+        } else if (label == QLatin1String("Title") && noKind) {
+            plain("TITLE");
+        } else if (label == QLatin1String("Role") && noKind) {
+            plain("ROLE");
+        } else if (label == QLatin1String("Profession") && noKind) {
+            plain("X-KADDRESSBOOK-X-Profession");
+        } else if (label == QLatin1String("Messaging")) {
+            // A service with a property of its own goes out in it; any
+            // other as IMPP naming the service.
+            plain("IMPP");
+            if (messagingProperties().contains(QStringLiteral("X-") + kind.toUpper()))
+                p.name = "X-" + kind.toUpper().toUtf8();
+            else if (static const QRegularExpression service(QStringLiteral("^[A-Za-z0-9 ._-]+$")); service.match(kind).hasMatch())
+                p.params = "X-SERVICE-TYPE=\"" + kind.toUtf8() + '"';
+        } else if (label == QLatin1String("Categories") && noKind) {
+            QStringList each;
+            for (const QString& c : value.split(QStringLiteral(", "))) each.append(escaped(c));
+            p.name = "CATEGORIES";
+            p.value = each.join(QLatin1Char(','));
+        } else if (label == QLatin1String("Related")) {
+            labelledBy("X-ABRELATEDNAMES");
+        } else if (label == QLatin1String("Date")) {
+            labelledBy("X-ABDATE");
+        } else if (label == QLatin1String("Social profile")) {
+            typed("X-SOCIALPROFILE");
+        } else if (label.startsWith(QLatin1String("Phonetic ")) && noKind) {
+            plain("");
+            p.name = "X-PHONETIC-" + label.mid(9).toUpper().replace(QLatin1Char(' '), QLatin1Char('-')).toUtf8();
+        } else if (label.startsWith(QLatin1String("Custom ")) && noKind && label.mid(7).toInt() > 0) {
+            plain("");
+            p.name = "X-CUSTOM" + label.mid(7).toUtf8();
+        } else if (label == QLatin1String("Photo") && noKind) {
+            plain("PHOTO");
+            p.params = "VALUE=uri";
+            p.value = value;
+        } else if (label == QLatin1String("Gender") && noKind) {
+            plain("GENDER");
+        } else if (label == QLatin1String("Spouse") && noKind) {
+            for (const QString& spouse : value.split(QStringLiteral(", "), Qt::SkipEmptyParts))
+                out.properties.append({"RELATED", "TYPE=spouse;VALUE=text", escaped(spouse), {}});
+            continue;
+        } else if (label == QLatin1String("Anniversary") && noKind) {
+            plain("ANNIVERSARY");
+        } else {
+            rest.append(raw);
+            continue;
+        }
+        out.properties.append(p);
+    }
+    while (!rest.isEmpty() && rest.last().trimmed().isEmpty()) rest.removeLast();
+    out.note = rest.join(QLatin1Char('\n'));
+    return out;
+}
+
+}  // namespace exchange

@@ -1,0 +1,70 @@
+#pragma once
+// What a card holds beyond the columns of People, as labelled lines of
+// Notes, and those lines back as the card's properties on export. Every
+// property of a card goes onto a column or into a line; only the properties
+// that describe the card rather than the person are left out.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace platform::exchange {
+struct VCard;
+struct VCardProperty;
+}  // namespace platform::exchange
+
+namespace exchange {
+
+// The properties that describe the card, not the person (its format, its
+// maker, its revision, its identity, how a program files or shows it): an
+// import leaves them out. The one list of them.
+const QStringList& cardOnlyProperties();
+bool describesTheCard(const platform::exchange::VCardProperty& property);
+
+// Android's X-ANDROID-CUSTOM, decoded: its kind ("nickname", "relation",
+// "contact_event", ...), its value, its type number and its own label.
+struct AndroidCustom {
+    QString kind, value, label;
+    int type = -1;
+};
+AndroidCustom androidCustom(const platform::exchange::VCardProperty& property);
+// Whether a property is Android's spouse relation (14) or anniversary event (1).
+bool isAndroidSpouse(const platform::exchange::VCardProperty& property);
+bool isAndroidAnniversary(const platform::exchange::VCardProperty& property);
+
+// The kind a line says in brackets: the TYPE words of a property (in small
+// letters, PREF, INTERNET and VOICE left out) and its Apple label, as in
+// "Phone (work, fax)".
+QString lineKind(const platform::exchange::VCard& card, const platform::exchange::VCardProperty& property);
+
+// The labelled Notes lines of the card's properties that no column took
+// (`takenByAColumn` says which did): each by its own rule ("Nickname: …",
+// "Related (child): …", "Messaging (jabber): …"), else "Other: NAME: value".
+// A full name that says more than the name's parts is kept as "Full name: …".
+QStringList linesForTheRest(const platform::exchange::VCard& card,
+                            const std::function<bool(const platform::exchange::VCardProperty&)>& takenByAColumn);
+
+// A property to write, made from a line of Notes.
+struct NoteProperty {
+    QByteArray name;    // "EMAIL", "X-ABRELATEDNAMES"
+    QByteArray params;  // "TYPE=work", or empty
+    QString value;      // the value, escaped where it is text (structured values as they are)
+    QString label;      // Apple's X-ABLabel for the property's group, or empty
+};
+
+// A person's Notes on export: the labelled lines an import wrote go back out
+// as the properties they came from; the rest stays the note. The full name,
+// the birthday and the name's other parts said in Notes replace those the
+// columns give.
+struct NotesOut {
+    QList<NoteProperty> properties;
+    QString fullName;        // "Full name: …"
+    QString birthday;        // "Birthday: …", a date the columns keep only in part
+    QString otherNames, prefix, suffix;  // the rest of the card's N
+    QString note;            // the lines that are no property's
+};
+NotesOut propertiesOfNotes(const QString& notes);
+
+}  // namespace exchange
