@@ -376,7 +376,6 @@ Person personOf(const VCard& card) {
         }
         if (isSpouse(card, v) && !spouseText(v).isEmpty()) p.spouses.append(spouseText(v));
     }
-
     // An anniversary with no spouse makes no couple: it is kept in Notes.
     if (p.anniversary && p.spouses.isEmpty()) note(p, QStringLiteral("Anniversary"), p.anniversaryText);
 
@@ -407,6 +406,22 @@ bool takenByAColumn(const VCard& card, const VCardProperty& v, const Person& p) 
         if (v.name == QLatin1String(name))
             return &v == firstGender || (!p.gender.isEmpty() && gender(v.text()) == p.gender);
     return false;
+
+// A card of one name keeps it where the card put it; the other is filled
+// with kNameNotGiven. Returns whether one was filled.
+bool fillTheNameNotGiven(Person& p) {
+    QString& missing = p.first.isEmpty() ? p.first : p.last;
+    if (!missing.isEmpty()) return false;
+    missing = QLatin1String(kNameNotGiven);
+    return true;
+}
+
+// What a card of a kind other than a person stands for, as the summary says it.
+QString kindSaid(const QString& kind) {
+    if (kind == QLatin1String("group")) return QStringLiteral("a group");
+    if (kind == QLatin1String("org")) return QStringLiteral("an organisation");
+    if (kind == QLatin1String("location")) return QStringLiteral("a place");
+    return QStringLiteral("a card of kind ") + kind;
 }
 
 QString notesText(const Person& p) { return p.notes.join(QLatin1Char('\n')); }
@@ -630,19 +645,20 @@ void keepCoupleInNotes(platform::Database& db, Taken& a) {
     }
 }
 
-// A spouse named, but not in this import naming back.
-void keepSpouseInNotes(platform::Database& db, Taken& a, ImportSummary& summary) {
-    keepCoupleInNotes(db, a);
-    summary.couplesNotMade.append(
-        QStringLiteral("%1 and %2: %2 is not in the file naming %1 back").arg(shownName(a), a.spouses.first()));
+// Whether either is in a couple: made by this import, or in the book already.
+bool inACouple(platform::Database& db, const Taken& a, const Taken& b, const QSet<qint64>& coupled) {
+    if (coupled.contains(a.peopleId) || coupled.contains(b.peopleId)) return true;
+    if (a.added && b.added) return false;
+    return !db.rows("SELECT 1 FROM Ann WHERE Spouse1ID IN (?, ?) OR Spouse2ID IN (?, ?)",
+                    {a.peopleId, b.peopleId, a.peopleId, b.peopleId})
+                .isEmpty();
 }
 
-// Whether either is in a couple: made by this import, or in the book already.
-bool inACouple(platform::Database& db, const Taken& wife, const Taken& husband, const QSet<qint64>& coupled) {
-    if (coupled.contains(wife.peopleId) || coupled.contains(husband.peopleId)) return true;
-    if (wife.added && husband.added) return false;
-    return !db.rows("SELECT 1 FROM Ann WHERE Spouse1ID IN (?, ?) OR Spouse2ID IN (?, ?)",
-                    {wife.peopleId, husband.peopleId, wife.peopleId, husband.peopleId})
+// Whether the book holds the two as a couple already (a file imported again).
+bool coupleInTheBook(platform::Database& db, const Taken& a, const Taken& b) {
+    if (a.added || b.added) return false;
+    return !db.rows("SELECT 1 FROM Ann WHERE (Spouse1ID = ? AND Spouse2ID = ?) OR (Spouse1ID = ? AND Spouse2ID = ?)",
+                    {a.peopleId, b.peopleId, b.peopleId, a.peopleId})
                 .isEmpty();
 }
 
@@ -651,43 +667,78 @@ struct CoupleOf {
     const Taken* wife = nullptr;
     const Taken* husband = nullptr;
     DateParts wedding;
-    QString whyNot;  // empty where the couple is made
+    bool inTheBook = false;  // the book holds them as a couple already
+    bool noGender = false;   // all is there but a gender to tell the wife from the husband
+    QString whyNot;          // empty where the couple is made (or asked about)
 };
 
 CoupleOf coupleOf(platform::Database& db, const Taken& a, const Taken& b, const QSet<qint64>& coupled) {
     CoupleOf c;
-    c.wife = a.gender == QLatin1String("Female") ? &a : b.gender == QLatin1String("Female") ? &b : nullptr;
-    c.husband = a.gender == QLatin1String("Male") ? &a : b.gender == QLatin1String("Male") ? &b : nullptr;
+    if (coupleInTheBook(db, a, b)) {
+        c.inTheBook = true;
+        return c;
+    }
+    const auto female = [](const Taken& t) { return t.gender == QLatin1String("Female"); };
+    const auto male = [](const Taken& t) { return t.gender == QLatin1String("Male"); };
+    c.wife = female(a) ? &a : female(b) ? &b : nullptr;
+    c.husband = male(a) ? &a : male(b) ? &b : nullptr;
     const std::optional<DateParts> date = a.anniversary ? a.anniversary : b.anniversary;
     if (a.anniversary && b.anniversary && writtenDate(*a.anniversary) != writtenDate(*b.anniversary))
         c.whyNot = QStringLiteral("their cards give different wedding dates");
     else if (!date)
         c.whyNot = QStringLiteral("no wedding date is given");
-    else if (!c.wife || !c.husband || c.wife == c.husband)
-        c.whyNot = QStringLiteral("a couple is a wife and a husband (Female and Male)");
-    else if (inACouple(db, *c.wife, *c.husband, coupled))
+    else if (inACouple(db, a, b, coupled))
         c.whyNot = QStringLiteral("one of them is already in a couple");
     if (!c.whyNot.isEmpty()) return c;
     bool leftOut = false;
     c.wedding = acceptedDate(*date, leftOut);
-    if (c.wedding.empty())
+    if (c.wedding.empty()) {
         c.whyNot = QStringLiteral("the wedding date %1 is not a date that can be kept")
                        .arg(a.anniversary ? a.anniversaryText : b.anniversaryText);
+    } else if (!c.wife || !c.husband || c.wife == c.husband) {
+        // Two of one gender are left as they are; a card without one can be told.
+        const bool sameGender = (female(a) && female(b)) || (male(a) && male(b));
+        c.noGender = !sameGender;
+        c.whyNot = QStringLiteral("a couple is a wife and a husband (Female and Male)");
+    }
     return c;
 }
 
+// A couple whose cards give no gender, waiting for the answer that tells
+// the wife from the husband.
+struct Unanswered {
+    Taken* a = nullptr;
+    Taken* b = nullptr;
+    DateParts wedding;
+};
+
 // Makes the couples the cards name both ways, each once, in batches with
 // `goOn` asked between them (Cancelled when it says no); each couple not
-// made is listed with why.
-void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& summary, const std::function<bool()>& goOn) {
+// made is listed with why, its spouse and date kept in the partners' Notes.
+// Couples that want only a gender are asked about together, once.
+void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& summary, const std::function<bool()>& goOn,
+                 const AskWifeAndHusband& ask) {
     const QHash<QString, QList<qsizetype>> index = byReference(taken);
     QList<bool> done(taken.size(), false);
     QList<anniversaries::NewCouple> batch;
     QSet<qint64> coupled;
+    QList<Unanswered> unanswered;
     auto flush = [&] {
         anniversaries::recordCouples(db, batch);
         batch.clear();
         return goOn();
+    };
+    auto notMade = [&](Taken& a, Taken& b, const QString& why) {
+        summary.couplesNotMade.append(shownName(a) + QStringLiteral(" and ") + shownName(b) + QStringLiteral(": ") + why);
+        keepCoupleInNotes(db, a);
+        keepCoupleInNotes(db, b);
+    };
+    auto made = [&](qint64 wife, qint64 husband, const DateParts& wedding) {
+        coupled.insert(wife);
+        coupled.insert(husband);
+        batch.append({wife, husband, {wedding.month, wedding.day, wedding.year}});
+        ++summary.couplesMade;
+        if (batch.size() >= kCouplesInABatch && !flush()) throw Cancelled{};
     };
     for (qsizetype i = 0; i < taken.size(); ++i) {
         Taken& a = taken[i];
@@ -695,24 +746,47 @@ void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& sum
         const qsizetype partner = partnerOf(taken, i, index, done);
         done[i] = true;
         if (partner < 0) {
-            keepSpouseInNotes(db, a, summary);
+            summary.couplesNotMade.append(
+                QStringLiteral("%1 and %2: %2 is not in the file naming %1 back").arg(shownName(a), a.spouses.first()));
+            keepCoupleInNotes(db, a);
             continue;
         }
         done[partner] = true;
-        const CoupleOf couple = coupleOf(db, a, taken[partner], coupled);
-        if (!couple.whyNot.isEmpty()) {
-            keepCoupleInNotes(db, a);
-            keepCoupleInNotes(db, taken[partner]);
-            summary.couplesNotMade.append(shownName(a) + QStringLiteral(" and ") + shownName(taken[partner]) +
-                                          QStringLiteral(": ") + couple.whyNot);
-            continue;
+        Taken& b = taken[partner];
+        const CoupleOf couple = coupleOf(db, a, b, coupled);
+        if (couple.inTheBook) {
+            ++summary.couplesAlreadyThere;
+        } else if (couple.noGender) {
+            // Kept from other couples of this import while the question waits.
+            coupled.insert(a.peopleId);
+            coupled.insert(b.peopleId);
+            unanswered.append({&a, &b, couple.wedding});
+        } else if (!couple.whyNot.isEmpty()) {
+            notMade(a, b, couple.whyNot);
+        } else {
+            made(couple.wife->peopleId, couple.husband->peopleId, couple.wedding);
         }
-        coupled.insert(couple.wife->peopleId);
-        coupled.insert(couple.husband->peopleId);
-        batch.append({couple.wife->peopleId, couple.husband->peopleId,
-                      {couple.wedding.month, couple.wedding.day, couple.wedding.year}});
-        ++summary.couplesMade;
-        if (batch.size() >= kCouplesInABatch && !flush()) throw Cancelled{};
+    }
+    if (!unanswered.isEmpty()) {
+        QList<CoupleToAsk> questions;
+        for (const Unanswered& u : unanswered) questions.append({shownName(*u.a), shownName(*u.b)});
+        const QList<CoupleAnswer> answers = ask ? ask(questions) : QList<CoupleAnswer>();
+        for (qsizetype i = 0; i < unanswered.size(); ++i) {
+            const Unanswered& u = unanswered[i];
+            const CoupleAnswer answer = answers.value(i, CoupleAnswer::LeaveAsTheyAre);
+            if (answer == CoupleAnswer::LeaveAsTheyAre) {
+                notMade(*u.a, *u.b,
+                        ask ? QStringLiteral("their cards give no gender; left as they are")
+                            : QStringLiteral("their cards give no gender; left as they are (an import in the window "
+                                             "asks which is the wife and which the husband)"));
+                continue;
+            }
+            const Taken& wife = answer == CoupleAnswer::FirstIsTheWife ? *u.a : *u.b;
+            const Taken& husband = answer == CoupleAnswer::FirstIsTheWife ? *u.b : *u.a;
+            db.exec("UPDATE People SET Gender = 'Female' WHERE PeopleID = ?", {wife.peopleId});
+            db.exec("UPDATE People SET Gender = 'Male' WHERE PeopleID = ?", {husband.peopleId});
+            made(wife.peopleId, husband.peopleId, u.wedding);
+        }
     }
     if (!flush()) throw Cancelled{};
 }
@@ -889,6 +963,10 @@ void writeNoteProperties(platform::exchange::VCardWriter& writer, const NotesOut
     if (!notes.note.isEmpty()) writer.start("NOTE").text(notes.note.toUtf8()).done();
 }
 
+// A stored name as a card gives it: the fill of a name a card did not give
+// is left out.
+QByteArrayView givenName(QByteArrayView stored) { return stored == QByteArrayView(kNameNotGiven) ? QByteArrayView() : stored; }
+
 // Writes every person as a card; false where the database could not be read.
 bool writeCards(platform::Database& db, QIODevice& out, int& count) {
     CardsInOrder cards(out);
@@ -910,14 +988,15 @@ bool writeCards(platform::Database& db, QIODevice& out, int& count) {
         const NotesOut notes = propertiesOfNotes(QString::fromUtf8(bytes(13)));
         writer.begin();
         writer.property("UID", cardUidBytes(id));
+        const QByteArrayView first = givenName(bytes(1)), last = givenName(bytes(2));
         if (!notes.fullName.isEmpty()) {
             writer.start("FN").text(notes.fullName.toUtf8()).done();
         } else {
-            writer.start("FN").text(bytes(1));
-            if (!bytes(1).isEmpty() && !bytes(2).isEmpty()) writer.raw(" ");
-            writer.text(bytes(2)).done();
+            writer.start("FN").text(first);
+            if (!first.isEmpty() && !last.isEmpty()) writer.raw(" ");
+            writer.text(last).done();
         }
-        writer.start("N").text(bytes(2)).raw(";").text(bytes(1)).raw(";").text(notes.otherNames.toUtf8()).raw(";")
+        writer.start("N").text(last).raw(";").text(first).raw(";").text(notes.otherNames.toUtf8()).raw(";")
             .text(notes.prefix.toUtf8()).raw(";").text(notes.suffix.toUtf8()).done();
         bool address = false;
         for (int c = 3; c <= 8; ++c) address = address || !bytes(c).trimmed().isEmpty();
@@ -976,6 +1055,10 @@ QString ImportSummary::text(const QString& file) const {
     lines << QStringLiteral("%1 added").arg(added == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(added));
     lines << QStringLiteral("%1 already in the book").arg(alreadyThere == 1 ? QStringLiteral("1 card") : QStringLiteral("%1 cards").arg(alreadyThere));
     lines << QStringLiteral("%1 made").arg(couplesMade == 1 ? QStringLiteral("1 couple") : QStringLiteral("%1 couples").arg(couplesMade));
+    if (couplesAlreadyThere > 0)
+        lines << QStringLiteral("%1 already in the book")
+                     .arg(couplesAlreadyThere == 1 ? QStringLiteral("1 couple")
+                                                   : QStringLiteral("%1 couples").arg(couplesAlreadyThere));
     // A heading that counts the entries ("1 card", "3 cards"), then the entries.
     const auto section = [&](const QStringList& entries, const char* one, const char* many, const char* heading) {
         if (entries.isEmpty()) return;
@@ -985,6 +1068,9 @@ QString ImportSummary::text(const QString& file) const {
         listed(lines, entries);
     };
     section(couplesNotMade, "couple", "couples", "%1 not made:");
+    const QByteArray oneNameHeading = QByteArray("%1 with one name, the other kept as \"") + kNameNotGiven + "\":";
+    section(oneName, "card", "cards", oneNameHeading.constData());
+    section(notPeople, "card", "cards", "%1 not of a person, not imported:");
     section(nameless, "card", "cards", "%1 with no name, not imported:");
     section(unreadable, "card", "cards", "%1 could not be read:");
     section(skippedLines, "line", "lines", "%1 could not be read, the rest of the card imported:");
@@ -1007,8 +1093,8 @@ struct Refused {
 // (Refused) writes nothing, and the photos written for it are removed.
 class ContactsImport {
 public:
-    ContactsImport(platform::Database& db, QFile& file, const ImportProgress& progress)
-        : m_db(db), m_reader(file), m_progress(progress), m_total(file.size()) {}
+    ContactsImport(platform::Database& db, QFile& file, const ImportProgress& progress, const AskWifeAndHusband& ask)
+        : m_db(db), m_reader(file), m_progress(progress), m_ask(ask), m_total(file.size()) {}
 
     ImportSummary run() {
         try {
@@ -1069,10 +1155,15 @@ private:
         }
         Person p = personOf(card);
         noteLinesLeftOrGuessed(card, p);
+        if (const QString kind = card.kind(); !kind.isEmpty() && kind != QLatin1String("individual")) {
+            m_summary.notPeople.append(QStringLiteral("line %1 (%2): %3").arg(card.line).arg(p.fullName, kindSaid(kind)));
+            return std::nullopt;
+        }
         if (p.first.isEmpty() && p.last.isEmpty()) {
             m_summary.nameless.append(QStringLiteral("line %1").arg(card.line));
             return std::nullopt;
         }
+        if (fillTheNameNotGiven(p)) m_summary.oneName.append(QStringLiteral("line %1: %2").arg(card.line).arg(p.fullName));
         return p;
     }
 
@@ -1131,7 +1222,7 @@ private:
 
     // Couples: those the cards of the file name both ways.
     void couples() {
-        makeCouples(m_db, m_taken, m_summary, [&] { return goOn(m_total); });
+        makeCouples(m_db, m_taken, m_summary, [&] { return goOn(m_total); }, m_ask);
     }
 
     // The photos all kept (a picture that could not be read said in the
@@ -1150,6 +1241,7 @@ private:
     platform::Database& m_db;
     platform::exchange::VCardReader m_reader;
     const ImportProgress& m_progress;
+    const AskWifeAndHusband& m_ask;
     const qint64 m_total;
     // Removed again, once the transaction is undone, unless the import is committed.
     PhotoKeeper m_photos;
@@ -1160,11 +1252,12 @@ private:
 
 }  // namespace
 
-ImportSummary importContacts(platform::Database& db, const QString& path, const ImportProgress& progress) {
+ImportSummary importContacts(platform::Database& db, const QString& path, const ImportProgress& progress,
+                             const AskWifeAndHusband& ask) {
     ImportSummary summary;
     QFile file;
     if (!platform::openUserFile(file, path, &summary.refused)) return summary;
-    return ContactsImport(db, file, progress).run();
+    return ContactsImport(db, file, progress, ask).run();
 }
 
 void removePhotosOfAnImportCutShort(const QString& databasePath) {

@@ -22,7 +22,14 @@ struct ImportSummary {
     int added = 0;
     int alreadyThere = 0;  // cards whose person is in the book already
     int couplesMade = 0;
+    int couplesAlreadyThere = 0;  // couples the cards name that the book holds already
     QStringList couplesNotMade;  // each with why
+    // "line N: name", cards of one name: the other is filled with
+    // kNameNotGiven, so that the person editor saves them as imported.
+    QStringList oneName;
+    // "line N (name): what", cards that stand for no person (a group, an
+    // organisation, a place): not imported.
+    QStringList notPeople;
     QStringList unreadable;      // "line N: why", cards that could not be read
     QStringList nameless;        // "line N", cards with no name at all
     // "line N (name): why", lines of cards left out because they could not be
@@ -40,11 +47,31 @@ struct ImportSummary {
 // to cancel it.
 using ImportProgress = std::function<bool(qint64 done, qint64 total)>;
 
+// What fills the name a card of one name does not give ("Mom", "Cher"): a
+// stored person always has both names. An export leaves a name that is
+// exactly this out, so the card goes back as it came.
+inline constexpr const char* kNameNotGiven = "-";
+
+// Two cards that name each other as spouses, with a wedding date that can be
+// kept, but with no gender to tell the wife from the husband: who they are,
+// as their cards name them.
+struct CoupleToAsk {
+    QString first, second;
+};
+enum class CoupleAnswer { LeaveAsTheyAre, FirstIsTheWife, SecondIsTheWife };
+// Asked once, with every such couple of an import; one answer for each
+// (missing answers leave their couples as they are).
+using AskWifeAndHusband = std::function<QList<CoupleAnswer>(const QList<CoupleToAsk>&)>;
+
 // Imports the people of a vCard file in one transaction. A cancel or a
 // failure writes nothing: the photos written for it are removed. Throws what
 // the database throws (a file that takes no change: platform::ReadOnlyError),
 // with nothing written. The statistics tables are rebuilt afterwards.
-ImportSummary importContacts(platform::Database& db, const QString& file, const ImportProgress& progress = {});
+// A couple not made keeps its spouse and wedding date in the Notes of the
+// partners the import adds. Couples whose cards give no gender are made as
+// `ask` answers; without it they are left as they are.
+ImportSummary importContacts(platform::Database& db, const QString& file, const ImportProgress& progress = {},
+                             const AskWifeAndHusband& ask = {});
 
 struct ExportResult {
     platform::BackupFailure failure = platform::BackupFailure::None;

@@ -35,6 +35,27 @@ constexpr int kEventsEveryMs = 20;
 // An import that takes longer than this shows its progress.
 constexpr int kShowProgressAfterMs = 1000;
 
+// Asks, once, which partner of each couple whose cards give no gender is
+// the wife and which the husband; Cancel leaves them all as they are.
+QList<exchange::CoupleAnswer> askWifeAndHusband(const QList<exchange::CoupleToAsk>& couples) {
+    platform::dialogs::ChoiceList d;
+    d.objectName = QStringLiteral("dlgImportCouples");
+    d.prompt = QStringLiteral("These couples' cards give no gender. Choose the wife and the husband of each, "
+                              "or leave them as they are: their spouse and wedding date are then kept in their Notes.");
+    for (const exchange::CoupleToAsk& c : couples)
+        d.rows.append({QStringLiteral("%1 and %2").arg(c.first, c.second),
+                       {QStringLiteral("Leave as they are"), QStringLiteral("%1 is the wife, %2 the husband").arg(c.first, c.second),
+                        QStringLiteral("%1 is the wife, %2 the husband").arg(c.second, c.first)}});
+    const std::optional<QList<int>> picked = platform::dialogs::chooseEach(d);
+    QList<exchange::CoupleAnswer> answers;
+    if (!picked) return answers;
+    for (int choice : *picked)
+        answers.append(choice == 1   ? exchange::CoupleAnswer::FirstIsTheWife
+                       : choice == 2 ? exchange::CoupleAnswer::SecondIsTheWife
+                                     : exchange::CoupleAnswer::LeaveAsTheyAre);
+    return answers;
+}
+
 }  // namespace
 
 QString exportSummary(const exchange::ExportResult& done, const QString& database, const QString& target) {
@@ -92,7 +113,7 @@ void ImportContactsFrom(const QString& file) {
             sinceEvents.restart();
         }
         return !progress.wasCanceled();
-    });
+    }, askWifeAndHusband);
     progress.close();
     msgBox(summary.text(file));
 }

@@ -83,7 +83,7 @@ TEST_F(ContactsExchangeTest, MapsAPhonesCardOntoTheColumnsAndKeepsItsPhoto) {
     EXPECT_EQ(photo.size(), QSize(4, 3));
     EXPECT_EQ(photo.pixelColor(0, 0), QColor(200, 30, 30));
     // A card with a first name only.
-    EXPECT_EQ(person("Anna", "")["Mobile"], "0170 5555");
+    EXPECT_EQ(person("Anna", "-")["Mobile"], "0170 5555");
 }
 
 TEST_F(ContactsExchangeTest, KeepsWhatHasNoColumnInNotes) {
@@ -175,6 +175,9 @@ TEST_F(ContactsExchangeTest, RefusesACoupleTheRulesDoNotAllowAndSaysWhy) {
     ASSERT_EQ(summary.couplesNotMade.size(), 1);
     EXPECT_TRUE(summary.couplesNotMade[0].contains("already in a couple")) << summary.couplesNotMade[0].toStdString();
     EXPECT_EQ(count("Ann"), 1);
+    // The partner added keeps the spouse and the date in Notes.
+    EXPECT_TRUE(person("Petra", "Novak")["Notes"].toString().endsWith("\nSpouse: Tomas Novak\nAnniversary: 2010-07-03"))
+        << person("Petra", "Novak")["Notes"].toString().toStdString();
 }
 
 TEST_F(ContactsExchangeTest, ImportingTheSameFileTwiceAddsNobodyTheSecondTime) {
@@ -188,6 +191,201 @@ TEST_F(ContactsExchangeTest, ImportingTheSameFileTwiceAddsNobodyTheSecondTime) {
     EXPECT_EQ(count("Ann"), 1);
     EXPECT_EQ(photos(), photosBefore);
     EXPECT_TRUE(again.text("f").contains("2 cards already in the book"));
+    // The couple is in the book already: nothing refused.
+    EXPECT_EQ(again.couplesAlreadyThere, 1);
+    EXPECT_EQ(again.couplesNotMade, QStringList()) << again.text("f").toStdString();
+    EXPECT_TRUE(again.text("f").contains("1 couple already in the book"));
+}
+
+// Two cards that name each other, in each writer's own form, whose couple
+// is not made: each partner's spouse and wedding date go into their Notes,
+// and the summary names the couple and why.
+TEST_F(ContactsExchangeTest, ACoupleNotMadeKeepsEachPartnersSpouseAndDateInTheirNotes) {
+    const auto two = [](const char* version, const char* a, const char* aLines, const char* b, const char* bLines) {
+        return QByteArray("BEGIN:VCARD\nVERSION:") + version + "\nN:" + a + "\n" + aLines + "END:VCARD\n" +
+               "BEGIN:VCARD\nVERSION:" + version + "\nN:" + b + "\n" + bLines + "END:VCARD\n";
+    };
+    struct Case {
+        const char* writer;
+        QByteArray cards;
+        QString first[2];  // the two people, first and last name
+        QString last;
+        const char* why;
+        QString notes[2];
+    };
+    const Case cases[] = {
+        {"Apple",
+         two("3.0", "Ruiz;Ana;;;",
+             "item1.X-ABDATE:1999-05-01\nitem1.X-ABLabel:_$!<Anniversary>!$_\nitem2.X-ABRELATEDNAMES:Pio Ruiz\n"
+             "item2.X-ABLabel:_$!<Spouse>!$_\n",
+             "Ruiz;Pio;;;",
+             "item1.X-ABDATE:1999-05-01\nitem1.X-ABLabel:_$!<Anniversary>!$_\nitem2.X-ABRELATEDNAMES:Ana Ruiz\n"
+             "item2.X-ABLabel:_$!<Spouse>!$_\n"),
+         {"Ana", "Pio"}, "Ruiz", "no gender",
+         {"Spouse: Pio Ruiz\nAnniversary: 1999-05-01", "Spouse: Ana Ruiz\nAnniversary: 1999-05-01"}},
+        {"Google",
+         two("3.0", "Lin;Bo;;;",
+             "item1.X-ABDATE:2001-06-02\nitem1.X-ABLabel:Anniversary\nitem2.X-ABRELATEDNAMES:Cy Lin\n"
+             "item2.X-ABLabel:Spouse\n",
+             "Lin;Cy;;;",
+             "item1.X-ABDATE:2001-06-02\nitem1.X-ABLabel:Anniversary\nitem2.X-ABRELATEDNAMES:Bo Lin\n"
+             "item2.X-ABLabel:Spouse\n"),
+         {"Bo", "Cy"}, "Lin", "no gender",
+         {"Spouse: Cy Lin\nAnniversary: 2001-06-02", "Spouse: Bo Lin\nAnniversary: 2001-06-02"}},
+        {"Evolution",
+         two("3.0", "Dee;Ed;;;", "X-EVOLUTION-SPOUSE:Flo Dee\nX-EVOLUTION-ANNIVERSARY:2005-09-10\n", "Dee;Flo;;;",
+             "X-EVOLUTION-SPOUSE:Ed Dee\nX-EVOLUTION-ANNIVERSARY:2005-09-10\n"),
+         {"Ed", "Flo"}, "Dee", "no gender",
+         {"Spouse: Flo Dee\nAnniversary: 2005-09-10", "Spouse: Ed Dee\nAnniversary: 2005-09-10"}},
+        {"Android",
+         two("2.1", "Park;Kim;;;",
+             "X-ANDROID-CUSTOM:vnd.android.cursor.item/relation;Leo Park;14;;;;;;;;;;;;;\n"
+             "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2010-04-04;1;;;;;;;;;;;;;\n",
+             "Park;Leo;;;",
+             "X-ANDROID-CUSTOM:vnd.android.cursor.item/relation;Kim Park;14;;;;;;;;;;;;;\n"
+             "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2010-04-04;1;;;;;;;;;;;;;\n"),
+         {"Kim", "Leo"}, "Park", "no gender",
+         {"Spouse: Leo Park\nAnniversary: 2010-04-04", "Spouse: Kim Park\nAnniversary: 2010-04-04"}},
+        {"KDE, different dates",
+         two("3.0", "Gray;Ida;;;",
+             "X-GENDER:Female\nX-KADDRESSBOOK-X-SpousesName:Jo Gray\nX-KADDRESSBOOK-X-Anniversary:2000-01-02\n",
+             "Gray;Jo;;;", "X-GENDER:Male\nX-KADDRESSBOOK-X-SpousesName:Ida Gray\nX-KADDRESSBOOK-X-Anniversary:2000-01-03\n"),
+         {"Ida", "Jo"}, "Gray", "different wedding dates",
+         {"Spouse: Jo Gray\nAnniversary: 2000-01-02", "Spouse: Ida Gray\nAnniversary: 2000-01-03"}},
+        {"KDE, two women",
+         two("3.0", "Hart;Kay;;;",
+             "X-GENDER:Female\nX-KADDRESSBOOK-X-SpousesName:Lu Hart\nX-KADDRESSBOOK-X-Anniversary:2015-03-04\n",
+             "Hart;Lu;;;", "X-GENDER:Female\nX-KADDRESSBOOK-X-SpousesName:Kay Hart\nX-KADDRESSBOOK-X-Anniversary:2015-03-04\n"),
+         {"Kay", "Lu"}, "Hart", "a wife and a husband",
+         {"Spouse: Lu Hart\nAnniversary: 2015-03-04", "Spouse: Kay Hart\nAnniversary: 2015-03-04"}},
+    };
+    for (const Case& c : cases) {
+        const QString path = write(c.cards);
+        const auto summary = exchange::importContacts(*db, path);
+        EXPECT_EQ(summary.added, 2) << c.writer;
+        EXPECT_EQ(summary.couplesMade, 0) << c.writer;
+        ASSERT_EQ(summary.couplesNotMade.size(), 1) << c.writer;
+        const QString said = summary.couplesNotMade[0];
+        EXPECT_TRUE(said.startsWith(c.first[0] + " " + c.last + " and " + c.first[1] + " " + c.last + ": ") &&
+                    said.contains(c.why))
+            << c.writer << ": " << said.toStdString();
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(person(c.first[i], c.last)["Notes"], c.notes[i]) << c.writer;
+    }
+    EXPECT_EQ(count("Ann"), 0);
+}
+
+// An anniversary with no spouse beside it (Thunderbird's) is kept in Notes.
+TEST_F(ContactsExchangeTest, AnAnniversaryWithoutASpouseGoesIntoNotes) {
+    const auto summary = exchange::importContacts(
+        *db, write("BEGIN:VCARD\nVERSION:4.0\nN:Moss;Nia;;;\nNOTE:Met at work\nANNIVERSARY:20010203\nEND:VCARD\n"));
+    EXPECT_EQ(summary.couplesNotMade, QStringList());
+    EXPECT_EQ(person("Nia", "Moss")["Notes"], "Met at work\nAnniversary: 20010203");
+}
+
+// Couples whose cards give no gender are asked about once, all together;
+// each is made as the answer says, both partners given their gender, or
+// left as it is with its lines in Notes.
+TEST_F(ContactsExchangeTest, CouplesWithoutAGenderAreMadeAsTheAnswerSays) {
+    const QString path = write(
+        "BEGIN:VCARD\nVERSION:3.0\nN:Ruiz;Ana;;;\nitem1.X-ABDATE:1999-05-01\nitem1.X-ABLabel:_$!<Anniversary>!$_\n"
+        "item2.X-ABRELATEDNAMES:Pio Ruiz\nitem2.X-ABLabel:_$!<Spouse>!$_\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nN:Ruiz;Pio;;;\nitem1.X-ABDATE:1999-05-01\nitem1.X-ABLabel:_$!<Anniversary>!$_\n"
+        "item2.X-ABRELATEDNAMES:Ana Ruiz\nitem2.X-ABLabel:_$!<Spouse>!$_\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:2.1\nN:Park;Kim;;;\n"
+        "X-ANDROID-CUSTOM:vnd.android.cursor.item/relation;Leo Park;14;;;;;;;;;;;;;\n"
+        "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2010-04-04;1;;;;;;;;;;;;;\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:2.1\nN:Park;Leo;;;\n"
+        "X-ANDROID-CUSTOM:vnd.android.cursor.item/relation;Kim Park;14;;;;;;;;;;;;;\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nN:Dee;Ed;;;\nX-EVOLUTION-SPOUSE:Flo Dee\nX-EVOLUTION-ANNIVERSARY:2005-09-10\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nN:Dee;Flo;;;\nX-EVOLUTION-SPOUSE:Ed Dee\nEND:VCARD\n"
+        // Told apart by their cards: not asked about.
+        "BEGIN:VCARD\nVERSION:3.0\nN:Gray;Ida;;;\nX-GENDER:Female\nX-KADDRESSBOOK-X-SpousesName:Jo Gray\n"
+        "X-KADDRESSBOOK-X-Anniversary:2000-01-02\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nN:Gray;Jo;;;\nX-GENDER:Male\nX-KADDRESSBOOK-X-SpousesName:Ida Gray\nEND:VCARD\n");
+    int asked = 0;
+    QList<exchange::CoupleToAsk> questions;
+    const auto summary = exchange::importContacts(*db, path, {}, [&](const QList<exchange::CoupleToAsk>& couples) {
+        ++asked;
+        questions = couples;
+        return QList<exchange::CoupleAnswer>{exchange::CoupleAnswer::FirstIsTheWife, exchange::CoupleAnswer::SecondIsTheWife,
+                                             exchange::CoupleAnswer::LeaveAsTheyAre};
+    });
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(questions.size(), 3);
+    EXPECT_EQ(questions[0].first, "Ana Ruiz");
+    EXPECT_EQ(questions[0].second, "Pio Ruiz");
+    EXPECT_EQ(questions[1].first, "Kim Park");
+    EXPECT_EQ(summary.couplesMade, 3) << summary.text("f").toStdString();
+    EXPECT_EQ(db->rows("SELECT Spouse1First, Spouse2First, AnnMonth, AnnDate, AnnYear FROM Ann ORDER BY Spouse1First"),
+              QList<QVariantList>({{"Ana", "Pio", "May", "1", "1999"},
+                                   {"Ida", "Jo", "January", "2", "2000"},
+                                   {"Leo", "Kim", "April", "4", "2010"}}));
+    EXPECT_EQ(person("Ana", "Ruiz")["Gender"], "Female");
+    EXPECT_EQ(person("Pio", "Ruiz")["Gender"], "Male");
+    EXPECT_EQ(person("Leo", "Park")["Gender"], "Female");
+    EXPECT_EQ(person("Kim", "Park")["Gender"], "Male");
+    // Both partners carry the date, as the anniversary editor writes it.
+    EXPECT_EQ(person("Kim", "Park")["AnnMonth"], "April");
+    EXPECT_EQ(person("Leo", "Park")["AnnYear"], "2010");
+    EXPECT_TRUE(person("Ana", "Ruiz")["Notes"].isNull());
+    // The couple left as it is keeps its lines, and no gender.
+    ASSERT_EQ(summary.couplesNotMade.size(), 1);
+    EXPECT_TRUE(summary.couplesNotMade[0].startsWith("Ed Dee and Flo Dee: their cards give no gender"));
+    EXPECT_EQ(person("Ed", "Dee")["Notes"], "Spouse: Flo Dee\nAnniversary: 2005-09-10");
+    EXPECT_EQ(person("Flo", "Dee")["Notes"], "Spouse: Ed Dee");
+    EXPECT_TRUE(person("Flo", "Dee")["Gender"].isNull());
+    platform::awaitChangesOnTheirThreads(folder.database());
+    EXPECT_EQ(db->scalar("SELECT Total FROM TotalAnn WHERE Month = 'Apr'").toInt(), 1);
+
+    // Imported again, the couples made are in the book already; the one left is asked about again.
+    asked = 0;
+    const auto again = exchange::importContacts(*db, path, {}, [&](const QList<exchange::CoupleToAsk>& couples) {
+        ++asked;
+        questions = couples;
+        return QList<exchange::CoupleAnswer>{};
+    });
+    EXPECT_EQ(again.couplesAlreadyThere, 3);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(person("Ed", "Dee")["Notes"], "Spouse: Flo Dee\nAnniversary: 2005-09-10");
+}
+
+// Cards that stand for no person are counted, not imported.
+TEST_F(ContactsExchangeTest, CardsThatAreNotAPersonAreCountedNotImported) {
+    const auto summary = exchange::importContacts(
+        *db, write("BEGIN:VCARD\nVERSION:4.0\nKIND:group\nFN:Familia Núñez\nMEMBER:urn:uuid:1\nEND:VCARD\n"
+                   "BEGIN:VCARD\nVERSION:4.0\nKIND:org\nFN:Acme Corporation\nORG:Acme Corporation\nEND:VCARD\n"
+                   "BEGIN:VCARD\nVERSION:4.0\nKIND:location\nFN:Town Hall\nEND:VCARD\n"
+                   "BEGIN:VCARD\nVERSION:3.0\nN:Friends;;;;\nFN:Friends\nX-ADDRESSBOOKSERVER-KIND:group\n"
+                   "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:2\nEND:VCARD\n"
+                   "BEGIN:VCARD\nVERSION:4.0\nKIND:individual\nN:Lee;Ann;;;\nEND:VCARD\n"));
+    EXPECT_EQ(summary.added, 1);
+    EXPECT_EQ(count("People"), 1);
+    EXPECT_EQ(summary.notPeople, QStringList({"line 1 (Familia Núñez): a group", "line 7 (Acme Corporation): an organisation",
+                                              "line 13 (Town Hall): a place", "line 18 (Friends): a group"}));
+    EXPECT_TRUE(summary.text("f").contains("4 cards not of a person, not imported:"));
+}
+
+// A card of one name keeps it where the card put it; the other is filled,
+// the summary names them, and the export gives the card back as it came.
+TEST_F(ContactsExchangeTest, ACardOfOneNameKeepsItAndGoesOutAsItCame) {
+    const auto summary = exchange::importContacts(
+        *db, write("BEGIN:VCARD\nVERSION:3.0\nN:;Mom;;;\nFN:Mom\nEND:VCARD\n"
+                   "BEGIN:VCARD\nVERSION:3.0\nN:Plumber;;;;\nFN:Plumber\nEND:VCARD\n"
+                   "BEGIN:VCARD\nVERSION:4.0\nFN:Cher\nEND:VCARD\n"));
+    EXPECT_EQ(summary.added, 3);
+    EXPECT_EQ(db->rows("SELECT FirstName, LastName FROM People ORDER BY PeopleID"),
+              QList<QVariantList>({{"Mom", "-"}, {"-", "Plumber"}, {"Cher", "-"}}));
+    EXPECT_EQ(summary.oneName, QStringList({"line 1: Mom", "line 6: Plumber", "line 11: Cher"}));
+    EXPECT_TRUE(summary.text("f").contains("3 cards with one name, the other kept as \"-\":")) << summary.text("f").toStdString();
+
+    const QString out = scratch.filePath("out.vcf");
+    ASSERT_EQ(exchange::exportContacts(*db, out).failure, platform::BackupFailure::None);
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    for (const char* line : {"\r\nFN:Mom\r\nN:;Mom;;;\r\n", "\r\nFN:Plumber\r\nN:Plumber;;;;\r\n", "\r\nFN:Cher\r\nN:;Cher;;;\r\n"})
+        EXPECT_TRUE(written.contains(line)) << line << "\n" << written.toStdString();
+    EXPECT_FALSE(written.contains(":-") || written.contains(";-")) << written.toStdString();
 }
 
 TEST_F(ContactsExchangeTest, CountsCardsWithoutANameCardsThatCannotBeReadAndLinesSkippedWithTheirLines) {

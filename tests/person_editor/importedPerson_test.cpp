@@ -9,18 +9,23 @@
 
 namespace {
 
-class ImportedPersonTest : public PersonEditorTest {};
+class ImportedPersonTest : public PersonEditorTest {
+protected:
+    // Imports the one card (its lines, without BEGIN, VERSION and END), then starts the program.
+    void importThenStart(const QByteArray& lines) {
+        QTemporaryDir scratch;
+        QFile card(scratch.filePath("one.vcf"));
+        ASSERT_TRUE(card.open(QIODevice::WriteOnly));
+        card.write("BEGIN:VCARD\r\nVERSION:3.0\r\n" + lines + "END:VCARD\r\n");
+        card.close();
+        shared::setProgramFolder(folder.path());
+        ASSERT_EQ(exchange::importContacts(*folder.open(), card.fileName()).added, 1);
+        ASSERT_TRUE(startProgram());
+    }
+};
 
 TEST_F(ImportedPersonTest, WithoutAGenderIsShownEverywhereAndAskedForAtTheNextSave) {
-    QTemporaryDir scratch;
-    QFile card(scratch.filePath("one.vcf"));
-    ASSERT_TRUE(card.open(QIODevice::WriteOnly));
-    card.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nogender;Noa;;;\r\nBDAY:1990-05-06\r\nEND:VCARD\r\n");
-    card.close();
-    shared::setProgramFolder(folder.path());
-    ASSERT_EQ(exchange::importContacts(*folder.open(), card.fileName()).added, 1);
-
-    ASSERT_TRUE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(importThenStart("N:Nogender;Noa;;;\r\nBDAY:1990-05-06\r\n"));
     dlg::clear();
     for (const char* pageCommand : {"mnuLists(0)", "mnuLists(1)", "mnuAnn"}) {
         menu(pageCommand)->trigger();
@@ -40,6 +45,18 @@ TEST_F(ImportedPersonTest, WithoutAGenderIsShownEverywhereAndAskedForAtTheNextSa
     option(5);
     EXPECT_EQ(dlg::texts(), QStringList());
     EXPECT_EQ(scalar("SELECT Gender || ' ' || City FROM People"), "Female Leeds");
+}
+
+// A card of one name is saved by the person editor as it was imported.
+TEST_F(ImportedPersonTest, OfOneNameIsSavedAsImported) {
+    ASSERT_NO_FATAL_FAILURE(importThenStart("N:;Mom;;;\r\nFN:Mom\r\nGENDER:F\r\n"));
+    openEditor();
+    dlg::clear();
+    option(7);
+    type("txtCity", "Leeds");
+    option(5);
+    EXPECT_EQ(dlg::texts(), QStringList());
+    EXPECT_EQ(scalar("SELECT FirstName || '|' || LastName || '|' || City FROM People"), "Mom|-|Leeds");
 }
 
 }  // namespace

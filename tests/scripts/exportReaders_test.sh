@@ -26,9 +26,11 @@ cards = list(vobject.readComponents(text))
 rows = sqlite3.connect(database).execute(
     "SELECT FirstName, LastName FROM People ORDER BY PeopleID").fetchall()
 assert len(cards) == len(rows), (len(cards), len(rows))
+# The "-" that fills the name a card of one name did not give is left out.
+given = lambda name: "" if name in (None, "-") else name
 for card, (first, last) in zip(cards, rows):
     assert card.version.value == "4.0"
-    assert card.n.value.given == (first or "") and card.n.value.family == (last or ""), (card.n.value, first, last)
+    assert card.n.value.given == given(first) and card.n.value.family == given(last), (card.n.value, first, last)
     assert card.uid.value.startswith("urn:uuid:")
 # One card to a file, as a synchronised address book keeps them.
 os.makedirs(vdir)
@@ -56,7 +58,7 @@ khard birthdays >"$work/birthdays.txt" || fail "khard birthdays failed"
 
 # Every person, with every phone, e-mail address and birthday the book holds.
 sqlite3 -separator '|' "$db" \
-  "SELECT COALESCE(FirstName,''), COALESCE(LastName,''), COALESCE(Phone,''), COALESCE(Mobile,''), COALESCE(Business,''),
+  "SELECT COALESCE(NULLIF(FirstName,'-'),''), COALESCE(NULLIF(LastName,'-'),''), COALESCE(Phone,''), COALESCE(Mobile,''), COALESCE(Business,''),
           COALESCE(Email,''), COALESCE(BirthMonth,''), COALESCE(BirthDate,'') FROM People" |
 while IFS='|' read -r first last phone mobile business email month day; do
   name="$first${last:+ $last}"

@@ -195,6 +195,45 @@ TEST_F(ContactsMenuTest, AFileOpenedWhileKinfolioRunsIsOfferedByTheRunningCopy) 
     EXPECT_EQ(people(), 2);
 }
 
+// Couples whose cards give no gender (Apple's, Evolution's) are asked
+// about once, in one dialog listing them all; the answer makes them.
+TEST_F(ContactsMenuTest, CouplesWithoutAGenderAreAskedAboutOnceAndMadeAsAnswered) {
+    QFile both(scratch.filePath("both.vcf"));
+    ASSERT_TRUE(both.open(QIODevice::WriteOnly));
+    for (const char* file : {"apple30.vcf", "evolution30.vcf"}) {
+        QFile in(cards(file));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray text = in.readAll();
+        if (text.startsWith("\xEF\xBB\xBF")) text = text.mid(3);  // the byte order mark, at the start only
+        both.write(text + "\r\n");
+    }
+    both.close();
+    test::answerFile(both.fileName());
+    // Apple's couple swapped (the second named is the wife), Evolution's left as it is.
+    test::answerChoices(QList<int>{2, 0});
+    menu("mnuImportContacts")->trigger();
+    const auto shown = test::shown();
+    QStringList kinds;
+    for (const auto& s : shown) kinds << s.kind;
+    EXPECT_EQ(kinds, QStringList({"open", "choices", "msgbox"}));
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[1].text.section('\n', 1),
+              "Lucía García and Pedro Ruiz: Leave as they are | Lucía García is the wife, Pedro Ruiz the husband | "
+              "Pedro Ruiz is the wife, Lucía García the husband\n"
+              "Mary Smith and John Smith: Leave as they are | Mary Smith is the wife, John Smith the husband | "
+              "John Smith is the wife, Mary Smith the husband");
+    EXPECT_TRUE(shown[2].text.contains("1 couple made")) << shown[2].text.toStdString();
+    EXPECT_TRUE(shown[2].text.contains("Mary Smith and John Smith: their cards give no gender; left as they are"))
+        << shown[2].text.toStdString();
+    auto db = folder.open();
+    EXPECT_EQ(db->rows("SELECT Spouse1First, Spouse2First, AnnMonth, AnnDate, AnnYear FROM Ann"),
+              QList<QVariantList>({{"Pedro", "Lucía", "May", "1", "1999"}}));
+    EXPECT_EQ(db->rows("SELECT FirstName, Gender FROM People WHERE LastName IN ('García', 'Ruiz') ORDER BY FirstName"),
+              QList<QVariantList>({{"Lucía", "Male"}, {"Pedro", "Female"}}));
+    EXPECT_TRUE(db->scalar("SELECT Notes FROM People WHERE FirstName = 'John'").toString().endsWith(
+        "Spouse: Mary Smith\nAnniversary: 2005-09-10"));
+}
+
 class CommandLineTest : public ::testing::Test {
 protected:
     int run(const QStringList& args) {
@@ -234,6 +273,19 @@ TEST_F(CommandLineTest, ExitsWithZeroOneOrTwo) {
     EXPECT_EQ(output, QString("4 people exported to %1.\n").arg(scratch.filePath("out.vcf")));
     EXPECT_EQ(run({"--export", scratch.filePath("no/out.vcf")}), shell::kRefused);
     EXPECT_TRUE(errors.contains("could not be written to")) << errors.toStdString();
+}
+
+// Imported again, a file whose couples are in the book refuses nothing.
+// Couples whose cards give no gender are left as they are, and it says so.
+TEST_F(CommandLineTest, AReImportExitsWithZeroAndCouplesWithoutAGenderAreLeftAsTheyAre) {
+    EXPECT_EQ(run({"--import", cards("kde30.vcf")}), shell::kDone) << errors.toStdString();
+    EXPECT_EQ(run({"--import", cards("kde30.vcf")}), shell::kDone) << errors.toStdString();
+    EXPECT_TRUE(output.contains("2 cards already in the book\n0 couples made\n1 couple already in the book"))
+        << output.toStdString();
+    EXPECT_EQ(run({"--import", cards("apple30.vcf")}), shell::kRefused);
+    EXPECT_TRUE(output.contains("Lucía García and Pedro Ruiz: their cards give no gender; left as they are (an import "
+                                "in the window asks which is the wife and which the husband)"))
+        << output.toStdString();
 }
 
 TEST_F(CommandLineTest, IsRefusedWhileKinfolioRunsAndChangesNothing) {

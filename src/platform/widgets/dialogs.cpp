@@ -11,11 +11,18 @@
 #include <QStandardPaths>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTimer>
 #include <deque>
 
@@ -31,6 +38,7 @@ struct State {
     std::deque<std::optional<QString>> texts;
     std::deque<std::optional<QString>> files;
     std::deque<Answer> printerAnswers;
+    std::deque<std::optional<QList<int>>> choices;
     QList<test::Shown> shown;
 };
 
@@ -155,6 +163,58 @@ std::optional<QString> inputBox(const QString& prompt, const QString& title, con
     return dlg.textValue();
 }
 
+std::optional<QList<int>> chooseEach(const ChoiceList& d) {
+    const QString t = d.title.isEmpty() ? state().defaultTitle : d.title;
+    if (state().testMode) {
+        QStringList lines{d.prompt};
+        for (const ChoiceRow& row : d.rows) lines << row.text + QStringLiteral(": ") + row.choices.join(QStringLiteral(" | "));
+        state().shown << test::Shown{"choices", t, lines.join(QLatin1Char('\n')), Buttons::OKCancel, {}, {}};
+        if (state().choices.empty()) return QList<int>(d.rows.size(), 0);
+        auto a = state().choices.front();
+        state().choices.pop_front();
+        return a;
+    }
+    QDialog dlg(parentWidget());
+    dlg.setObjectName(d.objectName);
+    dlg.setWindowTitle(t);
+    dlg.setFont(systemFont());
+    dlg.setModal(true);
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* prompt = new QLabel(d.prompt, &dlg);
+    prompt->setObjectName(QStringLiteral("lblPrompt"));
+    prompt->setWordWrap(true);
+    layout->addWidget(prompt);
+    auto* list = new QTableWidget(int(d.rows.size()), 2, &dlg);
+    list->setObjectName(QStringLiteral("lstChoices"));
+    list->horizontalHeader()->hide();
+    list->verticalHeader()->hide();
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QList<QComboBox*> boxes;
+    for (int i = 0; i < d.rows.size(); ++i) {
+        list->setItem(i, 0, new QTableWidgetItem(d.rows[i].text));
+        auto* box = new QComboBox(list);
+        box->setObjectName(QStringLiteral("cboChoice(%1)").arg(i));
+        box->addItems(d.rows[i].choices);
+        list->setCellWidget(i, 1, box);
+        boxes.append(box);
+    }
+    list->resizeColumnsToContents();
+    list->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cmdCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    layout->addWidget(buttons);
+    dlg.resize(std::max(dlg.sizeHint().width(), list->horizontalHeader()->length() + 40), dlg.sizeHint().height());
+    if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+    QList<int> picked;
+    for (QComboBox* box : boxes) picked.append(std::max(box->currentIndex(), 0));
+    return picked;
+}
+
 namespace {
 std::optional<QString> fileDialog(const char* kind, const FileDialog& d) {
     if (state().testMode) {
@@ -211,6 +271,7 @@ void answer(Answer a) { state().answers.push_back(a); }
 void answerText(std::optional<QString> t) { state().texts.push_back(std::move(t)); }
 void answerFile(std::optional<QString> path) { state().files.push_back(std::move(path)); }
 void answerPrinter(Answer a) { state().printerAnswers.push_back(a); }
+void answerChoices(std::optional<QList<int>> c) { state().choices.push_back(std::move(c)); }
 QList<Shown> shown() { return state().shown; }
 QStringList texts() {
     QStringList out;
@@ -223,6 +284,7 @@ void clear() {
     state().texts.clear();
     state().files.clear();
     state().printerAnswers.clear();
+    state().choices.clear();
     state().shown.clear();
 }
 }  // namespace test

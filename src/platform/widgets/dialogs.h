@@ -40,6 +40,22 @@ Answer msgBox(const QString& text, Buttons buttons = Buttons::OK, const QString&
 std::optional<QString> inputBox(const QString& prompt, const QString& title = QString(),
                                 const QString& defaultText = QString());
 
+// A small modal dialog listing rows, each with its own choices: one is
+// picked for each (the first, until the user picks another).
+struct ChoiceRow {
+    QString text;
+    QStringList choices;
+};
+struct ChoiceList {
+    QString objectName;  // the dialog's; its list is "lstChoices", each row's choice "cboChoice(i)"
+    QString title;
+    QString prompt;
+    QList<ChoiceRow> rows;
+};
+// Returns the index of the choice picked in each row, or nothing when the
+// user cancelled.
+std::optional<QList<int>> chooseEach(const ChoiceList& d);
+
 struct FileDialog {
     QString title;
     QString fileName;      // proposed name (or path)
@@ -67,9 +83,10 @@ bool printerDialog(QPrinter* printer, const QString& title = QString());
 // Test mode.
 namespace test {
 struct Shown {
-    QString kind;  // "msgbox", "input", "save", "open", "printer"
+    QString kind;  // "msgbox", "input", "save", "open", "printer", "choices"
     QString title;
-    QString text;       // message boxes: the text as the box shows it; the printer dialog: the file it proposes
+    QString text;       // message boxes: the text as the box shows it; the printer dialog: the file it proposes;
+                        // choice lists: the prompt, then each row and its choices ("row: a | b"), a line each
     Buttons buttons = Buttons::OK;
     QString directory;  // file dialogs: the folder they open in
     QString filter;     // file dialogs: the file types offered
@@ -81,6 +98,8 @@ void answer(Answer a);                       // next message box answer
 void answerText(std::optional<QString> t);   // next input box: text, or nothing for Cancel
 void answerFile(std::optional<QString> path);// next file dialog: path, or nothing for Cancel
 void answerPrinter(Answer a);                // next printer dialog: OK (the default) or Cancel
+void answerChoices(std::optional<QList<int>> c);// next choice list: a choice for each row, or nothing for Cancel
+                                             // (none queued: the first choice of each row)
 QList<Shown> shown();
 QStringList texts();                         // the texts of the message boxes shown
 void clear();
