@@ -406,6 +406,7 @@ bool takenByAColumn(const VCard& card, const VCardProperty& v, const Person& p) 
         if (v.name == QLatin1String(name))
             return &v == firstGender || (!p.gender.isEmpty() && gender(v.text()) == p.gender);
     return false;
+}
 
 // A card of one name keeps it where the card put it; the other is filled
 // with kNameNotGiven. Returns whether one was filled.

@@ -334,7 +334,7 @@ TEST_F(ContactsExchangeTest, CouplesWithoutAGenderAreMadeAsTheAnswerSays) {
     EXPECT_EQ(person("Ed", "Dee")["Notes"], "Spouse: Flo Dee\nAnniversary: 2005-09-10");
     EXPECT_EQ(person("Flo", "Dee")["Notes"], "Spouse: Ed Dee");
     EXPECT_TRUE(person("Flo", "Dee")["Gender"].isNull());
-    platform::awaitChangesOnTheirThreads(folder.database());
+    modConvert::CountStatistics();
     EXPECT_EQ(db->scalar("SELECT Total FROM TotalAnn WHERE Month = 'Apr'").toInt(), 1);
 
     // Imported again, the couples made are in the book already; the one left is asked about again.
