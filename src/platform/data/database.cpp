@@ -40,7 +40,7 @@ struct OpenedOn {
     dev_t device = 0;
     ino_t inode = 0;
     bool writable = false;
-    bool mapped = true;
+    bool cacheKept = true;
     bool salvaged = false;  // it reads the salvaged copy of a file found damaged
     bool operator==(const OpenedOn&) const = default;
 };
@@ -123,7 +123,6 @@ void refuseChanges(sqlite3* db) {
     if (db) run(db, "PRAGMA query_only = 1");
 }
 
-const char* const kMapTheFile = "PRAGMA mmap_size = 268435456";
 int& lockWait() {
     static int ms = 5000;
     return ms;
@@ -237,6 +236,16 @@ void waitForLocks(sqlite3* db, std::intptr_t ms = kTheProgramsWait) {
     }
 }
 
+}  // namespace
+
+void readWithoutMap(sqlite3* db) {
+    // SQLite's build may map files by default (SQLITE_DEFAULT_MMAP_SIZE); the
+    // limit set on the connection holds for every file attached to it later.
+    sqlite3_exec(db, "PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
+}
+
+namespace {
+
 sqlite3* openConnection(const QByteArray& name, int flags) {
     sqlite3* db = nullptr;
     // A connection is used only by the thread that opened it, so SQLite need
@@ -245,6 +254,7 @@ sqlite3* openConnection(const QByteArray& name, int flags) {
         sqlite3_close(db);
         return nullptr;
     }
+    readWithoutMap(db);
     waitForLocks(db);
     useNameCollation(db);
     sqlite3_update_hook(db, rowChanged, db);
@@ -254,7 +264,7 @@ sqlite3* openConnection(const QByteArray& name, int flags) {
 
 // Connections given back by the Database objects that held them, kept for
 // the next Database on the same file: a page that opens one finds the file's
-// schema read, its pages mapped and its statements prepared. None is in a
+// schema read, its pages cached and its statements prepared. None is in a
 // transaction.
 struct IdleConnection {
     OpenedOn on;
@@ -398,7 +408,7 @@ void onLockRefused(std::function<void()> observer) { lockRefusedObserver() = std
 
 OpenedOn Database::openedOnNow() const {
     OpenedOn on = openedOn(m_path);
-    on.mapped = m_readBy == ReadBy::Map;
+    on.cacheKept = m_readBy == ReadBy::CacheKept;
     on.salvaged = notWritten(m_path) == NotWritten::Damaged && salvageReady(m_path);
     return on;
 }
@@ -497,12 +507,6 @@ void Database::open() {
     waitForLocks(db);  // the restore waits its own way meanwhile
     if (sqlite3_db_readonly(db, "main") != 0 && notWritten(m_path) == NotWritten::Written)
         stopWriting(m_path, NotWritten::CannotWrite);
-    // A new connection starts with an empty page cache: reading the file
-    // through a memory map spares copying every page it reads (a list of
-    // 50,000 names) through the page cache, and the map stays with the
-    // connection when it is given back for the next page. SQLite still
-    // writes through the file, never through the map.
-    if (on.mapped) run(db, kMapTheFile);
     if (notWritten(m_path) != NotWritten::Written) refuseChanges(db);
     m_db = db;
     m_on = std::make_unique<OpenedOn>(on);
@@ -530,7 +534,7 @@ void Database::release() {
             idle.erase(idle.begin());
         }
         // What a scan through the page cache left there is read once.
-        if (!m_on->mapped) sqlite3_db_release_memory(m_db);
+        if (!m_on->cacheKept) sqlite3_db_release_memory(m_db);
         idle.push_back({*m_on, m_db, std::move(m_prepared)});
         m_prepared.clear();
         m_db = nullptr;

@@ -118,12 +118,18 @@ public:
     FileInUseError(const QString& path, bool duringChange) : FileTroubleError(path, FileTrouble::InUse, duringChange) {}
 };
 
-// How a connection reads the file: through a memory map, which spares copying
-// every page a list of everyone reads, or through SQLite's own small page
-// cache, for a scan over a whole table (a statistic counting every person)
-// whose pages would otherwise stay resident with the map, and the map with
-// the connection kept for the next page, for the rest of the run.
-enum class ReadBy { Map, PageCache };
+// What a connection keeps of the pages it read when it is given back for the
+// next page: its page cache, so that the next page finds them there, or
+// nothing, after a scan over a whole table (a statistic counting every
+// person) whose pages no page reads again.
+enum class ReadBy { CacheKept, PageCache };
+
+// Every connection to the user's file reads it through plain reads, never
+// through a memory map: a file truncated or copied over while the program
+// runs gives SQLite a read error, which is told as the file's trouble, where
+// a mapped page past the file's new end would stop the program (SIGBUS).
+// Called by each opener of a connection to the file.
+void readWithoutMap(sqlite3* db);
 
 // Told on the thread that committed it, once a change of the program's is in
 // the file, with the tables whose rows it added, changed or deleted. Another
@@ -151,7 +157,7 @@ class Database {
 public:
     // Opens an existing file; throws DbError naming the file when it is missing
     // or is not a database.
-    explicit Database(const QString& path, ReadBy readBy = ReadBy::Map);
+    explicit Database(const QString& path, ReadBy readBy = ReadBy::CacheKept);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

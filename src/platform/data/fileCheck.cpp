@@ -89,7 +89,6 @@ Found checkFile(Check& check, JobRun& run) {
     sqlite3* db = run.open(QFile::encodeName(check.path),
                            check.mayRepair ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     if (!db) return Found::NotKnown;
-    sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);  // as the pages read it
     int rc = SQLITE_OK;
     const char* const pragma = check.indexesTrusted ? "PRAGMA integrity_check" : "PRAGMA quick_check";
     QStringList problems = pragmaRows(db, pragma, &rc);

@@ -112,6 +112,7 @@ sqlite3* JobRun::open(const QByteArray& name, int flags) {
         sqlite3_close(db);
         return nullptr;
     }
+    readWithoutMap(db);
     sqlite3_busy_handler(db, waitUnlessStopped, &m_shared);
     sqlite3_progress_handler(
         db, 1000, [](void* s) { return static_cast<Shared*>(s)->stop.stop_requested() ? 1 : 0; }, &m_shared);

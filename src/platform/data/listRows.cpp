@@ -202,7 +202,6 @@ std::unique_ptr<Job> readListRowsBeside(Database& db, ListQuery query, QObject* 
             if (source.name.isEmpty()) return read;
             sqlite3* db = run.open(source.name, source.flags);
             if (!db) return read;
-            sqlite3_exec(db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);  // as the pages read it
             JobRows rows(db, query.sql);
             ListRows found = collectRows(rows, query);
             if (rows.result() != SQLITE_DONE) {

@@ -1438,9 +1438,6 @@ SalvageCounts salvageFile(const QString& path, const QByteArray& copyUri, JobRun
         if (changeCounter) *changeCounter = bytes.size() >= 100 ? bigEndian(bytes, 24) : 0;
         return salvageBytes(run.open(copyUri, kCopyFlags), bytes, deliveredSchema(), copyUri, stop);
     }
-    // Its pages are read more than once (the keys of every path, then the
-    // rows): through a memory map, as the program's connections read them.
-    exec(db, "PRAGMA damaged.mmap_size = 268435456");
     schemas = {"damaged", "main"};
     if (changeCounter) *changeCounter = changeCounterOf(db, "damaged");
     SalvageCounts counts = salvageBetween(db, copyUri, stop, false);

@@ -1,4 +1,5 @@
 #include "platform/data/database.h"
+#include "platform/data/job.h"
 #include "programfolder.h"
 #include "openFiles.h"
 #include "readableDatabase.h"
@@ -427,3 +428,55 @@ TEST(DamagedFile, AReadThatMeetsDamageStopsEveryConnectionWriting) {
 }
 
 }  // namespace
+
+// A file cut short under a read in progress (a backup copied over it while
+// the program runs) is a read error told as the file's trouble: the program
+// goes on. Were the file mapped, the next page past its new end would stop
+// the process with SIGBUS.
+TEST(ReplacedFile, AFileCutShortUnderAReadIsTroubleNotACrash) {
+    TempProgramFolder folder;
+    folder.addPeopleWithNotes(200, 300);
+    platform::forgetNotWritten();
+    Database reader(folder.database());
+    platform::Statement read(reader, "SELECT PeopleID, Notes FROM People NOT INDEXED");
+    ASSERT_TRUE(read.step());
+    {
+        QFile file(folder.database());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(4096));  // the first page of the copy written so far
+    }
+    bool told = false;
+    try {
+        while (read.step()) {
+        }
+    } catch (const DbError&) {
+        told = true;
+    }
+    EXPECT_TRUE(told || platform::notWritten(folder.database()) != platform::NotWritten::Written);
+}
+
+// The same under a job's read: its connection is a read error too.
+TEST(ReplacedFile, AFileCutShortUnderAJobsReadIsAnErrorNotACrash) {
+    TempProgramFolder folder;
+    folder.addPeopleWithNotes(200, 300);
+    const QString path = folder.database();
+    int rc = SQLITE_OK;
+    platform::Job job([&](platform::JobRun& run) {
+        sqlite3* db = run.open(QFile::encodeName(path), SQLITE_OPEN_READONLY);
+        ASSERT_NE(db, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT PeopleID, Notes FROM People NOT INDEXED", -1, &stmt, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.resize(4096));
+        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(stmt);
+    });
+    job.join();
+    EXPECT_NE(rc, SQLITE_DONE);  // the rows cut off are not given as the end
+}
