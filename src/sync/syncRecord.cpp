@@ -1,0 +1,78 @@
+#include "syncRecord.h"
+
+#include "platform/data/database.h"
+
+namespace cardSync {
+
+namespace {
+const char* const kTables[] = {"SyncedBook", "SyncedCards", "SyncPhotos"};
+}
+
+void makeRecordTables(platform::Database& db) {
+    db.exec("CREATE TABLE IF NOT EXISTS SyncedBook (Id INTEGER PRIMARY KEY CHECK (Id = 1), Url TEXT NOT NULL, "
+            "Token BLOB, SyncCollection BOOLEAN NOT NULL DEFAULT 0)");
+    db.exec("CREATE TABLE IF NOT EXISTS SyncedCards (Href TEXT PRIMARY KEY, ETag BLOB, Uid TEXT NOT NULL, "
+            "PeopleID INTEGER NOT NULL UNIQUE, LastText BLOB, Mapped BLOB, Pending BOOLEAN NOT NULL DEFAULT 0, "
+            "CoupleHeld BOOLEAN NOT NULL DEFAULT 0)");
+    db.exec("CREATE TABLE IF NOT EXISTS SyncPhotos (PeopleID INTEGER PRIMARY KEY, Picture BLOB)");
+}
+
+bool recordTablesMade(platform::Database& db) {
+    return db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN (?, ?, ?)",
+                     {kTables[0], kTables[1], kTables[2]})
+               .toInt() == 3;
+}
+
+std::optional<RecordedBook> recordedBook(platform::Database& db) {
+    const auto rows = db.rows("SELECT Url, Token, SyncCollection FROM SyncedBook WHERE Id = 1");
+    if (rows.isEmpty()) return std::nullopt;
+    return RecordedBook{rows[0][0].toString(), rows[0][1].toByteArray(), rows[0][2].toBool()};
+}
+
+void storeBook(platform::Database& db, const RecordedBook& book) {
+    db.exec("INSERT OR REPLACE INTO SyncedBook (Id, Url, Token, SyncCollection) VALUES (1, ?, ?, ?)",
+            {book.url, book.token, book.syncCollection ? 1 : 0});
+}
+
+QHash<QString, RecordedCard> recordedCards(platform::Database& db) {
+    QHash<QString, RecordedCard> cards;
+    platform::Statement s(db, "SELECT Href, ETag, Uid, PeopleID, LastText, Mapped, Pending, CoupleHeld FROM SyncedCards");
+    while (s.step()) {
+        RecordedCard c{s.value(0).toString(), s.value(1).toByteArray(), s.value(2).toString(), s.integer(3),
+                       s.value(4).toByteArray(), s.value(5).toByteArray(), s.integer(6) != 0, s.integer(7) != 0};
+        cards.insert(c.href, c);
+    }
+    return cards;
+}
+
+void storeCard(platform::Database& db, const RecordedCard& c) {
+    // A person stands for one card: a card stored for the person replaces
+    // the one the person had.
+    db.exec("DELETE FROM SyncedCards WHERE PeopleID = ? AND Href <> ?", {c.peopleId, c.href});
+    db.exec("INSERT OR REPLACE INTO SyncedCards (Href, ETag, Uid, PeopleID, LastText, Mapped, Pending, CoupleHeld) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            {c.href, c.etag, c.uid, c.peopleId, c.lastText, c.mapped, c.pending ? 1 : 0, c.coupleHeld ? 1 : 0});
+}
+
+void dropCard(platform::Database& db, const QString& href) { db.exec("DELETE FROM SyncedCards WHERE Href = ?", {href}); }
+
+void keepPhotoToWrite(platform::Database& db, qint64 peopleId, const QByteArray& bitmap) {
+    db.exec("INSERT OR REPLACE INTO SyncPhotos (PeopleID, Picture) VALUES (?, ?)", {peopleId, bitmap});
+}
+
+QHash<qint64, QByteArray> photosToWrite(platform::Database& db) {
+    QHash<qint64, QByteArray> photos;
+    platform::Statement s(db, "SELECT PeopleID, Picture FROM SyncPhotos");
+    while (s.step()) photos.insert(s.integer(0), s.value(1).toByteArray());
+    return photos;
+}
+
+void photoWritten(platform::Database& db, qint64 peopleId) {
+    db.exec("DELETE FROM SyncPhotos WHERE PeopleID = ?", {peopleId});
+}
+
+void dropRecord(platform::Database& db) {
+    for (const char* table : kTables) db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
+}
+
+}  // namespace cardSync

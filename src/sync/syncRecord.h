@@ -1,0 +1,64 @@
+#pragma once
+// The record of what was synced, in the book's file (so a backup restores
+// it): the address book and its sync token, and for each card its resource
+// name, ETag, UID, the person it stands for, the text and the mapped values
+// it was last synced at. Its tables are made on demand: a book that never
+// synced holds none of them, and the start asks for none.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <optional>
+
+namespace platform {
+class Database;
+}
+
+namespace cardSync {
+
+struct RecordedBook {
+    QString url;
+    QByteArray token;             // empty: list everything next time
+    bool syncCollection = false;  // the server answers sync-collection
+};
+
+struct RecordedCard {
+    QString href;
+    QByteArray etag;       // empty: not known (the server gave none)
+    QString uid;           // the card's UID, the server's (a new card's: made here)
+    qint64 peopleId = 0;
+    QByteArray lastText;   // the card as last synced
+    QByteArray mapped;     // the values it was last synced at, serialized
+    // A new card whose sending is not known to have been taken: the next sync
+    // sends it again as new, or links the card it finds in its place.
+    bool pending = false;
+    // The spouse the mapped values name was a couple in the book then; a
+    // spouse the book could not make a couple of is kept on the card.
+    bool coupleHeld = false;
+};
+
+// Makes the record's tables where the file lacks them. Inside the caller's
+// transaction, if any.
+void makeRecordTables(platform::Database& db);
+// Whether the file holds the record's tables.
+bool recordTablesMade(platform::Database& db);
+
+std::optional<RecordedBook> recordedBook(platform::Database& db);
+void storeBook(platform::Database& db, const RecordedBook& book);
+
+// Every card of the record, by href.
+QHash<QString, RecordedCard> recordedCards(platform::Database& db);
+void storeCard(platform::Database& db, const RecordedCard& card);
+void dropCard(platform::Database& db, const QString& href);
+
+// Photos to write once the transaction that took them is committed, by the
+// person's key; an empty picture removes the person's photo. A sync killed
+// between its commit and the files finds them here.
+void keepPhotoToWrite(platform::Database& db, qint64 peopleId, const QByteArray& bitmap);
+QHash<qint64, QByteArray> photosToWrite(platform::Database& db);
+void photoWritten(platform::Database& db, qint64 peopleId);
+
+// Empties the record: every table of it dropped.
+void dropRecord(platform::Database& db);
+
+}  // namespace cardSync

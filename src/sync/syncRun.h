@@ -1,0 +1,46 @@
+#pragma once
+// One sync of the address book with the account's CardDAV address book: what
+// changed on the server since the last sync comes here, what changed here
+// goes there, and the record of what was synced (syncRecord.h) is written in
+// the same transaction as the book's changes.
+
+#include "platform/dav/davClient.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+namespace platform {
+class Database;
+}
+
+namespace cardSync {
+
+struct Account;
+
+struct Summary {
+    int addedHere = 0, changedHere = 0, removedHere = 0, sentNew = 0, changedThere = 0, removedThere = 0, conflicts = 0;
+    // The people the summary names: conflicts, couples left for want of
+    // genders, cards that could not be read, a change that beat a removal.
+    QStringList named;
+    platform::dav::Trouble trouble;  // why the sync failed; nothing was changed here then
+    bool refusedSomething = false;   // something was refused or failed: --sync exits 1
+    // What --sync prints and the dialog shows, several lines.
+    QString text() const;
+};
+
+// Told how far the sync is: cards done of the cards to do.
+using Progress = std::function<void(int done, int total)>;
+
+// One sync of the book at databasePath with the account. Opens its own
+// connection and blocks until done; run it on a thread that is not the
+// window's. The book's changes are one transaction with the record; a stop
+// (or a kill) leaves the book as before or after, and the next sync finishes.
+Summary syncOnce(const QString& databasePath, const Account& account, const QString& password,
+                 const std::atomic_bool* stop = nullptr, const Progress& progress = {});
+
+// Forgets what was synced (the record's tables emptied), changing nobody.
+void forgetRecord(platform::Database& db);
+
+}  // namespace cardSync
