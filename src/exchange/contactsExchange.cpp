@@ -25,6 +25,9 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <thread>
+#include <future>
+#include <unistd.h>
 #include <deque>
 #include <cstdio>
 
@@ -746,7 +749,9 @@ QByteArray jpegOf(const QImage& picture) {
 // name come first in the name order, and so are often given photos first).
 class CardsInOrder : public QIODevice {
 public:
-    explicit CardsInOrder(QIODevice& out) : m_out(out) {
+    // `goOn` is asked every few milliseconds while a photo is waited for;
+    // once it says no, nothing more is written (cancelled()).
+    CardsInOrder(QIODevice& out, std::function<bool()> goOn) : m_out(out), m_goOn(std::move(goOn)) {
         m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 6));
         // Who has a photo: one look at the folder, not one per person.
         const QDir folder(QFileInfo(personPhotos::photoPath(0)).absolutePath());
@@ -791,13 +796,13 @@ public:
     // cards up when more than 8 MB of them are kept. With `all`, writes out
     // everything, waiting for each photo.
     void writeOut(bool all = false) {
-        while (!m_failed) {
+        while (!m_failed && !m_cancelled) {
             Part& front = m_parts.front();
             if (front.photo) {
                 if (!front.photo->done) {
                     if (!all && m_kept <= kKept) return;
                     beginAhead();  // it may be the next to begin
-                    front.photo->done.wait(false);
+                    if (!waitFor(*front.photo)) return;
                 }
                 put(front.photo->property);
                 m_made -= front.photo->property.size();
@@ -814,6 +819,7 @@ public:
     }
     // Whether a write to the file failed (its error says why).
     bool failed() const { return m_failed; }
+    bool cancelled() const { return m_cancelled; }
 
 protected:
     qint64 writeData(const char* data, qint64 size) override {
@@ -842,6 +848,19 @@ private:
     static constexpr qint64 kKept = 8 * 1024 * 1024;   // cards kept waiting for a photo
     static constexpr qint64 kMade = 16 * 1024 * 1024;  // made photos waiting to be written
 
+    // Waits for the photo to be made, asking m_goOn meanwhile; false once
+    // it says no.
+    bool waitFor(const Photo& photo) {
+        while (!photo.done) {
+            if (m_goOn && !m_goOn()) {
+                m_cancelled = true;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
     void put(QByteArrayView bytes) {
         if (!m_failed && !bytes.isEmpty() && m_out.write(bytes.data(), bytes.size()) != bytes.size()) m_failed = true;
     }
@@ -869,7 +888,9 @@ private:
     }
 
     QIODevice& m_out;
+    std::function<bool()> m_goOn;
     bool m_failed = false;
+    bool m_cancelled = false;
     std::deque<Part> m_parts;  // the last is the one being written to
     qint64 m_kept = 0;         // bytes of cards kept
     QList<qint64> m_ids;       // the people with a photo file, in order
@@ -919,7 +940,8 @@ QByteArray fullNameBytes(QByteArrayView first, QByteArrayView last) {
 // the database could not be read or the progress said to stop (`cancelled`).
 bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& count, const ExportProgress& progress,
                 bool& cancelled) {
-    CardsInOrder cards(out);
+    qint64 total = 0;
+    CardsInOrder cards(out, [&] { return !progress || progress(count, total); });
     platform::exchange::VCardWriter writer(cards);
     platform::ReadTransaction read(db);
     struct Spouse {
@@ -934,7 +956,7 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
         spouseOf.insert(wife, {husband, fullName(row.value(4).toString(), row.value(5).toString()).toUtf8()});
         spouseOf.insert(husband, {wife, fullName(row.value(2).toString(), row.value(3).toString()).toUtf8()});
     }
-    const qint64 total = db.scalar("SELECT COUNT(*) FROM People").toLongLong();
+    total = db.scalar("SELECT COUNT(*) FROM People").toLongLong();
     platform::Statement people(db,
                                "SELECT PeopleID, FirstName, LastName, Street, SecondAddress, City, Province, Postal, "
                                "Country, Phone, Mobile, Business, Email, Notes, BirthMonth, BirthDate, BirthYear, "
@@ -983,14 +1005,15 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
         writer.end();
         if (cards.failed()) break;  // the write's own error says why
         ++count;
-        if (progress && !progress(count, total)) {
+        if (cards.cancelled() || (progress && !progress(count, total))) {
             cancelled = true;
             return false;
         }
     }
     writer.flush();
     cards.writeOut(true);
-    return true;
+    cancelled = cards.cancelled();
+    return !cancelled;
 }
 
 }  // namespace
@@ -1198,6 +1221,23 @@ void removePhotosOfAnImportCutShort(const QString& databasePath) {
 
 QString cardUid(const QUuid& book, qint64 peopleId) { return QString::fromLatin1(cardUidBytes(book, peopleId)); }
 
+namespace {
+// Puts what was written to the file on the disk on a thread of its own,
+// asking `goOn` every few milliseconds while it waits (the window goes on
+// meanwhile: a file of tens of megabytes can take a second); false where
+// `goOn` said to stop (`cancelled`). The rename into place then finds
+// nothing left to flush; a write or a flush that failed is found and said
+// there, with its reason.
+bool onTheDisk(QIODevice& out, const std::function<bool()>& goOn, bool& cancelled) {
+    auto* file = qobject_cast<QFile*>(&out);
+    if (!file || !file->flush()) return true;
+    auto synced = std::async(std::launch::async, [fd = file->handle()] { ::fdatasync(fd); });
+    while (synced.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        if (!cancelled && !goOn()) cancelled = true;
+    return !cancelled;
+}
+}  // namespace
+
 // The export is vCard 3.0 (RFC 2426), with each value that has no 3.0
 // property of its own in the forms the readers read, side by side:
 // - GNOME's libebook-contacts (Evolution, GNOME Contacts) reads a photo only
@@ -1223,7 +1263,8 @@ ExportResult exportContacts(platform::Database& db, const QString& target, const
             // Made once the target is taken: a refused export changes nothing.
             const BookIdentity book = bookIdentity(db);
             result.identityKept = book.kept;
-            return writeCards(db, book.id, out, result.people, progress, result.cancelled);
+            return writeCards(db, book.id, out, result.people, progress, result.cancelled) &&
+                   onTheDisk(out, [&] { return !progress || progress(result.people, result.people); }, result.cancelled);
         } catch (...) {
             return false;  // the database could not be read: the target stays as it was
         }
