@@ -1036,18 +1036,19 @@ QString ImportSummary::text(const QString& file) const {
     lines << QStringLiteral("%1 added").arg(added == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(added));
     lines << QStringLiteral("%1 already in the book").arg(alreadyThere == 1 ? QStringLiteral("1 card") : QStringLiteral("%1 cards").arg(alreadyThere));
     lines << QStringLiteral("%1 made").arg(couplesMade == 1 ? QStringLiteral("1 couple") : QStringLiteral("%1 couples").arg(couplesMade));
-    if (!couplesNotMade.isEmpty()) {
-        lines << QStringLiteral("%1 not made:").arg(couplesNotMade.size() == 1 ? QStringLiteral("1 couple") : QStringLiteral("%1 couples").arg(couplesNotMade.size()));
-        listed(lines, couplesNotMade);
-    }
-    if (!nameless.isEmpty()) {
-        lines << QStringLiteral("%1 with no name, not imported:").arg(nameless.size() == 1 ? QStringLiteral("1 card") : QStringLiteral("%1 cards").arg(nameless.size()));
-        listed(lines, nameless);
-    }
-    if (!unreadable.isEmpty()) {
-        lines << QStringLiteral("%1 could not be read:").arg(unreadable.size() == 1 ? QStringLiteral("1 card") : QStringLiteral("%1 cards").arg(unreadable.size()));
-        listed(lines, unreadable);
-    }
+    // A heading that counts the entries ("1 card", "3 cards"), then the entries.
+    const auto section = [&](const QStringList& entries, const char* one, const char* many, const char* heading) {
+        if (entries.isEmpty()) return;
+        const QString counted = entries.size() == 1 ? QStringLiteral("1 %1").arg(QLatin1String(one))
+                                                    : QStringLiteral("%1 %2").arg(entries.size()).arg(QLatin1String(many));
+        lines << QLatin1String(heading).arg(counted);
+        listed(lines, entries);
+    };
+    section(couplesNotMade, "couple", "couples", "%1 not made:");
+    section(nameless, "card", "cards", "%1 with no name, not imported:");
+    section(unreadable, "card", "cards", "%1 could not be read:");
+    section(skippedLines, "line", "lines", "%1 could not be read, the rest of the card imported:");
+    section(guessedCharsets, "line", "lines", "%1 read in a character set the card did not name:");
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -1127,11 +1128,25 @@ private:
             return std::nullopt;
         }
         Person p = personOf(card);
+        noteLinesLeftOrGuessed(card, p);
         if (p.first.isEmpty() && p.last.isEmpty()) {
             m_summary.nameless.append(QStringLiteral("line %1").arg(card.line));
             return std::nullopt;
         }
         return p;
+    }
+
+    // The card's lines left out or read in a guessed character set, each
+    // with its line and the card's name.
+    void noteLinesLeftOrGuessed(const VCard& card, const Person& p) {
+        const QString who =
+            !p.fullName.isEmpty() ? p.fullName : QStringList({p.first, p.last}).join(QLatin1Char(' ')).trimmed();
+        const auto said = [&](const platform::exchange::VCardLineNote& n) {
+            return who.isEmpty() ? QStringLiteral("line %1: %2").arg(n.line).arg(n.what)
+                                 : QStringLiteral("line %1 (%2): %3").arg(n.line).arg(who, n.what);
+        };
+        for (const auto& n : card.skipped) m_summary.skippedLines.append(said(n));
+        for (const auto& n : card.guessed) m_summary.guessedCharsets.append(said(n));
     }
 
     // A person taken in: written unless a double, and kept for the couples

@@ -26,6 +26,12 @@ struct ImportSummary {
     QStringList couplesNotMade;  // each with why
     QStringList unreadable;      // "line N: why", cards that could not be read
     QStringList nameless;        // "line N", cards with no name at all
+    // "line N (name): why", lines of cards left out because they could not be
+    // read; the rest of each card was imported.
+    QStringList skippedLines;
+    // "line N (name): what", text read in a character set its card did not
+    // name rightly (a name not known, bytes not valid in the set named).
+    QStringList guessedCharsets;
 
     // The summary as the user reads it, several lines.
     QString text(const QString& file) const;

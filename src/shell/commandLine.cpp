@@ -176,7 +176,8 @@ int importCommand(const QString& programFolder, const QStringList& files, QTextS
         for (const QString& file : files) {
             const exchange::ImportSummary summary = exchange::importContacts(db, file);
             const bool refused = !summary.refused.isEmpty() || !summary.unreadable.isEmpty() ||
-                                 !summary.nameless.isEmpty() || !summary.couplesNotMade.isEmpty();
+                                 !summary.nameless.isEmpty() || !summary.couplesNotMade.isEmpty() ||
+                                 !summary.skippedLines.isEmpty();
             (summary.refused.isEmpty() ? out : err) << summary.text(file) << Qt::endl;
             if (refused) code = kRefused;
         }

@@ -213,20 +213,36 @@ TEST_F(ContactsExchangeTest, ImportingTheSameFileTwiceAddsNobodyTheSecondTime) {
     EXPECT_TRUE(again.text("f").contains("2 cards already in the book"));
 }
 
-TEST_F(ContactsExchangeTest, CountsCardsWithoutANameAndCardsThatCannotBeReadWithTheirLines) {
+TEST_F(ContactsExchangeTest, CountsCardsWithoutANameCardsThatCannotBeReadAndLinesSkippedWithTheirLines) {
     const QString path = write(
         "BEGIN:VCARD\nVERSION:3.0\nTEL:123\nEND:VCARD\n"
         "BEGIN:VCARD\nVERSION:3.0\nN:Good;Gus;;;\nEND:VCARD\n"
-        "BEGIN:VCARD\nVERSION:3.0\nN:Bad;Photo;;;\nPHOTO;ENCODING=b:@@@@\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nN:Bad;Photo;;;\nPHOTO;ENCODING=b:@@@@\nTEL:555\nEND:VCARD\n"
         "BEGIN:VCARD\nVERSION:3.0\nN:Cut;Off;;;\n");
     const auto summary = exchange::importContacts(*db, path);
-    EXPECT_EQ(summary.added, 1);
+    EXPECT_EQ(summary.added, 2);
     EXPECT_EQ(summary.nameless, QStringList({"line 1"}));
-    ASSERT_EQ(summary.unreadable.size(), 2);
-    EXPECT_TRUE(summary.unreadable[0].startsWith("line 9: the picture's base64 is broken")) << summary.unreadable[0].toStdString();
-    EXPECT_TRUE(summary.unreadable[1].startsWith("line 14: the card has no END:VCARD")) << summary.unreadable[1].toStdString();
-    EXPECT_EQ(count("People"), 1);
+    EXPECT_EQ(summary.skippedLines, QStringList({"line 12 (Photo Bad): the picture's base64 is broken"}));
+    ASSERT_EQ(summary.unreadable.size(), 1);
+    EXPECT_TRUE(summary.unreadable[0].startsWith("line 15: the card has no END:VCARD")) << summary.unreadable[0].toStdString();
+    EXPECT_EQ(person("Photo", "Bad").value("Phone").toString(), "555");
     EXPECT_TRUE(photos().isEmpty());
+    EXPECT_TRUE(summary.text("f").contains("1 line could not be read, the rest of the card imported:\n"
+                                           "  line 12 (Photo Bad): the picture's base64 is broken"))
+        << summary.text("f").toStdString();
+}
+
+// Outlook's 2.1 card: its text in Windows-1252, quoted-printable.
+TEST_F(ContactsExchangeTest, ReadsTextInTheCharacterSetTheCardNamesAndSaysWhereItHadToGuess) {
+    const QString path = write(
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:O=92Brien;Se=E1n\r\n"
+        "FN;CHARSET=Windows-1252:Se\xe1n O\x92" "Brien\r\nNOTE;CHARSET=X-UNHEARD-OF:caf\xc3\xa9\r\nEND:VCARD\r\n");
+    const auto summary = exchange::importContacts(*db, path);
+    EXPECT_EQ(summary.added, 1) << summary.text("f").toStdString();
+    EXPECT_TRUE(person(QStringLiteral("Seán"), QStringLiteral("O’Brien")).value("Notes").toString().contains("café"));
+    EXPECT_EQ(summary.guessedCharsets,
+              QStringList({QStringLiteral("line 5 (Seán O’Brien): the character set X-UNHEARD-OF is not known: read as UTF-8")}));
+    EXPECT_TRUE(summary.skippedLines.isEmpty());
 }
 
 TEST_F(ContactsExchangeTest, ASummaryListsTheFirstTwentyOfEachKindAndCountsTheRest) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A 200 MB file, one card of it holding a 50 MB photo and others notes of
 # 10 MB, is read as a stream: the import's memory does not grow with the
-# file, the cards that can be read are imported, the others are counted.
+# file, and every card is imported, a note past what a value may hold (8 MB)
+# left out and counted.
 #   importLarge_test.sh SOURCE_DIR BUILT_PROGRAM_FOLDER
 set -euo pipefail
 source "$(dirname "$0")/programCopy.sh" "$2"
@@ -29,8 +30,14 @@ rss() { /usr/bin/time -f %M "$almanor" --import "$1" 2>&1 >/dev/null | tail -1; 
 small=$(rss "$work/small.vcf")
 code=0
 large=$(rss "$work/large.vcf") || true
-[ "$(sqlite3 "$db" "SELECT group_concat(FirstName, ',') FROM People ORDER BY PeopleID")" = "Tia,Big,Sam" ] ||
-  fail "the cards that can be read were not imported: $(sqlite3 "$db" "SELECT group_concat(FirstName) FROM People")"
+[ "$(sqlite3 "$db" "SELECT group_concat(LastName, ',') FROM People ORDER BY PeopleID")" = \
+  "Tiny,Photo,$(seq -s, -f 'Long%g' 0 13),Small" ] ||
+  fail "the cards were not imported: $(sqlite3 "$db" "SELECT group_concat(LastName) FROM People")"
+[ "$(sqlite3 "$db" "SELECT count(*) FROM People WHERE LastName LIKE 'Long%' AND Notes IS NULL")" = 14 ] ||
+  fail "a note past 8 MB was kept in part"
+summary=$("$almanor" --import "$work/large.vcf" 2>&1) && fail "an import with lines left out exits 0"
+grep -q "^14 lines could not be read, the rest of the card imported:" <<<"$summary" ||
+  fail "the lines left out are not counted: $summary"
 sqlite3 "$db" "SELECT Notes FROM People WHERE FirstName = 'Big'" | grep -q "Photo: the card's picture could not be read" ||
   fail "the photo that is no picture is not mentioned"
 # Peak memory: at most 8 MB of text held (the longest value read) and the

@@ -3,7 +3,10 @@
 #include <QIODevice>
 #include <QStringDecoder>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <unicode/ucnv.h>
 
 namespace platform::exchange {
 
@@ -54,6 +57,31 @@ QList<QStringView> splitUnescaped(QStringView text, QChar separator) {
     }
     parts.append(text.mid(start));
     return parts;
+}
+
+// 2.1's compound value: split at each ';' not after a backslash, and "\;"
+// is a ';' of the part; every other backslash is itself.
+QStringList components21(QStringView text) {
+    QStringList parts;
+    QString part;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\') && i + 1 < text.size() && text[i + 1] == QLatin1Char(';')) {
+            part += QLatin1Char(';');
+            ++i;
+        } else if (text[i] == QLatin1Char(';')) {
+            parts.append(part);
+            part.clear();
+        } else {
+            part += text[i];
+        }
+    }
+    parts.append(part);
+    return parts;
+}
+
+bool isBase64(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+           c == '=';
 }
 
 // Splits the name and parameters at semicolons outside double quotes.
@@ -160,9 +188,10 @@ bool VCardProperty::hasType(const QString& type) const {
     return param(QStringLiteral("TYPE")).contains(type.toUpper());
 }
 
-QString VCardProperty::text() const { return unescaped(value); }
+QString VCardProperty::text() const { return version21 ? value : unescaped(value); }
 
 QStringList VCardProperty::components() const {
+    if (version21) return components21(value);
     QStringList parts;
     for (QStringView part : splitUnescaped(value, QLatin1Char(';'))) parts.append(unescaped(part));
     return parts;
@@ -193,8 +222,133 @@ QString VCard::labelOf(const VCardProperty& property) const {
     return {};
 }
 
-VCardReader::VCardReader(QIODevice& in) : m_in(in) {}
+QString VCard::kind() const {
+    const VCardProperty* k = first(QStringLiteral("KIND"));
+    if (!k) k = first(QStringLiteral("X-ADDRESSBOOKSERVER-KIND"));
+    return k ? k->text().trimmed().toLower() : QString();
+}
+
+namespace {
+
+struct ConverterClose {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterClose>;
+
+// ICU's converter of a character set's name, which stops at the first byte
+// sequence not valid in it; null when ICU does not know the name.
+Converter converterOf(const char* name) {
+    UErrorCode status = U_ZERO_ERROR;
+    Converter converter(ucnv_open(name, &status));
+    if (U_FAILURE(status)) return {};
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    return U_FAILURE(status) ? Converter() : std::move(converter);
+}
+
+// The bytes as text in the converter's set; false where they are not valid in it.
+bool convert(UConverter* converter, const QByteArray& bytes, QString& text) {
+    text.resize(bytes.size() + 16);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        // (ucnv_toUChars resets the converter: a stateful set starts afresh)
+        const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
+                                             bytes.constData(), int32_t(bytes.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            text.resize(length);
+            continue;
+        }
+        if (U_FAILURE(status)) return false;
+        text.resize(length);
+        return true;
+    }
+    return false;
+}
+
+// Sets whose writers put in bytes of a wider set of the same script under
+// the narrower name (Windows' code pages under ISO names, GBK under GB2312),
+// as every web browser reads them, by ICU's own name of the set.
+const char* widerSetOf(const char* icuName) {
+    static const std::pair<const char*, const char*> wider[] = {
+        {"ISO-8859-1", "windows-1252"},        {"US-ASCII", "windows-1252"},
+        {"ibm-920_P100-1995", "windows-1254"},  // ISO-8859-9
+        {"ibm-874_P100-1995", "windows-874"},   // TIS-620
+        {"ibm-1383_P110-1999", "windows-936"},  // GB2312 as GBK
+        {"ibm-970_P110_P110-2006_U2", "windows-949"},  // EUC-KR as Unified Hangul
+    };
+    for (const auto& [narrow, wide] : wider)
+        if (std::strcmp(narrow, icuName) == 0) return wide;
+    return nullptr;
+}
+
+bool validUtf8(const QByteArray& bytes, QString& text) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    text = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+
+}  // namespace
+
+struct VCardReader::Charsets {
+    struct Set {
+        Converter converter;  // null: a name ICU does not know
+        bool utf8 = false;
+    };
+    std::unordered_map<QString, Set> byName;
+    Converter windows1252 = converterOf("windows-1252");
+
+    const Set& of(const QString& name) {
+        auto found = byName.find(name);
+        if (found != byName.end()) return found->second;
+        Set set;
+        set.converter = converterOf(name.toLatin1().constData());
+        if (set.converter) {
+            UErrorCode status = U_ZERO_ERROR;
+            const char* icuName = ucnv_getName(set.converter.get(), &status);
+            set.utf8 = U_SUCCESS(status) && std::strcmp(icuName, "UTF-8") == 0;
+            if (const char* wide = U_SUCCESS(status) ? widerSetOf(icuName) : nullptr)
+                if (Converter wider = converterOf(wide)) set.converter = std::move(wider);
+        }
+        return byName.emplace(name, std::move(set)).first->second;
+    }
+
+    // As the card's writer most likely meant it: UTF-8 where the bytes are
+    // valid UTF-8, else Windows-1252 (every byte is a character in it).
+    QString guessed(const QByteArray& bytes, QString& readAs) {
+        QString text;
+        if (validUtf8(bytes, text)) {
+            readAs = QStringLiteral("UTF-8");
+            return text;
+        }
+        readAs = QStringLiteral("Windows-1252");
+        if (windows1252 && convert(windows1252.get(), bytes, text)) return text;
+        return QString::fromLatin1(bytes);
+    }
+};
+
+VCardReader::VCardReader(QIODevice& in) : m_in(in), m_charsets(std::make_unique<Charsets>()) {}
 VCardReader::~VCardReader() = default;
+
+QString VCardReader::decoded(const QByteArray& bytes, const QString& charset, QString& guessed) {
+    QString text;
+    if (charset.isEmpty() || charset.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0) {
+        if (validUtf8(bytes, text)) return text;
+    } else {
+        const Charsets::Set& set = m_charsets->of(charset);
+        if (set.utf8 ? validUtf8(bytes, text) : set.converter && convert(set.converter.get(), bytes, text))
+            return text;
+        if (!set.converter) {
+            QString readAs;
+            text = m_charsets->guessed(bytes, readAs);
+            guessed = QStringLiteral("the character set %1 is not known: read as %2").arg(charset, readAs);
+            return text;
+        }
+    }
+    QString readAs;
+    text = m_charsets->guessed(bytes, readAs);
+    guessed = QStringLiteral("the text is not valid %1: read as %2")
+                  .arg(charset.isEmpty() ? QStringLiteral("UTF-8") : charset, readAs);
+    return text;
+}
 
 // The device is read in blocks of this size into the reader's own buffer.
 constexpr qint64 kBlock = 1024 * 1024;
@@ -248,6 +402,22 @@ void VCardReader::skipRestOfLine() {
     }
 }
 
+bool VCardReader::nextLineIsBase64() {
+    for (;;) {
+        const char* start = m_buffer.constData() + m_offset;
+        const qsizetype left = m_buffer.size() - m_offset;
+        const qsizetype look = std::min<qsizetype>(left, kPiece);
+        const void* newline = look > 0 ? std::memchr(start, '\n', size_t(look)) : nullptr;
+        if (newline || left >= kPiece || m_atEnd) {
+            qsizetype length = newline ? static_cast<const char*>(newline) - start : look;
+            if (length > 0 && start[length - 1] == '\r') --length;
+            if (length == 0) return false;
+            return std::all_of(start, start + length, isBase64);
+        }
+        fill();
+    }
+}
+
 // One whole physical line, or its start when it is longer than a header may be.
 bool VCardReader::readLine(QByteArray& line, bool& tooLong) {
     bool ended = false;
@@ -263,7 +433,8 @@ bool VCardReader::readLine(QByteArray& line, bool& tooLong) {
 // Reads one property, its folded lines unfolded; false at the end of the
 // device with nothing read. A property that cannot be read sets `error` and
 // is read to its end all the same, so the next one starts in place.
-bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, VCardProperty& property, QString& error) {
+bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, bool version21, VCardProperty& property,
+                               QString& error, QString& guessed) {
     QByteArray header;
     QByteArray value;
     bool inHeader = true;
@@ -272,10 +443,9 @@ bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, VC
     bool binary = false;
     bool decided = false;  // whether a value that may be a data: URI has been looked at
     QByteArray base64;
-    const int startLine = m_lineNumber;
 
     auto fail = [&](const QString& why) {
-        if (error.isEmpty()) error = QStringLiteral("%1 (line %2)").arg(why).arg(startLine);
+        if (error.isEmpty()) error = why;
     };
     // Base64 is decoded in blocks, not line by line.
     auto decode = [&](bool last) {
@@ -380,7 +550,8 @@ bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, VC
                 if (peekByte(next) && (next == ' ' || next == '\t')) {
                     ++m_offset;
                     ++m_position;
-                } else {
+                } else if (!(version21 && binary && nextLineIsBase64())) {
+                    // (2.1's writers may go on with base64 unindented, up to a blank line)
                     break;
                 }
             }
@@ -399,22 +570,13 @@ bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, VC
         if (property.data && !property.data->finish()) fail(QStringLiteral("the picture could not be kept for the import"));
         return true;
     }
-    QByteArray bytes = quotedPrintable ? QByteArray::fromPercentEncoding(value, '=') : value;
-    if (bytes.contains('\0')) {
-        fail(QStringLiteral("the text holds a NUL byte"));
+    // Quoted-printable undone first, then the bytes read in their character set.
+    const QByteArray bytes = quotedPrintable ? QByteArray::fromPercentEncoding(value, '=') : value;
+    property.value = decoded(bytes, property.param(QStringLiteral("CHARSET")).value(0).trimmed(), guessed);
+    if (property.value.contains(QChar(0))) {
+        fail(QStringLiteral("the text holds a NUL character"));
+        guessed.clear();
         return true;
-    }
-    const QString charset = property.param(QStringLiteral("CHARSET")).value(0).toUpper();
-    if (charset == QLatin1String("ISO-8859-1") || charset == QLatin1String("LATIN1") ||
-        charset == QLatin1String("WINDOWS-1252") || charset == QLatin1String("US-ASCII")) {
-        property.value = QString::fromLatin1(bytes);
-    } else {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        property.value = utf8.decode(bytes);
-        if (utf8.hasError()) {
-            fail(QStringLiteral("the text is not valid UTF-8"));
-            return true;
-        }
     }
     if (quotedPrintable) property.value.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return true;
@@ -474,12 +636,14 @@ bool VCardReader::next(VCard& card) {
         if (piece.isEmpty() && ended) continue;
         VCardProperty property;
         QString error;
-        const int line = m_lineNumber;
-        readProperty(piece, ended, property, error);
+        QString guessed;
+        const int line = ended ? m_lineNumber : m_lineNumber + 1;
+        readProperty(piece, ended, card.version == QLatin1String("2.1"), property, error, guessed);
         if (!error.isEmpty()) {
-            if (card.error.isEmpty()) card.error = error;
+            card.skipped.append({line, error});
             continue;
         }
+        if (!guessed.isEmpty()) card.guessed.append({line, guessed});
         if (property.name == QLatin1String("END") && property.value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0)
             return true;
         if (property.name == QLatin1String("BEGIN") &&
@@ -490,7 +654,12 @@ bool VCardReader::next(VCard& card) {
             if (card.error.isEmpty()) card.error = QStringLiteral("the card has no END:VCARD");
             return true;
         }
-        if (property.name == QLatin1String("VERSION")) card.version = property.value.trimmed();
+        if (property.name == QLatin1String("VERSION")) {
+            card.version = property.value.trimmed();
+            // (a VERSION after other lines says how they are read too)
+            for (VCardProperty& before : card.properties) before.version21 = card.version == QLatin1String("2.1");
+        }
+        property.version21 = card.version == QLatin1String("2.1");
         card.properties.append(std::move(property));
     }
 }

@@ -5,12 +5,19 @@
 // reads its photos in). Qt Core only.
 //
 // Read: folded lines (a line starting with a blank continues the one before),
-// 2.1's quoted-printable values with their soft line ends and CHARSET,
-// grouped properties (item1.TEL), parameters in 2.1's bare form (TEL;CELL)
-// and in 3.0/4.0's (TYPE=cell,voice or TYPE="cell,voice"), a byte-order mark,
-// CRLF or LF. A binary value (ENCODING=b or BASE64, or a data: URI with
-// base64) is decoded as it is read: held in memory up to a megabyte, in a
-// temporary file beyond.
+// 2.1's quoted-printable values with their soft line ends, text in the
+// character set its CHARSET names (through ICU's converters; UTF-8 where none
+// is named), grouped properties (item1.TEL), parameters in 2.1's bare form
+// (TEL;CELL) and in 3.0/4.0's (TYPE=cell,voice or TYPE="cell,voice"), a
+// byte-order mark, CRLF or LF. A binary value (ENCODING=b or BASE64, or a
+// data: URI with base64; in 2.1 also continued on lines not indented, up to a
+// blank line) is decoded as it is read: held in memory up to a megabyte, in
+// a temporary file beyond.
+//
+// A line that cannot be read (no ':', broken base64, a NUL) is skipped and
+// said with its line; the rest of its card is read. Text that is not valid in
+// the character set named (or one ICU does not know) is read as UTF-8 where
+// it is valid, else as Windows-1252, and said.
 
 #include <QByteArray>
 #include <QList>
@@ -53,6 +60,9 @@ struct VCardProperty {
     // as CELL is taken as TYPE=CELL); values split at commas.
     QList<QPair<QString, QString>> params;
     QString value;  // the value text, decoded from its transfer encoding, escapes kept
+    // Read from a 2.1 card: a backslash escapes only a ';' of a compound
+    // value (C:\new\test is a path); in 3.0 and 4.0 it escapes \n , ; and \.
+    bool version21 = false;
     // A binary value, decoded into a file; its media type ("image/png") when
     // the card gave one.
     std::shared_ptr<VCardBinary> data;
@@ -68,13 +78,29 @@ struct VCardProperty {
     QStringList components() const;
 };
 
+// A line of a card, and what befell it.
+struct VCardLineNote {
+    int line = 0;  // from 1
+    QString what;
+};
+
 struct VCard {
     int line = 0;  // where BEGIN:VCARD stands, from 1
     QString version;
     QList<VCardProperty> properties;
-    // Why the card cannot be read (the first fault, with the line of a
-    // property's); empty when it can.
+    // Why the card cannot be read as a whole (text outside a card, no
+    // END:VCARD); empty when it can.
     QString error;
+    // Lines left out because they could not be read; the rest of the card is.
+    QList<VCardLineNote> skipped;
+    // Text read in a character set the card did not name, or not rightly:
+    // an unknown name, or bytes not valid in the set named.
+    QList<VCardLineNote> guessed;
+
+    // What the card stands for, in small letters: KIND (4.0) or Apple's
+    // X-ADDRESSBOOKSERVER-KIND (3.0): "group", "org", "location",
+    // "individual"; empty when the card says nothing (a person).
+    QString kind() const;
 
     // The first property of the name (in capitals), or null.
     const VCardProperty* first(const QString& name) const;
@@ -106,8 +132,15 @@ private:
     bool fill();
     bool peekByte(char& c);
     bool readLine(QByteArray& line, bool& tooLong);
-    bool readProperty(const QByteArray& first, bool firstEnded, VCardProperty& property, QString& error);
+    // Whether the next line, not yet read, is base64 and nothing else.
+    bool nextLineIsBase64();
+    bool readProperty(const QByteArray& first, bool firstEnded, bool version21, VCardProperty& property,
+                      QString& error, QString& guessed);
     void skipRestOfLine();
+    struct Charsets;
+    // The text of a value in the character set named (empty: UTF-8);
+    // `guessed` says where it had to be read in another.
+    QString decoded(const QByteArray& bytes, const QString& charset, QString& guessed);
 
     QIODevice& m_in;
     QByteArray m_buffer;  // read ahead of the device, from m_offset on
@@ -120,6 +153,7 @@ private:
     QByteArray m_pending;  // a line read ahead: the start of the next card
     bool m_hasPending = false;
     int m_pendingLine = 0;
+    std::unique_ptr<Charsets> m_charsets;  // the converters met so far, by name
 };
 
 // Escapes a text for a vCard value (backslash, comma, semicolon, line ends).

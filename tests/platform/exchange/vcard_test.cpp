@@ -118,19 +118,147 @@ TEST(VCardReader, SaysWhyABrokenCardCannotBeReadAndReadsTheNextOne) {
     };
     const QList<Case> cases = {
         {"BEGIN:VCARD\nVERSION:3.0\nFN:A B\n", "no END:VCARD"},
-        {"BEGIN:VCARD\nVERSION:3.0\nFN:A B\nPHOTO;ENCODING=b:AAA*AAAA\nEND:VCARD\n", "base64 is broken"},
-        {"BEGIN:VCARD\nVERSION:3.0\nFN:A \xff\xfe B\nEND:VCARD\n", "not valid UTF-8"},
-        {QByteArray("BEGIN:VCARD\nVERSION:3.0\nFN:A \0 B\nEND:VCARD\n", 43), "NUL"},
-        {"BEGIN:VCARD\nVERSION:3.0\nno colon here\nEND:VCARD\n", "no ':'"},
+        {"BEGIN:VCARD\nVERSION:3.0\nFN:A B\nBEGIN:VCARD\nFN:C D\nEND:VCARD\n", "no END:VCARD"},
     };
     for (const Case& c : cases) {
-        const auto cards = readText(c.card + "BEGIN:VCARD\nVERSION:3.0\nFN:Next One\nEND:VCARD\n");
+        auto cards = readText(c.card + "BEGIN:VCARD\nVERSION:3.0\nFN:Next One\nEND:VCARD\n");
+        if (cards.size() == 3) cards.removeAt(1);  // the card that ended the one without END
         ASSERT_EQ(cards.size(), 2) << c.why;
         EXPECT_TRUE(cards[0].error.contains(QLatin1String(c.why))) << cards[0].error.toStdString();
         EXPECT_EQ(cards[0].line, 1);
         EXPECT_TRUE(cards[1].error.isEmpty()) << c.why << ": " << cards[1].error.toStdString();
         EXPECT_EQ(value(cards[1], "FN"), "Next One");
     }
+}
+
+QString notes(const QList<platform::exchange::VCardLineNote>& list) {
+    QStringList out;
+    for (const auto& n : list) out << QStringLiteral("%1: %2").arg(n.line).arg(n.what);
+    return out.join(QLatin1String(" | "));
+}
+
+TEST(VCardReader, SkipsALineThatCannotBeReadAndReadsTheRestOfTheCard) {
+    struct Case {
+        QByteArray line;
+        const char* why;  // empty: nothing skipped
+    };
+    const QList<Case> cases = {
+        {"no colon here\n", "no ':'"},
+        {"PHOTO;ENCODING=b:AAA*AAAA\n", "base64 is broken"},
+        {QByteArray("NOTE:A \0 B\n", 11), "NUL"},
+        {"X-" + QByteArray(70 * 1024, 'A') + ":value\n", "longer than 64 KB"},
+    };
+    for (const Case& c : cases) {
+        const auto cards = readText("BEGIN:VCARD\nVERSION:3.0\nFN:Ann Lee\n" + c.line +
+                                    "TEL:123\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nFN:Next One\nEND:VCARD\n");
+        ASSERT_EQ(cards.size(), 2) << c.why;
+        const VCard& card = cards[0];
+        EXPECT_TRUE(card.error.isEmpty()) << c.why << ": " << card.error.toStdString();
+        EXPECT_EQ(value(card, "FN"), "Ann Lee");
+        EXPECT_EQ(value(card, "TEL"), "123") << c.why;
+        ASSERT_EQ(card.skipped.size(), 1) << c.why;
+        EXPECT_EQ(card.skipped[0].line, 4) << c.why;
+        EXPECT_TRUE(card.skipped[0].what.contains(QLatin1String(c.why))) << card.skipped[0].what.toStdString();
+        EXPECT_EQ(value(cards[1], "FN"), "Next One");
+        EXPECT_TRUE(cards[1].skipped.isEmpty());
+    }
+}
+
+// Older phones write a 2.1 photo's base64 on lines not indented, ended by a
+// blank line (or by the next property).
+TEST(VCardReader, ReadsA21PhotoWhoseBase64LinesAreNotIndented) {
+    const QByteArray picture = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, '\7');
+    QByteArray lines;
+    const QByteArray base64 = picture.toBase64();
+    for (qsizetype at = 0; at < base64.size(); at += 76) lines += base64.mid(at, 76) + "\r\n";
+    for (const QByteArray& after : {QByteArray("\r\n"), QByteArray()}) {
+        const auto cards = readText("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lee;Ann\r\nPHOTO;ENCODING=BASE64;TYPE=PNG:\r\n" + lines +
+                                    after + "TEL;CELL:555\r\nEND:VCARD\r\n");
+        ASSERT_EQ(cards.size(), 1);
+        EXPECT_TRUE(cards[0].error.isEmpty()) << cards[0].error.toStdString();
+        EXPECT_EQ(notes(cards[0].skipped), "");
+        const auto* photo = cards[0].first("PHOTO");
+        ASSERT_TRUE(photo && photo->data);
+        EXPECT_EQ(photo->data->readAll(), picture);
+        EXPECT_EQ(value(cards[0], "TEL"), "555");
+    }
+}
+
+TEST(VCardReader, DecodesTextInTheCharacterSetItsCardNames) {
+    struct Case {
+        QByteArray property;  // as the card holds it
+        QString text;
+        const char* guessed;  // what the reader says it read it as; empty: nothing
+    };
+    const QList<Case> cases = {
+        // Outlook, 2.1: quoted-printable undone, then the set
+        {"N;CHARSET=Windows-1252;ENCODING=QUOTED-PRINTABLE:O=92Brien;Se=E1n", "O’Brien;Seán", ""},
+        {"FN;CHARSET=windows-1252:\x93Se\xe1n\x94 \x96 \x80" "5", "“Seán” – €5", ""},
+        {"FN;CHARSET=ISO-8859-8:\xf9\xec\xe5\xed \xeb\xe4\xef", "שלום כהן", ""},
+        {"FN;CHARSET=Windows-1255:\xf9\xec\xe5\xed \xa4", "שלום ₪", ""},
+        {"FN;CHARSET=Shift_JIS:\x93\x63\x92\x86 \x90\xe1", "田中 雪", ""},
+        {"FN;CHARSET=EUC-JP:\xbb\xb3\xc5\xc4 \xb2\xd6\xbb\xd2", "山田 花子", ""},
+        {"FN;CHARSET=GB2312:\xcd\xf5\xb7\xbc", "王芳", ""},
+        {"FN;CHARSET=Big5:\xb3\xaf\xa4j\xa4\xe5", "陳大文", ""},
+        {"FN;CHARSET=KOI8-R:\xe9\xd7\xc1\xce\xcf\xd7 \xf0\xa3\xd4\xd2", "Иванов Пётр", ""},
+        {"FN;CHARSET=EUC-KR:\xb1\xe8\xb9\xce\xc1\xd8", "김민준", ""},
+        {"FN;CHARSET=\"utf-8\":Zo\xc3\xab", "Zoë", ""},
+        // the sets their writers fill from a wider one, as browsers read them
+        {"FN;CHARSET=GB2312:\xd6\xec\xe9\x46\xbb\xf9", "朱镕基", ""},
+        {"FN;CHARSET=ISO-8859-1:O\x92" "Brien", "O’Brien", ""},
+        // not valid in the set named, or a set no one knows
+        {"FN;CHARSET=EUC-JP:Zo\xc3\xab \xe2\x82\xac", "Zoë €", "the text is not valid EUC-JP: read as UTF-8"},
+        {"FN;CHARSET=X-UNHEARD-OF:Zo\xc3\xab", "Zoë", "the character set X-UNHEARD-OF is not known: read as UTF-8"},
+        {"FN;CHARSET=X-UNHEARD-OF:O\x92" "Brien", "O’Brien",
+         "the character set X-UNHEARD-OF is not known: read as Windows-1252"},
+        {"FN:O\x92" "Brien", "O’Brien", "the text is not valid UTF-8: read as Windows-1252"},
+    };
+    for (const Case& c : cases) {
+        for (const char* version : {"2.1", "3.0"}) {
+            const auto cards = readText(QByteArray("BEGIN:VCARD\r\nVERSION:") + version + "\r\n" + c.property +
+                                        "\r\nEND:VCARD\r\n");
+            ASSERT_EQ(cards.size(), 1);
+            const VCard& card = cards[0];
+            EXPECT_TRUE(card.error.isEmpty() && card.skipped.isEmpty()) << c.property.toStdString();
+            EXPECT_EQ(card.properties.value(1).value, c.text) << c.property.toStdString();
+            EXPECT_EQ(notes(card.guessed), *c.guessed ? QStringLiteral("3: ") + QLatin1String(c.guessed) : QString())
+                << c.property.toStdString();
+        }
+    }
+}
+
+TEST(VCardReader, ReadsBackslashesIn21AsWrittenAndIn30AsEscapes) {
+    struct Case {
+        QByteArray card;  // after BEGIN:VCARD
+        QString note;
+        QStringList name;
+    };
+    const QList<Case> cases = {
+        {"VERSION:2.1\nNOTE:C:\\new\\test \\, \\\\\nN:O\\;Neil\\Smith;Ann\n", "C:\\new\\test \\, \\\\",
+         {"O;Neil\\Smith", "Ann"}},
+        // a VERSION after the lines it governs
+        {"NOTE:C:\\new\\test\nN:Lee;Ann\nVERSION:2.1\n", "C:\\new\\test", {"Lee", "Ann"}},
+        {"VERSION:3.0\nNOTE:C:\\\\new\\\\test\\nline\\, two\\;\nN:Smith\\, Jr\\;;Ann\n", "C:\\new\\test\nline, two;",
+         {"Smith, Jr;", "Ann"}},
+        {"VERSION:4.0\nNOTE:a\\Nb\nN:Lee;Ann\n", "a\nb", {"Lee", "Ann"}},
+    };
+    for (const Case& c : cases) {
+        const auto cards = readText("BEGIN:VCARD\n" + c.card + "END:VCARD\n");
+        ASSERT_EQ(cards.size(), 1);
+        EXPECT_EQ(value(cards[0], "NOTE"), c.note) << c.card.toStdString();
+        EXPECT_EQ(cards[0].first("N")->components(), c.name) << c.card.toStdString();
+    }
+}
+
+TEST(VCardReader, SaysWhatACardStandsFor) {
+    const QList<std::pair<QByteArray, QString>> cases = {
+        {"VERSION:4.0\nKIND:group\nFN:Familia Núñez\n", "group"},
+        {"VERSION:4.0\nKIND:Org\nFN:Acme Corporation\n", "org"},
+        {"VERSION:3.0\nX-ADDRESSBOOKSERVER-KIND:group\nFN:Book club\n", "group"},
+        {"VERSION:3.0\nFN:Ann Lee\n", ""},
+    };
+    for (const auto& [card, kind] : cases)
+        EXPECT_EQ(readText("BEGIN:VCARD\n" + card + "END:VCARD\n").value(0).kind(), kind) << card.toStdString();
 }
 
 TEST(VCardReader, DecodesAPhotoOnOneLongLineIntoAFileWithoutHoldingTheLine) {
