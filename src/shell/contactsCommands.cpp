@@ -34,10 +34,7 @@ platform::dialogs::FileDialog& contactsDialog() {
 // The window is given its events at least this often while an import runs.
 constexpr int kEventsEveryMs = 20;
 // An import or an export that takes longer than this shows its progress.
-int& showProgressAfterMs() {
-    static int ms = 1000;
-    return ms;
-}
+constexpr int kShowProgressAfterMs = 1000;
 
 // Asks, once, which partner of each couple whose cards give no gender is
 // the wife and which the husband; Cancel leaves them all as they are.
@@ -69,7 +66,7 @@ public:
         m_dialog.setObjectName(name);
         m_dialog.setWindowTitle(platform::dialogs::defaultTitle());
         m_dialog.setWindowModality(Qt::WindowModal);
-        m_dialog.setMinimumDuration(showProgressAfterMs());
+        m_dialog.setMinimumDuration(kShowProgressAfterMs);
         m_dialog.setAutoClose(false);
         m_dialog.setAutoReset(false);
         m_dialog.setValue(0);

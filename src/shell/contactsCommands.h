@@ -25,10 +25,4 @@ exchange::ExportResult ExportContactsTo(const QString& target);
 // What an export says when it is done or not done.
 QString exportSummary(const exchange::ExportResult& done, const QString& database, const QString& target);
 
-namespace test {
-// How long an import or an export runs before it shows its progress (a
-// second unless set).
-void showProgressAfter(int ms);
-}  // namespace test
-
 }  // namespace shell

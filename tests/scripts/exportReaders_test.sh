@@ -76,6 +76,12 @@ def picture_size(data):
 # The "-" that fills the name a card of one name did not give is left out.
 given = lambda name: "" if name in (None, "-") else name
 names = {r[0]: full(given(r[1]), given(r[2])) for r in rows}
+# A card's own full name, where it said more than its N, was kept in Notes
+# and goes back out as its FN.
+for pid, notes in con.execute("SELECT PeopleID, COALESCE(Notes, '') FROM People"):
+    for line in notes.splitlines():
+        if line.startswith("Full name: "):
+            names[pid] = line[len("Full name: "):]
 assert len(cards) == len(rows), (len(cards), len(rows))
 photos = 0
 for card, card_text, row in zip(cards, texts, rows):
@@ -115,8 +121,11 @@ for card, card_text, row in zip(cards, texts, rows):
         check(who + ": photo size", picture_size(data), struct.unpack("<ii", bmp_header[18:26])[0:1] +
               (abs(struct.unpack("<ii", bmp_header[18:26])[1]),))
         photos += 1
-    else:
-        assert photo is None, who + ": a photo out of nothing"
+    elif photo is not None:
+        # A photo the card gave only as a web address was kept in Notes and
+        # goes back out as that address.
+        assert photo.type == E.ContactPhotoType.URI, who + ": a photo out of nothing"
+        assert photo.get_uri() in card_text, who + ": a photo out of nothing"
     if bmonth and bday:
         print("birthday\t%s\t%02d.%02d" % (card.uid.value, months.index(bmonth) + 1, int(bday)))
 assert photos >= 1, "no photo was exported"

@@ -51,7 +51,6 @@ QString manyCards(const QString& path, int count, const QString& line) {
 // as soon as it is shown.
 struct CancelOnceShown {
     explicit CancelOnceShown(const char* name) {
-        shell::test::showProgressAfter(0);
         QObject::connect(&timer, &QTimer::timeout, [this, name] {
             auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
             if (!progress || !progress->isVisible() || shown) return;
@@ -61,7 +60,7 @@ struct CancelOnceShown {
         });
         timer.start(1);
     }
-    ~CancelOnceShown() { shell::test::showProgressAfter(1000); }
+    ProgressShownAtOnce shownAtOnce;
     QTimer timer;
     bool shown = false;
 };
