@@ -2,6 +2,7 @@
 
 #include "platform/data/database.h"
 #include "platform/keyring/keyring.h"
+#include "sync/syncRun.h"
 
 #include <QHash>
 #include <mutex>
@@ -65,6 +66,7 @@ void storeLastSync(platform::Database& db, const QString& at, const QString& sum
 void forgetAccount(platform::Database& db) {
     platform::Transaction t(db);
     if (tableMade(db)) db.exec(QStringLiteral("DELETE FROM SyncAccount"));
+    forgetRecord(db);
     t.commit();
 }
 
