@@ -10,6 +10,7 @@
 #include "shell/calendarExport.h"
 #include "shell/contactsCommands.h"
 #include "shell/deliveredSchema.h"
+#include "shell/syncCommand.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -25,7 +26,7 @@ using Run = std::function<int(const QString& programFolder, const QStringList& v
 
 struct Command {
     const char* option;
-    const char* valueName;
+    const char* valueName;  // none: the option takes no value
     const char* help;
     Run run;
     bool takesMore = false;  // the files after the option's own value are its values too
@@ -40,6 +41,10 @@ const QList<Command>& commands() {
         {"export-calendar", "FILE.ics",
          "Writes every birthday, wedding anniversary and calendar event into one iCalendar file.",
          exportCalendarCommand},
+        {"sync", nullptr,
+         "Syncs the address book once with the server's address book set up, and prints what it did and how long "
+         "it took.",
+         syncCommand},
     };
     return table;
 }
@@ -65,8 +70,9 @@ Parsed parse(const QStringList& arguments) {
     parser.addOption(help);
     QList<QCommandLineOption> options;
     for (const Command& c : commands()) {
-        options.append(QCommandLineOption(QString::fromLatin1(c.option), QString::fromLatin1(c.help),
-                                          QString::fromLatin1(c.valueName)));
+        options.append(c.valueName ? QCommandLineOption(QString::fromLatin1(c.option), QString::fromLatin1(c.help),
+                                                        QString::fromLatin1(c.valueName))
+                                   : QCommandLineOption(QString::fromLatin1(c.option), QString::fromLatin1(c.help)));
         parser.addOption(options.last());
     }
     parser.addPositionalArgument(QStringLiteral("FILE.vcf"), QStringLiteral("vCard files to offer to import."),
@@ -103,16 +109,6 @@ Parsed parse(const QStringList& arguments) {
     return out;
 }
 
-// The database the commands work on: usable, else why not (as the start says it).
-bool databaseUsable(const QString& programFolder, QTextStream& err) {
-    shared::setProgramFolder(programFolder);
-    const QString path = shared::databasePath();
-    const platform::TroubleFound found = platform::unusableDatabase(path, QString::fromUtf8(kDeliveredSchema));
-    if (!found) return true;
-    err << platform::fileSentence(path, found) << Qt::endl;
-    return false;
-}
-
 // Runs a change; a refused or failed one says why as a window would.
 int refusedBy(QTextStream& err) {
     std::optional<QString> words;
@@ -135,6 +131,15 @@ int refusedBy(QTextStream& err) {
 }
 
 }  // namespace
+
+bool databaseUsable(const QString& programFolder, QTextStream& err) {
+    shared::setProgramFolder(programFolder);
+    const QString path = shared::databasePath();
+    const platform::TroubleFound found = platform::unusableDatabase(path, QString::fromUtf8(kDeliveredSchema));
+    if (!found) return true;
+    err << platform::fileSentence(path, found) << Qt::endl;
+    return false;
+}
 
 CommandLine readCommandLine(const QStringList& arguments) {
     const Parsed p = parse(arguments);

@@ -37,6 +37,10 @@ CommandLine readCommandLine(const QStringList& arguments);
 int runCommandLine(const QString& programFolder, const QStringList& arguments, QTextStream& out, QTextStream& err,
                    const QString& lockPath = {});
 
+// The database the commands work on: usable, else false with why not said
+// (as the start says it).
+bool databaseUsable(const QString& programFolder, QTextStream& err);
+
 // The commands themselves.
 int importCommand(const QString& programFolder, const QStringList& files, QTextStream& out, QTextStream& err);
 int exportCommand(const QString& programFolder, const QStringList& files, QTextStream& out, QTextStream& err);
