@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QSet>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QThread>
@@ -71,6 +72,7 @@ using platform::exchange::VCardProperty;
 // The entries the person editor limits to 30 characters.
 constexpr int kLongest = 30;
 // An imported picture larger than this each way is kept scaled down to fit.
+constexpr int kLargestPhoto = 1000;
 // Photos read but not yet kept, at most, while an import goes on reading.
 constexpr int kPhotosWaiting = 16;
 
@@ -518,8 +520,17 @@ bool keepPhoto(const QByteArray& bytes, const QString& file, const QString& to) 
     } else {
         picture = personPhotos::readPicture(file);
     }
-    picture = personPhotos::keptPicture(picture);
     if (picture.isNull()) return false;
+    if (picture.width() > kLargestPhoto || picture.height() > kLargestPhoto)
+        picture = picture.scaled(kLargestPhoto, kLargestPhoto, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (picture.format() != QImage::Format_RGB32) {
+        QImage drawing(picture.size(), QImage::Format_RGB32);
+        drawing.fill(Qt::white);
+        QPainter painter(&drawing);
+        painter.drawImage(0, 0, picture);
+        painter.end();
+        picture = drawing;
+    }
     QDir().mkpath(QFileInfo(to).absolutePath());
     return personPhotos::writeNewBitmap(to, picture);
 }
