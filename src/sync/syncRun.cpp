@@ -1,6 +1,7 @@
 #include "syncRun.h"
 
 #include "anniversaries/couples.h"
+#include "exchange/cardFields.h"
 #include "exchange/cardMapping.h"
 #include "person_editor/personCouples.h"
 #include "platform/data/database.h"
@@ -744,7 +745,7 @@ void finishPhotos(platform::Database& db) {
             QBuffer buffer;
             buffer.setData(it.value());
             buffer.open(QIODevice::ReadOnly);
-            const QImage picture = personPhotos::keptPicture(personPhotos::readPicture(&buffer));
+            const QImage picture = exchange::keptPicture(personPhotos::readPicture(&buffer));
             if (!picture.isNull()) personPhotos::writeBitmap(path, picture);
         }
     }
