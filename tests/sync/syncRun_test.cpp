@@ -46,16 +46,16 @@ TEST_F(SyncTest, FirstSyncLinksThePeopleBothSidesHoldAndDoublesNobody) {
     ASSERT_FALSE(first.refusedSomething) << first.text().toStdString();
     EXPECT_EQ(first.addedHere, 1) << first.text().toStdString();
     EXPECT_EQ(first.sentNew, 1) << first.text().toStdString();
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Bob Ray", "Cy Doe", "Dot Fox"}));
+    EXPECT_EQ(namesThere(), namesHere());
     const auto here = people();
-    EXPECT_EQ(here.keys(), QStringList({"Ann Lee", "Bob Ray", "Cy Doe", "Dot Fox"}));
     EXPECT_EQ(here["Ann Lee"]["Mobile"].toString(), "555 0101");
     EXPECT_EQ(here["Dot Fox"]["Email"].toString(), "dot@example.org");
-    EXPECT_EQ(cards().keys(), QStringList({"Ann Lee", "Bob Ray", "Cy Doe", "Dot Fox"}));
 
     const Summary again = sync();
     EXPECT_EQ(counts(again), "here +0 ~0 -0, there +0 ~0 -0, conflicts 0") << again.text().toStdString();
-    EXPECT_EQ(people().size(), 4);
-    EXPECT_EQ(cards().size(), 4);
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Bob Ray", "Cy Doe", "Dot Fox"}));
+    EXPECT_EQ(namesThere(), namesHere());
 }
 
 // The phone (vdirsyncer and khard) on one side, and on this side a change
@@ -87,7 +87,7 @@ TEST_F(SyncTest, ChangesAndRemovalsGoBothWays) {
     ASSERT_FALSE(s.refusedSomething) << s.text().toStdString();
     EXPECT_EQ(counts(s), "here +1 ~1 -1, there +0 ~1 -0, conflicts 0") << s.text().toStdString();
     auto here = people();
-    EXPECT_EQ(here.keys(), QStringList({"Ann Lee", "Bob Ray", "Gus Hay"}));
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Bob Ray", "Gus Hay"}));
     EXPECT_EQ(here["Ann Lee"]["Email"].toString(), "ann@example.org");
     EXPECT_EQ(here["Gus Hay"]["Phone"].toString(), "555 0202");
     ASSERT_TRUE(phone.sync()) << phone.output().toStdString();
@@ -196,9 +196,9 @@ TEST_F(SyncTest, AChangeBeatsARemovalOnTheOtherSide) {
 
     const Summary s = sync();
     EXPECT_FALSE(s.refusedSomething) << s.text().toStdString();
-    EXPECT_EQ(people().keys(), QStringList({"Ann Lee", "Bob Ray"}));
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Bob Ray"}));
     EXPECT_EQ(people()["Ann Lee"]["Email"].toString(), "ann@example.org");
-    EXPECT_EQ(cards().keys(), QStringList({"Ann Lee", "Bob Ray"}));
+    EXPECT_EQ(namesThere(), QStringList({"Ann Lee", "Bob Ray"}));
     EXPECT_TRUE(cards()["Bob Ray"].contains("Oslo"));
     EXPECT_TRUE(s.text().contains("Ann Lee") && s.text().contains("Bob Ray")) << s.text().toStdString();
     EXPECT_EQ(counts(sync()), "here +0 ~0 -0, there +0 ~0 -0, conflicts 0");
@@ -211,8 +211,8 @@ TEST_F(SyncTest, TwoBooksOnOneAddressBookSeeEachOthersPeopleOnce) {
     ASSERT_FALSE(sync().refusedSomething);
     ASSERT_FALSE(syncOf(laptop).refusedSomething);
     ASSERT_FALSE(sync().refusedSomething);
-    EXPECT_EQ(people().keys(), QStringList({"Ann Lee", "Bob Ray"}));
-    EXPECT_EQ(peopleOf(laptop).keys(), QStringList({"Ann Lee", "Bob Ray"}));
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Bob Ray"}));
+    EXPECT_EQ(namesOf(laptop), QStringList({"Ann Lee", "Bob Ray"}));
 
     // A copy of a book (a backup restored on the laptop) adds its own people
     // under UIDs of its own.
@@ -222,9 +222,9 @@ TEST_F(SyncTest, TwoBooksOnOneAddressBookSeeEachOthersPeopleOnce) {
     ASSERT_FALSE(sync().refusedSomething);
     ASSERT_FALSE(syncOf(laptop).refusedSomething);
     const QStringList everyone{"Ann Lee", "Bob Ray", "Cy Doe", "Dot Fox"};
-    EXPECT_EQ(people().keys(), everyone);
-    EXPECT_EQ(peopleOf(laptop).keys(), everyone);
-    EXPECT_EQ(cards().keys(), everyone);
+    EXPECT_EQ(namesHere(), everyone);
+    EXPECT_EQ(namesOf(laptop), everyone);
+    EXPECT_EQ(namesThere(), everyone);
 }
 
 TEST_F(SyncTest, AFailedSyncSaysWhyAndChangesNothingHere) {
@@ -240,7 +240,7 @@ TEST_F(SyncTest, AFailedSyncSaysWhyAndChangesNothingHere) {
     EXPECT_TRUE(stopped.refusedSomething);
     EXPECT_EQ(stopped.trouble.failure, platform::dav::Failure::Unreachable);
     EXPECT_EQ(folder.databaseWrites(), writes);
-    EXPECT_EQ(people().keys(), QStringList({"Ann Lee"}));
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee"}));
 }
 
 TEST_F(SyncTest, APhotoGoesBothWays) {
