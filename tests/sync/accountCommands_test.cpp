@@ -5,6 +5,7 @@
 #include "shell/commandLine.h"
 #include "sync/syncAccount.h"
 
+#include "commandLineRun.h"
 #include "keyringSession.h"
 #include "programfolder.h"
 #include "radicaleServer.h"
@@ -16,17 +17,7 @@
 
 namespace {
 
-class AccountCommandTest : public ::testing::Test {
-protected:
-    int run(const QStringList& args) {
-        output.clear();
-        errors.clear();
-        QTextStream out(&output), err(&errors);
-        return shell::runCommandLine(folder.path(), QStringList{"Almanor"} + args, out, err, folder.file("lock"));
-    }
-    TempProgramFolder folder;
-    QString output, errors;
-};
+using AccountCommandTest = CommandLineTest;
 
 }  // namespace
 
