@@ -43,5 +43,6 @@ private:
     QTemporaryDir m_dir;
     QString m_password;
     bool m_discovered = false;
-    QString m_output;
+    QString m_output;   // what the last program said, both channels
+    QString m_stdout;
 };
