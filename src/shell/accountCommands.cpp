@@ -3,38 +3,14 @@
 #include "platform/data/database.h"
 #include "shared/program.h"
 #include "shell/commandLine.h"
+#include "shell/syncCommand.h"
 #include "sync/accountSetup.h"
 #include "sync/syncRun.h"
 
 #include <QDateTime>
 #include <QTextStream>
-#include <iostream>
-#include <string>
-#include <termios.h>
-#include <unistd.h>
 
 namespace shell {
-
-std::optional<QString> readPassword(const QString& prompt, QTextStream& err) {
-    const bool terminal = isatty(STDIN_FILENO);
-    termios before{};
-    if (terminal && tcgetattr(STDIN_FILENO, &before) == 0) {
-        err << prompt;
-        err.flush();
-        termios quiet = before;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    std::string line;
-    const bool read = static_cast<bool>(std::getline(std::cin, line));
-    if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
-        err << Qt::endl;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!read || line.empty()) return std::nullopt;
-    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-}
 
 int addAccountCommand(const QString& programFolder, const QStringList& values, QTextStream& out, QTextStream& err) {
     if (!databaseUsable(programFolder, err)) return kRefused;
@@ -42,8 +18,9 @@ int addAccountCommand(const QString& programFolder, const QStringList& values, Q
     account.address = values.value(0).trimmed();
     account.user = values.value(1);
     const QString wanted = values.value(2);
-    const std::optional<QString> password =
-        readPassword(QStringLiteral("Password for %1 at %2: ").arg(account.user, account.address), err);
+    const QString typed =
+        passwordFromInput(err, QStringLiteral("Password for %1 at %2: ").arg(account.user, account.address));
+    const std::optional<QString> password = typed.isEmpty() ? std::nullopt : std::optional<QString>(typed);
     if (!password) {
         err << QStringLiteral("--add-account reads the password from standard input, one line: none was given.")
             << Qt::endl;

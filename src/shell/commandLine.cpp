@@ -11,6 +11,7 @@
 #include "shell/contactsCommands.h"
 #include "shell/accountCommands.h"
 #include "shell/deliveredSchema.h"
+#include "shell/syncCommand.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -62,6 +63,10 @@ const QList<Command>& commands() {
          "Forgets the sync account and takes its password out of the keyring; nobody is changed here or on the "
          "server.",
          removeAccountCommand},
+        {"sync", nullptr,
+         "Syncs the address book once with the server's address book set up, and prints what it did and how long "
+         "it took.",
+         syncCommand},
     };
     return table;
 }

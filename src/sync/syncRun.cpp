@@ -1,20 +1,825 @@
 #include "syncRun.h"
 
+#include "anniversaries/couples.h"
+#include "exchange/cardMapping.h"
+#include "person_editor/personCouples.h"
 #include "platform/data/database.h"
+#include "shared/dateChecks.h"
+#include "shared/personPhotos.h"
+#include "shared/program.h"
+#include "sync/syncAccount.h"
+#include "sync/syncPlan.h"
+#include "sync/syncRecord.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUuid>
 
 namespace cardSync {
 
-QString Summary::text() const {
-    if (trouble) return trouble.sentence();
-    return QStringLiteral("Nothing was synced.");
+using exchange::CardReading;
+using exchange::MappedPerson;
+using platform::dav::Failure;
+
+namespace {
+
+std::function<void(const char*)>& stepWatcher() {
+    static std::function<void(const char*)> watcher;
+    return watcher;
+}
+void stepTaken(const char* step) {
+    if (stepWatcher()) stepWatcher()(step);
 }
 
-Summary syncOnce(const QString&, const Account&, const QString&, const std::atomic_bool*, const Progress&) {
+// Rounds of one sync: a card that changed on the server while the sync sent
+// it (412) is fetched and merged in the next round.
+constexpr int kRounds = 3;
+// Answers to sends recorded together, each batch one short transaction.
+constexpr int kSendsRecordedTogether = 100;
+
+// The People columns a sync writes: those a card carries (the couples keep
+// the wedding-date copies).
+const QSet<QString>& writableColumns() {
+    static const QSet<QString> columns(exchange::mappedColumns().cbegin(), exchange::mappedColumns().cend());
+    return columns;
+}
+
+QVariant stored(const QString& value) { return value.isEmpty() ? QVariant() : QVariant(value); }
+
+QString shownName(const MappedPerson& m) {
+    return (m.fields.value(QStringLiteral("FirstName")) + QLatin1Char(' ') + m.fields.value(QStringLiteral("LastName")))
+        .trimmed();
+}
+
+// The names as the columns compare them (NOCASE folds ASCII letters only).
+QString asColumnsCompare(const QString& text) {
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() < 128) c = c.toLower();
+    return out;
+}
+
+Candidate candidateOf(const MappedPerson& m) {
+    const auto& f = m.fields;
+    const bool birthday = !f.value(QStringLiteral("BirthMonth")).isEmpty() || !f.value(QStringLiteral("BirthDate")).isEmpty() ||
+                          !f.value(QStringLiteral("BirthYear")).isEmpty();
+    return {exchange::matchKey(m),
+            asColumnsCompare(f.value(QStringLiteral("FirstName"))) + QLatin1Char('\n') +
+                asColumnsCompare(f.value(QStringLiteral("LastName"))),
+            birthday};
+}
+
+// A photo file as a card carries it: JPEG.
+QByteArray photoJpeg(qint64 peopleId) {
+    const QImage picture = personPhotos::readPicture(personPhotos::photoPath(peopleId));
+    if (picture.isNull()) return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+// A card's wedding date ("1990-06-02", "--06-02") as the couple's pickers hold it.
+anniversaries::WeddingDate weddingDateOf(const QString& anniversary) {
+    static const QRegularExpression date(QStringLiteral("^(\\d{4}|--)-?(\\d{2})-?(\\d{2})$"));
+    const QRegularExpressionMatch m = date.match(anniversary);
+    if (!m.hasMatch()) return {};
+    const QString year = m.captured(1) == QLatin1String("--") ? QString() : m.captured(1);
+    return {dateChecks::MonthName(m.captured(2).toInt()), QString::number(m.captured(3).toInt()), year};
+}
+
+struct Fetched {
+    platform::dav::Card card;
+    CardReading reading;
+};
+
+// A card to send: the values it is sent at, and what the record holds of it
+// once the server took it (its text is made as it goes, outside the write).
+struct Send {
+    QByteArray ifMatch;  // empty: a new card
+    RecordedCard after;
+    MappedPerson now;
+};
+
+void finishPhotos(platform::Database& db);
+
+class Run {
+public:
+    Run(platform::Database& db, platform::dav::Client& client, platform::dav::AddressBook book, Summary& summary,
+        const std::atomic_bool* stop, const Progress& progress)
+        : m_db(db), m_client(client), m_book(std::move(book)), m_summary(summary), m_stop(stop),
+          m_progress(progress) {}
+
+    // One round; true when a card changed on the server while it was sent
+    // (another round merges it).
+    bool round(bool first);
+
+private:
+    bool stopped() const { return m_stop && m_stop->load(); }
+    bool failed(const platform::dav::Trouble& trouble) {
+        if (!trouble) return false;
+        m_summary.trouble = trouble;
+        m_summary.refusedSomething = true;
+        return true;
+    }
+    bool listServer(bool first);
+    bool fetchChanged();
+    void readHere();
+    MappedPerson hereOf(const RecordedCard& card) const;
+    void plan();
+    void planRecorded(RecordedCard card);
+    void planNew();
+    void writeHere();
+    qint64 addPerson(const MappedPerson& m);
+    void changePerson(qint64 peopleId, const MappedPerson& m, const MappedPerson& before);
+    void keepPhotoOf(qint64 peopleId, const Fetched& there, const MappedPerson& before);
+    bool coupleOf(qint64 peopleId, const MappedPerson& m, bool heldBefore);
+    void writePhotos();
+    bool sendAll();
+    void queueSend(RecordedCard after, const MappedPerson& now, const QByteArray& ifMatch);
+    void name(const QString& who, const QString& what) { m_summary.named.append(who + QStringLiteral(": ") + what); }
+    void progress() {
+        if (m_progress) m_progress(++m_done, m_total);
+    }
+
+    platform::Database& m_db;
+    platform::dav::Client& m_client;
+    platform::dav::AddressBook m_book;
+    Summary& m_summary;
+    const std::atomic_bool* m_stop;
+    const Progress& m_progress;
+    int m_done = 0, m_total = 0;
+
+    RecordedBook m_recordedBook;
+    QHash<QString, RecordedCard> m_record;   // by href
+    QHash<qint64, QString> m_recordOf;       // href by person
+    QHash<QString, QByteArray> m_listed;     // href -> ETag the server lists (changed, or all)
+    QSet<QString> m_removedThere;
+    QHash<QString, Fetched> m_fetched;
+    QHash<qint64, MappedPerson> m_here;
+    QByteArray m_token;
+
+    // What the write does here, in one transaction.
+    struct Change {
+        enum Kind { Record, Take, Add, Remove } kind = Record;
+        RecordedCard card;        // the record afterwards (Remove: the card dropped)
+        MappedPerson value;       // what the person is to hold (Take, Add)
+        MappedPerson before;      // what the person held (Take)
+        QString fetchedHref;      // the card it comes from, where it came
+        bool coupleHeld = false;  // the record's before
+        bool send = false;        // the value goes to the server afterwards
+        QByteArray ifMatch;
+        MappedPerson sent;
+        bool dropOnly = false;    // Remove: only the record goes
+    };
+    // The record alone changes (Record), the card goes from the record alone
+    // (dropOnly), or with the person (Remove).
+    static Change ofRecord(Change::Kind kind, const RecordedCard& card, bool dropOnly = false) {
+        Change c;
+        c.kind = kind;
+        c.card = card;
+        c.dropOnly = dropOnly;
+        return c;
+    }
+    // The person takes (or is added with) the values a card brought.
+    static Change ofPerson(Change::Kind kind, const RecordedCard& card, const MappedPerson& value,
+                           const MappedPerson& before, const QString& href, bool coupleHeld) {
+        Change c = ofRecord(kind, card);
+        c.value = value;
+        c.before = before;
+        c.fetchedHref = href;
+        c.coupleHeld = coupleHeld;
+        return c;
+    }
+    QList<Change> m_changes;
+    QList<Send> m_sends;
+    QList<RecordedCard> m_newSends;  // pending rows, recorded before they are sent
+    QList<std::pair<QString, QByteArray>> m_removes;  // href, ETag
+    QList<qint64> m_photosGone;      // of people removed here
+    QList<qint64> m_couplePhotosGone;
+    QHash<QString, MappedPerson> m_sentValues;  // href -> the values the card was sent at
+};
+
+bool Run::listServer(bool first) {
+    m_recordedBook = recordedBook(m_db).value_or(RecordedBook{m_book.url.toString(), {}, m_book.offersSyncCollection});
+    m_record = recordedCards(m_db);
+    for (const RecordedCard& c : std::as_const(m_record)) m_recordOf.insert(c.peopleId, c.href);
+    if (first && m_recordedBook.token.isEmpty() && !m_recordedBook.syncCollection) {
+        // Learn once whether the server answers sync-collection.
+        const auto books = m_client.discover();
+        if (failed(books.trouble)) return false;
+        for (const auto& b : books.value)
+            if (b.url.adjusted(QUrl::StripTrailingSlash) == m_book.url.adjusted(QUrl::StripTrailingSlash))
+                m_recordedBook.syncCollection = b.offersSyncCollection;
+    }
+    m_book.offersSyncCollection = m_recordedBook.syncCollection;
+    bool everything = true;
+    if (m_recordedBook.syncCollection) {
+        auto changes = m_client.changesSince(m_book, m_recordedBook.token);
+        if (!failed(changes.trouble) && changes.value.tokenRefused) changes = m_client.changesSince(m_book, {});
+        if (failed(changes.trouble)) return false;
+        everything = m_recordedBook.token.isEmpty() || changes.value.tokenRefused;
+        m_token = changes.value.token;
+        for (const auto& c : changes.value.changed) m_listed.insert(c.href, c.etag);
+        for (const QString& href : changes.value.removed) m_removedThere.insert(href);
+    } else {
+        const auto cards = m_client.listEtags(m_book);
+        if (failed(cards.trouble)) return false;
+        for (const auto& c : cards.value) m_listed.insert(c.href, c.etag);
+    }
+    if (everything)
+        for (const RecordedCard& c : std::as_const(m_record))
+            if (!c.pending && !m_listed.contains(c.href)) m_removedThere.insert(c.href);
+    return true;
+}
+
+bool Run::fetchChanged() {
+    std::vector<QString> hrefs;
+    for (auto it = m_listed.cbegin(); it != m_listed.cend(); ++it) {
+        const auto recorded = m_record.constFind(it.key());
+        if (recorded == m_record.cend() || recorded->etag.isEmpty() || recorded->etag != it.value())
+            hrefs.push_back(it.key());
+    }
+    m_total = int(hrefs.size());
+    if (hrefs.empty()) return true;
+    const auto cards = m_client.fetch(m_book, hrefs);
+    if (failed(cards.trouble)) return false;
+    for (const auto& card : cards.value) {
+        m_fetched.insert(card.href, {card, exchange::readCard(card.text)});
+        progress();
+    }
+    return true;
+}
+
+void Run::readHere() {
+    const QString folder = shared::programFolder();
+    platform::ReadTransaction read(m_db);
+    const auto ids = m_db.rows("SELECT PeopleID FROM People ORDER BY PeopleID");
+    for (const QVariantList& row : ids) {
+        const qint64 id = row.value(0).toLongLong();
+        m_here.insert(id, exchange::mappedFromRow(m_db, id, folder));
+    }
+}
+
+// The person as the last sync would compare them: a spouse the book could
+// not make a couple of is on the card alone, and no change here.
+MappedPerson Run::hereOf(const RecordedCard& card) const {
+    MappedPerson here = m_here.value(card.peopleId);
+    if (!card.coupleHeld && here.spouseName.isEmpty()) {
+        const MappedPerson base = MappedPerson::deserialize(card.mapped);
+        here.spouseName = base.spouseName;
+        here.anniversary = base.anniversary;
+    }
+    return here;
+}
+
+void Run::queueSend(RecordedCard after, const MappedPerson& now, const QByteArray& ifMatch) {
+    after.mapped = now.serialize();
+    // The spouse goes out as a couple of the book's where there is one: a
+    // couple removed here later is a change.
+    after.coupleHeld = !now.spouseName.isEmpty() && !personEditor::couplesOf(m_db, after.peopleId).isEmpty();
+    m_sends.append({ifMatch, after, now});
+}
+
+void Run::planRecorded(RecordedCard card) {
+    const MappedPerson base = MappedPerson::deserialize(card.mapped);
+    const bool personThere = m_here.contains(card.peopleId);
+    const MappedPerson here = personThere ? hereOf(card) : MappedPerson();
+    const auto fetched = m_fetched.constFind(card.href);
+    const bool readable = fetched != m_fetched.cend() && fetched->reading.unreadable.isEmpty() && fetched->reading.isPerson;
+
+    if (card.pending) {
+        // A new card whose sending was cut short: the server has it (link it)
+        // or not (send it again as new).
+        if (readable) {
+            card.pending = false;
+        } else if (!personThere) {
+            m_changes.append(ofRecord(Change::Remove, card, true));
+            return;
+        } else {
+            queueSend(card, here, {});
+            return;
+        }
+    }
+
+    const Side hereSide = !personThere ? Side::Removed : here == base ? Side::Same : Side::Changed;
+    Side thereSide = Side::Same;
+    if (m_removedThere.contains(card.href) && !readable)
+        thereSide = Side::Removed;
+    else if (readable && !(fetched->reading.mapped == base))
+        thereSide = Side::Changed;
+    const MappedPerson there = readable ? fetched->reading.mapped : base;
+    RecordedCard after = card;
+    if (readable) {
+        after.etag = fetched->card.etag;
+        after.lastText = fetched->card.text;
+    }
+    const QString who = shownName(personThere ? here : there);
+
+    switch (stepFor(hereSide, thereSide)) {
+    case Step::Nothing:
+        if (readable || card.pending != after.pending) m_changes.append(ofRecord(Change::Record, after));
+        break;
+    case Step::SendHere:
+        queueSend(after, here, after.etag);
+        break;
+    case Step::TakeThere: {
+        after.mapped = there.serialize();
+        m_changes.append(ofPerson(Change::Take, after, there, here, card.href, card.coupleHeld));
+        ++m_summary.changedHere;
+        break;
+    }
+    case Step::Merge: {
+        if (here == there) {
+            after.mapped = there.serialize();
+            m_changes.append(ofRecord(Change::Record, after));
+            break;
+        }
+        const exchange::Merged merged = exchange::mergeThreeWay(base, here, there);
+        const MappedPerson value = merged.value;
+        if (!merged.conflictFields.isEmpty()) {
+            ++m_summary.conflicts;
+            name(who, QStringLiteral("changed on both sides (%1); the other value is in Notes")
+                          .arg(merged.conflictFields.join(QStringLiteral(", "))));
+        }
+        after.mapped = (value == there ? there : value).serialize();
+        Change c = ofPerson(Change::Take, after, value, here, card.href, card.coupleHeld);
+        if (!(value == there)) {
+            c.send = true;
+            c.ifMatch = after.etag;
+            c.sent = value;
+        }
+        m_changes.append(c);
+        ++m_summary.changedHere;
+        break;
+    }
+    case Step::RemoveHere:
+        m_changes.append(ofRecord(Change::Remove, card));
+        break;
+    case Step::RemoveThere:
+        m_removes.append({card.href, card.etag});
+        break;
+    case Step::RestoreHere: {
+        name(who, QStringLiteral("removed here but changed on the server: the change wins, the person is back here"));
+        after.mapped = there.serialize();
+        m_changes.append(ofPerson(Change::Add, after, there, {}, card.href, card.coupleHeld));
+        break;
+    }
+    case Step::RestoreThere: {
+        name(who, QStringLiteral("removed on the server but changed here: the change wins, the card is back there"));
+        after.etag.clear();
+        after.pending = true;
+        m_newSends.append(after);
+        queueSend(after, here, {});
+        break;
+    }
+    case Step::Forget:
+        m_changes.append(ofRecord(Change::Remove, card, true));
+        break;
+    }
+}
+
+void Run::planNew() {
+    // People with no card, and cards with no person.
+    QList<qint64> people;
+    for (auto it = m_here.cbegin(); it != m_here.cend(); ++it)
+        if (!m_recordOf.contains(it.key())) people.append(it.key());
+    std::sort(people.begin(), people.end());
+    QList<QString> cards;
+    for (auto it = m_fetched.cbegin(); it != m_fetched.cend(); ++it) {
+        if (m_record.contains(it.key())) continue;
+        const CardReading& r = it->reading;
+        if (!r.unreadable.isEmpty()) {
+            ++m_summary.unreadable;
+            m_summary.refusedSomething = true;
+            name(it.key(), QStringLiteral("the card could not be read (%1); left as it is").arg(r.unreadable));
+            continue;
+        }
+        if (r.isPerson) cards.append(it.key());
+    }
+    std::sort(cards.begin(), cards.end());
+
+    QList<Candidate> here, there;
+    for (qint64 id : people) here.append(candidateOf(m_here[id]));
+    for (const QString& href : cards) there.append(candidateOf(m_fetched[href].reading.mapped));
+    QSet<qint64> paired;
+    QSet<QString> linked;
+    for (const auto& [i, j] : pairByKey(here, there)) {
+        const qint64 id = people[i];
+        const Fetched& card = m_fetched[cards[j]];
+        const MappedPerson& mine = m_here[id];
+        const MappedPerson& theirs = card.reading.mapped;
+        paired.insert(id);
+        linked.insert(cards[j]);
+        RecordedCard after{card.card.href, card.card.etag, card.reading.uid, id, card.card.text, {}, false, false};
+        if (after.uid.isEmpty()) after.uid = card.card.href;
+        const exchange::Merged merged = exchange::mergeFirst(mine, theirs);
+        const MappedPerson value = mine == theirs ? theirs : merged.value;
+        if (!(mine == theirs) && !merged.conflictFields.isEmpty())
+            name(shownName(theirs), QStringLiteral("linked to the server's card; where they differed (%1) the server's "
+                                                   "value is kept and this book's is in Notes")
+                                        .arg(merged.conflictFields.join(QStringLiteral(", "))));
+        after.mapped = value.serialize();
+        Change c = ofPerson(Change::Take, after, value, mine, card.card.href, false);
+        if (!(value == theirs)) {
+            c.send = true;
+            c.ifMatch = card.card.etag;
+            c.sent = value;
+        }
+        m_changes.append(c);
+    }
+    for (qint64 id : people) {
+        if (paired.contains(id)) continue;
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        RecordedCard card{platform::dav::newCardHref(m_book, uid), {}, uid, id, {}, {}, true, false};
+        // Recorded before it is sent: a sync cut short after the send finds
+        // the card and links it, and never sends it twice as new.
+        card.mapped = m_here[id].serialize();
+        m_newSends.append(card);
+        queueSend(card, m_here[id], {});
+    }
+    for (const QString& href : cards) {
+        if (linked.contains(href)) continue;
+        const Fetched& card = m_fetched[href];
+        RecordedCard after{href, card.card.etag, card.reading.uid, 0, card.card.text, card.reading.mapped.serialize(),
+                           false, false};
+        if (after.uid.isEmpty()) after.uid = href;
+        m_changes.append(ofPerson(Change::Add, after, card.reading.mapped, {}, href, false));
+    }
+}
+
+void Run::plan() {
+    for (const RecordedCard& card : std::as_const(m_record)) planRecorded(card);
+    for (auto it = m_fetched.cbegin(); it != m_fetched.cend(); ++it)
+        if (m_record.contains(it.key()) && !it->reading.unreadable.isEmpty()) {
+            ++m_summary.unreadable;
+            m_summary.refusedSomething = true;
+            name(it.key(), QStringLiteral("the card could not be read (%1); left as it is").arg(it->reading.unreadable));
+        }
+    planNew();
+}
+
+qint64 Run::addPerson(const MappedPerson& m) {
+    QStringList columns;
+    QStringList marks;
+    QVariantList values;
+    for (auto it = m.fields.cbegin(); it != m.fields.cend(); ++it) {
+        if (!writableColumns().contains(it.key())) continue;
+        columns.append(it.key());
+        marks.append(QStringLiteral("?"));
+        values.append(stored(it.value()));
+    }
+    m_db.exec(QStringLiteral("INSERT INTO People (%1) VALUES (%2)").arg(columns.join(u','), marks.join(u',')), values);
+    return m_db.lastInsertId();
+}
+
+void Run::changePerson(qint64 peopleId, const MappedPerson& m, const MappedPerson& before) {
+    QStringList sets;
+    QVariantList values;
+    for (auto it = m.fields.cbegin(); it != m.fields.cend(); ++it) {
+        if (!writableColumns().contains(it.key()) || before.fields.value(it.key()) == it.value()) continue;
+        sets.append(it.key() + QStringLiteral(" = ?"));
+        values.append(stored(it.value()));
+    }
+    if (sets.isEmpty()) return;
+    values.append(peopleId);
+    m_db.exec(QStringLiteral("UPDATE People SET %1 WHERE PeopleID = ?").arg(sets.join(u',')), values);
+    personEditor::syncCoupleNames(m_db, peopleId, m.fields.value(QStringLiteral("FirstName")),
+                                  m.fields.value(QStringLiteral("LastName")));
+}
+
+// The photo the card brings, kept to be written once the change is in the file.
+void Run::keepPhotoOf(qint64 peopleId, const Fetched& there, const MappedPerson& before) {
+    if (there.reading.mapped.photoHash == before.photoHash) return;
+    keepPhotoToWrite(m_db, peopleId, there.reading.photo);
+}
+
+// Makes the couple the card names where the book can: the spouse found by
+// name, a woman and a man, neither in another couple. Returns whether the
+// couple is in the book afterwards.
+bool Run::coupleOf(qint64 peopleId, const MappedPerson& m, bool heldBefore) {
+    const QList<personEditor::Couple> couples = personEditor::couplesOf(m_db, peopleId);
+    if (m.spouseName.isEmpty()) {
+        // The server's card names no spouse any more: the couple goes.
+        if (heldBefore)
+            for (const personEditor::Couple& c : couples) anniversaries::deleteCouple(m_db, c.annId);
+        return false;
+    }
+    const auto spouses = m_db.rows(
+        "SELECT PeopleID, Gender FROM People WHERE PeopleID <> ? AND "
+        "trim(coalesce(FirstName, '') || ' ' || coalesce(LastName, '')) = trim(?)",
+        {peopleId, m.spouseName});
+    const auto who = m_db.rows("SELECT Gender FROM People WHERE PeopleID = ?", {peopleId});
+    const QString gender = who.isEmpty() ? QString() : who[0].value(0).toString();
+    const anniversaries::WeddingDate date = weddingDateOf(m.anniversary);
+    const QString person = shownName(m);
+    if (spouses.size() != 1) {
+        if (!heldBefore)
+            name(person, spouses.isEmpty() ? QStringLiteral("the spouse %1 is not in the book; the couple stays on the server")
+                                                 .arg(m.spouseName)
+                                           : QStringLiteral("more than one %1 in the book; the couple stays on the server")
+                                                 .arg(m.spouseName));
+        return heldBefore && !couples.isEmpty();
+    }
+    const qint64 spouse = spouses[0].value(0).toLongLong();
+    const QString spouseGender = spouses[0].value(1).toString();
+    for (const personEditor::Couple& c : couples) {
+        if (c.wife.toLongLong() == spouse || c.husband.toLongLong() == spouse) {
+            if (anniversaries::dateCopiesOf(m_db, peopleId) != date)
+                anniversaries::recordCouple(m_db, c.wife.toLongLong(), c.husband.toLongLong(), date);
+            return true;
+        }
+    }
+    const bool wifeAndHusband = (gender == QLatin1String("Female") && spouseGender == QLatin1String("Male")) ||
+                                (gender == QLatin1String("Male") && spouseGender == QLatin1String("Female"));
+    if (!wifeAndHusband) {
+        name(person, QStringLiteral("married to %1 on the server; give both a gender (a woman and a man) and the next "
+                                    "sync makes the couple")
+                         .arg(m.spouseName));
+        return false;
+    }
+    if (!couples.isEmpty() || !personEditor::couplesOf(m_db, spouse).isEmpty()) {
+        name(person, QStringLiteral("married to %1 on the server, but one of them is in another couple here; left as it "
+                                    "is")
+                         .arg(m.spouseName));
+        return false;
+    }
+    const qint64 wife = gender == QLatin1String("Female") ? peopleId : spouse;
+    const qint64 husband = wife == peopleId ? spouse : peopleId;
+    anniversaries::recordCouple(m_db, wife, husband, date);
+    return true;
+}
+
+void Run::writeHere() {
+    for (const RecordedCard& card : std::as_const(m_newSends)) storeCard(m_db, card);
+    QList<std::pair<qint64, Change*>> couplesToLook;
+    for (Change& c : m_changes) {
+        switch (c.kind) {
+        case Change::Record:
+            storeCard(m_db, c.card);
+            break;
+        case Change::Remove:
+            dropCard(m_db, c.card.href);
+            if (c.dropOnly) break;
+            if (m_here.contains(c.card.peopleId)) {
+                const QList<personEditor::Couple> couples = personEditor::couplesOf(m_db, c.card.peopleId);
+                personEditor::deletePersonWithCouples(m_db, c.card.peopleId, couples);
+                m_photosGone.append(c.card.peopleId);
+                for (const personEditor::Couple& couple : couples) m_couplePhotosGone.append(couple.annId);
+                ++m_summary.removedHere;
+            }
+            break;
+        case Change::Take:
+            changePerson(c.card.peopleId, c.value, c.before);
+            if (!c.fetchedHref.isEmpty() && c.value.photoHash != c.before.photoHash)
+                keepPhotoOf(c.card.peopleId, m_fetched[c.fetchedHref], c.before);
+            storeCard(m_db, c.card);
+            couplesToLook.append({c.card.peopleId, &c});
+            break;
+        case Change::Add:
+            c.card.peopleId = addPerson(c.value);
+            if (!c.value.photoHash.isEmpty()) keepPhotoOf(c.card.peopleId, m_fetched[c.fetchedHref], {});
+            storeCard(m_db, c.card);
+            couplesToLook.append({c.card.peopleId, &c});
+            ++m_summary.addedHere;
+            break;
+        }
+    }
+    // Couples once every person is in: a card may name a spouse it brings.
+    for (auto& [peopleId, c] : couplesToLook) {
+        const bool held = coupleOf(peopleId, c->value, c->coupleHeld);
+        if (held != c->card.coupleHeld) {
+            c->card.coupleHeld = held;
+            storeCard(m_db, c->card);
+        }
+    }
+    // Spouses left on the server before: made here once the book can.
+    for (const RecordedCard& card : std::as_const(m_record)) {
+        if (card.coupleHeld || !m_here.contains(card.peopleId)) continue;
+        const MappedPerson base = MappedPerson::deserialize(card.mapped);
+        if (base.spouseName.isEmpty() || !personEditor::couplesOf(m_db, card.peopleId).isEmpty()) continue;
+        const auto stillThere = m_db.rows("SELECT CoupleHeld FROM SyncedCards WHERE Href = ?", {card.href});
+        if (stillThere.isEmpty() || stillThere[0].value(0).toBool()) continue;
+        if (coupleOf(card.peopleId, base, false))
+            m_db.exec("UPDATE SyncedCards SET CoupleHeld = 1 WHERE Href = ?", {card.href});
+    }
+    for (const Change& c : std::as_const(m_changes))
+        if (c.send) {
+            RecordedCard after = c.card;
+            queueSend(after, c.sent, c.ifMatch);
+        }
+    m_recordedBook.url = m_book.url.toString();
+    if (!m_token.isEmpty() || !m_recordedBook.syncCollection) m_recordedBook.token = m_token;
+    storeBook(m_db, m_recordedBook);
+}
+
+// The photos of the changes just committed, each through a file renamed
+// into place, then the record of them; those of people removed go.
+void Run::writePhotos() {
+    for (qint64 id : std::as_const(m_photosGone)) QFile::remove(personPhotos::photoPath(id));
+    for (qint64 id : std::as_const(m_couplePhotosGone)) QFile::remove(personPhotos::couplePhotoPath(id));
+    finishPhotos(m_db);
+    stepTaken("photos");
+}
+
+bool Run::sendAll() {
+    bool again = false;
+    QList<RecordedCard> taken;
+    QList<QString> removed;
+    auto record = [&] {
+        if (taken.isEmpty() && removed.isEmpty()) return;
+        platform::Transaction transaction(m_db);
+        for (const RecordedCard& card : std::as_const(taken)) storeCard(m_db, card);
+        for (const QString& href : std::as_const(removed)) dropCard(m_db, href);
+        transaction.commit();
+        taken.clear();
+        removed.clear();
+        stepTaken("recorded");
+    };
+    // An answer ends the sends (a failure), asks for another round (changed
+    // on the server meanwhile, or a new card a sync cut short had sent: the
+    // next round fetches and merges it), or is taken.
+    enum class Answered { Failed, ChangedThere, Taken };
+    auto answered = [&](const platform::dav::Trouble& trouble, bool changedThere) {
+        progress();
+        if (failed(trouble)) return Answered::Failed;
+        stepTaken("sent");
+        if (!changedThere) return Answered::Taken;
+        again = true;
+        return Answered::ChangedThere;
+    };
+    m_total += int(m_sends.size() + m_removes.size());
+    for (const Send& s : std::as_const(m_sends)) {
+        if (stopped()) break;
+        RecordedCard after = s.after;
+        after.lastText = exchange::cardToSend(
+            s.now, s.now.photoHash.isEmpty() ? QByteArray() : photoJpeg(after.peopleId), after.lastText, after.uid);
+        bool changedThere = false;
+        const auto answer = m_client.put(after.href, after.lastText, s.ifMatch, &changedThere);
+        const Answered a = answered(answer.trouble, changedThere);
+        if (a == Answered::Failed) break;
+        if (a == Answered::ChangedThere) continue;
+        after.etag = answer.value;
+        after.pending = false;
+        taken.append(after);
+        if (s.ifMatch.isEmpty())
+            ++m_summary.sentNew;
+        else
+            ++m_summary.changedThere;
+        if (taken.size() >= kSendsRecordedTogether) record();
+    }
+    for (const auto& [href, etag] : std::as_const(m_removes)) {
+        if (stopped() || m_summary.trouble) break;
+        bool changedThere = false;
+        const auto answer = m_client.remove(href, etag, &changedThere);
+        const Answered a = answered(answer.trouble, changedThere);
+        if (a == Answered::Failed) break;
+        if (a == Answered::ChangedThere) continue;
+        removed.append(href);
+        ++m_summary.removedThere;
+    }
+    record();
+    return again;
+}
+
+bool Run::round(bool first) {
+    if (!listServer(first) || stopped()) return false;
+    if (!fetchChanged() || stopped()) return false;
+    stepTaken("listed");
+    {
+        // What is here is read in the write's transaction: no change of the
+        // window's or another program's falls between the read and the write.
+        // Nothing in it waits for the network.
+        platform::Transaction transaction(m_db);
+        readHere();
+        plan();
+        if (stopped()) return false;
+        writeHere();
+        transaction.commit();
+        stepTaken("committed");
+    }
+    writePhotos();
+    return sendAll();
+}
+
+QString countLine(const char* where, int added, int changed, int removed) {
+    return QStringLiteral("%1: %2 added, %3 changed, %4 removed.")
+        .arg(QLatin1String(where))
+        .arg(added)
+        .arg(changed)
+        .arg(removed);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes the photos a committed sync kept to write (a sync cut short before
+// it wrote them left them), each through a file renamed into place, and
+// takes the record's photo hash from the file written.
+void finishPhotos(platform::Database& db) {
+    if (!recordTablesMade(db)) return;
+    const QHash<qint64, QByteArray> photos = photosToWrite(db);
+    for (auto it = photos.cbegin(); it != photos.cend(); ++it) {
+        const QString path = personPhotos::photoPath(it.key());
+        if (it.value().isEmpty()) {
+            QFile::remove(path);
+        } else {
+            QBuffer buffer;
+            buffer.setData(it.value());
+            buffer.open(QIODevice::ReadOnly);
+            const QImage picture = personPhotos::keptPicture(personPhotos::readPicture(&buffer));
+            if (!picture.isNull()) personPhotos::writeBitmap(path, picture);
+        }
+    }
+    if (photos.isEmpty()) return;
+    // The record's photo hash, as the file now on disk gives it.
+    platform::Transaction transaction(db);
+    const QString folder = shared::programFolder();
+    for (auto it = photos.cbegin(); it != photos.cend(); ++it) {
+        photoWritten(db, it.key());
+        const auto rows = db.rows("SELECT Href, Mapped FROM SyncedCards WHERE PeopleID = ?", {it.key()});
+        if (rows.isEmpty()) continue;
+        MappedPerson base = MappedPerson::deserialize(rows[0].value(1).toByteArray());
+        base.photoHash = exchange::mappedFromRow(db, it.key(), folder).photoHash;
+        db.exec("UPDATE SyncedCards SET Mapped = ? WHERE Href = ?", {base.serialize(), rows[0].value(0)});
+    }
+    transaction.commit();
+}
+
+}  // namespace
+
+QString Summary::text() const {
+    QStringList lines;
+    if (trouble) lines.append(trouble.sentence());
+    if (!failure.isEmpty()) lines.append(failure);
+    if (!trouble && failure.isEmpty()) {
+        lines.append(countLine("Here", addedHere, changedHere, removedHere));
+        lines.append(QStringLiteral("On the server: %1 sent new, %2 changed, %3 removed.")
+                         .arg(sentNew)
+                         .arg(changedThere)
+                         .arg(removedThere));
+        lines.append(QStringLiteral("Conflicts: %1.").arg(conflicts));
+        if (unreadable > 0) lines.append(QStringLiteral("Cards that could not be read: %1.").arg(unreadable));
+    }
+    for (const QString& n : named) lines.append(QStringLiteral("  ") + n);
+    return lines.join(QLatin1Char('\n'));
+}
+
+Summary syncBook(const QString& databasePath, const Connection& connection, const std::atomic_bool* stop,
+                 const Progress& progress) {
     Summary summary;
-    summary.refusedSomething = true;
+    platform::dav::Client client({connection.bookUrl, connection.user, connection.password,
+                                  connection.pinnedCertificate},
+                                 stop);
+    try {
+        platform::Database db(databasePath);
+        {
+            platform::Transaction transaction(db);
+            makeRecordTables(db);
+            // Another address book: what was synced with the last one says
+            // nothing of this one.
+            const auto book = recordedBook(db);
+            if (book && QUrl(book->url).adjusted(QUrl::StripTrailingSlash) !=
+                            connection.bookUrl.adjusted(QUrl::StripTrailingSlash))
+                db.exec("DELETE FROM SyncedCards"), db.exec("DELETE FROM SyncedBook");
+            transaction.commit();
+        }
+        finishPhotos(db);
+        const platform::dav::AddressBook book{connection.bookUrl, {}, false};
+        for (int round = 0; round < kRounds; ++round) {
+            Run run(db, client, book, summary, stop, progress);
+            if (!run.round(round == 0)) break;
+        }
+        if (stop && stop->load() && !summary.trouble) {
+            summary.trouble.failure = Failure::Stopped;
+            summary.trouble.server = connection.bookUrl.authority();
+            summary.refusedSomething = true;
+        }
+    } catch (const platform::DbError& e) {
+        summary.failure = e.message();
+        summary.refusedSomething = true;
+    }
+    summary.requests = client.requestsMade();
     return summary;
 }
 
-void forgetRecord(platform::Database&) {}
+Summary syncOnce(const QString& databasePath, const Account& account, const QString& password,
+                 const std::atomic_bool* stop, const Progress& progress) {
+    return syncBook(databasePath, {QUrl(account.bookUrl), account.user, password, account.pinnedCertificate}, stop,
+                    progress);
+}
+
+void forgetRecord(platform::Database& db) {
+    platform::Transaction transaction(db);
+    dropRecord(db);
+    transaction.commit();
+}
+
+void watchSyncSteps(std::function<void(const char* step)> watcher) { stepWatcher() = std::move(watcher); }
 
 }  // namespace cardSync

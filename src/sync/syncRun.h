@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <atomic>
 #include <functional>
 
@@ -21,11 +22,14 @@ struct Account;
 
 struct Summary {
     int addedHere = 0, changedHere = 0, removedHere = 0, sentNew = 0, changedThere = 0, removedThere = 0, conflicts = 0;
+    int unreadable = 0;  // cards that could not be read: left as they are
     // The people the summary names: conflicts, couples left for want of
     // genders, cards that could not be read, a change that beat a removal.
     QStringList named;
     platform::dav::Trouble trouble;  // why the sync failed; nothing was changed here then
+    QString failure;                 // why the book could not be written (in the usual words); nothing changed
     bool refusedSomething = false;   // something was refused or failed: --sync exits 1
+    int requests = 0;                // the HTTP requests the sync made
     // What --sync prints and the dialog shows, several lines.
     QString text() const;
 };
@@ -33,14 +37,30 @@ struct Summary {
 // Told how far the sync is: cards done of the cards to do.
 using Progress = std::function<void(int done, int total)>;
 
+// What a sync reaches the server with.
+struct Connection {
+    QUrl bookUrl;
+    QString user;
+    QString password;
+    QByteArray pinnedCertificate;
+};
+
 // One sync of the book at databasePath with the account. Opens its own
 // connection and blocks until done; run it on a thread that is not the
 // window's. The book's changes are one transaction with the record; a stop
 // (or a kill) leaves the book as before or after, and the next sync finishes.
 Summary syncOnce(const QString& databasePath, const Account& account, const QString& password,
                  const std::atomic_bool* stop = nullptr, const Progress& progress = {});
+// The same with the server's address book named directly.
+Summary syncBook(const QString& databasePath, const Connection& connection, const std::atomic_bool* stop = nullptr,
+                 const Progress& progress = {});
 
 // Forgets what was synced (the record's tables emptied), changing nobody.
 void forgetRecord(platform::Database& db);
+
+// Told, on the sync's thread, of each step of a sync as it is taken
+// ("listed", "committed", "photos", "sent", "recorded"): a test stops the
+// process there. An empty watcher stops the reports.
+void watchSyncSteps(std::function<void(const char* step)> watcher);
 
 }  // namespace cardSync
