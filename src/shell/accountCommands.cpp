@@ -40,17 +40,7 @@ int addAccountCommand(const QString& programFolder, const QStringList& values, Q
             return setup.outcome == cardSync::Setup::Outcome::Failed ? kRefused : kUsageError;
         }
         account = setup.account;
-        // Another book (or another account) has another record of what was
-        // synced: the old one goes with the old account.
-        if (before && before->bookUrl == account.bookUrl && before->user == account.user) {
-            account.lastSyncAt = before->lastSyncAt;
-            account.lastSummary = before->lastSummary;
-        } else if (before) {
-            cardSync::forgetAccount(db);
-        }
-        cardSync::storeAccount(db, account);
-        if (before && (before->address != account.address || before->user != account.user))
-            cardSync::dropPassword(*before);
+        cardSync::replaceAccount(db, account);
         const bool kept = cardSync::keepPassword(account, *password);
         out << QStringLiteral("Kinfolio syncs with the address book %1 of %2 at %3.")
                    .arg(account.bookName, account.user, cardSync::serverAddress(account.address).authority())

@@ -219,17 +219,7 @@ void DlgSync::found(const cardSync::Setup& setup, const QString& password) {
     try {
         const platform::ChangeUnderWay change;
         platform::Database db(shared::databasePath());
-        cardSync::Account account = setup.account;
-        const std::optional<cardSync::Account> before = cardSync::storedAccount(db);
-        if (before && before->bookUrl == account.bookUrl && before->user == account.user) {
-            account.lastSyncAt = before->lastSyncAt;
-            account.lastSummary = before->lastSummary;
-        } else if (before) {
-            cardSync::forgetAccount(db);
-        }
-        cardSync::storeAccount(db, account);
-        if (before && (before->address != account.address || before->user != account.user))
-            cardSync::dropPassword(*before);
+        cardSync::replaceAccount(db, setup.account);
         stored = true;
     } catch (const platform::DbError&) {
         platform::showFailure();
