@@ -1,5 +1,7 @@
 #include "sync/accountSetup.h"
 
+#include <algorithm>
+
 namespace cardSync {
 
 QUrl serverAddress(const QString& typed) {
@@ -31,6 +33,9 @@ Setup findAddressBook(Account account, const QString& password, const QString& n
         return setup;
     }
     setup.books = std::move(found.value);
+    std::sort(setup.books.begin(), setup.books.end(), [](const auto& a, const auto& b) {
+        return QString::localeAwareCompare(bookName(a), bookName(b)) < 0;
+    });
     if (setup.books.empty()) {
         setup.trouble.failure = platform::dav::Failure::NoAddressBook;
         setup.trouble.server = serverAddress(setup.account.address).authority();

@@ -43,6 +43,11 @@ std::optional<Account> accountIn(const QString& path) {
 
 }  // namespace
 
+QString failureOf(const Summary& summary) {
+    if (summary.trouble) return summary.trouble.sentence();
+    return summary.failure;
+}
+
 void AutoSync::setDelays(int afterStartMs, int afterChangeMs, int everyMs) {
     g_afterStartMs = afterStartMs;
     g_afterChangeMs = afterChangeMs;
@@ -187,9 +192,9 @@ void AutoSync::finish(const Summary& summary, bool needPassword) {
         platform::Database db(m_path);
         storeLastSync(db, QDateTime::currentDateTime().toString(Qt::ISODate), summary.text());
     });
-    if (summary.trouble) {
+    if (summary.trouble || !summary.failure.isEmpty()) {
         // Said once: a later failure leaves the notice as it stands.
-        if (!m_failureSaid) m_failure = QStringLiteral("Not synced: %1").arg(summary.trouble.sentence());
+        if (!m_failureSaid) m_failure = QStringLiteral("Not synced: %1").arg(failureOf(summary));
         m_failureSaid = true;
         say(m_failure);
     } else {

@@ -23,6 +23,9 @@ class Job;
 
 namespace cardSync {
 
+// Why a sync failed, in plain words; empty where it did not.
+QString failureOf(const Summary& summary);
+
 class AutoSync : public QObject {
     Q_OBJECT
 public:

@@ -97,7 +97,7 @@ DlgSync::DlgSync() : Form(FormName, Kind::Dialog, 7200, 5400) {
     });
     connect(&cardSync::AutoSync::instance(), &cardSync::AutoSync::syncFinished, this,
             [this](const cardSync::Summary& summary) {
-                showStatus(summary.trouble ? summary.trouble.sentence() : QString());
+                showStatus(cardSync::failureOf(summary));
                 showAccount();
             });
 }
