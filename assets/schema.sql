@@ -92,3 +92,6 @@ INSERT INTO TotalAge (Age) VALUES ('<10'),('10-19'),('20-29'),('30-39'),('40-49'
 -- program takes the column's default.
 -- CalendarFile: the calendar file for other programs is kept current.
 ALTER TABLE Options ADD COLUMN CalendarFile BOOLEAN DEFAULT 0;
+-- BookId: the book's identity, made once at its first export, from which
+-- every UID given to another program is made.
+ALTER TABLE Options ADD COLUMN BookId TEXT;

@@ -1,8 +1,9 @@
 // People in and out as vCard: an import of 10,000 cards (1,000 with a photo)
 // beside the same cards parsed by the same reader and inserted with prepared
 // statements in one transaction; an export of 50,000 people beside the same
-// rows read and written with plain text formatting; and the longest the
-// window goes without events while the menu command imports 10,000 cards.
+// rows read and written with plain text formatting; the longest the window
+// goes without events while the menu command imports 10,000 cards; and the
+// same while it exports them again, with the file's size against the cards'.
 //
 // Run by hand:  ./bench/bench_kinfolio --benchmark_filter='Import|Export'
 
@@ -273,6 +274,24 @@ private:
     qint64 m_longest = 0;
 };
 
+// The longest gap between the window thread's events while a menu command
+// runs (its time is the round's), with a timer ticking every 5 ms to give
+// the window something to do all the while.
+double longestGapWhile(benchmark::State& state, const std::function<void()>& command) {
+    QTimer ticks;
+    ticks.start(5);
+    GapWatch watch;
+    qApp->installEventFilter(&watch);
+    platform::dialogs::test::clear();
+    QElapsedTimer timer;
+    timer.start();
+    watch.start();
+    command();
+    state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    qApp->removeEventFilter(&watch);
+    return watch.longestMs();
+}
+
 void BM_ImportWindowGap(benchmark::State& state) {
     stopProgram();
     cardsFile();
@@ -284,19 +303,7 @@ void BM_ImportWindowGap(benchmark::State& state) {
         const QString folder = emptyFolder(QStringLiteral("window%1").arg(++round));
         startProgramOn(folder);
         BenchProgram::settle();
-        // Something for the window to do all the while: a timer every 5 ms.
-        QTimer ticks;
-        ticks.start(5);
-        GapWatch watch;
-        qApp->installEventFilter(&watch);
-        platform::dialogs::test::clear();
-        QElapsedTimer timer;
-        timer.start();
-        watch.start();
-        shell::ImportContactsFrom(cardsFile());
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        qApp->removeEventFilter(&watch);
-        gaps.push_back(watch.longestMs());
+        gaps.push_back(longestGapWhile(state, [] { shell::ImportContactsFrom(cardsFile()); }));
         kinfolio::stop();
         BenchProgram::settle();
     }
@@ -304,5 +311,35 @@ void BM_ImportWindowGap(benchmark::State& state) {
     state.counters["median_gap_ms"] = median(gaps);
 }
 BENCHMARK(BM_ImportWindowGap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Export contacts… of the 10,000 people imported from the cards above (1,000
+// with a photo) in the running program: the longest time between two events
+// of the window's thread, and the file's size against the cards'.
+void BM_ExportWindowGap(benchmark::State& state) {
+    stopProgram();
+    const QString folder = emptyFolder("exportwindow");
+    shared::setProgramFolder(folder);
+    {
+        platform::Database db(folder + "/almanor2002.mdb");
+        if (exchange::importContacts(db, cardsFile()).added != 10000) state.SkipWithError("the import did not add everyone");
+    }
+    platform::Database::closeIdle();
+    std::vector<double> gaps, sizes;
+    startProgramOn(folder);
+    BenchProgram::settle();
+    for (auto _ : state) {
+        const QString target = scratch().filePath("window.vcf");
+        exchange::ExportResult done;
+        gaps.push_back(longestGapWhile(state, [&] { done = shell::ExportContactsTo(target); }));
+        if (done.people != 10000) state.SkipWithError("the export did not write everyone");
+        sizes.push_back(double(QFileInfo(target).size()) / double(QFileInfo(cardsFile()).size()));
+    }
+    kinfolio::stop();
+    BenchProgram::settle();
+    state.counters["longest_gap_ms"] = *std::max_element(gaps.begin(), gaps.end());
+    state.counters["median_gap_ms"] = median(gaps);
+    state.counters["size_ratio"] = median(sizes);
+}
+BENCHMARK(BM_ExportWindowGap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

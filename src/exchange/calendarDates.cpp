@@ -1,5 +1,7 @@
 #include "calendarDates.h"
 
+#include "exchange/bookIdentity.h"
+
 #include "platform/data/database.h"
 
 #include <QDate>
@@ -77,6 +79,7 @@ bool CalendarReader::readSlice(platform::Database& db) {
         "SELECT ID, Date, Time, Event, Notes FROM Reminders WHERE ID > ? ORDER BY ID LIMIT ?",
     };
     if (m_table == Done) return true;
+    if (m_dates.book.isEmpty()) m_dates.book = bookIdentity(db).id.toString(QUuid::WithoutBraces);
     if (m_table == OptionsTable) {
         platform::Statement st(db, QStringLiteral("SELECT BirthAudio, BirthOnce, BirthMany, BirthLength, AnnAudio, AnnOnce, "
                                         "AnnMany, AnnLength, CalAudio, CalOnce, CalMany, CalLength FROM Options LIMIT 1"));
@@ -124,6 +127,7 @@ bool CalendarReader::readSlice(platform::Database& db) {
 
 CalendarDates readCalendarDates(platform::Database& db) {
     CalendarReader reader(1 << 30);
+    reader.dates().book = bookIdentity(db).id.toString(QUuid::WithoutBraces);  // made before the read
     const platform::ReadTransaction read(db);
     while (!reader.readSlice(db)) {
     }

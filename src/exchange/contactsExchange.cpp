@@ -1,5 +1,7 @@
 #include "contactsExchange.h"
 
+#include "exchange/bookIdentity.h"
+
 #include "anniversaries/couples.h"
 #include "exchange/labelledLines.h"
 #include "platform/core/clock.h"
@@ -24,10 +26,43 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <thread>
+#include <future>
+#include <unistd.h>
 #include <deque>
 #include <cstdio>
 
 namespace exchange {
+
+namespace {
+// A name written in Chinese, Japanese or Korean script.
+bool eastAsian(const QString& name) {
+    bool any = false;
+    for (const QChar c : name) {
+        switch (c.script()) {
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Hangul:
+        case QChar::Script_Bopomofo:
+            any = true;
+            break;
+        case QChar::Script_Common:
+        case QChar::Script_Inherited:
+            break;
+        default:
+            return false;
+        }
+    }
+    return any;
+}
+}  // namespace
+
+QString fullName(const QString& first, const QString& last) {
+    if (first.isEmpty() || last.isEmpty()) return first + last;
+    if (eastAsian(first) && eastAsian(last)) return last + first;
+    return first + QLatin1Char(' ') + last;
+}
 
 namespace {
 
@@ -792,18 +827,28 @@ void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& sum
     if (!flush()) throw Cancelled{};
 }
 
-// The program's own UUIDs (version 4 and its variant in their places), the
-// key in the last twelve hex digits: the same person has the same UID in
-// every export.
-QByteArray cardUidBytes(qint64 peopleId) {
-    char uid[64];
-    const int n = std::snprintf(uid, sizeof uid, "urn:uuid:6f1c2b1e-4a52-4d61-9a0c-%012llx",
-                                static_cast<unsigned long long>(peopleId) & 0xffffffffffffULL);
-    return QByteArray(uid, n);
+// A person's UID: a name-based UUID (version 5) of the row's key in the
+// book's identity, so that the same person has the same UID in every export
+// of the book, and no two books share one.
+QByteArray cardUidBytes(const QUuid& book, qint64 peopleId) {
+    return "urn:uuid:" + QUuid::createUuidV5(book, QByteArray::number(peopleId)).toByteArray(QUuid::WithoutBraces);
+}
+
+// The export's photos are JPEG at this quality: about the size a phone's
+// photo came in, and no difference a person can see on the way back in.
+constexpr int kPhotoQuality = 90;
+
+QByteArray jpegOf(const QImage& picture) {
+    QByteArray bytes;
+    if (picture.isNull()) return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "JPEG", kPhotoQuality)) bytes.clear();
+    return bytes;
 }
 
 // The cards of an export on their way to the file, in the order of the keys.
-// Each person's photo is made (read, written as PNG in base64 and folded as
+// Each person's photo is made (read, written as JPEG in base64 and folded as
 // a PHOTO property) on a thread of its own, begun ahead of the cards while
 // the threads have fewer than two photos each to make and less than 16 MB of
 // made photos wait to be written. The card that takes a photo is written up
@@ -813,7 +858,9 @@ QByteArray cardUidBytes(qint64 peopleId) {
 // name come first in the name order, and so are often given photos first).
 class CardsInOrder : public QIODevice {
 public:
-    explicit CardsInOrder(QIODevice& out) : m_out(out) {
+    // `goOn` is asked every few milliseconds while a photo is waited for;
+    // once it says no, nothing more is written (cancelled()).
+    CardsInOrder(QIODevice& out, std::function<bool()> goOn) : m_out(out), m_goOn(std::move(goOn)) {
         m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 6));
         // Who has a photo: one look at the folder, not one per person.
         const QDir folder(QFileInfo(personPhotos::photoPath(0)).absolutePath());
@@ -858,13 +905,13 @@ public:
     // cards up when more than 8 MB of them are kept. With `all`, writes out
     // everything, waiting for each photo.
     void writeOut(bool all = false) {
-        while (!m_failed) {
+        while (!m_failed && !m_cancelled) {
             Part& front = m_parts.front();
             if (front.photo) {
                 if (!front.photo->done) {
                     if (!all && m_kept <= kKept) return;
                     beginAhead();  // it may be the next to begin
-                    front.photo->done.wait(false);
+                    if (!waitFor(*front.photo)) return;
                 }
                 put(front.photo->property);
                 m_made -= front.photo->property.size();
@@ -881,6 +928,7 @@ public:
     }
     // Whether a write to the file failed (its error says why).
     bool failed() const { return m_failed; }
+    bool cancelled() const { return m_cancelled; }
 
 protected:
     qint64 writeData(const char* data, qint64 size) override {
@@ -909,6 +957,19 @@ private:
     static constexpr qint64 kKept = 8 * 1024 * 1024;   // cards kept waiting for a photo
     static constexpr qint64 kMade = 16 * 1024 * 1024;  // made photos waiting to be written
 
+    // Waits for the photo to be made, asking m_goOn meanwhile; false once
+    // it says no.
+    bool waitFor(const Photo& photo) {
+        while (!photo.done) {
+            if (m_goOn && !m_goOn()) {
+                m_cancelled = true;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
     void put(QByteArrayView bytes) {
         if (!m_failed && !bytes.isEmpty() && m_out.write(bytes.data(), bytes.size()) != bytes.size()) m_failed = true;
     }
@@ -921,11 +982,11 @@ private:
             if (m_begun < m_reached && !m_photos[m_begun]) continue;  // passed over before it was begun
             ++m_making;
             m_pool.start([this, photo = photoAt(m_begun), path = personPhotos::photoPath(m_ids[m_begun])] {
-                const QByteArray png = photo->wanted ? personPhotos::pngOf(personPhotos::readPicture(path)) : QByteArray();
-                if (!png.isEmpty()) {
+                const QByteArray jpeg = photo->wanted ? jpegOf(personPhotos::readPicture(path)) : QByteArray();
+                if (!jpeg.isEmpty()) {
                     QBuffer line(&photo->property);
                     line.open(QIODevice::WriteOnly);
-                    platform::exchange::VCardWriter(line).base64("PHOTO", "image/png", png.toBase64());
+                    platform::exchange::VCardWriter(line).base64("PHOTO", "image/jpeg", jpeg.toBase64());
                 }
                 m_made += photo->property.size();
                 --m_making;
@@ -936,7 +997,9 @@ private:
     }
 
     QIODevice& m_out;
+    std::function<bool()> m_goOn;
     bool m_failed = false;
+    bool m_cancelled = false;
     std::deque<Part> m_parts;  // the last is the one being written to
     qint64 m_kept = 0;         // bytes of cards kept
     QList<qint64> m_ids;       // the people with a photo file, in order
@@ -968,35 +1031,77 @@ void writeNoteProperties(platform::exchange::VCardWriter& writer, const NotesOut
 // is left out.
 QByteArrayView givenName(QByteArrayView stored) { return stored == QByteArrayView(kNameNotGiven) ? QByteArrayView() : stored; }
 
-// Writes every person as a card; false where the database could not be read.
-bool writeCards(platform::Database& db, QIODevice& out, int& count) {
-    CardsInOrder cards(out);
+// A date in a form vCard 3.0 readers take: 1975-03-15, or without a year
+// Apple's 1604-03-15 with X-APPLE-OMIT-YEAR=1604 (1604 was a leap year, so
+// 29 February is a day in it); what is known of a date with no month or day
+// in 4.0's forms (1975-03, --03, ---15, 1975), which only Kinfolio reads back.
+struct WrittenDate {
+    QByteArray value, params;
+    bool empty() const { return value.isEmpty(); }
+};
+WrittenDate writtenDate30(QByteArrayView monthName, QByteArrayView dayText, QByteArrayView yearText) {
+    const int month = monthNumber(monthName);
+    const auto day = wholeNumber(dayText);
+    const auto year = wholeNumber(yearText);
+    char out[40];
+    if (month && day && year)
+        return {QByteArray(out, std::max(std::snprintf(out, sizeof out, "%04d-%02d-%02d", *year, month, *day), 0)), {}};
+    if (month && day)
+        return {QByteArray(out, std::max(std::snprintf(out, sizeof out, "1604-%02d-%02d", month, *day), 0)),
+                "X-APPLE-OMIT-YEAR=1604"};
+    return {writtenDate(monthName, dayText, yearText), {}};
+}
+
+// The same on UTF-8 text, at no cost for a name in ASCII.
+QByteArray fullNameBytes(QByteArrayView first, QByteArrayView last) {
+    const auto ascii = [](QByteArrayView text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
+    };
+    if (ascii(first) && ascii(last)) {
+        QByteArray name = first.toByteArray();
+        if (!first.isEmpty() && !last.isEmpty()) name += ' ';
+        return name += last;
+    }
+    return fullName(QString::fromUtf8(first), QString::fromUtf8(last)).toUtf8();
+}
+
+// Writes every person as a card, telling `progress` after each; false where
+// the database could not be read or the progress said to stop (`cancelled`).
+bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& count, const ExportProgress& progress,
+                bool& cancelled) {
+    qint64 total = 0;
+    CardsInOrder cards(out, [&] { return !progress || progress(count, total); });
     platform::exchange::VCardWriter writer(cards);
     platform::ReadTransaction read(db);
-    QHash<qint64, qint64> spouseOf;
-    for (const QVariantList& row : db.rows("SELECT Spouse1ID, Spouse2ID FROM Ann WHERE Spouse1ID IS NOT NULL AND Spouse2ID IS NOT NULL")) {
-        spouseOf.insert(row.value(0).toLongLong(), row.value(1).toLongLong());
-        spouseOf.insert(row.value(1).toLongLong(), row.value(0).toLongLong());
+    struct Spouse {
+        qint64 id;
+        QByteArray name;
+    };
+    QHash<qint64, Spouse> spouseOf;
+    for (const QVariantList& row :
+         db.rows("SELECT Spouse1ID, Spouse2ID, w.FirstName, w.LastName, h.FirstName, h.LastName FROM Ann "
+                 "JOIN People AS w ON w.PeopleID = Spouse1ID JOIN People AS h ON h.PeopleID = Spouse2ID")) {
+        const qint64 wife = row.value(0).toLongLong(), husband = row.value(1).toLongLong();
+        spouseOf.insert(wife, {husband, fullName(row.value(4).toString(), row.value(5).toString()).toUtf8()});
+        spouseOf.insert(husband, {wife, fullName(row.value(2).toString(), row.value(3).toString()).toUtf8()});
     }
+    total = db.scalar("SELECT COUNT(*) FROM People").toLongLong();
     platform::Statement people(db,
                                "SELECT PeopleID, FirstName, LastName, Street, SecondAddress, City, Province, Postal, "
                                "Country, Phone, Mobile, Business, Email, Notes, BirthMonth, BirthDate, BirthYear, "
                                "Gender, AnnMonth, AnnDate, AnnYear FROM People ORDER BY PeopleID");
     auto bytes = [&](int column) { return people.text(column); };
-    auto date = [&](int month, int day, int year) { return writtenDate(bytes(month), bytes(day), bytes(year)); };
+    auto date = [&](int month, int day, int year) { return writtenDate30(bytes(month), bytes(day), bytes(year)); };
     while (people.step()) {
         const qint64 id = people.integer(0);
         const NotesOut notes = propertiesOfNotes(QString::fromUtf8(bytes(13)));
         writer.begin();
-        writer.property("UID", cardUidBytes(id));
+        writer.property("UID", cardUidBytes(book, id));
         const QByteArrayView first = givenName(bytes(1)), last = givenName(bytes(2));
-        if (!notes.fullName.isEmpty()) {
+        if (!notes.fullName.isEmpty())
             writer.start("FN").text(notes.fullName.toUtf8()).done();
-        } else {
-            writer.start("FN").text(first);
-            if (!first.isEmpty() && !last.isEmpty()) writer.raw(" ");
-            writer.text(last).done();
-        }
+        else
+            writer.start("FN").text(fullNameBytes(first, last)).done();
         writer.start("N").text(last).raw(";").text(first).raw(";").text(notes.otherNames.toUtf8()).raw(";")
             .text(notes.prefix.toUtf8()).raw(";").text(notes.suffix.toUtf8()).done();
         bool address = false;
@@ -1009,18 +1114,25 @@ bool writeCards(platform::Database& db, QIODevice& out, int& count) {
         if (!bytes(10).isEmpty()) writer.start("TEL", "TYPE=cell").text(bytes(10)).done();
         if (!bytes(11).isEmpty()) writer.start("TEL", "TYPE=work").text(bytes(11)).done();
         if (!bytes(9).isEmpty()) writer.start("TEL", "TYPE=home").text(bytes(9)).done();
-        if (!bytes(12).isEmpty()) writer.start("EMAIL").text(bytes(12)).done();
+        if (!bytes(12).isEmpty()) writer.start("EMAIL", "TYPE=internet").text(bytes(12)).done();
         if (!notes.birthday.isEmpty())
             writer.start("BDAY").text(notes.birthday.toUtf8()).done();
-        else if (const QByteArray birthday = date(14, 15, 16); !birthday.isEmpty())
-            writer.property("BDAY", birthday);
-        if (bytes(17) == "Female")
+        else if (const WrittenDate birthday = date(14, 15, 16); !birthday.empty())
+            writer.property("BDAY", birthday.value, birthday.params);
+        if (bytes(17) == "Female") {
             writer.property("GENDER", "F");
-        else if (bytes(17) == "Male")
+            writer.property("X-GENDER", "Female");
+        } else if (bytes(17) == "Male") {
             writer.property("GENDER", "M");
+            writer.property("X-GENDER", "Male");
+        }
         if (const auto spouse = spouseOf.constFind(id); spouse != spouseOf.cend()) {
-            if (const QByteArray wedding = date(18, 19, 20); !wedding.isEmpty()) writer.property("ANNIVERSARY", wedding);
-            writer.property("RELATED", cardUidBytes(*spouse), "TYPE=spouse");
+            if (const WrittenDate wedding = date(18, 19, 20); !wedding.empty()) {
+                writer.property("X-ANNIVERSARY", wedding.value, wedding.params);
+                writer.property("X-EVOLUTION-ANNIVERSARY", wedding.value, wedding.params);
+            }
+            writer.start("X-EVOLUTION-SPOUSE").text(spouse->name).done();
+            writer.property("RELATED", cardUidBytes(book, spouse->id), "TYPE=spouse");
         }
         writeNoteProperties(writer, notes);
         if (cards.hasPhoto(id)) {
@@ -1030,10 +1142,15 @@ bool writeCards(platform::Database& db, QIODevice& out, int& count) {
         writer.end();
         if (cards.failed()) break;  // the write's own error says why
         ++count;
+        if (cards.cancelled() || (progress && !progress(count, total))) {
+            cancelled = true;
+            return false;
+        }
     }
     writer.flush();
     cards.writeOut(true);
-    return true;
+    cancelled = cards.cancelled();
+    return !cancelled;
 }
 
 }  // namespace
@@ -1268,25 +1385,57 @@ void removePhotosOfAnImportCutShort(const QString& databasePath) {
     QFile::remove(importUnderWay());
 }
 
-QString cardUid(qint64 peopleId) { return QString::fromLatin1(cardUidBytes(peopleId)); }
+QString cardUid(const QUuid& book, qint64 peopleId) { return QString::fromLatin1(cardUidBytes(book, peopleId)); }
 
-// The export is vCard 4.0 (RFC 6350). khard reads 3.0 and 4.0 but writes and
-// reads a birthday without a year (--MMDD) and ANNIVERSARY only as 4.0 (its
-// 3.0 cards carry X-ANNIVERSARY and no year-less dates); python3-vobject
-// parses either. So: 4.0, dates in the basic form khard parses (19750315,
-// --0315), TEL;TYPE=cell / work / home, ADR;TYPE=home, GENDER:F or M,
-// RELATED;TYPE=spouse naming the partner's UID, the photo as a data: URI of
-// a PNG, and a UID made from the row's key.
-ExportResult exportContacts(platform::Database& db, const QString& target) {
+namespace {
+// Puts what was written to the file on the disk on a thread of its own,
+// asking `goOn` every few milliseconds while it waits (the window goes on
+// meanwhile: a file of tens of megabytes can take a second); false where
+// `goOn` said to stop (`cancelled`). The rename into place then finds
+// nothing left to flush; a write or a flush that failed is found and said
+// there, with its reason.
+bool onTheDisk(QIODevice& out, const std::function<bool()>& goOn, bool& cancelled) {
+    auto* file = qobject_cast<QFile*>(&out);
+    if (!file || !file->flush()) return true;
+    auto synced = std::async(std::launch::async, [fd = file->handle()] { ::fdatasync(fd); });
+    while (synced.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        if (!cancelled && !goOn()) cancelled = true;
+    return !cancelled;
+}
+}  // namespace
+
+// The export is vCard 3.0 (RFC 2426), with each value that has no 3.0
+// property of its own in the forms the readers read, side by side:
+// - GNOME's libebook-contacts (Evolution, GNOME Contacts) reads a photo only
+//   as PHOTO;ENCODING=b;TYPE=JPEG, an anniversary only as
+//   X-EVOLUTION-ANNIVERSARY and a spouse's name only as X-EVOLUTION-SPOUSE
+//   (e-contact.c's attribute table), and a 4.0 card's data: URIs and
+//   ANNIVERSARY not at all;
+// - khard reads a 3.0 card's anniversary as X-ANNIVERSARY, and dates through
+//   strptime, which puts --0229 into 1900 (no 29 February): a birthday
+//   without a year is Apple's BDAY;X-APPLE-OMIT-YEAR=1604:1604-MM-DD, which
+//   khard, libebook, vobject and Apple's and Google's readers all take, 1604
+//   being a leap year;
+// - a partner is also named by UID (RELATED;TYPE=spouse), so that two people
+//   of the same name are never taken for each other on the way back in;
+// - the gender as GENDER (F or M, as 4.0 readers and khard take it) and
+//   X-GENDER (Female or Male, KAddressBook's 3.0 form).
+// FN is the name in its own order: "Ann Lee", but "王芳" for 王 and 芳. Every
+// UID is made from the book's identity and the row's key; photos are JPEG.
+ExportResult exportContacts(platform::Database& db, const QString& target, const ExportProgress& progress) {
     ExportResult result;
     const auto written = platform::writeBesideThrough(db.path(), target, [&](QIODevice& out) {
         try {
-            return writeCards(db, out, result.people);
+            // Made once the target is taken: a refused export changes nothing.
+            const BookIdentity book = bookIdentity(db);
+            result.identityKept = book.kept;
+            return writeCards(db, book.id, out, result.people, progress, result.cancelled) &&
+                   onTheDisk(out, [&] { return !progress || progress(result.people, result.people); }, result.cancelled);
         } catch (...) {
             return false;  // the database could not be read: the target stays as it was
         }
     });
-    result.failure = written.failure;
+    result.failure = result.cancelled ? platform::BackupFailure::None : written.failure;
     if (platform::notWritten(db.path()) == platform::NotWritten::Damaged) result.damaged = db.path();
     return result;
 }

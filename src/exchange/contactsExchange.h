@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <functional>
 
 namespace platform {
@@ -75,22 +76,35 @@ ImportSummary importContacts(platform::Database& db, const QString& file, const 
 
 struct ExportResult {
     platform::BackupFailure failure = platform::BackupFailure::None;
+    bool cancelled = false;  // nothing written at the target
     int people = 0;
+    // False where the book could not keep an identity (the database cannot
+    // be written): the UIDs are this export's own.
+    bool identityKept = true;
     // The database file, where it is found damaged: the export holds what
     // could be read of it (the salvage every page reads).
     QString damaged;
 };
+// Told how far the export is (people written of all); returns false to
+// cancel it.
+using ExportProgress = std::function<bool(qint64 done, qint64 total)>;
+
 // Writes everyone into one vCard file, through a file beside the target
 // renamed into place once whole; the database itself, a file SQLite keeps
-// beside it or a link to either is refused (BackupFailure::SameFile).
-ExportResult exportContacts(platform::Database& db, const QString& target);
+// beside it or a link to either is refused (BackupFailure::SameFile). A
+// cancel leaves the target as it was.
+ExportResult exportContacts(platform::Database& db, const QString& target, const ExportProgress& progress = {});
 
 // Removes the photos an import cut short (the program killed before its
 // commit) left in PeoplePics: those of keys People never gave. Does nothing,
 // at the cost of one look at the folder, when no import was cut short.
 void removePhotosOfAnImportCutShort(const QString& databasePath);
 
-// The stable UID of a person's card, made from the row's key.
-QString cardUid(qint64 peopleId);
+// The UID of a person's card, made from the book's identity and the row's key.
+QString cardUid(const QUuid& book, qint64 peopleId);
+
+// A name as a card's FN gives it: "Ann Lee"; a Chinese, Japanese or Korean
+// name family name first, without a space ("王芳").
+QString fullName(const QString& first, const QString& last);
 
 }  // namespace exchange

@@ -4,6 +4,7 @@
 #include "exchange/calendarDates.h"
 #include "mdiAlmanor.h"
 #include "platform/data/database.h"
+#include "platform/data/databaseFile.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/system.h"
 #include "platform/exchange/icalendar.h"
@@ -18,6 +19,11 @@ using platform::BackupFailure;
 
 CalendarExport exportCalendar(const QString& database, const QString& target) {
     CalendarExport done;
+    // Refused before the read, which gives the book its identity where it has none.
+    if (platform::namesDatabaseFile(database, target) || platform::isDatabaseFile(database, target)) {
+        done.result = {BackupFailure::SameFile};
+        return done;
+    }
     platform::exchange::CalendarDates dates;
     // Read whole before the target is touched: a database that cannot be
     // read leaves it as it was.

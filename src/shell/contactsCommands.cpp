@@ -1,5 +1,6 @@
 #include "contactsCommands.h"
 
+#include "exchange/bookIdentity.h"
 #include "platform/data/database.h"
 #include "platform/desktop/desktop.h"
 #include "platform/widgets/dialogs.h"
@@ -32,7 +33,7 @@ platform::dialogs::FileDialog& contactsDialog() {
 
 // The window is given its events at least this often while an import runs.
 constexpr int kEventsEveryMs = 20;
-// An import that takes longer than this shows its progress.
+// An import or an export that takes longer than this shows its progress.
 constexpr int kShowProgressAfterMs = 1000;
 
 // Asks, once, which partner of each couple whose cards give no gender is
@@ -56,15 +57,53 @@ QList<exchange::CoupleAnswer> askWifeAndHusband(const QList<exchange::CoupleToAs
     return answers;
 }
 
+// The progress of an import or an export, shown once it takes over a second,
+// with Cancel; the window is given its events every 20 ms meanwhile.
+class Progress {
+public:
+    Progress(const QString& text, const QString& name)
+        : m_dialog(text, QStringLiteral("Cancel"), 0, 1000, &mdiAlmanor()) {
+        m_dialog.setObjectName(name);
+        m_dialog.setWindowTitle(platform::dialogs::defaultTitle());
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(kShowProgressAfterMs);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setValue(0);
+        m_sinceEvents.start();
+    }
+    ~Progress() { m_dialog.close(); }
+    // Told how far the work is; false once the user cancelled.
+    bool operator()(qint64 done, qint64 total) {
+        if (m_sinceEvents.elapsed() >= kEventsEveryMs) {
+            // Shown, the dialog is modal: the window takes its events and no
+            // input but the dialog's. Until then it repaints and takes no input.
+            // (setValue runs the events itself only when the value moves, and
+            // the last steps, the couples and the photos' flush, do not move it.)
+            m_dialog.setValue(total > 0 ? int(std::min<qint64>(999, done * 1000 / total)) : 0);
+            QCoreApplication::processEvents(m_dialog.isVisible() ? QEventLoop::AllEvents
+                                                                 : QEventLoop::ExcludeUserInputEvents);
+            m_sinceEvents.restart();
+        }
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog m_dialog;
+    QElapsedTimer m_sinceEvents;
+};
+
 }  // namespace
 
 QString exportSummary(const exchange::ExportResult& done, const QString& database, const QString& target) {
+    if (done.cancelled) return QStringLiteral("The export to %1 was cancelled: nothing was written.").arg(target);
     const QString people = done.people == 1 ? QStringLiteral("1 person") : QStringLiteral("%1 people").arg(done.people);
+    const QString identity = done.identityKept ? QString() : QLatin1Char('\n') + exchange::identityNotKeptText();
     if (done.failure == platform::BackupFailure::None && !done.damaged.isEmpty())
         return platform::fileSentence(done.damaged, platform::FileTrouble::Damaged) +
-               QStringLiteral(" The export to %1 holds the %2 that could be read.").arg(target, people);
+               QStringLiteral(" The export to %1 holds the %2 that could be read.").arg(target, people) + identity;
     if (done.failure == platform::BackupFailure::None)
-        return QStringLiteral("%1 exported to %2.").arg(people, target);
+        return QStringLiteral("%1 exported to %2.").arg(people, target) + identity;
     if (done.failure == platform::BackupFailure::SameFile)
         return QStringLiteral("An export cannot replace the database. Please choose another file.");
     if (const QString why = whyDatabaseUnread(done.failure, database); !why.isEmpty()) return why;
@@ -90,31 +129,12 @@ void OfferImport(const QString& file) {
 
 void ImportContactsFrom(const QString& file) {
     platform::Database db(shared::databasePath());
-    QProgressDialog progress(QStringLiteral("Importing contacts from %1…").arg(QFileInfo(file).fileName()),
-                             QStringLiteral("Cancel"), 0, 1000, &mdiAlmanor());
-    progress.setObjectName(QStringLiteral("dlgImportProgress"));
-    progress.setWindowTitle(platform::dialogs::defaultTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(kShowProgressAfterMs);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setValue(0);
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    const exchange::ImportSummary summary = exchange::importContacts(db, file, [&](qint64 done, qint64 total) {
-        if (sinceEvents.elapsed() >= kEventsEveryMs) {
-            // Shown, the dialog is modal: the window takes its events and no
-            // input but the dialog's. Until then it repaints and takes no input.
-            // (setValue runs the events itself only when the value moves, and
-            // the last steps, the couples and the photos' flush, do not move it.)
-            progress.setValue(total > 0 ? int(std::min<qint64>(999, done * 1000 / total)) : 0);
-            QCoreApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents
-                                                                 : QEventLoop::ExcludeUserInputEvents);
-            sinceEvents.restart();
-        }
-        return !progress.wasCanceled();
-    }, askWifeAndHusband);
-    progress.close();
+    exchange::ImportSummary summary;
+    {
+        Progress progress(QStringLiteral("Importing contacts from %1…").arg(QFileInfo(file).fileName()),
+                          QStringLiteral("dlgImportProgress"));
+        summary = exchange::importContacts(db, file, std::ref(progress), askWifeAndHusband);
+    }
     msgBox(summary.text(file));
 }
 
@@ -128,10 +148,20 @@ void ExportContacts() {
     dialog.title = QStringLiteral("Export contacts");
     const auto target = platform::dialogs::saveFile(dialog);
     if (!target) return;
+    if (ExportContactsTo(*target).failure != platform::BackupFailure::SameFile) dialog.fileName = *target;
+}
+
+exchange::ExportResult ExportContactsTo(const QString& target) {
+    const QString database = shared::databasePath();
     platform::Database db(database);
-    const exchange::ExportResult done = exchange::exportContacts(db, *target);
-    if (done.failure != platform::BackupFailure::SameFile) dialog.fileName = *target;
-    msgBox(exportSummary(done, database, *target));
+    exchange::ExportResult done;
+    {
+        Progress progress(QStringLiteral("Exporting contacts to %1…").arg(QFileInfo(target).fileName()),
+                          QStringLiteral("dlgExportProgress"));
+        done = exchange::exportContacts(db, target, std::ref(progress));
+    }
+    msgBox(exportSummary(done, database, target));
+    return done;
 }
 
 }  // namespace shell

@@ -2,6 +2,7 @@
 #include "platform/exchange/icalendar.h"
 #include "platform/data/database.h"
 #include "programfolder.h"
+#include "exchange/bookIdentity.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -76,6 +77,11 @@ protected:
     void SetUp() override { db = folder.open(); }
 
     QByteArray exported() { return calendarText(readCalendarDates(*db), kStamp); }
+    // The events' UIDs in this book.
+    QString book() { return bookIdentity(*db).id.toString(QUuid::WithoutBraces); }
+    QString birthdayUid(qint64 id) { return platform::exchange::birthdayUid(book(), id); }
+    QString anniversaryUid(qint64 id) { return platform::exchange::anniversaryUid(book(), id); }
+    QString eventUid(qint64 id) { return platform::exchange::eventUid(book(), id); }
 
     qint64 addCouple(const QString& first1, const QString& last1, const QString& first2, const QString& last2,
                      const QString& month, const QVariant& day, const QVariant& year) {
@@ -432,13 +438,15 @@ TEST_F(CalendarRevisions, RevisionsMissingOrUnreadableStartAgainAtZero) {
 TEST_F(CalendarRevisions, ExportsOnTwoThreadsTakeTurns) {
     std::mutex lock;
     std::map<QString, QSet<QString>> namesAt;  // sequence -> the names written at it
+    const QString ours = book();  // read here: the database is the window's thread's
     const auto exportMany = [&](const QString& name, const QString& file) {
         CalendarDates dates;
+        dates.book = ours;
         dates.birthdays.push_back({1, name, {5, 17, 1999}});
         for (int i = 0; i < 8; ++i) {
             ASSERT_TRUE(writeCalendarFile(folder.database(), dates, file).ok());
             Parsed calendar = parse(contents(file));
-            icalcomponent* e = eventWithUid(calendar.get(), birthdayUid(1));
+            icalcomponent* e = eventWithUid(calendar.get(), platform::exchange::birthdayUid(ours, 1));
             ASSERT_TRUE(e);
             const std::lock_guard<std::mutex> held(lock);
             namesAt[text(e, ICAL_SEQUENCE_PROPERTY)].insert(name);

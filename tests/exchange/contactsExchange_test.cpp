@@ -2,7 +2,9 @@
 // onto People, couples, duplicates, bad input, cancel, and the round trip.
 
 #include "shared/modConvert.h"
+#include "exchange/bookIdentity.h"
 #include "exchange/contactsExchange.h"
+#include "exchange/calendarDates.h"
 #include "platform/core/clock.h"
 #include "platform/data/database.h"
 #include "platform/exchange/vcard.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -27,6 +30,26 @@
 namespace {
 
 QString cards(const char* name) { return QStringLiteral(KINFOLIO_TEST_CARDS "/") + QLatin1String(name); }
+
+// Whether two pictures are the same size and differ, pixel by pixel, by no
+// more than a person can see: the export's photos are JPEG.
+::testing::AssertionResult lookAlike(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure() << a.width() << "x" << a.height() << " against " << b.width() << "x" << b.height();
+    int worst = 0;
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) {
+                worst = std::max(worst, std::abs(d));
+                sum += std::abs(d);
+            }
+        }
+    const double mean = a.isNull() ? 0 : double(sum) / (3.0 * a.width() * a.height());
+    if (worst <= 24 && mean <= 2.0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "largest difference " << worst << ", mean " << mean;
+}
 
 class ContactsExchangeTest : public ::testing::Test {
 protected:
@@ -478,6 +501,28 @@ TEST_F(ContactsExchangeTest, ARoundTripGivesBackEveryPersonFieldPhotoAndCouple) 
         notMade += exchange::importContacts(*db, cards(file)).couplesNotMade;
     folder.addPerson("Semi;colon", "Back\\slash, comma", {{"Notes", "Two\r\nlines; and, more"}, {"BirthMonth", "May"}});
     folder.addPerson("Year", "Only", {{"BirthYear", "1999"}, {"Gender", "Male"}});
+    folder.addPerson("Leap", "Day", {{"BirthMonth", "February"}, {"BirthDate", "29"}});
+    // A couple in Chinese script, one with a year-less wedding, and a photo
+    // as a phone takes one (smooth, with detail).
+    const qint64 fang = folder.addPerson("芳", "王", {{"Gender", "Female"}, {"BirthMonth", "May"}, {"BirthDate", "4"}});
+    const qint64 wei = folder.addPerson("伟", "李", {{"Gender", "Male"}});
+    db->exec("INSERT INTO Ann (Spouse1ID, Spouse2ID, Spouse1First, Spouse1Last, Spouse2First, Spouse2Last, AnnMonth, "
+             "AnnDate) VALUES (?, ?, '芳', '王', '伟', '李', 'February', '29')",
+             {fang, wei});
+    db->exec("UPDATE People SET AnnMonth = 'February', AnnDate = '29' WHERE PeopleID IN (?, ?)", {fang, wei});
+    {
+        QImage face(300, 400, QImage::Format_RGB32);
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                face.setPixel(x, y, qRgb(120 + x / 4, 90 + y / 5, 60 + (x + y) / 8));
+        QPainter painter(&face);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(200, 160, 140));
+        painter.drawEllipse(QPoint(150, 180), 80, 110);
+        painter.end();
+        ASSERT_TRUE(personPhotos::writeBitmap(personPhotos::photoPath(fang), face));
+    }
     const QString out = scratch.filePath("out.vcf");
     const auto exported = exchange::exportContacts(*db, out);
     ASSERT_EQ(exported.failure, platform::BackupFailure::None);
@@ -505,15 +550,15 @@ TEST_F(ContactsExchangeTest, ARoundTripGivesBackEveryPersonFieldPhotoAndCouple) 
     ASSERT_EQ(ids1.size(), ids2.size());
     int photosCompared = 0;
     for (qsizetype i = 0; i < ids1.size(); ++i) {
-        QFile a(folder.file(QStringLiteral("PeoplePics/%1.bmp").arg(ids1[i][0].toLongLong())));
-        QFile b(second.file(QStringLiteral("PeoplePics/%1.bmp").arg(ids2[i][0].toLongLong())));
-        EXPECT_EQ(a.exists(), b.exists());
-        if (a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) {
-            EXPECT_EQ(a.readAll(), b.readAll());
+        const QString a = folder.file(QStringLiteral("PeoplePics/%1.bmp").arg(ids1[i][0].toLongLong()));
+        const QString b = second.file(QStringLiteral("PeoplePics/%1.bmp").arg(ids2[i][0].toLongLong()));
+        EXPECT_EQ(QFile::exists(a), QFile::exists(b));
+        if (QFile::exists(a) && QFile::exists(b)) {
+            EXPECT_TRUE(lookAlike(QImage(a), QImage(b))) << a.toStdString();
             ++photosCompared;
         }
     }
-    EXPECT_EQ(photosCompared, 3);
+    EXPECT_EQ(photosCompared, 4);
     shared::setProgramFolder(folder.path());
 }
 
@@ -558,14 +603,15 @@ TEST_F(ContactsExchangeTest, EveryCardTakesItsOwnPhotoInTheOrderOfTheKeys) {
         ASSERT_LT(at, ids.size());
         const qint64 id = ids[at++];
         SCOPED_TRACE(id);
-        EXPECT_EQ(card.first("UID")->text(), exchange::cardUid(id));
+        EXPECT_EQ(card.first("UID")->text(), exchange::cardUid(exchange::bookIdentity(*db).id, id));
         const platform::exchange::VCardProperty* photo = card.first("PHOTO");
         ASSERT_EQ(photo != nullptr, withPhoto.contains(id));
         if (!photo) continue;
         ASSERT_TRUE(photo->data);
-        const QImage picture = QImage::fromData(photo->data->readAll(), "PNG");
-        EXPECT_EQ(picture.size(), QSize(3 + int(id % 4), 2));
-        EXPECT_EQ(picture.pixel(0, 0), colourOf(id));
+        const QImage picture = QImage::fromData(photo->data->readAll(), "JPEG");
+        QImage sent(3 + int(id % 4), 2, QImage::Format_RGB32);
+        sent.fill(colourOf(id));
+        EXPECT_TRUE(lookAlike(picture.convertToFormat(QImage::Format_RGB32), sent));
     }
     EXPECT_EQ(at, ids.size());
 
@@ -577,12 +623,14 @@ TEST_F(ContactsExchangeTest, EveryCardTakesItsOwnPhotoInTheOrderOfTheKeys) {
     EXPECT_FALSE(QFile::exists(full));
 }
 
-TEST_F(ContactsExchangeTest, EachPersonKeepsTheirUidFromOneExportToTheNext) {
-    const qint64 ann = folder.addPerson("Ann", "Example");
-    const qint64 bo = folder.addPerson("Bo", "Example");
-    auto uids = [&] {
+// Each book gives its people UIDs of its own, kept from one export to the
+// next; the calendar's too. A book whose file cannot be written keeps no
+// identity: each of its exports says so and has UIDs of its own.
+TEST_F(ContactsExchangeTest, EachBookGivesUidsOfItsOwnAndKeepsThemFromOneExportToTheNext) {
+    auto uids = [&](platform::Database& book, exchange::ExportResult* result = nullptr) {
         const QString out = scratch.filePath("uids.vcf");
-        exchange::exportContacts(*db, out);
+        const auto done = exchange::exportContacts(book, out);
+        if (result) *result = done;
         QFile f(out);
         f.open(QIODevice::ReadOnly);
         QStringList found;
@@ -590,13 +638,41 @@ TEST_F(ContactsExchangeTest, EachPersonKeepsTheirUidFromOneExportToTheNext) {
             if (line.startsWith("UID:")) found << QString::fromLatin1(line.mid(4).trimmed());
         return found;
     };
-    const QStringList first = uids();
-    EXPECT_EQ(first, QStringList({exchange::cardUid(ann), exchange::cardUid(bo)}));
+    const qint64 ann = folder.addPerson("Ann", "Example", {{"BirthMonth", "May"}, {"BirthDate", "4"}});
+    const qint64 bo = folder.addPerson("Bo", "Example");
+    const QStringList first = uids(*db);
+    const QUuid book = exchange::bookIdentity(*db).id;
+    EXPECT_EQ(first, QStringList({exchange::cardUid(book, ann), exchange::cardUid(book, bo)}));
     EXPECT_NE(first[0], first[1]);
-    EXPECT_TRUE(QUuid::fromString(first[0].mid(9)).version() == QUuid::Random);
+    EXPECT_TRUE(QUuid::fromString(first[0].mid(9)).version() == QUuid::Sha1);
     db->exec("DELETE FROM People WHERE PeopleID = ?", {ann});
     folder.addPerson("Cy", "Example");
-    EXPECT_EQ(uids().value(0), first[1]);
+    EXPECT_EQ(uids(*db).value(0), first[1]);
+
+    // Another book, the same keys: other UIDs, on cards and in the calendar.
+    TempProgramFolder other;
+    auto otherDb = other.open();
+    ASSERT_EQ(other.addPerson("Ann", "Example", {{"BirthMonth", "May"}, {"BirthDate", "4"}}), ann);
+    EXPECT_NE(uids(*otherDb).value(0), first[0]);
+    const auto birthdayUid = [](platform::Database& book) {
+        const auto dates = exchange::readCalendarDates(book);
+        return dates.birthdays.empty() ? QString() : platform::exchange::birthdayUid(dates.book, dates.birthdays.front().id);
+    };
+    db->exec("UPDATE People SET BirthMonth = 'May', BirthDate = '4' WHERE PeopleID = ?", {bo});
+    EXPECT_NE(birthdayUid(*otherDb), birthdayUid(*db));
+    EXPECT_TRUE(birthdayUid(*db).endsWith(book.toString(QUuid::WithoutBraces) + "@kinfolio"));
+
+    // A file that cannot be written.
+    TempProgramFolder unwritable;
+    unwritable.addPerson("Ann", "Example");
+    UnwritableDatabase locked(unwritable.database(), Unwritable::File);
+    auto lockedDb = unwritable.open();
+    exchange::ExportResult done;
+    const QStringList once = uids(*lockedDb, &done);
+    EXPECT_FALSE(done.identityKept);
+    EXPECT_EQ(done.people, 1);
+    EXPECT_NE(uids(*lockedDb).value(0), once.value(0));
+    EXPECT_TRUE(lockedDb->scalar("SELECT BookId FROM Options").isNull());
 }
 
 TEST_F(ContactsExchangeTest, AnExportIsRefusedOnTheDatabaseAndSaysWhyATargetCannotBeWritten) {
@@ -680,7 +756,7 @@ TEST_F(ContactsExchangeTest, AnExportEscapesCommasSemicolonsAndBackslashes) {
     const QByteArray text = file.readAll();
     for (const char* line : {"\r\nFN:Ann\\, Jo Lee\\;Ray\r\n", "\r\nN:Lee\\;Ray;Ann\\, Jo;;;\r\n",
                              "\r\nADR;TYPE=home:;;1 Road\\, Flat 2;Back\\\\slash;;;\r\n",
-                             "\r\nNOTE:Tea\\, not coffee\r\n", "\r\nEMAIL:a\\,b@example.org\r\n"})
+                             "\r\nNOTE:Tea\\, not coffee\r\n", "\r\nEMAIL;TYPE=internet:a\\,b@example.org\r\n"})
         EXPECT_TRUE(text.contains(line)) << line << "\n in \n" << text.toStdString();
 }
 

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Real address books read what Kinfolio exports: the cards of every kind of
-# writer are imported with `Almanor --import`, everyone is written out with
-# `Almanor --export`, and then python3-vobject parses every card and khard
-# (with the cards one to a file, as a synchronised address book keeps them)
-# lists every person with their name, phones, e-mail and birthday.
+# Real address books read what Kinfolio exports, field by field: the cards of
+# every kind of writer are imported with `Almanor --import`, a few people
+# are added as the editors keep them (a year-less 29 February, a couple in
+# Chinese script married on a year-less 29 February), everyone is written
+# out with `Almanor --export`, and then python3-vobject parses every card,
+# GNOME's own reader (libebook-contacts, through python3-gi) gives back each
+# person's names, phones, e-mail, birthday, anniversary, spouse and photo
+# (a JPEG of the photo's size), and khard (with the cards one to a file, as
+# a synchronised address book keeps them) lists every person with their
+# name, phones, e-mail, birthday and anniversary.
 #   exportReaders_test.sh SOURCE_DIR BUILT_PROGRAM_FOLDER
 set -euo pipefail
 source="$1"
@@ -14,31 +19,124 @@ source "$(dirname "$0")/programCopy.sh" "$2"
 code=0
 "$almanor" --import "$source"/tests/platform/exchange/cards/*.vcf >"$work/import.txt" 2>&1 || code=$?
 [ "$code" -le 1 ] || fail "--import exited with $code: $(cat "$work/import.txt")"
+sqlite3 "$db" <<'SQL'
+INSERT INTO People (FirstName, LastName, BirthMonth, BirthDate, Gender) VALUES ('Leap', 'Day', 'February', '29', 'Female');
+INSERT INTO People (FirstName, LastName, Gender, BirthMonth, BirthDate, BirthYear, AnnMonth, AnnDate)
+  VALUES ('芳', '王', 'Female', 'May', '4', '1980', 'February', '29');
+INSERT INTO People (FirstName, LastName, Gender, AnnMonth, AnnDate) VALUES ('伟', '李', 'Male', 'February', '29');
+INSERT INTO Ann (Spouse1ID, Spouse2ID, Spouse1First, Spouse1Last, Spouse2First, Spouse2Last, AnnMonth, AnnDate)
+  SELECT w.PeopleID, h.PeopleID, '芳', '王', '伟', '李', 'February', '29' FROM People w, People h
+  WHERE w.FirstName = '芳' AND h.FirstName = '伟';
+SQL
 "$almanor" --export "$work/all.vcf" >"$work/export.txt" || fail "--export failed: $(cat "$work/export.txt")"
 people=$(sqlite3 "$db" "SELECT COUNT(*) FROM People")
-[ "$people" -ge 10 ] || fail "only $people people were imported"
+[ "$people" -ge 13 ] || fail "only $people people are in the book"
 
-/usr/bin/python3 - "$work/all.vcf" "$db" "$work/vdir" <<'PY'
-import os, sqlite3, sys, vobject
-path, database, vdir = sys.argv[1:4]
+/usr/bin/python3 - "$work/all.vcf" "$db" "$work/vdir" "$work/program/PeoplePics" >"$work/expected.txt" <<'PY'
+import os, sqlite3, struct, sys, unicodedata, vobject
+import gi
+gi.require_version("EBookContacts", "1.2")
+from gi.repository import EBookContacts as E
+path, database, vdir, pics = sys.argv[1:5]
 text = open(path, encoding="utf-8").read()
+texts = ["BEGIN:VCARD" + t for t in text.split("BEGIN:VCARD")[1:]]
 cards = list(vobject.readComponents(text))
-rows = sqlite3.connect(database).execute(
-    "SELECT FirstName, LastName FROM People ORDER BY PeopleID").fetchall()
-assert len(cards) == len(rows), (len(cards), len(rows))
+con = sqlite3.connect(database)
+rows = con.execute("SELECT PeopleID, COALESCE(FirstName, ''), COALESCE(LastName, ''), COALESCE(Phone, ''), "
+                   "COALESCE(Mobile, ''), COALESCE(Business, ''), COALESCE(Email, ''), BirthMonth, BirthDate, "
+                   "BirthYear FROM People ORDER BY PeopleID").fetchall()
+couples = {}
+for w, h, month, day, year in con.execute("SELECT Spouse1ID, Spouse2ID, AnnMonth, AnnDate, AnnYear FROM Ann"):
+    couples[w] = (h, month, day, year)
+    couples[h] = (w, month, day, year)
+months = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
+          "November", "December"]
+east = lambda s: s and all(unicodedata.name(c, "").startswith(("CJK", "HIRAGANA", "KATAKANA", "HANGUL")) for c in s)
+def full(first, last):
+    if first and last and east(first) and east(last):
+        return last + first
+    return " ".join(p for p in (first, last) if p)
+def check(what, got, wanted):
+    assert got == wanted, "%s: %r, not %r" % (what, got, wanted)
+def date_of(got, what, month, day, year):
+    check(what + " month", got.month, months.index(month) + 1)
+    check(what + " day", got.day, int(day))
+    check(what + " year", got.year, int(year) if year else 1604)  # 1604: Apple's year-less form
+def picture_size(data):
+    # A JPEG's size from its frame header.
+    assert data[:2] == b"\xff\xd8", "the photo is not a JPEG"
+    at = 2
+    while at < len(data):
+        marker, length = data[at + 1], struct.unpack(">H", data[at + 2:at + 4])[0]
+        if 0xC0 <= marker <= 0xC3:
+            h, w = struct.unpack(">HH", data[at + 5:at + 9])
+            return w, h
+        at += 2 + length
+    raise AssertionError("no frame in the JPEG")
 # The "-" that fills the name a card of one name did not give is left out.
 given = lambda name: "" if name in (None, "-") else name
-for card, (first, last) in zip(cards, rows):
-    assert card.version.value == "4.0"
-    assert card.n.value.given == given(first) and card.n.value.family == given(last), (card.n.value, first, last)
+names = {r[0]: full(given(r[1]), given(r[2])) for r in rows}
+# A card's own full name, where it said more than its N, was kept in Notes
+# and goes back out as its FN.
+for pid, notes in con.execute("SELECT PeopleID, COALESCE(Notes, '') FROM People"):
+    for line in notes.splitlines():
+        if line.startswith("Full name: "):
+            names[pid] = line[len("Full name: "):]
+assert len(cards) == len(rows), (len(cards), len(rows))
+photos = 0
+for card, card_text, row in zip(cards, texts, rows):
+    pid, first, last, phone, mobile, business, email, bmonth, bday, byear = row
+    who = names[pid]
+    # vobject
+    check(who + ": version", card.version.value, "3.0")
+    check(who + ": N", (card.n.value.given, card.n.value.family), (given(first), given(last)))
+    check(who + ": FN", card.fn.value, who)
     assert card.uid.value.startswith("urn:uuid:")
+    # GNOME's reader
+    c = E.Contact.new_from_vcard(card_text)
+    name = c.get_property("name")
+    check(who + ": GNOME's name", (name.given or "", name.family or ""), (given(first), given(last)))
+    check(who + ": GNOME's full name", c.get_property("full-name"), who)
+    for field, value in (("home-phone", phone), ("mobile-phone", mobile), ("business-phone", business),
+                         ("email-1", email)):
+        check(who + ": GNOME's " + field, c.get_property(field) or "", value)
+    if bmonth and bday:
+        date_of(c.get_property("birth-date"), who + ": GNOME's birthday", bmonth, bday, byear)
+    else:
+        assert c.get_property("birth-date") is None, who + ": a birthday out of nothing"
+    if pid in couples:
+        spouse, amonth, aday, ayear = couples[pid]
+        check(who + ": GNOME's spouse", c.get_property("spouse"), names[spouse])
+        if amonth and aday:
+            date_of(c.get_property("anniversary"), who + ": GNOME's anniversary", amonth, aday, ayear)
+            print("anniversary\t%s\t%02d-%02d" % (card.uid.value, months.index(amonth) + 1, int(aday)))
+    bmp = os.path.join(pics, "%d.bmp" % pid)
+    photo = c.get_property("photo")
+    if os.path.exists(bmp):
+        assert photo is not None and photo.type == E.ContactPhotoType.INLINED, who + ": GNOME has no photo"
+        check(who + ": GNOME's photo type", photo.get_mime_type().lower(), "image/jpeg")
+        data = bytes(photo.get_inlined())
+        check(who + ": vobject's photo", bytes(card.photo.value), data)
+        bmp_header = open(bmp, "rb").read(26)
+        check(who + ": photo size", picture_size(data), struct.unpack("<ii", bmp_header[18:26])[0:1] +
+              (abs(struct.unpack("<ii", bmp_header[18:26])[1]),))
+        photos += 1
+    elif photo is not None:
+        # A photo the card gave only as a web address was kept in Notes and
+        # goes back out as that address.
+        assert photo.type == E.ContactPhotoType.URI, who + ": a photo out of nothing"
+        assert photo.get_uri() in card_text, who + ": a photo out of nothing"
+    if bmonth and bday:
+        print("birthday\t%s\t%02d.%02d" % (card.uid.value, months.index(bmonth) + 1, int(bday)))
+assert photos >= 1, "no photo was exported"
 # One card to a file, as a synchronised address book keeps them.
 os.makedirs(vdir)
-for i, card in enumerate(text.split("BEGIN:VCARD")[1:]):
+for i, card in enumerate(texts):
     with open(os.path.join(vdir, "%d.vcf" % i), "w", encoding="utf-8", newline="") as f:
-        f.write("BEGIN:VCARD" + card)
-print("vobject parsed %d cards" % len(cards))
+        f.write(card)
+print("read\t%d cards, %d photos" % (len(cards), photos), file=sys.stderr)
 PY
+[ -s "$work/expected.txt" ] || fail "vobject or GNOME's reader did not read the export"
 
 mkdir -p "$work/config/khard"
 cat >"$work/config/khard/khard.conf" <<CONF
@@ -54,7 +152,7 @@ khard() { command khard -c "$work/config/khard/khard.conf" "$@"; }
 khard list >"$work/list.txt" || fail "khard list failed"
 khard phone >"$work/phone.txt" || fail "khard phone failed"
 khard email >"$work/email.txt" || fail "khard email failed"
-khard birthdays >"$work/birthdays.txt" || fail "khard birthdays failed"
+khard birthdays --parsable --display formatted_name >"$work/birthdays.txt" || fail "khard birthdays failed"
 
 # Every person, with every phone, e-mail address and birthday the book holds.
 sqlite3 -separator '|' "$db" \
@@ -69,8 +167,16 @@ while IFS='|' read -r first last phone mobile business email month day; do
     [ -z "$number" ] || grep -qF "$number" "$work/phone.txt" || fail "khard does not show $name's phone $number"
   done
   [ -z "$email" ] || grep -qF "$email" "$work/email.txt" || fail "khard does not show $name's e-mail $email"
-  if [ -n "$month" ] && [ -n "$day" ]; then
-    listed "$work/birthdays.txt" || fail "khard does not show $name's birthday"
-  fi
 done
+# Every birthday on its day (a year-less 29 February too), every anniversary.
+while IFS=$'\t' read -r kind uid day; do
+  shown=$(khard show --format yaml "uid:$uid") || fail "khard does not show $uid"
+  if [ "$kind" = birthday ]; then
+    name=$(printf '%s\n' "$shown" | sed -n 's/^Formatted name: //p')
+    grep -qF "$day"$'\t'"$name" <(sed 's/^[0-9]*\.//' "$work/birthdays.txt") ||
+      fail "khard does not list $name's birthday on $day"
+  else
+    printf '%s\n' "$shown" | grep -q "^Anniversary: '[0-9]*-$day'" || fail "khard does not show $uid's anniversary $day"
+  fi
+done <"$work/expected.txt"
 echo "ok"

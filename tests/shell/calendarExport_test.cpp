@@ -68,7 +68,9 @@ TEST_F(CalendarExportTest, TheMenuCommandWritesTheChosenFileAndSaysWhatItHolds) 
     EXPECT_EQ(test::texts(), QStringList{QString("1 birthday, 0 wedding anniversaries and 1 calendar event were "
                                                  "exported to %1.").arg(target)});
     const QByteArray file = contents(target);
-    EXPECT_TRUE(file.contains(platform::exchange::birthdayUid(person).toUtf8()));
+    const QString book = folder.open()->scalar("SELECT BookId FROM Options").toString();
+    ASSERT_FALSE(book.isEmpty());  // given at the first export, and kept
+    EXPECT_TRUE(file.contains(platform::exchange::birthdayUid(book, person).toUtf8()));
     EXPECT_TRUE(file.contains("SUMMARY:Dentist"));
     EXPECT_EQ(partialsOf(target), QStringList());
 }

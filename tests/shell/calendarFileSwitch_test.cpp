@@ -1,4 +1,5 @@
 #include "../person_editor/personEditorTest.h"
+#include "exchange/bookIdentity.h"
 #include "platform/exchange/icalendar.h"
 #include "platform/exchange/calendarFile.h"
 #include "shell/calendarFileSwitch.h"
@@ -8,9 +9,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <sqlite3.h>
-
-using platform::exchange::birthdayUid;
-using platform::exchange::eventUid;
 
 namespace {
 
@@ -22,7 +20,11 @@ protected:
         auto db = folder.open();
         db->exec("INSERT INTO Reminders (Date, Event, Month) VALUES ('2027-04-09', 'Dentist', 'April')");
         event = db->lastInsertId();
+        book = exchange::bookIdentity(*db).id.toString(QUuid::WithoutBraces);
     }
+    QString birthdayUid(qint64 id) const { return platform::exchange::birthdayUid(book, id); }
+    QString eventUid(qint64 id) const { return platform::exchange::eventUid(book, id); }
+    QString book;
 
     QString kept() const { return folder.file("Kinfolio.ics"); }
     QByteArray keptBytes() const {

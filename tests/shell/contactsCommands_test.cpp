@@ -12,8 +12,10 @@
 #include "shell/contactsCommands.h"
 #include "shell/mdiAlmanor.h"
 #include "platform/widgets/form.h"
+#include "exchange/bookIdentity.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -44,6 +46,24 @@ QString manyCards(const QString& path, int count, const QString& line) {
                       .toUtf8());
     return path;
 }
+
+// Shows an import's or an export's progress at once, and presses its Cancel
+// as soon as it is shown.
+struct CancelOnceShown {
+    explicit CancelOnceShown(const char* name) {
+        QObject::connect(&timer, &QTimer::timeout, [this, name] {
+            auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!progress || !progress->isVisible() || shown) return;
+            shown = true;
+            EXPECT_EQ(progress->objectName(), name);
+            userInput::click(progress->findChild<QPushButton*>());
+        });
+        timer.start(1);
+    }
+    ProgressShownAtOnce shownAtOnce;
+    QTimer timer;
+    bool shown = false;
+};
 
 class ContactsMenuTest : public ProgramTest {
 protected:
@@ -119,29 +139,42 @@ TEST_F(ContactsMenuTest, AnExportOfADamagedFileSaysSoAndHowManyPeopleItHolds) {
     const qsizetype cards = written.readAll().count("BEGIN:VCARD");
     EXPECT_GT(cards, 0);
     EXPECT_EQ(test::texts().value(test::texts().size() - 1),
-              QString("The database file %1 is damaged. The export to %2 holds the %3 people that could be read.")
-                  .arg(folder.database(), target)
-                  .arg(cards));
+              QString("The database file %1 is damaged. The export to %2 holds the %3 people that could be read.\n")
+                      .arg(folder.database(), target)
+                      .arg(cards) +
+                  exchange::identityNotKeptText());
 }
 
 TEST_F(ContactsMenuTest, ALongImportShowsItsProgressAndItsCancelWritesNothing) {
     const QString file = manyCards(scratch.filePath("many.vcf"), 5000, "TEL;TYPE=CELL:%1");
-    ProgressShownAtOnce shownAtOnce;
-    bool shown = false;
-    QTimer cancel;
-    QObject::connect(&cancel, &QTimer::timeout, [&] {
-        auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        if (!progress || !progress->isVisible() || shown) return;
-        shown = true;
-        EXPECT_EQ(progress->objectName(), "dlgImportProgress");
-        userInput::click(progress->findChild<QPushButton*>());
-    });
-    cancel.start(1);
+    CancelOnceShown cancel("dlgImportProgress");
     test::answerFile(file);
     menu("mnuImportContacts")->trigger();
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(cancel.shown);
     EXPECT_EQ(test::texts(), QStringList{QString("The import from %1 was cancelled: nothing was imported.").arg(file)});
     EXPECT_EQ(people(), 0);
+}
+
+// An export shows its progress as the import does, and its Cancel leaves
+// the target as it was, with nothing beside it.
+TEST_F(ContactsMenuTest, ALongExportShowsItsProgressAndItsCancelWritesNothingAtItsTarget) {
+    folder.open()->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                        "INSERT INTO People (FirstName, LastName, Mobile) SELECT 'First' || i, 'Last' || i, i FROM n");
+    const QString target = scratch.filePath("all.vcf");
+    {
+        QFile earlier(target);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier export");
+    }
+    CancelOnceShown cancel("dlgExportProgress");
+    test::answerFile(target);
+    menu("mnuExportContacts")->trigger();
+    EXPECT_TRUE(cancel.shown);
+    EXPECT_EQ(test::texts(), QStringList{QString("The export to %1 was cancelled: nothing was written.").arg(target)});
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "an earlier export");
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"all.vcf"});
 }
 
 TEST_F(ContactsMenuTest, AFileGivenAloneIsImportedOnceTheUserAgrees) {

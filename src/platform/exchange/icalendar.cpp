@@ -241,8 +241,11 @@ void addText(icalcomponent* c, icalproperty* (*make)(const char*), const QString
     add(c, make(text.toUtf8().constData()));
 }
 
-// An event's identity: its kind and its row's key.
-QByteArray uidOf(const char* kind, qint64 key) { return kind + QByteArray::number(key) + "@kinfolio"; }
+// An event's identity: its kind, its row's key and the book's identity
+// ("birthday-12-<book>@kinfolio"), so that two books' events never meet.
+QByteArray uidOf(const char* kind, qint64 key, const QString& book) {
+    return kind + QByteArray::number(key) + (book.isEmpty() ? QByteArray() : "-" + book.toLatin1()) + "@kinfolio";
+}
 
 icalcomponent* newEvent(const QByteArray& uid, const Revision& revision, Moments& moments, const QString& summary) {
     icalcomponent* event = icalcomponent_new_vevent();
@@ -314,9 +317,9 @@ icalcomponent* yearlyEvent(const QByteArray& uid, const QString& title, const Ye
     return event;
 }
 
-icalcomponent* calendarEvent(const CalendarEvent& e, const ReminderAhead& ahead, const Revision& revision,
-                             Moments& moments) {
-    icalcomponent* event = newEvent(uidOf(kUidPrefixes[EventKind], e.id), revision, moments, e.title);
+icalcomponent* calendarEvent(const CalendarEvent& e, const QString& book, const ReminderAhead& ahead,
+                             const Revision& revision, Moments& moments) {
+    icalcomponent* event = newEvent(uidOf(kUidPrefixes[EventKind], e.id, book), revision, moments, e.title);
     if (e.time)
         add(event, icalproperty_new_dtstart(floatingTime(e.date, *e.time)));
     else
@@ -363,16 +366,16 @@ bool writeEvents(const CalendarDates& dates, QIODevice& out, qint64 when, const 
     size_t next = 0;
     const auto revision = [&]() -> const Revision& { return revisions ? (*revisions)[next++] : first; };
     for (const Birthday& b : dates.birthdays)
-        written = written && writeComponent(yearlyEvent(uidOf(kUidPrefixes[BirthdayKind], b.id), b.title, b.date,
+        written = written && writeComponent(yearlyEvent(uidOf(kUidPrefixes[BirthdayKind], b.id, dates.book), b.title, b.date,
                                                         "Born in", dates.reminders.birthdays, revision(), moments),
                                             out);
     for (const Anniversary& a : dates.anniversaries)
-        written = written && writeComponent(yearlyEvent(uidOf(kUidPrefixes[AnniversaryKind], a.id), a.title, a.date,
+        written = written && writeComponent(yearlyEvent(uidOf(kUidPrefixes[AnniversaryKind], a.id, dates.book), a.title, a.date,
                                                         "Married in", dates.reminders.anniversaries, revision(),
                                                         moments),
                                             out);
     for (const CalendarEvent& e : dates.events)
-        written = written && writeComponent(calendarEvent(e, dates.reminders.events, revision(), moments), out);
+        written = written && writeComponent(calendarEvent(e, dates.book, dates.reminders.events, revision(), moments), out);
     return written && out.write(whole.mid(end)) == whole.size() - end;
 }
 
@@ -418,6 +421,7 @@ BackupResult writeCalendarFile(const QString& database, const CalendarDates& dat
 
 QByteArray calendarDigest(const CalendarDates& dates) {
     QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(dates.book.toLatin1());  // the UIDs are made from it
     forEachContent(dates, [&](qint32 kind, qint64 key, quint64 content) {
         const qint64 item[3] = {kind, key, qint64(content)};
         hash.addData(QByteArrayView(reinterpret_cast<const char*>(item), sizeof item));
@@ -425,8 +429,14 @@ QByteArray calendarDigest(const CalendarDates& dates) {
     return hash.result();
 }
 
-QString birthdayUid(qint64 peopleId) { return QString::fromLatin1(uidOf(kUidPrefixes[BirthdayKind], peopleId)); }
-QString anniversaryUid(qint64 annId) { return QString::fromLatin1(uidOf(kUidPrefixes[AnniversaryKind], annId)); }
-QString eventUid(qint64 reminderId) { return QString::fromLatin1(uidOf(kUidPrefixes[EventKind], reminderId)); }
+QString birthdayUid(const QString& book, qint64 peopleId) {
+    return QString::fromLatin1(uidOf(kUidPrefixes[BirthdayKind], peopleId, book));
+}
+QString anniversaryUid(const QString& book, qint64 annId) {
+    return QString::fromLatin1(uidOf(kUidPrefixes[AnniversaryKind], annId, book));
+}
+QString eventUid(const QString& book, qint64 reminderId) {
+    return QString::fromLatin1(uidOf(kUidPrefixes[EventKind], reminderId, book));
+}
 
 }  // namespace platform::exchange

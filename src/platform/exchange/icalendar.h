@@ -66,6 +66,8 @@ struct CalendarDates {
     std::vector<Anniversary> anniversaries;
     std::vector<CalendarEvent> events;
     ReminderSetup reminders;
+    // The book's identity, from which every UID is made.
+    QString book;
 };
 
 // The calendar, written whole, as a first export: `stamp` is the moment of
@@ -96,9 +98,10 @@ QString calendarRevisionsFile(const QString& database);
 // events.
 QByteArray calendarDigest(const CalendarDates& dates);
 
-// The unique identities of the events, from the row's key and kind.
-QString birthdayUid(qint64 peopleId);
-QString anniversaryUid(qint64 annId);
-QString eventUid(qint64 reminderId);
+// The unique identities of the events, from the book's identity (the
+// CalendarDates' book) and the row's key and kind.
+QString birthdayUid(const QString& book, qint64 peopleId);
+QString anniversaryUid(const QString& book, qint64 annId);
+QString eventUid(const QString& book, qint64 reminderId);
 
 }  // namespace platform::exchange

@@ -716,7 +716,7 @@ VCardWriter::VCardWriter(QIODevice& out) : m_out(out) {
     m_line.reserve(1024);
 }
 
-void VCardWriter::begin() { m_held.append("BEGIN:VCARD\r\nVERSION:4.0\r\n"); }
+void VCardWriter::begin() { m_held.append("BEGIN:VCARD\r\nVERSION:3.0\r\n"); }
 
 VCardWriter& VCardWriter::start(QByteArrayView name, QByteArrayView params) {
     m_line.truncate(0);
@@ -775,7 +775,9 @@ void VCardWriter::binary(QByteArrayView name, QByteArrayView mediaType, const QB
 }
 
 void VCardWriter::base64(QByteArrayView name, QByteArrayView mediaType, QByteArrayView base64) {
-    start(name).raw("data:").raw(mediaType).raw(";base64,").raw(base64).done();
+    // 3.0's form: ENCODING=b and the type without its "image/".
+    const QByteArray params = "ENCODING=b;TYPE=" + mediaType.sliced(mediaType.indexOf('/') + 1).toByteArray().toUpper();
+    start(name, params).raw(base64).done();
     if (m_held.size() >= kHeld) flush();
 }
 

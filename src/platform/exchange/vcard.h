@@ -1,7 +1,8 @@
 #pragma once
 // vCard read and written: versions 2.1, 3.0 and 4.0 read, one card at a time
 // from a stream, so a file of any size, or a photo of any size within a card,
-// never has to be held whole; 4.0 written. Qt Core only.
+// never has to be held whole; 3.0 written (the version every address book
+// reads its photos in). Qt Core only.
 //
 // Read: folded lines (a line starting with a blank continues the one before),
 // 2.1's quoted-printable values with their soft line ends, text in the
@@ -161,7 +162,7 @@ QString vcardEscaped(const QString& text);
 // The same, on UTF-8 text: the characters escaped are all ASCII.
 QByteArray vcardEscaped(QByteArrayView utf8);
 
-// Writes cards as vCard 4.0, each line folded at 75 octets with CRLF ends.
+// Writes cards as vCard 3.0, each line folded at 75 octets with CRLF ends.
 // Values are UTF-8: a property is started, given its value in parts (text
 // escaped as it goes in, structure as it is) and done; property() writes
 // one whose value is ready.
@@ -180,7 +181,7 @@ public:
     void property(QByteArrayView name, QByteArrayView value, QByteArrayView params = {}) {
         start(name, params).raw(value).done();
     }
-    // A binary value as a data: URI with base64.
+    // A binary value in 3.0's form: ENCODING=b, TYPE=JPEG for "image/jpeg".
     void binary(QByteArrayView name, QByteArrayView mediaType, const QByteArray& bytes);
     // The same, the value already in base64 (made on another thread).
     void base64(QByteArrayView name, QByteArrayView mediaType, QByteArrayView base64);
