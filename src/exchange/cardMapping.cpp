@@ -1,30 +1,779 @@
 #include "cardMapping.h"
 
+#include "exchange/cardFields.h"
+#include "exchange/contactsExchange.h"
 #include "platform/data/database.h"
+#include "platform/data/nameOrder.h"
+#include "platform/exchange/vcard.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDataStream>
+#include <QFile>
+#include <QHash>
+#include <QImageReader>
 #include <QIODevice>
+#include <QSet>
 
 namespace exchange {
 
+using platform::exchange::VCard;
+using platform::exchange::VCardProperty;
+
 const QStringList& mappedColumns() {
     static const QStringList columns = {
-        QStringLiteral("FirstName"),  QStringLiteral("LastName"),   QStringLiteral("Street"),
-        QStringLiteral("SecondAddress"), QStringLiteral("City"),    QStringLiteral("Province"),
-        QStringLiteral("Postal"),     QStringLiteral("Country"),    QStringLiteral("Phone"),
-        QStringLiteral("Mobile"),     QStringLiteral("Business"),   QStringLiteral("Email"),
-        QStringLiteral("BirthMonth"), QStringLiteral("BirthDate"),  QStringLiteral("BirthYear"),
-        QStringLiteral("Gender"),     QStringLiteral("Notes")};
+        QStringLiteral("FirstName"),     QStringLiteral("LastName"),   QStringLiteral("Street"),
+        QStringLiteral("SecondAddress"), QStringLiteral("City"),       QStringLiteral("Province"),
+        QStringLiteral("Postal"),        QStringLiteral("Country"),    QStringLiteral("Phone"),
+        QStringLiteral("Mobile"),        QStringLiteral("Business"),   QStringLiteral("Email"),
+        QStringLiteral("BirthMonth"),    QStringLiteral("BirthDate"),  QStringLiteral("BirthYear"),
+        QStringLiteral("Gender"),        QStringLiteral("Notes")};
     return columns;
 }
 
-QByteArray MappedPerson::serialize() const { return {}; }
-MappedPerson MappedPerson::deserialize(const QByteArray&) { return {}; }
-CardReading readCard(const QByteArray&) { return {}; }
-MappedPerson mappedFromRow(platform::Database&, qint64, const QString&) { return {}; }
-QByteArray cardToSend(const MappedPerson&, const QByteArray&, const QByteArray&, const QString&) { return {}; }
-Merged mergeThreeWay(const MappedPerson&, const MappedPerson&, const MappedPerson& there) { return {there, {}, {}}; }
-Merged mergeFirst(const MappedPerson&, const MappedPerson& there) { return {there, {}, {}}; }
-QString matchKey(const MappedPerson&) { return {}; }
+namespace {
+
+// The serialized form's first bytes: a value of another form reads as empty.
+constexpr quint32 kSerialMark = 0x4B4D5031;  // "KMP1"
+
+QString field(const MappedPerson& p, const QString& column) { return p.fields.value(column); }
+QString field(const MappedPerson& p, const char* column) { return p.fields.value(QLatin1String(column)); }
+
+QByteArray contentHash(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The photo file's bytes as the book keeps a card's picture: a bitmap of
+// the picture made as the import makes it, so that a picture brought from a
+// server and kept here hashes the same on both sides. Empty where the
+// bytes hold no picture.
+QByteArray keptBitmap(const QByteArray& image) {
+    QBuffer in;
+    in.setData(image);
+    in.open(QIODevice::ReadOnly);
+    QImageReader reader(&in);
+    const QImage picture = keptPicture(reader.read());
+    if (picture.isNull()) return {};
+    QByteArray bitmap;
+    QBuffer out(&bitmap);
+    out.open(QIODevice::WriteOnly);
+    if (!picture.save(&out, "BMP")) return {};
+    return bitmap;
+}
+
+// A photo Kinfolio sends is marked with the hash of the photo file it was
+// made from and the hash of the JPEG itself: read back unchanged, it stands
+// for that file (a JPEG is never the same pixels as the bitmap it was made
+// of); changed by another program, the mark no longer fits and the picture
+// is taken for what it is.
+constexpr const char* kPhotoMark = "X-KINFOLIO-PHOTO";
+
+QByteArray photoHashOf(const VCardProperty& photo, const QByteArray& image) {
+    const QStringList mark = photo.param(QLatin1String(kPhotoMark));
+    if (!mark.isEmpty()) {
+        const QString m = mark.first();
+        const qsizetype dash = m.indexOf(QLatin1Char('-'));
+        if (dash > 0 && m.mid(dash + 1).toLatin1() == contentHash(image)) return m.left(dash).toLatin1();
+    }
+    const QByteArray bitmap = keptBitmap(image);
+    return bitmap.isEmpty() ? contentHash(image) : contentHash(bitmap);
+}
+
+QString isoDate(const QString& month, const QString& day, const QString& year) {
+    const QByteArray basic = cardDate40(month, day, year);
+    // 19750315 -> 1975-03-15, --0315 -> --03-15; the partial forms as they are.
+    if (basic.size() == 8 && !basic.startsWith('-'))
+        return QString::fromLatin1(basic.left(4) + '-' + basic.mid(4, 2) + '-' + basic.mid(6));
+    if (basic.size() == 6 && basic.startsWith("--"))
+        return QString::fromLatin1(basic.left(4) + '-' + basic.mid(4));
+    return QString::fromLatin1(basic);
+}
+
+// The parts of an anniversary kept as isoDate() writes it.
+struct DateText {
+    QString month, day, year;
+};
+DateText partsOfIso(const QString& iso) {
+    static const QStringList months = {"January", "February", "March",     "April",   "May",      "June",
+                                       "July",    "August",   "September", "October", "November", "December"};
+    const auto monthName = [&](const QString& m) { return months.value(m.toInt() - 1); };
+    const auto dayText = [](const QString& d) { return QString::number(d.toInt()); };
+    if (iso.size() == 10 && iso[4] == QLatin1Char('-')) return {monthName(iso.mid(5, 2)), dayText(iso.mid(8, 2)), iso.left(4)};
+    if (iso.size() == 7 && iso.startsWith(QLatin1String("--"))) return {monthName(iso.mid(2, 2)), dayText(iso.mid(5, 2)), {}};
+    if (iso.size() == 7 && iso[4] == QLatin1Char('-')) return {monthName(iso.mid(5, 2)), {}, iso.left(4)};
+    if (iso.size() == 4 && iso.startsWith(QLatin1String("--"))) return {monthName(iso.mid(2, 2)), {}, {}};
+    if (iso.size() == 5 && iso.startsWith(QLatin1String("---"))) return {{}, dayText(iso.mid(3, 2)), {}};
+    if (iso.size() == 4) return {{}, {}, iso};
+    return {};
+}
+
+// The spouse as the card names them: a name where a form gives one, else
+// the reference (a UID) the card gives.
+QString spouseNamed(const QStringList& spouses) {
+    for (const QString& s : spouses)
+        if (!s.startsWith(QLatin1String("urn:"), Qt::CaseInsensitive) && !s.contains(QLatin1String("://"))) return s;
+    return spouses.value(0);
+}
+
+struct Reading {
+    VCard card;
+    CardFields fields;
+    MappedPerson mapped;
+    QByteArray photo;
+};
+
+Reading read(const QByteArray& text) {
+    Reading r;
+    QBuffer in;
+    in.setData(text);
+    in.open(QIODevice::ReadOnly);
+    platform::exchange::VCardReader reader(in);
+    if (!reader.next(r.card)) {
+        r.card.error = reader.fileError().isEmpty() ? QStringLiteral("it holds no vCard") : reader.fileError();
+        return r;
+    }
+    if (!r.card.error.isEmpty()) return r;
+    r.fields = cardFields(r.card);
+    const CardFields& f = r.fields;
+    const QString values[] = {f.first, f.last,    f.street,   f.secondAddress, f.city,       f.province,
+                              f.postal, f.country, f.phone,   f.mobile,        f.business,   f.email,
+                              f.birthMonth, f.birthDay, f.birthYear, f.gender, f.notes};
+    for (qsizetype i = 0; i < mappedColumns().size(); ++i) r.mapped.fields.insert(mappedColumns()[i], values[i]);
+    if (f.photo && f.photoFrom >= 0) {
+        r.photo = f.photo->readAll();
+        r.mapped.photoHash = photoHashOf(r.card.properties[f.photoFrom], r.photo);
+    }
+    r.mapped.spouseName = spouseNamed(f.spouses);
+    r.mapped.anniversary = isoDate(f.annMonth, f.annDay, f.annYear);
+    return r;
+}
+
+}  // namespace
+
+QByteArray MappedPerson::serialize() const {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kSerialMark << fields << photoHash << spouseName << anniversary;
+    return bytes;
+}
+
+MappedPerson MappedPerson::deserialize(const QByteArray& bytes) {
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 mark = 0;
+    in >> mark;
+    if (mark != kSerialMark) return {};
+    MappedPerson p;
+    in >> p.fields >> p.photoHash >> p.spouseName >> p.anniversary;
+    if (in.status() != QDataStream::Ok) return {};
+    return p;
+}
+
+CardReading readCard(const QByteArray& cardText) {
+    Reading r = read(cardText);
+    CardReading reading;
+    reading.version = r.card.version;
+    if (const VCardProperty* uid = r.card.first(QStringLiteral("UID"))) reading.uid = uid->text().trimmed();
+    if (!r.card.error.isEmpty()) {
+        reading.unreadable = r.card.error;
+        return reading;
+    }
+    const QString kind = r.card.kind();
+    reading.isPerson = kind.isEmpty() || kind == QLatin1String("individual");
+    if (!r.fields.named) reading.unreadable = QStringLiteral("the card gives no name");
+    reading.mapped = std::move(r.mapped);
+    reading.photo = std::move(r.photo);
+    return reading;
+}
+
+MappedPerson mappedFromRow(platform::Database& db, qint64 peopleId, const QString& programFolder) {
+    MappedPerson p;
+    const QList<QVariantList> rows = db.rows(
+        QStringLiteral("SELECT %1, AnnMonth, AnnDate, AnnYear FROM People WHERE PeopleID = ?").arg(mappedColumns().join(QStringLiteral(", "))),
+        {peopleId});
+    if (rows.isEmpty()) return p;
+    const QVariantList& row = rows.first();
+    for (qsizetype i = 0; i < mappedColumns().size(); ++i) p.fields.insert(mappedColumns()[i], row.value(i).toString());
+    const qsizetype ann = mappedColumns().size();
+    // The couple as the export writes it: the spouse's full name, the
+    // wedding date the person's row keeps.
+    const QList<QVariantList> spouse =
+        db.rows("SELECT FirstName, LastName FROM Ann JOIN People ON PeopleID = "
+                "CASE WHEN Spouse1ID = ? THEN Spouse2ID ELSE Spouse1ID END WHERE Spouse1ID = ? OR Spouse2ID = ?",
+                {peopleId, peopleId, peopleId});
+    if (!spouse.isEmpty()) {
+        p.spouseName = fullName(spouse.first().value(0).toString(), spouse.first().value(1).toString());
+        p.anniversary = isoDate(row.value(ann).toString(), row.value(ann + 1).toString(), row.value(ann + 2).toString());
+    }
+    QFile photo(programFolder + QStringLiteral("/PeoplePics/%1.bmp").arg(peopleId));
+    if (photo.open(QIODevice::ReadOnly)) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (hash.addData(&photo) && photo.size() > 0) p.photoHash = hash.result().toHex();
+    }
+    return p;
+}
+
+QString matchKey(const MappedPerson& person) {
+    static const platform::NameCollator collator;
+    QByteArray key;
+    collator.appendSortKey(field(person, "FirstName").trimmed().toUtf8(), key);
+    key += '\x01';
+    collator.appendSortKey(field(person, "LastName").trimmed().toUtf8(), key);
+    key += '\x01';
+    key += (field(person, "BirthMonth") + QLatin1Char('/') + field(person, "BirthDate") + QLatin1Char('/') +
+            field(person, "BirthYear"))
+               .toUtf8();
+    return QString::fromLatin1(key.toHex());
+}
+
+// ---------------------------------------------------------------------------
+// The card sent back.
+
+namespace {
+
+// What Kinfolio owns of a card, group by group: each group's lines are
+// written again only where its values changed.
+enum class Owned { Name, Address, Mobile, Business, Phone, Email, Birthday, Gender, Notes, Photo, Anniversary, Spouse };
+constexpr Owned kOwned[] = {Owned::Name,     Owned::Address, Owned::Mobile, Owned::Business,
+                            Owned::Phone,    Owned::Email,   Owned::Birthday, Owned::Gender,
+                            Owned::Notes,    Owned::Anniversary, Owned::Spouse, Owned::Photo};
+
+QStringList columnsOf(Owned o) {
+    switch (o) {
+    case Owned::Name: return {QStringLiteral("FirstName"), QStringLiteral("LastName")};
+    case Owned::Address:
+        return {QStringLiteral("Street"), QStringLiteral("SecondAddress"), QStringLiteral("City"),
+                QStringLiteral("Province"), QStringLiteral("Postal"), QStringLiteral("Country")};
+    case Owned::Mobile: return {QStringLiteral("Mobile")};
+    case Owned::Business: return {QStringLiteral("Business")};
+    case Owned::Phone: return {QStringLiteral("Phone")};
+    case Owned::Email: return {QStringLiteral("Email")};
+    case Owned::Birthday: return {QStringLiteral("BirthMonth"), QStringLiteral("BirthDate"), QStringLiteral("BirthYear")};
+    case Owned::Gender: return {QStringLiteral("Gender")};
+    case Owned::Notes: return {QStringLiteral("Notes")};
+    default: return {};
+    }
+}
+
+bool sameIn(Owned o, const MappedPerson& a, const MappedPerson& b) {
+    if (o == Owned::Photo) return a.photoHash == b.photoHash;
+    if (o == Owned::Anniversary) return a.anniversary == b.anniversary;
+    if (o == Owned::Spouse) return a.spouseName == b.spouseName;
+    for (const QString& c : columnsOf(o))
+        if (field(a, c) != field(b, c)) return false;
+    return true;
+}
+
+QList<int> linesOf(Owned o, const CardFields& f) {
+    const auto one = [](int i) { return i >= 0 ? QList<int>{i} : QList<int>{}; };
+    switch (o) {
+    case Owned::Name: {
+        QList<int> lines = one(f.nameFrom) + one(f.fullNameFrom);
+        return lines;
+    }
+    case Owned::Address: return one(f.addressFrom);
+    case Owned::Mobile: return one(f.mobileFrom);
+    case Owned::Business: return one(f.businessFrom);
+    case Owned::Phone: return one(f.phoneFrom);
+    case Owned::Email: return one(f.emailFrom);
+    case Owned::Birthday: return one(f.birthdayFrom);
+    case Owned::Gender: return f.genderFrom;
+    case Owned::Notes: return f.notesFrom;
+    case Owned::Photo: return one(f.photoFrom);
+    case Owned::Anniversary: return f.anniversaryFrom;
+    case Owned::Spouse: return f.spouseFrom;
+    }
+    return {};
+}
+
+// The parts of a structured value at its unescaped semicolons, as written.
+QList<QByteArray> rawParts(const QByteArray& value) {
+    QList<QByteArray> parts;
+    QByteArray part;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            part += value[i];
+            part += value[++i];
+        } else if (value[i] == ';') {
+            parts.append(part);
+            part.clear();
+        } else {
+            part += value[i];
+        }
+    }
+    parts.append(part);
+    return parts;
+}
+
+QByteArray escaped(const QString& text) { return platform::exchange::vcardEscaped(QByteArrayView(text.toUtf8())); }
+
+// A stored name as a card gives it: the fill of a name not given left out.
+QString given(const QString& name) { return name == QLatin1String(kNameNotGiven) ? QString() : name; }
+
+// One property's line, folded as the export folds it.
+QByteArray line(QByteArrayView head, QByteArrayView value) {
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    {
+        platform::exchange::VCardWriter writer(out);
+        writer.start(head).raw(value).done();
+    }
+    return bytes;
+}
+
+// The header of a property as written (group, name and parameters), with
+// the parameters named in `dropped` left out.
+QByteArray headWithout(const QByteArray& head, std::initializer_list<const char*> dropped) {
+    QList<QByteArray> parts = platform::exchange::vcardHeaderParts(head);
+    QByteArray out = parts.takeFirst();
+    for (const QByteArray& p : parts) {
+        const qsizetype equals = p.indexOf('=');
+        const QByteArray name = (equals < 0 ? p : p.left(equals)).trimmed().toUpper();
+        bool drop = false;
+        for (const char* d : dropped) drop = drop || name == d;
+        if (!drop) out += ';' + p;
+    }
+    return out;
+}
+
+// The last synced card, line by line: each property's lines, its header
+// as written, and the lines that belong to none (BEGIN, VERSION, END and
+// lines the reader could not read are kept as they are).
+class CardLines {
+public:
+    CardLines(const QByteArray& text, const VCard& card) {
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype end = text.indexOf('\n', at);
+            end = end < 0 ? text.size() : end + 1;
+            m_lines.append(text.mid(at, end - at));
+            at = end;
+        }
+        m_crlf = text.contains("\r\n") || !text.contains('\n');
+        m_owner.fill(-1, m_lines.size());
+        QList<int> stops;  // where a property's lines stop: the next property, a skipped line, END
+        for (const VCardProperty& p : card.properties) stops.append(p.line - 1);
+        for (const auto& s : card.skipped) stops.append(s.line - 1);
+        int endLine = int(m_lines.size());
+        for (int i = int(m_lines.size()) - 1; i >= 0; --i)
+            if (m_lines[i].trimmed().toUpper() == "END:VCARD") {
+                endLine = i;
+                break;
+            }
+        m_end = endLine;
+        stops.append(endLine);
+        std::sort(stops.begin(), stops.end());
+        for (int i = 0; i < card.properties.size(); ++i) {
+            const int first = card.properties[i].line - 1;
+            if (first < 0 || first >= m_lines.size()) continue;
+            const auto next = std::upper_bound(stops.begin(), stops.end(), first);
+            const int last = next == stops.end() ? int(m_lines.size()) : *next;
+            for (int l = first; l < last; ++l) m_owner[l] = i;
+        }
+    }
+    // The header of property i as written, unfolded.
+    QByteArray head(int i) const {
+        QByteArray unfolded;
+        for (int l = 0; l < m_lines.size(); ++l) {
+            if (m_owner[l] != i) continue;
+            QByteArray piece = m_lines[l];
+            while (piece.endsWith('\n') || piece.endsWith('\r')) piece.chop(1);
+            if (!unfolded.isEmpty() && (piece.startsWith(' ') || piece.startsWith('\t'))) piece.remove(0, 1);
+            unfolded += piece;
+            bool quoted = false;
+            for (qsizetype c = 0; c < unfolded.size(); ++c) {
+                if (unfolded[c] == '"') quoted = !quoted;
+                if (unfolded[c] == ':' && !quoted) return unfolded.left(c);
+            }
+        }
+        return unfolded;
+    }
+    // The card with the lines of the properties in `replaced` given by it
+    // (empty: left out) and `added` before END.
+    QByteArray with(const QHash<int, QByteArray>& replaced, const QByteArray& added) const {
+        QByteArray out;
+        int previous = -2;
+        for (int l = 0; l < m_lines.size(); ++l) {
+            const int owner = m_owner[l];
+            if (l == m_end) out += ending(added);
+            if (owner >= 0 && replaced.contains(owner)) {
+                if (owner != previous) out += ending(replaced.value(owner));
+            } else {
+                out += m_lines[l];
+            }
+            previous = owner;
+        }
+        if (m_end >= m_lines.size()) out += ending(added);
+        return out;
+    }
+
+private:
+    // New lines with the line ends the card uses.
+    QByteArray ending(QByteArray lines) const {
+        if (!m_crlf) lines.replace("\r\n", "\n");
+        return lines;
+    }
+    QList<QByteArray> m_lines;
+    QList<int> m_owner;
+    int m_end = 0;
+    bool m_crlf = true;
+};
+
+bool isVersion4(const QString& version) { return version.startsWith(QLatin1Char('4')); }
+
+QByteArray nameLines(const MappedPerson& now, bool withN, bool withFn, const QList<QByteArray>& oldN,
+                     const MappedPerson& last, const QByteArray& nHead, const QByteArray& fnHead) {
+    QByteArray out;
+    const QString first = field(now, "FirstName"), lastName = field(now, "LastName");
+    if (withFn) out += line(fnHead, escaped(fullName(given(first), given(lastName))));
+    if (withN) {
+        QList<QByteArray> parts = oldN;
+        while (parts.size() < 5) parts.append(QByteArray());
+        if (field(last, "LastName") != lastName || oldN.isEmpty()) parts[0] = escaped(given(lastName));
+        if (field(last, "FirstName") != first || oldN.isEmpty()) parts[1] = escaped(given(first));
+        out += line(nHead, parts.join(';'));
+    }
+    return out;
+}
+
+// Where the first line of an address's street ends, as written (escaped).
+qsizetype streetLineEnd(const QByteArray& street) {
+    for (qsizetype i = 0; i + 1 < street.size(); ++i) {
+        if (street[i] != '\\') continue;
+        if (street[i + 1] == 'n' || street[i + 1] == 'N') return i;
+        ++i;
+    }
+    return street.size();
+}
+
+QByteArray addressValue(const MappedPerson& now, const MappedPerson& last, const QList<QByteArray>& old) {
+    QList<QByteArray> parts = old;
+    while (parts.size() < 7) parts.append(QByteArray());
+    const auto changed = [&](const char* c) { return old.isEmpty() || field(now, c) != field(last, c); };
+    if (changed("SecondAddress")) {
+        // The second line takes the place of the street's other lines, the
+        // extended address and the post box.
+        const QByteArray street = parts[2].left(streetLineEnd(parts[2]));
+        parts[0].clear();
+        parts[1] = escaped(field(now, "SecondAddress"));
+        parts[2] = changed("Street") ? escaped(field(now, "Street")) : street;
+    } else if (changed("Street")) {
+        parts[2] = escaped(field(now, "Street")) + parts[2].mid(streetLineEnd(parts[2]));
+    }
+    const char* rest[] = {"City", "Province", "Postal", "Country"};
+    for (int i = 0; i < 4; ++i)
+        if (changed(rest[i])) parts[3 + i] = escaped(field(now, rest[i]));
+    return parts.join(';');
+}
+
+bool addressEmpty(const MappedPerson& p) {
+    for (const QString& c : columnsOf(Owned::Address))
+        if (!field(p, c).trimmed().isEmpty()) return false;
+    return true;
+}
+
+QByteArray photoLine(const QByteArray& head, const QByteArray& jpeg, const QByteArray& keptHash, bool version4) {
+    const QByteArray mark = QByteArray(kPhotoMark) + '=' + keptHash + '-' + contentHash(jpeg);
+    if (version4) return line(head + ';' + mark, "data:image/jpeg;base64," + jpeg.toBase64());
+    return line(head + ";ENCODING=b;TYPE=JPEG;" + mark, jpeg.toBase64());
+}
+
+QByteArray birthdayLine(const QByteArray& head, const MappedPerson& now, bool version4) {
+    const QString m = field(now, "BirthMonth"), d = field(now, "BirthDate"), y = field(now, "BirthYear");
+    if (version4) return line(head, cardDate40(m, d, y));
+    QByteArray params;
+    const QByteArray value = cardDate30(m, d, y, &params);
+    return line(params.isEmpty() ? head : head + ';' + params, value);
+}
+
+QByteArray anniversaryLine(const QByteArray& head, const MappedPerson& now, bool version4) {
+    const DateText d = partsOfIso(now.anniversary);
+    if (version4) return line(head, cardDate40(d.month, d.day, d.year));
+    QByteArray params;
+    const QByteArray value = cardDate30(d.month, d.day, d.year, &params);
+    return line(params.isEmpty() ? head : head + ';' + params, value);
+}
+
+// The lines of a group where the card had none, in the forms the export
+// writes (a 4.0 card: 4.0's own forms).
+QByteArray newLines(Owned o, const MappedPerson& now, const QByteArray& photoJpeg, bool version4) {
+    const auto text = [&](const char* head, const char* column) {
+        const QString value = field(now, column);
+        return value.isEmpty() ? QByteArray() : line(head, escaped(value));
+    };
+    switch (o) {
+    case Owned::Name: return nameLines(now, true, true, {}, {}, "N", "FN");
+    case Owned::Address:
+        return addressEmpty(now) ? QByteArray() : line("ADR;TYPE=home", addressValue(now, {}, {}));
+    case Owned::Mobile: return text("TEL;TYPE=cell", "Mobile");
+    case Owned::Business: return text("TEL;TYPE=work", "Business");
+    case Owned::Phone: return text("TEL;TYPE=home", "Phone");
+    case Owned::Email: return text("EMAIL;TYPE=internet", "Email");
+    case Owned::Birthday:
+        return cardDate40(field(now, "BirthMonth"), field(now, "BirthDate"), field(now, "BirthYear")).isEmpty()
+                   ? QByteArray()
+                   : birthdayLine("BDAY", now, version4);
+    case Owned::Gender: {
+        const QString g = field(now, "Gender");
+        if (g != QLatin1String("Female") && g != QLatin1String("Male")) return {};
+        const QByteArray one = g == QLatin1String("Female") ? "F" : "M";
+        return version4 ? line("GENDER", one) : line("GENDER", one) + line("X-GENDER", g.toUtf8());
+    }
+    case Owned::Notes: return text("NOTE", "Notes");
+    case Owned::Photo: return photoJpeg.isEmpty() ? QByteArray() : photoLine("PHOTO", photoJpeg, now.photoHash, version4);
+    case Owned::Anniversary:
+        if (now.anniversary.isEmpty() || now.spouseName.isEmpty()) return {};
+        return version4 ? anniversaryLine("ANNIVERSARY", now, true)
+                        : anniversaryLine("X-ANNIVERSARY", now, false) + anniversaryLine("X-EVOLUTION-ANNIVERSARY", now, false);
+    case Owned::Spouse:
+        if (now.spouseName.isEmpty()) return {};
+        return version4 ? line("RELATED;TYPE=spouse;VALUE=text", escaped(now.spouseName))
+                        : line("X-EVOLUTION-SPOUSE", escaped(now.spouseName));
+    }
+    return {};
+}
+
+// Property i of a group written again from `now`, in its own form where it
+// has one; empty where it goes (the value is gone, or the form cannot say it).
+QByteArray rewritten(Owned o, const VCard& card, int i, bool firstOfGroup, const QByteArray& head,
+                     const MappedPerson& now, const MappedPerson& last, const QByteArray& photoJpeg, bool version4) {
+    const VCardProperty& p = card.properties[i];
+    const QByteArray bare = headWithout(head, {"ENCODING", "CHARSET"});
+    const auto withScheme = [&](const char* scheme, const QString& value) {
+        const bool had = p.value.startsWith(QLatin1String(scheme), Qt::CaseInsensitive);
+        return value.isEmpty() ? QByteArray() : line(bare, (had ? QByteArray(scheme) : QByteArray()) + escaped(value));
+    };
+    switch (o) {
+    case Owned::Name:
+        if (p.name == QLatin1String("FN")) return nameLines(now, false, true, {}, last, {}, bare);
+        return nameLines(now, true, false, rawParts(p.value.toUtf8()), last, bare, {});
+    case Owned::Address:
+        return addressEmpty(now) ? QByteArray() : line(bare, addressValue(now, last, rawParts(p.value.toUtf8())));
+    case Owned::Mobile: return withScheme("tel:", field(now, "Mobile"));
+    case Owned::Business: return withScheme("tel:", field(now, "Business"));
+    case Owned::Phone: return withScheme("tel:", field(now, "Phone"));
+    case Owned::Email: return withScheme("mailto:", field(now, "Email"));
+    case Owned::Notes:
+        return firstOfGroup && !field(now, "Notes").isEmpty() ? line(bare, escaped(field(now, "Notes"))) : QByteArray();
+    case Owned::Birthday:
+        if (cardDate40(field(now, "BirthMonth"), field(now, "BirthDate"), field(now, "BirthYear")).isEmpty()) return {};
+        return birthdayLine(headWithout(bare, {"X-APPLE-OMIT-YEAR", "VALUE"}), now, version4);
+    case Owned::Gender: {
+        const QString g = field(now, "Gender");
+        if (g != QLatin1String("Female") && g != QLatin1String("Male")) return {};
+        const QByteArray value = p.name == QLatin1String("GENDER") ? QByteArray(g == QLatin1String("Female") ? "F" : "M")
+                                                                   : g.toUtf8();
+        return line(bare, value);
+    }
+    case Owned::Photo:
+        return photoJpeg.isEmpty() ? QByteArray()
+                                   : photoLine(headWithout(bare, {"TYPE", "VALUE", "MEDIATYPE", kPhotoMark}), photoJpeg,
+                                               now.photoHash, version4);
+    case Owned::Anniversary:
+        if (now.anniversary.isEmpty() || now.spouseName.isEmpty() || p.name == QLatin1String("X-ANDROID-CUSTOM") ||
+            p.name == QLatin1String("X-ABDATE"))
+            return {};
+        return anniversaryLine(headWithout(bare, {"X-APPLE-OMIT-YEAR", "VALUE"}), now,
+                               version4 && p.name == QLatin1String("ANNIVERSARY"));
+    case Owned::Spouse:
+        if (now.spouseName.isEmpty() || p.name == QLatin1String("X-ANDROID-CUSTOM")) return {};
+        if (p.name == QLatin1String("RELATED") &&
+            p.param(QStringLiteral("VALUE")).value(0).compare(QLatin1String("text"), Qt::CaseInsensitive) != 0)
+            return {};  // a reference to another card, which the name does not give
+        return line(bare, escaped(now.spouseName));
+    }
+    return {};
+}
+
+}  // namespace
+
+QByteArray cardToSend(const MappedPerson& now, const QByteArray& photoJpeg, const QByteArray& lastText,
+                      const QString& uid) {
+    if (lastText.isEmpty()) {
+        QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\n" + line("UID", escaped(uid));
+        for (Owned o : kOwned) card += newLines(o, now, photoJpeg, false);
+        return card + "END:VCARD\r\n";
+    }
+    const Reading last = read(lastText);
+    if (!last.card.error.isEmpty()) return cardToSend(now, photoJpeg, {}, uid);
+    const bool version4 = isVersion4(last.card.version);
+    const CardLines lines(lastText, last.card);
+    QHash<int, QByteArray> replaced;
+    QByteArray added;
+    for (Owned o : kOwned) {
+        if (sameIn(o, now, last.mapped)) continue;
+        const QList<int> from = linesOf(o, last.fields);
+        if (from.isEmpty()) {
+            added += newLines(o, now, photoJpeg, version4);
+            continue;
+        }
+        if (o == Owned::Name && last.fields.nameFrom < 0) {
+            // Names read from FN alone: the card gets its N too.
+            replaced.insert(from.first(), nameLines(now, true, true, {}, last.mapped, "N", lines.head(from.first())));
+            continue;
+        }
+        bool anyWritten = false;
+        for (int i : from) {
+            const QByteArray written =
+                rewritten(o, last.card, i, i == from.first(), lines.head(i), now, last.mapped, photoJpeg, version4);
+            anyWritten = anyWritten || !written.isEmpty();
+            replaced.insert(i, written);
+        }
+        if (!anyWritten) {
+            // Every form the card had cannot say the new value: the export's.
+            const QByteArray fresh = newLines(o, now, photoJpeg, version4);
+            if (!fresh.isEmpty()) replaced.insert(from.first(), fresh);
+        }
+    }
+    // A label of a group whose property went goes with it.
+    QSet<QString> gone, kept;
+    for (int i = 0; i < last.card.properties.size(); ++i) {
+        const VCardProperty& p = last.card.properties[i];
+        if (p.group.isEmpty() || p.name == QLatin1String("X-ABLABEL")) continue;
+        (replaced.contains(i) && replaced.value(i).isEmpty() ? gone : kept).insert(p.group.toLower());
+    }
+    for (int i = 0; i < last.card.properties.size(); ++i) {
+        const VCardProperty& p = last.card.properties[i];
+        const QString group = p.group.toLower();
+        if (p.name == QLatin1String("X-ABLABEL") && gone.contains(group) && !kept.contains(group)) replaced.insert(i, {});
+    }
+    return lines.with(replaced, added);
+}
+
+// ---------------------------------------------------------------------------
+// Merges.
+
+namespace {
+
+// The fields a merge weighs one by one: the birthday is one date, the couple
+// its spouse and its date; the photo and Notes have rules of their own.
+struct MergeField {
+    QString label;         // as Notes says it: "Kinfolio had: Phone: …"
+    QStringList columns;   // the People columns it covers
+};
+
+const QList<MergeField>& mergeFields() {
+    static const QList<MergeField> fields = {
+        {QStringLiteral("First name"), {QStringLiteral("FirstName")}},
+        {QStringLiteral("Last name"), {QStringLiteral("LastName")}},
+        {QStringLiteral("Street"), {QStringLiteral("Street")}},
+        {QStringLiteral("Address 2"), {QStringLiteral("SecondAddress")}},
+        {QStringLiteral("City"), {QStringLiteral("City")}},
+        {QStringLiteral("State or province"), {QStringLiteral("Province")}},
+        {QStringLiteral("Postal code"), {QStringLiteral("Postal")}},
+        {QStringLiteral("Country"), {QStringLiteral("Country")}},
+        {QStringLiteral("Phone"), {QStringLiteral("Phone")}},
+        {QStringLiteral("Mobile"), {QStringLiteral("Mobile")}},
+        {QStringLiteral("Business"), {QStringLiteral("Business")}},
+        {QStringLiteral("E-mail"), {QStringLiteral("Email")}},
+        {QStringLiteral("Birthday"), {QStringLiteral("BirthMonth"), QStringLiteral("BirthDate"), QStringLiteral("BirthYear")}},
+        {QStringLiteral("Gender"), {QStringLiteral("Gender")}},
+    };
+    return fields;
+}
+
+QString valueOf(const MappedPerson& p, const MergeField& f) {
+    if (f.columns.size() == 1) return field(p, f.columns.first());
+    const QString iso = isoDate(field(p, "BirthMonth"), field(p, "BirthDate"), field(p, "BirthYear"));
+    return iso;
+}
+
+void take(MappedPerson& into, const MappedPerson& from, const MergeField& f) {
+    for (const QString& c : f.columns) into.fields[c] = field(from, c);
+}
+
+constexpr const char* kHad = "Kinfolio had: ";
+
+// Notes after a merge: the server's, then the lines of Kinfolio's it lacks,
+// each once; `added` gets the lines added.
+QString mergedNotes(const QString& there, const QString& here, const QStringList& more, QStringList& added) {
+    QStringList lines = there.isEmpty() ? QStringList() : there.split(QLatin1Char('\n'));
+    QSet<QString> present(lines.begin(), lines.end());
+    const auto add = [&](const QString& l) {
+        if (l.isEmpty() || present.contains(l)) return;
+        present.insert(l);
+        lines.append(l);
+        added.append(l);
+    };
+    for (const QString& l : here.split(QLatin1Char('\n'))) add(l);
+    for (const QString& l : more) add(l);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The rule of both merges where the two sides hold different values of a
+// field: the server's value stays in the field (what the phone and every
+// other computer on the address book already show), and Kinfolio's goes
+// into Notes as a labelled line, so neither is lost.
+Merged merged(const MappedPerson* base, const MappedPerson& here, const MappedPerson& there) {
+    Merged m;
+    m.value = there;
+    QStringList lost;
+    for (const MergeField& f : mergeFields()) {
+        const QString h = valueOf(here, f), t = valueOf(there, f);
+        if (h == t) continue;
+        if (base) {
+            const QString b = valueOf(*base, f);
+            if (b == h) continue;  // changed there only: the server's
+            if (b == t) {          // changed here only
+                take(m.value, here, f);
+                continue;
+            }
+        } else if (t.isEmpty()) {
+            take(m.value, here, f);  // the first sync fills what the server lacks
+            continue;
+        } else if (h.isEmpty()) {
+            continue;
+        }
+        m.conflictFields += f.columns;
+        if (!h.isEmpty()) lost.append(QLatin1String(kHad) + f.label + QStringLiteral(": ") + h);
+    }
+    // The couple as one: the spouse and the wedding date.
+    const bool coupleDiffers = here.spouseName != there.spouseName || here.anniversary != there.anniversary;
+    if (coupleDiffers) {
+        const bool hereChanged = !base || here.spouseName != base->spouseName || here.anniversary != base->anniversary;
+        const bool thereChanged = !base || there.spouseName != base->spouseName || there.anniversary != base->anniversary;
+        const bool thereEmpty = there.spouseName.isEmpty() && there.anniversary.isEmpty();
+        const bool hereEmpty = here.spouseName.isEmpty() && here.anniversary.isEmpty();
+        if ((hereChanged && !thereChanged) || (!base && thereEmpty)) {
+            m.value.spouseName = here.spouseName;
+            m.value.anniversary = here.anniversary;
+        } else if (hereChanged && thereChanged && !(!base && hereEmpty)) {
+            m.conflictFields << QStringLiteral("Spouse") << QStringLiteral("Anniversary");
+            if (!here.spouseName.isEmpty()) lost.append(QLatin1String(kHad) + QStringLiteral("Spouse: ") + here.spouseName);
+            if (!here.anniversary.isEmpty())
+                lost.append(QLatin1String(kHad) + QStringLiteral("Anniversary: ") + here.anniversary);
+        }
+    }
+    // The photo: a picture cannot go into Notes; the server's wins where
+    // both changed, and Kinfolio's is kept where the server has none.
+    if (here.photoHash != there.photoHash) {
+        const bool hereChanged = !base || here.photoHash != base->photoHash;
+        const bool thereChanged = !base || there.photoHash != base->photoHash;
+        if ((hereChanged && !thereChanged) || (!base && there.photoHash.isEmpty())) m.value.photoHash = here.photoHash;
+        else if (hereChanged && thereChanged && !here.photoHash.isEmpty()) m.conflictFields << QStringLiteral("Photo");
+    }
+    // Notes: a change on one side is taken; changed on both, the server's
+    // text with Kinfolio's lines it lacks after it.
+    const QString hn = field(here, "Notes"), tn = field(there, "Notes");
+    QString notes = tn;
+    if (base && hn != tn && field(*base, "Notes") == tn) notes = hn;
+    else if (hn != tn && !(base && field(*base, "Notes") == hn)) {
+        if (!hn.isEmpty() && !tn.isEmpty()) m.conflictFields << QStringLiteral("Notes");
+        notes = mergedNotes(tn, hn, {}, m.notesLines);
+    }
+    QStringList added;
+    m.value.fields[QStringLiteral("Notes")] = mergedNotes(notes, {}, lost, added);
+    m.notesLines += added;
+    return m;
+}
+
+}  // namespace
+
+Merged mergeThreeWay(const MappedPerson& base, const MappedPerson& here, const MappedPerson& there) {
+    return merged(&base, here, there);
+}
+
+Merged mergeFirst(const MappedPerson& here, const MappedPerson& there) { return merged(nullptr, here, there); }
 
 }  // namespace exchange

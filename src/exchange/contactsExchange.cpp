@@ -1,6 +1,7 @@
 #include "contactsExchange.h"
 
 #include "exchange/bookIdentity.h"
+#include "exchange/cardFields.h"
 
 #include "anniversaries/couples.h"
 #include "exchange/labelledLines.h"
@@ -192,6 +193,10 @@ struct Person {
     QStringList spouses;  // names or UIDs
     std::optional<DateParts> anniversary;
     QString anniversaryText;
+    // The properties the columns were read from.
+    const VCardProperty *nameFrom = nullptr, *fullNameFrom = nullptr, *addressFrom = nullptr, *mobileFrom = nullptr,
+                        *businessFrom = nullptr, *phoneFrom = nullptr, *emailFrom = nullptr, *birthdayFrom = nullptr,
+                        *genderFrom = nullptr, *photoFrom = nullptr;
 };
 
 void note(Person& p, const QString& label, const QString& value) {
@@ -278,6 +283,7 @@ bool takenByAColumn(const VCard& card, const VCardProperty& v, const Person& p);
 Person personOf(const VCard& card) {
     Person p;
     if (const VCardProperty* n = card.first(QStringLiteral("N"))) {
+        p.nameFrom = n;
         const QStringList c = n->components();
         p.last = c.value(0).trimmed();
         p.first = c.value(1).trimmed();
@@ -285,7 +291,10 @@ Person personOf(const VCard& card) {
         note(p, QStringLiteral("Name prefix"), c.value(3));
         note(p, QStringLiteral("Name suffix"), c.value(4));
     }
-    if (const VCardProperty* fn = card.first(QStringLiteral("FN"))) p.fullName = fn->text().trimmed();
+    if (const VCardProperty* fn = card.first(QStringLiteral("FN"))) {
+        p.fullName = fn->text().trimmed();
+        p.fullNameFrom = fn;
+    }
     if (p.first.isEmpty() && p.last.isEmpty() && !p.fullName.isEmpty()) {
         const qsizetype space = p.fullName.lastIndexOf(QLatin1Char(' '));
         if (space > 0) {
@@ -317,6 +326,7 @@ Person personOf(const VCard& card) {
         }
     if (!home && !addresses.isEmpty()) home = addresses.first();
     if (home) {
+        p.addressFrom = home;
         const QStringList c = home->components();
         QStringList streetLines = c.value(2).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QString street = streetLines.value(0);
@@ -351,32 +361,36 @@ Person personOf(const VCard& card) {
     };
     auto isWork = [&](const VCardProperty* t) { return t->hasType(QStringLiteral("WORK")) || labelled(card, *t, {"Work"}); };
     auto isHome = [&](const VCardProperty* t) { return t->hasType(QStringLiteral("HOME")) || labelled(card, *t, {"Home"}); };
-    auto take = [&](QString& entry, const std::function<bool(const VCardProperty*)>& fits) {
+    auto take = [&](QString& entry, const VCardProperty*& from, const std::function<bool(const VCardProperty*)>& fits) {
         for (const VCardProperty* t : left)
             if (!isFaxOrPager(t) && fits(t)) {
                 entry = telValue(*t);
+                from = t;
                 left.removeOne(t);
                 return;
             }
     };
-    take(p.mobile, isMobile);
-    take(p.business, [&](const VCardProperty* t) { return isWork(t) && !isMobile(t); });
-    take(p.phone, [&](const VCardProperty* t) { return isHome(t) && !isMobile(t); });
-    if (p.phone.isEmpty()) take(p.phone, [&](const VCardProperty* t) { return !isMobile(t) && !isWork(t); });
+    take(p.mobile, p.mobileFrom, isMobile);
+    take(p.business, p.businessFrom, [&](const VCardProperty* t) { return isWork(t) && !isMobile(t); });
+    take(p.phone, p.phoneFrom, [&](const VCardProperty* t) { return isHome(t) && !isMobile(t); });
+    if (p.phone.isEmpty())
+        take(p.phone, p.phoneFrom, [&](const VCardProperty* t) { return !isMobile(t) && !isWork(t); });
     for (const VCardProperty* t : left) note(p, QStringLiteral("Phone") + typesOf(card, *t), telValue(*t));
 
     const auto emails = card.all(QStringLiteral("EMAIL"));
     for (qsizetype i = 0; i < emails.size(); ++i) {
         QString address = emails[i]->text().trimmed();
         if (address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) address = address.mid(7);
-        if (i == 0)
+        if (i == 0) {
             p.email = address;
-        else
+            p.emailFrom = emails[i];
+        } else
             note(p, QStringLiteral("E-mail") + typesOf(card, *emails[i]), address);
     }
 
     // Birthday.
     if (const VCardProperty* bday = card.first(QStringLiteral("BDAY"))) {
+        p.birthdayFrom = bday;
         const bool appleNoYear = !bday->param(QStringLiteral("X-APPLE-OMIT-YEAR")).isEmpty();
         const auto date = parseDate(bday->text(), appleNoYear);
         bool leftOut = !date;
@@ -388,6 +402,7 @@ Person personOf(const VCard& card) {
     for (const char* name : kGenders) {
         const VCardProperty* g = card.first(QLatin1String(name));
         if (!g) continue;
+        p.genderFrom = g;
         p.gender = gender(g->text());
         if (p.gender.isEmpty()) note(p, QStringLiteral("Gender"), g->text());
         break;
@@ -396,7 +411,10 @@ Person personOf(const VCard& card) {
     // The photo, inline; a web address is only mentioned.
     for (const VCardProperty* photo : card.all(QStringLiteral("PHOTO"))) {
         if (photo->data) {
-            if (!p.photo && photo->data->size() > 0) p.photo = photo->data;
+            if (!p.photo && photo->data->size() > 0) {
+                p.photo = photo->data;
+                p.photoFrom = photo;
+            }
         } else {
             note(p, QStringLiteral("Photo"), photo->text());
         }
@@ -508,6 +526,22 @@ void removePhotosOfNobody(platform::Database& db) {
     }
 }
 
+// A card's picture as the book keeps it: at most kLargestPhoto each way,
+// opaque on white.
+QImage keptPictureOf(QImage picture) {
+    if (picture.width() > kLargestPhoto || picture.height() > kLargestPhoto)
+        picture = picture.scaled(kLargestPhoto, kLargestPhoto, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (picture.format() != QImage::Format_RGB32) {
+        QImage drawing(picture.size(), QImage::Format_RGB32);
+        drawing.fill(Qt::white);
+        QPainter painter(&drawing);
+        painter.drawImage(0, 0, picture);
+        painter.end();
+        picture = drawing;
+    }
+    return picture;
+}
+
 // Keeps a card's picture (its bytes, or the file they are in) as the
 // person's photo.
 bool keepPhoto(const QByteArray& bytes, const QString& file, const QString& to) {
@@ -521,16 +555,7 @@ bool keepPhoto(const QByteArray& bytes, const QString& file, const QString& to) 
         picture = personPhotos::readPicture(file);
     }
     if (picture.isNull()) return false;
-    if (picture.width() > kLargestPhoto || picture.height() > kLargestPhoto)
-        picture = picture.scaled(kLargestPhoto, kLargestPhoto, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    if (picture.format() != QImage::Format_RGB32) {
-        QImage drawing(picture.size(), QImage::Format_RGB32);
-        drawing.fill(Qt::white);
-        QPainter painter(&drawing);
-        painter.drawImage(0, 0, picture);
-        painter.end();
-        picture = drawing;
-    }
+    picture = keptPictureOf(picture);
     QDir().mkpath(QFileInfo(to).absolutePath());
     return personPhotos::writeNewBitmap(to, picture);
 }
@@ -1439,5 +1464,76 @@ ExportResult exportContacts(platform::Database& db, const QString& target, const
     if (platform::notWritten(db.path()) == platform::NotWritten::Damaged) result.damaged = db.path();
     return result;
 }
+
+CardFields cardFields(const VCard& card) {
+    Person p = personOf(card);
+    CardFields f;
+    f.named = !p.first.isEmpty() || !p.last.isEmpty();
+    if (f.named) fillTheNameNotGiven(p);
+    f.first = p.first;
+    f.last = p.last;
+    f.street = p.street;
+    f.secondAddress = p.secondAddress;
+    f.city = p.city;
+    f.province = p.province;
+    f.postal = p.postal;
+    f.country = p.country;
+    f.phone = p.phone;
+    f.mobile = p.mobile;
+    f.business = p.business;
+    f.email = p.email;
+    f.gender = p.gender;
+    f.birthMonth = p.birth.month;
+    f.birthDay = p.birth.day;
+    f.birthYear = p.birth.year;
+    if (p.anniversary) {
+        bool leftOut = false;
+        const DateParts wedding = acceptedDate(*p.anniversary, leftOut);
+        f.annMonth = wedding.month;
+        f.annDay = wedding.day;
+        f.annYear = wedding.year;
+    }
+    f.spouses = p.spouses;
+    f.photo = p.photo;
+    const auto at = [&](const VCardProperty* v) { return v ? int(v - card.properties.constData()) : -1; };
+    f.nameFrom = at(p.nameFrom);
+    f.fullNameFrom = at(p.fullNameFrom);
+    f.addressFrom = at(p.addressFrom);
+    f.mobileFrom = at(p.mobileFrom);
+    f.businessFrom = at(p.businessFrom);
+    f.phoneFrom = at(p.phoneFrom);
+    f.emailFrom = at(p.emailFrom);
+    f.birthdayFrom = at(p.birthdayFrom);
+    f.photoFrom = at(p.photoFrom);
+    QStringList notes;
+    for (int i = 0; i < card.properties.size(); ++i) {
+        const VCardProperty& v = card.properties[i];
+        if (v.name == QLatin1String("NOTE")) {
+            notes.append(v.text());
+            f.notesFrom.append(i);
+        }
+        for (const char* name : kGenders)
+            if (v.name == QLatin1String(name) && (&v == p.genderFrom || (!p.gender.isEmpty() && gender(v.text()) == p.gender)))
+                f.genderFrom.append(i);
+        if (isAnniversary(card, v)) f.anniversaryFrom.append(i);
+        if (isSpouse(card, v)) f.spouseFrom.append(i);
+    }
+    f.notes = notes.join(QLatin1Char('\n'));
+    return f;
+}
+
+QImage keptPicture(const QImage& picture) { return picture.isNull() ? picture : keptPictureOf(picture); }
+
+QByteArray cardDate30(const QString& month, const QString& day, const QString& year, QByteArray* params) {
+    WrittenDate date = writtenDate30(month.toUtf8(), day.toUtf8(), year.toUtf8());
+    if (params) *params = date.params;
+    return date.value;
+}
+
+QByteArray cardDate40(const QString& month, const QString& day, const QString& year) {
+    return writtenDate(month.toUtf8(), day.toUtf8(), year.toUtf8());
+}
+
+QString genderOf(const QString& value) { return gender(value); }
 
 }  // namespace exchange

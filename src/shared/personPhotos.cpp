@@ -148,20 +148,6 @@ bool writeBitmapTo(QFileDevice& file, const QImage& picture) {
 
 }  // namespace
 
-QImage keptPicture(QImage picture) {
-    constexpr int kLargestPhoto = 1000;
-    if (picture.isNull()) return picture;
-    if (picture.width() > kLargestPhoto || picture.height() > kLargestPhoto)
-        picture = picture.scaled(kLargestPhoto, kLargestPhoto, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    if (picture.format() == QImage::Format_RGB32) return picture;
-    QImage drawing(picture.size(), QImage::Format_RGB32);
-    drawing.fill(Qt::white);
-    QPainter painter(&drawing);
-    painter.drawImage(0, 0, picture);
-    painter.end();
-    return drawing;
-}
-
 bool writeBitmap(const QString& path, const QImage& picture) {
     if (picture.isNull()) return false;
     QSaveFile file(path);

@@ -28,10 +28,6 @@ QImage readPicture(QIODevice* device, bool* tooLarge = nullptr);
 // is shown. A null image when there is nothing to draw.
 QImage keptDrawing(const QPixmap& picture, QSize shown);
 
-// A picture from another program (a card's photo) as a photo is kept: at
-// most 1000 pixels a side, drawn on white in RGB32. Null for a null picture.
-QImage keptPicture(QImage picture);
-
 // Writes the picture as a bitmap through a temporary file that is then
 // renamed over the old one, so a failed write leaves the old file whole.
 // An RGB32 picture gives the same bytes as QImage::save() as "BMP".

@@ -1,6 +1,7 @@
 #include "syncRun.h"
 
 #include "anniversaries/couples.h"
+#include "exchange/cardFields.h"
 #include "exchange/cardMapping.h"
 #include "person_editor/personCouples.h"
 #include "platform/data/database.h"
@@ -155,6 +156,7 @@ private:
     int m_done = 0, m_total = 0;
 
     RecordedBook m_recordedBook;
+    bool m_otherBook = false;  // the record was of another address book: it goes
     QHash<QString, RecordedCard> m_record;   // by href
     QHash<qint64, QString> m_recordOf;       // href by person
     QHash<QString, QByteArray> m_listed;     // href -> ETag the server lists (changed, or all)
@@ -205,8 +207,15 @@ private:
 };
 
 bool Run::listServer(bool first) {
-    m_recordedBook = recordedBook(m_db).value_or(RecordedBook{m_book.url.toString(), {}, m_book.offersSyncCollection});
-    m_record = recordedCards(m_db);
+    // Nothing is written before the changes' transaction: a sync that fails
+    // on its way to the server leaves the file as it was.
+    const bool made = recordTablesMade(m_db);
+    const std::optional<RecordedBook> book = made ? recordedBook(m_db) : std::nullopt;
+    // What was synced with another address book says nothing of this one.
+    m_otherBook = book && QUrl(book->url).adjusted(QUrl::StripTrailingSlash) !=
+                              m_book.url.adjusted(QUrl::StripTrailingSlash);
+    m_recordedBook = book && !m_otherBook ? *book : RecordedBook{m_book.url.toString(), {}, false};
+    if (made && !m_otherBook) m_record = recordedCards(m_db);
     for (const RecordedCard& c : std::as_const(m_record)) m_recordOf.insert(c.peopleId, c.href);
     if (first && m_recordedBook.token.isEmpty() && !m_recordedBook.syncCollection) {
         // Learn once whether the server answers sync-collection.
@@ -473,7 +482,9 @@ qint64 Run::addPerson(const MappedPerson& m) {
         marks.append(QStringLiteral("?"));
         values.append(stored(it.value()));
     }
-    m_db.exec(QStringLiteral("INSERT INTO People (%1) VALUES (%2)").arg(columns.join(u','), marks.join(u',')), values);
+    m_db.exec(columns.isEmpty() ? QStringLiteral("INSERT INTO People DEFAULT VALUES")
+                                : QStringLiteral("INSERT INTO People (%1) VALUES (%2)").arg(columns.join(u','), marks.join(u',')),
+              values);
     return m_db.lastInsertId();
 }
 
@@ -555,6 +566,8 @@ bool Run::coupleOf(qint64 peopleId, const MappedPerson& m, bool heldBefore) {
 }
 
 void Run::writeHere() {
+    makeRecordTables(m_db);
+    if (m_otherBook) m_db.exec("DELETE FROM SyncedCards");
     for (const RecordedCard& card : std::as_const(m_newSends)) storeCard(m_db, card);
     QList<std::pair<qint64, Change*>> couplesToLook;
     for (Change& c : m_changes) {
@@ -732,7 +745,7 @@ void finishPhotos(platform::Database& db) {
             QBuffer buffer;
             buffer.setData(it.value());
             buffer.open(QIODevice::ReadOnly);
-            const QImage picture = personPhotos::keptPicture(personPhotos::readPicture(&buffer));
+            const QImage picture = exchange::keptPicture(personPhotos::readPicture(&buffer));
             if (!picture.isNull()) personPhotos::writeBitmap(path, picture);
         }
     }
@@ -778,17 +791,6 @@ Summary syncBook(const QString& databasePath, const Connection& connection, cons
                                  stop);
     try {
         platform::Database db(databasePath);
-        {
-            platform::Transaction transaction(db);
-            makeRecordTables(db);
-            // Another address book: what was synced with the last one says
-            // nothing of this one.
-            const auto book = recordedBook(db);
-            if (book && QUrl(book->url).adjusted(QUrl::StripTrailingSlash) !=
-                            connection.bookUrl.adjusted(QUrl::StripTrailingSlash))
-                db.exec("DELETE FROM SyncedCards"), db.exec("DELETE FROM SyncedBook");
-            transaction.commit();
-        }
         finishPhotos(db);
         const platform::dav::AddressBook book{connection.bookUrl, {}, false};
         for (int round = 0; round < kRounds; ++round) {

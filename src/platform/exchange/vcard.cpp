@@ -647,6 +647,7 @@ bool VCardReader::next(VCard& card) {
         QString guessed;
         const int line = ended ? m_lineNumber : m_lineNumber + 1;
         readProperty(piece, ended, card.version == QLatin1String("2.1"), property, error, guessed);
+        property.line = line;
         if (!error.isEmpty()) {
             card.skipped.append({line, error});
             continue;
@@ -701,6 +702,8 @@ void appendEscaped(QByteArray& out, QByteArrayView text) {
 }
 
 }  // namespace
+
+QList<QByteArray> vcardHeaderParts(const QByteArray& header) { return splitHeader(header); }
 
 QByteArray vcardEscaped(QByteArrayView text) {
     QByteArray out;

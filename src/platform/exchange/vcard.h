@@ -68,6 +68,7 @@ struct VCardProperty {
     // the card gave one.
     std::shared_ptr<VCardBinary> data;
     QString mediaType;
+    int line = 0;  // the line of the card's text it starts on, from 1
 
     // The values of a parameter, in capitals for TYPE.
     QStringList param(const QString& name) const;
@@ -156,6 +157,10 @@ private:
     int m_pendingLine = 0;
     std::unique_ptr<Charsets> m_charsets;  // the converters met so far, by name
 };
+
+// A property's header (group, name and parameters, as written before its
+// ':') split at the semicolons outside double quotes.
+QList<QByteArray> vcardHeaderParts(const QByteArray& header);
 
 // Escapes a text for a vCard value (backslash, comma, semicolon, line ends).
 QString vcardEscaped(const QString& text);

@@ -1,0 +1,110 @@
+#pragma once
+// A book (a fresh program folder) and a Radicale address book beside it, with
+// the helpers the sync's tests share: the people here, the cards there, a
+// card's text.
+
+#include "platform/data/database.h"
+#include "programfolder.h"
+#include "radicaleServer.h"
+#include "shared/program.h"
+#include "sync/syncRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+class SyncTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.addUser("ann", "secret");
+        ASSERT_TRUE(server.start()) << server.error().toStdString();
+        book = server.makeAddressBook("ann", "contacts", "Contacts");
+        shared::setProgramFolder(folder.path());
+    }
+
+    cardSync::Summary sync(const QString& password = "secret") { return syncOf(folder, password); }
+    cardSync::Summary syncOf(const TempProgramFolder& f, const QString& password = "secret") {
+        shared::setProgramFolder(f.path());
+        const cardSync::Summary s = cardSync::syncBook(f.database(), {book, "ann", password, {}});
+        shared::setProgramFolder(folder.path());
+        return s;
+    }
+
+    // Everyone here, "First Last" -> their columns, read through a fresh connection.
+    static QMap<QString, QVariantMap> peopleOf(const TempProgramFolder& f) {
+        QMap<QString, QVariantMap> out;
+        auto db = f.open();
+        platform::Statement s(*db, "SELECT * FROM People");
+        while (s.step()) {
+            QVariantMap row;
+            for (int i = 0; i < s.columnCount(); ++i) row.insert(s.columnName(i), s.value(i));
+            const QString name = row["FirstName"].toString() + " " + row["LastName"].toString();
+            EXPECT_FALSE(out.contains(name)) << "doubled here: " << name.toStdString();
+            out.insert(name, row);
+        }
+        return out;
+    }
+    QMap<QString, QVariantMap> people() const { return peopleOf(folder); }
+
+    // Every card on the server, by its FN.
+    QMap<QString, QByteArray> cards() const {
+        QMap<QString, QByteArray> out;
+        static const QRegularExpression fn("^FN[;:][^\\r\\n]*?:?([^:\\r\\n]*)\\r?$", QRegularExpression::MultilineOption);
+        const QDir dir(server.bookFolder("ann", "contacts"));
+        for (const QString& name : dir.entryList({"*.vcf"}, QDir::Files)) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QByteArray text = file.readAll();
+            const QString shown = fn.match(QString::fromUtf8(text)).captured(1).trimmed();
+            EXPECT_FALSE(out.contains(shown)) << "doubled on the server: " << shown.toStdString();
+            out.insert(shown, text);
+        }
+        return out;
+    }
+
+    // The file of the card with this FN in the server's storage.
+    QString fileOf(const QString& shown) const {
+        const QDir dir(server.bookFolder("ann", "contacts"));
+        for (const QString& name : dir.entryList({"*.vcf"}, QDir::Files)) {
+            QFile file(dir.filePath(name));
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(("FN:" + shown + "\r\n").toUtf8()))
+                return name;
+        }
+        return {};
+    }
+    static QString uidOf(const QByteArray& text) {
+        static const QRegularExpression uid("^UID:(.*?)\\r?$", QRegularExpression::MultilineOption);
+        return uid.match(QString::fromUtf8(text)).captured(1);
+    }
+    // The card with this FN on the server changed by the phone: its lines
+    // added before its end.
+    void addToCard(const QString& shown, const QStringList& lines) const {
+        QByteArray text = cards()[shown];
+        text.replace("END:VCARD", (lines.join("\r\n") + "\r\nEND:VCARD").toUtf8());
+        putOnServer(fileOf(shown), text);
+    }
+
+    // A card put straight into the server's storage, as another client
+    // would have sent it.
+    void putOnServer(const QString& fileName, const QByteArray& text) const {
+        QFile file(server.bookFolder("ann", "contacts") + "/" + fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    // A vCard 3.0 with the names and the lines given (CRLF ends each line).
+    static QByteArray card(const QString& uid, const QString& first, const QString& last,
+                           const QStringList& lines = {}) {
+        QStringList all{"BEGIN:VCARD", "VERSION:3.0", "UID:" + uid, "N:" + last + ";" + first + ";;;",
+                        "FN:" + first + " " + last};
+        all += lines;
+        all += "END:VCARD";
+        return (all.join("\r\n") + "\r\n").toUtf8();
+    }
+
+    RadicaleServer server;
+    QUrl book;
+    TempProgramFolder folder;
+};

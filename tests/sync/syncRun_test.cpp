@@ -1,0 +1,327 @@
+#include "syncFixture.h"
+
+#include "phoneClient.h"
+#include "sync/syncRecord.h"
+
+#include "anniversaries/couples.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+
+using cardSync::Summary;
+
+namespace {
+
+QString shell(const QString& database, const QString& sql) {
+    QProcess shell;
+    shell.start("sqlite3", {database, sql});
+    shell.waitForFinished(30000);
+    return QString::fromUtf8(shell.readAllStandardError());
+}
+
+QString counts(const Summary& s) {
+    return QString("here +%1 ~%2 -%3, there +%4 ~%5 -%6, conflicts %7")
+        .arg(s.addedHere)
+        .arg(s.changedHere)
+        .arg(s.removedHere)
+        .arg(s.sentNew)
+        .arg(s.changedThere)
+        .arg(s.removedThere)
+        .arg(s.conflicts);
+}
+
+}  // namespace
+
+TEST_F(SyncTest, FirstSyncLinksThePeopleBothSidesHoldAndDoublesNobody) {
+    folder.addPerson("Ann", "Lee", {{"BirthMonth", "March"}, {"BirthDate", "4"}, {"BirthYear", "1970"}});
+    folder.addPerson("Bob", "Ray", {{"Gender", "Male"}});
+    folder.addPerson("Dot", "Fox");  // no birthday on either side, the name once: linked
+    putOnServer("ann.vcf", card("ann-1", "Ann", "Lee", {"BDAY:1970-03-04", "TEL;TYPE=CELL:555 0101"}));
+    putOnServer("cy.vcf", card("cy-1", "Cy", "Doe"));
+    putOnServer("dot.vcf", card("dot-1", "Dot", "Fox", {"EMAIL:dot@example.org"}));
+
+    const Summary first = sync();
+    ASSERT_FALSE(first.refusedSomething) << first.text().toStdString();
+    EXPECT_EQ(first.addedHere, 1) << first.text().toStdString();
+    EXPECT_EQ(first.sentNew, 1) << first.text().toStdString();
+    const auto here = people();
+    EXPECT_EQ(here.keys(), QStringList({"Ann Lee", "Bob Ray", "Cy Doe", "Dot Fox"}));
+    EXPECT_EQ(here["Ann Lee"]["Mobile"].toString(), "555 0101");
+    EXPECT_EQ(here["Dot Fox"]["Email"].toString(), "dot@example.org");
+    EXPECT_EQ(cards().keys(), QStringList({"Ann Lee", "Bob Ray", "Cy Doe", "Dot Fox"}));
+
+    const Summary again = sync();
+    EXPECT_EQ(counts(again), "here +0 ~0 -0, there +0 ~0 -0, conflicts 0") << again.text().toStdString();
+    EXPECT_EQ(people().size(), 4);
+    EXPECT_EQ(cards().size(), 4);
+}
+
+// The phone (vdirsyncer and khard) on one side, and on this side a change
+// made by another program: the sqlite3 shell.
+TEST_F(SyncTest, ChangesAndRemovalsGoBothWays) {
+    folder.addPerson("Ann", "Lee");
+    folder.addPerson("Bob", "Ray");
+    folder.addPerson("Eve", "Sol");
+    PhoneClient phone(book, "ann", "secret");
+    ASSERT_FALSE(sync().refusedSomething);
+    ASSERT_TRUE(phone.sync()) << phone.output().toStdString();
+    const auto onPhone = phone.cards();
+    ASSERT_EQ(onPhone.size(), 3u);
+    QString annUid, eveUid;
+    for (const auto& [uid, text] : onPhone) {
+        if (text.contains("FN:Ann Lee")) annUid = uid;
+        if (text.contains("FN:Eve Sol")) eveUid = uid;
+    }
+
+    // Here: the shell changes Bob and removes nobody; the phone changes Ann,
+    // removes Eve and adds Gus.
+    EXPECT_EQ(shell(folder.database(), "UPDATE People SET City = 'Oslo' WHERE FirstName = 'Bob'"), "");
+    ASSERT_TRUE(phone.edit(annUid, "Email", "\n    home : ann@example.org")) << phone.output().toStdString();
+    ASSERT_TRUE(phone.remove(eveUid)) << phone.output().toStdString();
+    phone.addContact(card("gus-1", "Gus", "Hay", {"TEL;TYPE=HOME:555 0202"}));
+    ASSERT_TRUE(phone.sync()) << phone.output().toStdString();
+
+    const Summary s = sync();
+    ASSERT_FALSE(s.refusedSomething) << s.text().toStdString();
+    EXPECT_EQ(counts(s), "here +1 ~1 -1, there +0 ~1 -0, conflicts 0") << s.text().toStdString();
+    auto here = people();
+    EXPECT_EQ(here.keys(), QStringList({"Ann Lee", "Bob Ray", "Gus Hay"}));
+    EXPECT_EQ(here["Ann Lee"]["Email"].toString(), "ann@example.org");
+    EXPECT_EQ(here["Gus Hay"]["Phone"].toString(), "555 0202");
+    ASSERT_TRUE(phone.sync()) << phone.output().toStdString();
+    bool bobInOslo = false;
+    for (const auto& [uid, text] : phone.cards()) bobInOslo |= text.contains("FN:Bob Ray") && text.contains("Oslo");
+    EXPECT_TRUE(bobInOslo);
+
+    // A removal here reaches the phone.
+    EXPECT_EQ(shell(folder.database(), "DELETE FROM People WHERE FirstName = 'Gus'"), "");
+    const Summary removal = sync();
+    EXPECT_EQ(counts(removal), "here +0 ~0 -0, there +0 ~0 -1, conflicts 0") << removal.text().toStdString();
+    ASSERT_TRUE(phone.sync()) << phone.output().toStdString();
+    EXPECT_EQ(phone.cards().size(), 2u);
+}
+
+TEST_F(SyncTest, ConflictsKeepBothValues) {
+    folder.addPerson("Ann", "Lee", {{"City", "Rome"}, {"Phone", "555 0101"}});
+    ASSERT_FALSE(sync().refusedSomething);
+    // Here: the city and the phone; there: the phone (another value) and the e-mail.
+    auto db = folder.open();
+    db->exec("UPDATE People SET City = 'Oslo', Phone = '555 0999' WHERE FirstName = 'Ann'");
+    QByteArray text = cards()["Ann Lee"];
+    putOnServer(fileOf("Ann Lee"), text.replace("555 0101", "555 0333"));
+    addToCard("Ann Lee", {"EMAIL:ann@example.org"});
+
+    const Summary s = sync();
+    ASSERT_FALSE(s.refusedSomething) << s.text().toStdString();
+    EXPECT_EQ(s.conflicts, 1);
+    EXPECT_TRUE(s.text().contains("Ann Lee")) << s.text().toStdString();
+    const auto ann = people()["Ann Lee"];
+    // Fields changed on one side only take that side's value.
+    EXPECT_EQ(ann["City"].toString(), "Oslo");
+    EXPECT_EQ(ann["Email"].toString(), "ann@example.org");
+    // The same field changed on both: the server's value wins, this book's
+    // goes into Notes, and both sides hold the result.
+    EXPECT_EQ(ann["Phone"].toString(), "555 0333");
+    EXPECT_TRUE(ann["Notes"].toString().contains("555 0999")) << ann["Notes"].toString().toStdString();
+    const QByteArray there = cards()["Ann Lee"];
+    EXPECT_TRUE(there.contains("Oslo"));
+    EXPECT_TRUE(there.contains("555 0999"));  // in its NOTE
+    EXPECT_EQ(counts(sync()), "here +0 ~0 -0, there +0 ~0 -0, conflicts 0");
+}
+
+TEST_F(SyncTest, LinesThisBookDoesNotOwnGoBackAsTheServerGaveThem) {
+    const QStringList theirs = {"ORG:Lee & Sons;Sales",
+                                "URL:https://example.org/ann",
+                                "CATEGORIES:friends,work",
+                                "EMAIL;TYPE=WORK:ann@work.example",
+                                "X-PHONE-RINGTONE:chime",
+                                "item1.X-ABLabel:Cousin"};
+    putOnServer("ann.vcf", card("ann-1", "Ann", "Lee", QStringList{"EMAIL;TYPE=HOME:ann@example.org"} + theirs));
+    ASSERT_FALSE(sync().refusedSomething);
+    // The card as the server gave it (Radicale writes it out in its own way).
+    auto db = folder.open();
+    const auto lastText = [&] { return db->scalar("SELECT LastText FROM SyncedCards").toByteArray(); };
+    const QList<QByteArray> given = lastText().split('\n');
+    db->exec("UPDATE People SET City = 'Oslo' WHERE FirstName = 'Ann'");
+    const Summary s = sync();
+    ASSERT_EQ(s.changedThere, 1) << s.text().toStdString();
+    const QByteArray sent = lastText();
+    for (const QString& line : theirs) {
+        const auto same = std::find_if(given.cbegin(), given.cend(), [&](const QByteArray& g) {
+            return QString::fromUtf8(g).trimmed().compare(line, Qt::CaseInsensitive) == 0;
+        });
+        ASSERT_NE(same, given.cend()) << line.toStdString();
+        EXPECT_TRUE(sent.contains(*same + '\n')) << same->toStdString() << "\n" << sent.toStdString();
+    }
+    EXPECT_TRUE(sent.contains("Oslo"));
+    EXPECT_TRUE(cards()["Ann Lee"].contains("URL:https://example.org/ann"));
+    EXPECT_FALSE(people()["Ann Lee"]["Notes"].toString().contains("example.org/ann"));
+}
+
+TEST_F(SyncTest, ACardChangedOnTheServerWhileTheSyncSendsIsMergedInTheSameSync) {
+    folder.addPerson("Ann", "Lee", {{"City", "Rome"}});
+    ASSERT_FALSE(sync().refusedSomething);
+    folder.open()->exec("UPDATE People SET City = 'Oslo' WHERE FirstName = 'Ann'");
+    bool changed = false;
+    // Once the sync has listed the server, the phone changes the card.
+    cardSync::watchSyncSteps([&](const char* step) {
+        if (changed || QByteArray(step) != "committed") return;
+        changed = true;
+        addToCard("Ann Lee", {"EMAIL:ann@example.org"});
+    });
+    const Summary s = sync();
+    cardSync::watchSyncSteps({});
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(s.refusedSomething) << s.text().toStdString();
+    const auto ann = people()["Ann Lee"];
+    EXPECT_EQ(ann["City"].toString(), "Oslo");
+    EXPECT_EQ(ann["Email"].toString(), "ann@example.org");
+    const QByteArray there = cards()["Ann Lee"];
+    EXPECT_TRUE(there.contains("Oslo"));
+    EXPECT_TRUE(there.contains("ann@example.org"));
+}
+
+TEST_F(SyncTest, AChangeBeatsARemovalOnTheOtherSide) {
+    folder.addPerson("Ann", "Lee");
+    folder.addPerson("Bob", "Ray");
+    ASSERT_FALSE(sync().refusedSomething);
+    // Ann: removed here, changed there. Bob: changed here, removed there.
+    addToCard("Ann Lee", {"EMAIL:ann@example.org"});
+    ASSERT_TRUE(QFile::remove(server.bookFolder("ann", "contacts") + "/" + fileOf("Bob Ray")));
+    auto db = folder.open();
+    db->exec("DELETE FROM People WHERE FirstName = 'Ann'");
+    db->exec("UPDATE People SET City = 'Oslo' WHERE FirstName = 'Bob'");
+
+    const Summary s = sync();
+    EXPECT_FALSE(s.refusedSomething) << s.text().toStdString();
+    EXPECT_EQ(people().keys(), QStringList({"Ann Lee", "Bob Ray"}));
+    EXPECT_EQ(people()["Ann Lee"]["Email"].toString(), "ann@example.org");
+    EXPECT_EQ(cards().keys(), QStringList({"Ann Lee", "Bob Ray"}));
+    EXPECT_TRUE(cards()["Bob Ray"].contains("Oslo"));
+    EXPECT_TRUE(s.text().contains("Ann Lee") && s.text().contains("Bob Ray")) << s.text().toStdString();
+    EXPECT_EQ(counts(sync()), "here +0 ~0 -0, there +0 ~0 -0, conflicts 0");
+}
+
+TEST_F(SyncTest, TwoBooksOnOneAddressBookSeeEachOthersPeopleOnce) {
+    TempProgramFolder laptop;
+    folder.addPerson("Ann", "Lee");
+    laptop.addPerson("Bob", "Ray");
+    ASSERT_FALSE(sync().refusedSomething);
+    ASSERT_FALSE(syncOf(laptop).refusedSomething);
+    ASSERT_FALSE(sync().refusedSomething);
+    EXPECT_EQ(people().keys(), QStringList({"Ann Lee", "Bob Ray"}));
+    EXPECT_EQ(peopleOf(laptop).keys(), QStringList({"Ann Lee", "Bob Ray"}));
+
+    // A copy of a book (a backup restored on the laptop) adds its own people
+    // under UIDs of its own.
+    laptop.addPerson("Cy", "Doe");
+    folder.addPerson("Dot", "Fox");
+    ASSERT_FALSE(syncOf(laptop).refusedSomething);
+    ASSERT_FALSE(sync().refusedSomething);
+    ASSERT_FALSE(syncOf(laptop).refusedSomething);
+    const QStringList everyone{"Ann Lee", "Bob Ray", "Cy Doe", "Dot Fox"};
+    EXPECT_EQ(people().keys(), everyone);
+    EXPECT_EQ(peopleOf(laptop).keys(), everyone);
+    EXPECT_EQ(cards().keys(), everyone);
+}
+
+TEST_F(SyncTest, AFailedSyncSaysWhyAndChangesNothingHere) {
+    folder.addPerson("Ann", "Lee");
+    putOnServer("cy.vcf", card("cy-1", "Cy", "Doe"));
+    const quint32 writes = folder.databaseWrites();
+    const Summary wrong = sync("not the password");
+    EXPECT_TRUE(wrong.refusedSomething);
+    EXPECT_EQ(wrong.trouble.failure, platform::dav::Failure::LoginRefused);
+    EXPECT_FALSE(wrong.text().contains("not the password"));
+    server.stop();
+    const Summary stopped = sync();
+    EXPECT_TRUE(stopped.refusedSomething);
+    EXPECT_EQ(stopped.trouble.failure, platform::dav::Failure::Unreachable);
+    EXPECT_EQ(folder.databaseWrites(), writes);
+    EXPECT_EQ(people().keys(), QStringList({"Ann Lee"}));
+}
+
+TEST_F(SyncTest, APhotoGoesBothWays) {
+    const qint64 ann = folder.addPerson("Ann", "Lee");
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QDir(folder.path()).mkpath("PeoplePics");
+    ASSERT_TRUE(red.save(folder.file(QString("PeoplePics/%1.bmp").arg(ann)), "BMP"));
+    ASSERT_FALSE(sync().refusedSomething);
+    EXPECT_TRUE(cards()["Ann Lee"].contains("PHOTO;ENCODING=b;TYPE=JPEG"));
+
+    // The phone's picture replaces it here.
+    QImage blue(20, 20, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    blue.save(&buffer, "JPEG");
+    putOnServer(fileOf("Ann Lee"), card(uidOf(cards()["Ann Lee"]), "Ann", "Lee",
+                                        {"PHOTO;ENCODING=b;TYPE=JPEG:" + QString::fromLatin1(jpeg.toBase64())}));
+    const Summary s = sync();
+    EXPECT_EQ(s.changedHere, 1) << s.text().toStdString();
+    const QImage kept(folder.file(QString("PeoplePics/%1.bmp").arg(ann)));
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_EQ(kept.size(), QSize(20, 20));
+    EXPECT_EQ(counts(sync()), "here +0 ~0 -0, there +0 ~0 -0, conflicts 0");
+}
+
+TEST_F(SyncTest, CouplesGoBothWaysAndWaitForGenders) {
+    folder.addPerson("Ann", "Lee", {{"Gender", "Female"}});
+    folder.addPerson("Bob", "Lee", {{"Gender", "Male"}});
+    folder.addPerson("Cy", "Doe", {{"Gender", QVariant()}});
+    folder.addPerson("Dot", "Doe", {{"Gender", QVariant()}});
+    auto db = folder.open();
+    const qint64 annId = db->scalar("SELECT PeopleID FROM People WHERE FirstName = 'Ann'").toLongLong();
+    const qint64 bobId = db->scalar("SELECT PeopleID FROM People WHERE FirstName = 'Bob'").toLongLong();
+    anniversaries::recordCouple(*db, annId, bobId, {"June", "2", "1990"});
+    ASSERT_FALSE(sync().refusedSomething);
+    // Here to there: the couple on both cards.
+    EXPECT_TRUE(cards()["Ann Lee"].contains("Bob Lee"));
+    EXPECT_TRUE(cards()["Bob Lee"].contains("Ann Lee"));
+    EXPECT_TRUE(cards()["Bob Lee"].contains("1990-06-02"));
+
+    // There to here: Cy and Dot married on the phone, without genders.
+    addToCard("Cy Doe", {"X-EVOLUTION-SPOUSE:Dot Doe", "X-ANNIVERSARY:2001-09-08"});
+    addToCard("Dot Doe", {"X-EVOLUTION-SPOUSE:Cy Doe", "X-ANNIVERSARY:2001-09-08"});
+    const Summary left = sync();
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM Ann").toInt(), 1);
+    EXPECT_TRUE(left.text().contains("Cy Doe")) << left.text().toStdString();
+    EXPECT_TRUE(cards()["Cy Doe"].contains("X-EVOLUTION-SPOUSE:Dot Doe"));
+
+    // Once the two have genders, the next sync makes the couple.
+    db->exec("UPDATE People SET Gender = 'Male' WHERE FirstName = 'Cy'");
+    db->exec("UPDATE People SET Gender = 'Female' WHERE FirstName = 'Dot'");
+    sync();
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM Ann").toInt(), 2);
+    EXPECT_EQ(db->scalar("SELECT AnnYear FROM Ann WHERE Spouse1First = 'Dot'").toString(), "2001");
+    EXPECT_TRUE(cards()["Cy Doe"].contains("X-EVOLUTION-SPOUSE:Dot Doe"));
+}
+
+// Whatever the size of the book: a sync with nothing changed on either side
+// asks the server what changed, and no more.
+TEST_F(SyncTest, NothingChangedAtFiveThousandCardsTakesAHandfulOfRequests) {
+    for (int i = 0; i < 5000; ++i)
+        putOnServer(QString("c%1.vcf").arg(i), card(QString("c%1").arg(i), QString("Person%1").arg(i), "Many",
+                                                      {QString("TEL;TYPE=CELL:555 %1").arg(i)}));
+    // Radicale reads cards laid into its folder at the first request: that
+    // read is the test's, not the sync's.
+    platform::dav::Client warm({book, "ann", "secret", {}});
+    warm.setLimits({std::chrono::minutes(5)});
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(warm.listEtags({book, {}, true}).ok());
+    std::printf("Radicale read 5,000 cards in %lld ms\n", took.restart());
+    const Summary first = sync();
+    std::printf("The first sync of 5,000 cards took %lld ms\n", took.restart());
+    ASSERT_FALSE(first.refusedSomething) << first.text().toStdString();
+    ASSERT_EQ(first.addedHere, 5000);
+    const Summary quiet = sync();
+    std::printf("A sync with nothing changed took %lld ms\n", took.restart());
+    EXPECT_FALSE(quiet.refusedSomething) << quiet.text().toStdString();
+    EXPECT_EQ(counts(quiet), "here +0 ~0 -0, there +0 ~0 -0, conflicts 0");
+    EXPECT_LE(quiet.requests, 5);
+}
