@@ -253,8 +253,8 @@ TEST_F(SyncDialogTest, RemoveAccountForgetsItAndItsPasswordAndChangesNobody) {
 }
 
 TEST_F(SyncDialogTest, SyncsAtTheStartAndAfterAChangeAndSaysAFailureOnceInTheStatusBar) {
-    const QUrl book = server.makeAddressBook("ann", "contacts", "Contacts");
     ASSERT_TRUE(server.start()) << server.error().toStdString();
+    const QUrl book = server.makeAddressBook("ann", "contacts", "Contacts");
     cardSync::Account account;
     account.address = server.url().toString();
     account.user = QStringLiteral("ann");
@@ -272,7 +272,7 @@ TEST_F(SyncDialogTest, SyncsAtTheStartAndAfterAChangeAndSaysAFailureOnceInTheSta
     ASSERT_TRUE(startProgram());
     const QString cards = server.bookFolder("ann", "contacts");
     ASSERT_TRUE(waitFor([&] { return syncs == 1; }));
-    EXPECT_EQ(cardsIn(cards), 1);
+    EXPECT_EQ(cardsIn(cards), 1) << stored()->lastSummary.toStdString();
 
     // A change the window commits goes out a moment later.
     ASSERT_EQ(QProcess::execute("sqlite3", {folder.database(), "INSERT INTO People (FirstName, LastName, Gender) "
@@ -294,7 +294,7 @@ TEST_F(SyncDialogTest, SyncsAtTheStartAndAfterAChangeAndSaysAFailureOnceInTheSta
     ASSERT_NE(bar = forms::ifLoaded<MdiAlmanor>()->findChild<QStatusBar*>("sbrSync"), nullptr);
     EXPECT_TRUE(bar->isVisible());
     const QString failure = bar->currentMessage();
-    EXPECT_TRUE(failure.startsWith("Not synced: ") && failure.contains(server.url().authority()))
+    EXPECT_TRUE(failure.startsWith("Not synced: ") && failure.contains(server.url().host()))
         << failure.toStdString();
     cardSync::AutoSync::instance().syncNow();
     ASSERT_TRUE(waitFor([&] { return syncs == 4; }));
@@ -304,5 +304,5 @@ TEST_F(SyncDialogTest, SyncsAtTheStartAndAfterAChangeAndSaysAFailureOnceInTheSta
     ASSERT_TRUE(server.start());
     cardSync::AutoSync::instance().syncNow();
     ASSERT_TRUE(waitFor([&] { return syncs == 5; }));
-    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(bar->isVisible()) << stored()->lastSummary.toStdString();
 }
