@@ -131,6 +131,13 @@ Parsed parse(const QStringList& arguments) {
             continue;
         }
         QStringList values = c.valueName ? parser.values(options[i]) : QStringList();
+        if (c.takesMore) {
+            values += positional;
+            positional.clear();
+        } else if (values.size() > 1) {
+            out.usageError = QStringLiteral("--%1 takes one %2.").arg(QLatin1String(c.option), QLatin1String(c.valueName));
+            return out;
+        }
         for (qsizetype e = firstExtra; e < extraIndex; ++e) {
             const Extra& extra = c.extras[e - firstExtra];
             const QStringList given = parser.values(extraOptions[e]);
@@ -141,13 +148,6 @@ Parsed parse(const QStringList& arguments) {
                 return out;
             }
             values.append(given.value(0));
-        }
-        if (c.takesMore) {
-            values += positional;
-            positional.clear();
-        } else if (values.size() > 1) {
-            out.usageError = QStringLiteral("--%1 takes one %2.").arg(QLatin1String(c.option), QLatin1String(c.valueName));
-            return out;
         }
         out.toRun.append({&c, values});
     }

@@ -36,6 +36,7 @@ TEST_F(AccountCommandTest, HelpListsTheAccountCommandsAndAMisusedOneIsAUsageErro
         {{"--user", "ann"}, "--user goes with --add-account."},
         {{"--address-book", "Work", "--remove-account"}, "--address-book goes with --add-account."},
         {{"--remove-account", "now"}, "Unexpected now."},
+        {{"--add-account", "https://a.test/", "https://b.test/", "--user", "ann"}, "Unexpected https://b.test/."},
     };
     for (const auto& misuse : misuses) {
         EXPECT_EQ(run(misuse.args), shell::kUsageError) << misuse.args.join(' ').toStdString();
