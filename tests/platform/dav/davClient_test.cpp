@@ -441,6 +441,28 @@ TEST(DavClientTls, AnUnverifiedCertificateIsRefusedThenTrustedOncePinnedAndRefus
     EXPECT_EQ(answer.trouble.certificateFingerprint, second.fingerprint);
 }
 
+TEST(DavClientHrefs, EachServersEncodingGivesTheOneForm) {
+    CannedServer server([](const QByteArray&) {
+        return http("207 Multi-Status",
+                    "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\">"
+                    "<response><href>/book</href><propstat><prop><getetag>\"c\"</getetag></prop>"
+                    "<status>HTTP/1.1 200 OK</status></propstat></response>"
+                    "<response><href>/book/a@b c.vcf</href><propstat><prop><getetag>\"1\"</getetag></prop>"
+                    "<status>HTTP/1.1 200 OK</status></propstat></response>"
+                    "<response><href>/book/x%2a%c3%bc.vcf</href><propstat><prop><getetag>\"2\"</getetag></prop>"
+                    "<status>HTTP/1.1 200 OK</status></propstat></response>"
+                    "<response><href>http://127.0.0.1:1/book/%79.vcf</href><status>HTTP/1.1 404 Not Found</status></response>"
+                    "<sync-token>t2</sync-token></multistatus>");
+    });
+    AddressBook book{server.url(), "Book", true};
+    Client client(Login{book.url, "me", "pw", {}});
+    Answer<Changes> changes = client.changesSince(book, "t1");
+    ASSERT_TRUE(changes.ok()) << changes.trouble.sentence().toStdString();
+    EXPECT_EQ(hrefsOf(changes.value.changed), (std::vector<QString>{"/book/a%40b%20c.vcf", "/book/x%2A%C3%BC.vcf"}));
+    EXPECT_EQ(changes.value.removed, std::vector<QString>{"/book/y.vcf"});
+    EXPECT_EQ(changes.value.token, "t2");
+}
+
 TEST(DavCardHref, AnyUidMakesANameInsideTheBook) {
     AddressBook b{QUrl("https://dav.example.org/u/my%20book/"), "My book", true};
     for (const QString& uid : QStringList{"../../etc/passwd", "a/b", "%2F..%2Fx", "..", ".hidden", "", "a%00b", "x\\..\\y", "c?d#e",
