@@ -571,8 +571,7 @@ QByteArray rewritten(Owned o, const VCard& card, int i, bool firstOfGroup, const
                                    : photoLine(headWithout(bare, {"TYPE", "VALUE", "MEDIATYPE", kPhotoMark}), photoJpeg,
                                                now.photoHash, version4);
     case Owned::Anniversary:
-        if (now.anniversary.isEmpty() || now.spouseName.isEmpty() || p.name == QLatin1String("X-ANDROID-CUSTOM") ||
-            p.name == QLatin1String("X-ABDATE"))
+        if (now.anniversary.isEmpty() || now.spouseName.isEmpty() || p.name == QLatin1String("X-ANDROID-CUSTOM"))
             return {};
         return anniversaryLine(headWithout(bare, {"X-APPLE-OMIT-YEAR", "VALUE"}), now,
                                version4 && p.name == QLatin1String("ANNIVERSARY"));
@@ -626,12 +625,15 @@ QByteArray cardToSend(const MappedPerson& now, const QByteArray& photoJpeg, cons
             if (!fresh.isEmpty()) replaced.insert(from.first(), fresh);
         }
     }
-    // A label of a group whose property went goes with it.
+    // A label of a group whose property went (or was written anew outside
+    // it) goes with it.
     QSet<QString> gone, kept;
     for (int i = 0; i < last.card.properties.size(); ++i) {
         const VCardProperty& p = last.card.properties[i];
         if (p.group.isEmpty() || p.name == QLatin1String("X-ABLABEL")) continue;
-        (replaced.contains(i) && replaced.value(i).isEmpty() ? gone : kept).insert(p.group.toLower());
+        const bool stays = !replaced.contains(i) ||
+                           replaced.value(i).toLower().startsWith(p.group.toLower().toUtf8() + '.');
+        (stays ? kept : gone).insert(p.group.toLower());
     }
     for (int i = 0; i < last.card.properties.size(); ++i) {
         const VCardProperty& p = last.card.properties[i];
