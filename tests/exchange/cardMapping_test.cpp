@@ -58,9 +58,26 @@ QByteArray jpegOf(const QImage& picture) {
     return bytes;
 }
 
+// A picture whose JPEG is never the same pixels as itself: a colour
+// with a pattern over it.
 QImage picture(QColor color, QSize size = {6, 4}) {
     QImage p(size, QImage::Format_RGB32);
-    p.fill(color);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            p.setPixelColor(x, y, QColor((color.red() + x * 37 + y * 11) % 256, (color.green() + x * y * 7) % 256,
+                                         (color.blue() + (x ^ y) * 23) % 256));
+    return p;
+}
+
+MappedPerson someone() {
+    MappedPerson p;
+    for (const QString& c : exchange::mappedColumns()) p.fields[c] = "";
+    p.fields["FirstName"] = "Ann";
+    p.fields["LastName"] = "Lee";
+    p.fields["Phone"] = "111";
+    p.fields["City"] = "Leeds";
+    p.fields["Notes"] = "Old friend";
+    p.photoHash = "p0";
     return p;
 }
 
@@ -211,10 +228,7 @@ TEST(CardMapping, ALabelledFormKeepsItsLabelAndGoesWithIt) {
 }
 
 TEST(CardMapping, ANewCardIsTheExportsVersionThreeWithTheUidGiven) {
-    MappedPerson now;
-    for (const QString& c : exchange::mappedColumns()) now.fields[c] = "";
-    now.fields["FirstName"] = "Ann";
-    now.fields["LastName"] = "Lee";
+    MappedPerson now = someone();
     now.fields["Street"] = "5 Quay St";
     now.fields["City"] = "Galway";
     now.fields["Mobile"] = "+353 85 1";
@@ -223,6 +237,7 @@ TEST(CardMapping, ANewCardIsTheExportsVersionThreeWithTheUidGiven) {
     now.fields["BirthDate"] = "4";
     now.fields["Gender"] = "Female";
     now.fields["Notes"] = "Likes tea; and cake";
+    now.fields["Phone"] = "";
     now.spouseName = "Liam Lee";
     now.anniversary = "1995-08-12";
     const QByteArray jpeg = jpegOf(picture(Qt::blue));
@@ -316,20 +331,6 @@ TEST_F(CardMappingTest, ARowReadsAsTheCardItIsSentAs) {
     // A partner's row: the spouse by the name the export gives.
     EXPECT_EQ(exchange::mappedFromRow(*db, 8, folder.path()).spouseName, "Ann Lee");
 }
-
-namespace {
-MappedPerson someone() {
-    MappedPerson p;
-    for (const QString& c : exchange::mappedColumns()) p.fields[c] = "";
-    p.fields["FirstName"] = "Ann";
-    p.fields["LastName"] = "Lee";
-    p.fields["Phone"] = "111";
-    p.fields["City"] = "Leeds";
-    p.fields["Notes"] = "Old friend";
-    p.photoHash = "p0";
-    return p;
-}
-}  // namespace
 
 TEST(CardMapping, AThreeWayMergeTakesEachSidesChangeAndKeepsTheLoserInNotes) {
     const MappedPerson base = someone();
