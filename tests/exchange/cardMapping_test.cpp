@@ -330,6 +330,11 @@ TEST_F(CardMappingTest, ARowReadsAsTheCardItIsSentAs) {
     EXPECT_NE(exchange::mappedFromRow(*db, 7, folder.path()).photoHash, row.photoHash);
     // A partner's row: the spouse by the name the export gives.
     EXPECT_EQ(exchange::mappedFromRow(*db, 8, folder.path()).spouseName, "Ann Lee");
+    // The whole book at once reads the same.
+    const QHash<qint64, MappedPerson> all = exchange::mappedFromRows(*db, folder.path());
+    EXPECT_EQ(all.size(), 2);
+    for (qint64 id : {7, 8}) EXPECT_EQ(all.value(id), exchange::mappedFromRow(*db, id, folder.path())) << id;
+    EXPECT_EQ(exchange::mappedFromRow(*db, 99, folder.path()), MappedPerson());
 }
 
 TEST(CardMapping, AThreeWayMergeTakesEachSidesChangeAndKeepsTheLoserInNotes) {
