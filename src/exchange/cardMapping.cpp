@@ -743,6 +743,11 @@ void take(MappedPerson& into, const MappedPerson& from, const MergeField& f) {
 
 constexpr const char* kHad = "Kinfolio had: ";
 
+bool sameName(const QString& a, const QString& b) {
+    static const platform::NameCollator collator;
+    return collator.compare(a.trimmed(), b.trimmed()) == 0;
+}
+
 // Notes after a merge: the server's, then the lines of Kinfolio's it lacks,
 // each once; `added` gets the lines added.
 QString mergedNotes(const QString& there, const QString& here, const QStringList& more, QStringList& added) {
@@ -780,8 +785,8 @@ Merged merged(const MappedPerson* base, const MappedPerson& here, const MappedPe
         } else if (t.isEmpty()) {
             take(m.value, here, f);  // the first sync fills what the server lacks
             continue;
-        } else if (h.isEmpty()) {
-            continue;
+        } else if (h.isEmpty() || (f.label.endsWith(QLatin1String("name")) && sameName(h, t))) {
+            continue;  // (names the first sync matched by: as the columns compare them)
         }
         m.conflictFields += f.columns;
         if (!h.isEmpty()) lost.append(QLatin1String(kHad) + f.label + QStringLiteral(": ") + h);

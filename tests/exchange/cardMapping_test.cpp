@@ -381,6 +381,7 @@ TEST(CardMapping, TheFirstSyncPutsTheServersValueInTheFieldAndKinfoliosInNotes) 
     here.fields["BirthMonth"] = "May";
     here.fields["BirthDate"] = "1";
     MappedPerson there = someone();
+    there.fields["FirstName"] = "ANN";  // the same name as the columns compare it
     there.fields["Phone"] = "999";
     there.fields["City"] = "";
     there.fields["Notes"] = "From the phone";
@@ -389,6 +390,7 @@ TEST(CardMapping, TheFirstSyncPutsTheServersValueInTheFieldAndKinfoliosInNotes) 
     there.photoHash.clear();
     const exchange::Merged m = exchange::mergeFirst(here, there);
     EXPECT_EQ(m.value.fields["Phone"], "999");
+    EXPECT_EQ(m.value.fields["FirstName"], "ANN");
     EXPECT_EQ(m.value.fields["City"], "Leeds");  // what the server lacks is filled
     EXPECT_EQ(m.value.fields["Email"], "ann@here.org");
     EXPECT_EQ(m.value.photoHash, "p0");
