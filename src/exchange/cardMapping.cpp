@@ -172,6 +172,8 @@ MappedPerson MappedPerson::deserialize(const QByteArray& bytes) {
     return p;
 }
 
+QByteArray photoBitmapOf(const QByteArray& image) { return keptBitmap(image); }
+
 CardReading readCard(const QByteArray& cardText) {
     Reading r = read(cardText);
     CardReading reading;
@@ -838,5 +840,18 @@ Merged mergeThreeWay(const MappedPerson& base, const MappedPerson& here, const M
 }
 
 Merged mergeFirst(const MappedPerson& here, const MappedPerson& there) { return merged(nullptr, here, there); }
+
+MappedPerson thereAgainstBase(const MappedPerson& there, const MappedPerson& lastThere, const MappedPerson& base) {
+    MappedPerson weighed = there;
+    for (const MergeField& f : mergeFields())
+        if (valueOf(there, f) == valueOf(lastThere, f)) take(weighed, base, f);
+    if (field(there, "Notes") == field(lastThere, "Notes")) weighed.fields[QStringLiteral("Notes")] = field(base, "Notes");
+    if (there.photoHash == lastThere.photoHash) weighed.photoHash = base.photoHash;
+    if (there.spouseName == lastThere.spouseName && there.anniversary == lastThere.anniversary) {
+        weighed.spouseName = base.spouseName;
+        weighed.anniversary = base.anniversary;
+    }
+    return weighed;
+}
 
 }  // namespace exchange

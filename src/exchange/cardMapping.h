@@ -53,6 +53,12 @@ struct CardReading {
 // What the card says, in Kinfolio's fields.
 CardReading readCard(const QByteArray& cardText);
 
+// The photo file the book keeps of a card's picture (CardReading::photo):
+// the bytes to write as the person's photo, whose hash is the card's
+// photoHash (a picture Kinfolio sent, read back on another computer, hashes
+// as this file there). Empty where the bytes hold no picture.
+QByteArray photoBitmapOf(const QByteArray& image);
+
 // The same values from a row of People (and its couple: the spouse's name
 // as the export writes it, the wedding date), with the content hash of its
 // photo file in the program folder (a file replaced by another program is a
@@ -87,6 +93,12 @@ struct Merged {
 // sides: the server's. No line is added twice, so merging a merge's own
 // value again adds nothing.
 Merged mergeThreeWay(const MappedPerson& base, const MappedPerson& here, const MappedPerson& there);
+// The card's values as a merge weighs them against `base` (what the last
+// sync left here): each field the card did not change since the text last
+// synced (`lastThere`, readCard of it) takes base's value, so that what the
+// book keeps in its own way (a picture kept as a bitmap, a couple not made
+// here) is not taken for a change on the server.
+MappedPerson thereAgainstBase(const MappedPerson& there, const MappedPerson& lastThere, const MappedPerson& base);
 // The first sync: no base; where the two differ the server's value goes into
 // the field, Kinfolio's into Notes.
 Merged mergeFirst(const MappedPerson& here, const MappedPerson& there);

@@ -375,6 +375,26 @@ TEST(CardMapping, AThreeWayMergeTakesEachSidesChangeAndKeepsTheLoserInNotes) {
     }
 }
 
+// On another computer a picture Kinfolio sent is kept as the bitmap made of
+// it, which hashes otherwise than the card says: weighed against what the
+// last sync left there, the card's unchanged photo is no change, and the
+// photo changed here goes out.
+TEST(CardMapping, WhatTheCardDidNotChangeIsWeighedAsTheLastSyncLeftIt) {
+    MappedPerson base = someone();
+    base.photoHash = "bitmap-here";
+    MappedPerson lastThere = someone();
+    lastThere.photoHash = "made-elsewhere";
+    MappedPerson here = base;
+    here.photoHash = "new-photo";
+    const MappedPerson there = with(lastThere, "Phone", "333");
+    const MappedPerson weighed = exchange::thereAgainstBase(there, lastThere, base);
+    EXPECT_EQ(weighed.photoHash, "bitmap-here");
+    const exchange::Merged m = exchange::mergeThreeWay(base, here, weighed);
+    EXPECT_EQ(m.value.photoHash, "new-photo");
+    EXPECT_EQ(m.value.fields["Phone"], "333");
+    EXPECT_TRUE(m.conflictFields.isEmpty());
+}
+
 TEST(CardMapping, TheFirstSyncPutsTheServersValueInTheFieldAndKinfoliosInNotes) {
     MappedPerson here = someone();
     here.fields["Email"] = "ann@here.org";
