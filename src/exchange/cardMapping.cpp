@@ -5,15 +5,19 @@
 #include "platform/data/database.h"
 #include "platform/data/nameOrder.h"
 #include "platform/exchange/vcard.h"
+#include "shared/dateChecks.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
 #include <QIODevice>
+#include <QMutex>
 #include <QSet>
+#include <sys/stat.h>
 
 namespace exchange {
 
@@ -94,9 +98,7 @@ struct DateText {
     QString month, day, year;
 };
 DateText partsOfIso(const QString& iso) {
-    static const QStringList months = {"January", "February", "March",     "April",   "May",      "June",
-                                       "July",    "August",   "September", "October", "November", "December"};
-    const auto monthName = [&](const QString& m) { return months.value(m.toInt() - 1); };
+    const auto monthName = [](const QString& m) { return dateChecks::MonthName(m.toInt()); };
     const auto dayText = [](const QString& d) { return QString::number(d.toInt()); };
     if (iso.size() == 10 && iso[4] == QLatin1Char('-')) return {monthName(iso.mid(5, 2)), dayText(iso.mid(8, 2)), iso.left(4)};
     if (iso.size() == 7 && iso.startsWith(QLatin1String("--"))) return {monthName(iso.mid(2, 2)), dayText(iso.mid(5, 2)), {}};
@@ -170,6 +172,8 @@ MappedPerson MappedPerson::deserialize(const QByteArray& bytes) {
     return p;
 }
 
+QByteArray photoBitmapOf(const QByteArray& image) { return keptBitmap(image); }
+
 CardReading readCard(const QByteArray& cardText) {
     Reading r = read(cardText);
     CardReading reading;
@@ -187,31 +191,82 @@ CardReading readCard(const QByteArray& cardText) {
     return reading;
 }
 
+namespace {
+
+// The content hash of a photo file, kept for the file as it is on the disk
+// (its inode, size and times to the nanosecond): a file replaced or written
+// again, by this program or another, is hashed again; one left alone is
+// read once a run.
+QByteArray photoFileHash(const QString& path) {
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) return {};
+    const QByteArray key = QByteArray::number(qulonglong(info.st_ino)) + ' ' + QByteArray::number(qlonglong(info.st_size)) +
+                           ' ' + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.' +
+                           QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + ' ' +
+                           QByteArray::number(qlonglong(info.st_ctim.tv_sec)) + '.' +
+                           QByteArray::number(qlonglong(info.st_ctim.tv_nsec));
+    static QMutex mutex;
+    static QHash<QString, std::pair<QByteArray, QByteArray>> known;  // path -> (key, hash)
+    {
+        QMutexLocker lock(&mutex);
+        const auto found = known.constFind(path);
+        if (found != known.cend() && found->first == key) return found->second;
+    }
+    QFile photo(path);
+    if (!photo.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&photo)) return {};
+    const QByteArray result = hash.result().toHex();
+    QMutexLocker lock(&mutex);
+    known.insert(path, {key, result});
+    return result;
+}
+
+// People's rows with their couples, all of them or one.
+QHash<qint64, MappedPerson> mappedRows(platform::Database& db, const QString& programFolder, const qint64* only) {
+    QString columns;
+    for (const QString& c : mappedColumns()) columns += QStringLiteral("p.") + c + QStringLiteral(", ");
+    const QString sql =
+        QStringLiteral("SELECT p.PeopleID, %1p.AnnMonth, p.AnnDate, p.AnnYear, s.FirstName, s.LastName, s.PeopleID "
+                       "FROM People AS p LEFT JOIN Ann AS a ON a.Spouse1ID = p.PeopleID OR a.Spouse2ID = p.PeopleID "
+                       "LEFT JOIN People AS s ON s.PeopleID = "
+                       "CASE WHEN a.Spouse1ID = p.PeopleID THEN a.Spouse2ID ELSE a.Spouse1ID END%2")
+            .arg(columns, only ? QStringLiteral(" WHERE p.PeopleID = ?") : QString());
+    QHash<qint64, MappedPerson> people;
+    const QString pictures = programFolder + QStringLiteral("/PeoplePics/");
+    QSet<QString> photoFiles;
+    if (!only) {
+        const QStringList files = QDir(pictures).entryList({QStringLiteral("*.bmp")}, QDir::Files);
+        photoFiles = QSet<QString>(files.begin(), files.end());
+    }
+    platform::Statement row(db, sql, only ? QVariantList{*only} : QVariantList{});
+    const qsizetype n = mappedColumns().size();
+    const auto text = [&](qsizetype column) { return QString::fromUtf8(row.text(int(column))); };
+    while (row.step()) {
+        const qint64 id = row.integer(0);
+        MappedPerson& p = people[id];
+        for (qsizetype i = 0; i < n; ++i) p.fields.insert(mappedColumns()[i], text(i + 1));
+        // The couple as the export writes it: the spouse's full name, the
+        // wedding date the person's row keeps.
+        if (!row.value(int(n) + 6).isNull()) {
+            p.spouseName = fullName(text(n + 4), text(n + 5));
+            p.anniversary = isoDate(text(n + 1), text(n + 2), text(n + 3));
+        }
+        const QString photo = QStringLiteral("%1.bmp").arg(id);
+        if (only || photoFiles.contains(photo)) p.photoHash = photoFileHash(pictures + photo);
+    }
+    return people;
+}
+
+}  // namespace
+
 MappedPerson mappedFromRow(platform::Database& db, qint64 peopleId, const QString& programFolder) {
-    MappedPerson p;
-    const QList<QVariantList> rows = db.rows(
-        QStringLiteral("SELECT %1, AnnMonth, AnnDate, AnnYear FROM People WHERE PeopleID = ?").arg(mappedColumns().join(QStringLiteral(", "))),
-        {peopleId});
-    if (rows.isEmpty()) return p;
-    const QVariantList& row = rows.first();
-    for (qsizetype i = 0; i < mappedColumns().size(); ++i) p.fields.insert(mappedColumns()[i], row.value(i).toString());
-    const qsizetype ann = mappedColumns().size();
-    // The couple as the export writes it: the spouse's full name, the
-    // wedding date the person's row keeps.
-    const QList<QVariantList> spouse =
-        db.rows("SELECT FirstName, LastName FROM Ann JOIN People ON PeopleID = "
-                "CASE WHEN Spouse1ID = ? THEN Spouse2ID ELSE Spouse1ID END WHERE Spouse1ID = ? OR Spouse2ID = ?",
-                {peopleId, peopleId, peopleId});
-    if (!spouse.isEmpty()) {
-        p.spouseName = fullName(spouse.first().value(0).toString(), spouse.first().value(1).toString());
-        p.anniversary = isoDate(row.value(ann).toString(), row.value(ann + 1).toString(), row.value(ann + 2).toString());
-    }
-    QFile photo(programFolder + QStringLiteral("/PeoplePics/%1.bmp").arg(peopleId));
-    if (photo.open(QIODevice::ReadOnly)) {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (hash.addData(&photo) && photo.size() > 0) p.photoHash = hash.result().toHex();
-    }
-    return p;
+    return mappedRows(db, programFolder, &peopleId).value(peopleId);
+}
+
+QHash<qint64, MappedPerson> mappedFromRows(platform::Database& db, const QString& programFolder) {
+    return mappedRows(db, programFolder, nullptr);
 }
 
 QString matchKey(const MappedPerson& person) {
@@ -356,11 +411,14 @@ public:
         for (const VCardProperty& p : card.properties) stops.append(p.line - 1);
         for (const auto& s : card.skipped) stops.append(s.line - 1);
         int endLine = int(m_lines.size());
-        for (int i = int(m_lines.size()) - 1; i >= 0; --i)
-            if (m_lines[i].trimmed().toUpper() == "END:VCARD") {
+        for (int i = 0; i < m_lines.size(); ++i) {
+            QByteArray l = m_lines[i];
+            while (l.endsWith('\n') || l.endsWith('\r')) l.chop(1);
+            if (l.toUpper() == "END:VCARD") {
                 endLine = i;
                 break;
             }
+        }
         m_end = endLine;
         stops.append(endLine);
         std::sort(stops.begin(), stops.end());
@@ -571,8 +629,7 @@ QByteArray rewritten(Owned o, const VCard& card, int i, bool firstOfGroup, const
                                    : photoLine(headWithout(bare, {"TYPE", "VALUE", "MEDIATYPE", kPhotoMark}), photoJpeg,
                                                now.photoHash, version4);
     case Owned::Anniversary:
-        if (now.anniversary.isEmpty() || now.spouseName.isEmpty() || p.name == QLatin1String("X-ANDROID-CUSTOM") ||
-            p.name == QLatin1String("X-ABDATE"))
+        if (now.anniversary.isEmpty() || now.spouseName.isEmpty() || p.name == QLatin1String("X-ANDROID-CUSTOM"))
             return {};
         return anniversaryLine(headWithout(bare, {"X-APPLE-OMIT-YEAR", "VALUE"}), now,
                                version4 && p.name == QLatin1String("ANNIVERSARY"));
@@ -626,12 +683,15 @@ QByteArray cardToSend(const MappedPerson& now, const QByteArray& photoJpeg, cons
             if (!fresh.isEmpty()) replaced.insert(from.first(), fresh);
         }
     }
-    // A label of a group whose property went goes with it.
+    // A label of a group whose property went (or was written anew outside
+    // it) goes with it.
     QSet<QString> gone, kept;
     for (int i = 0; i < last.card.properties.size(); ++i) {
         const VCardProperty& p = last.card.properties[i];
         if (p.group.isEmpty() || p.name == QLatin1String("X-ABLABEL")) continue;
-        (replaced.contains(i) && replaced.value(i).isEmpty() ? gone : kept).insert(p.group.toLower());
+        const bool stays = !replaced.contains(i) ||
+                           replaced.value(i).toLower().startsWith(p.group.toLower().toUtf8() + '.');
+        (stays ? kept : gone).insert(p.group.toLower());
     }
     for (int i = 0; i < last.card.properties.size(); ++i) {
         const VCardProperty& p = last.card.properties[i];
@@ -685,6 +745,11 @@ void take(MappedPerson& into, const MappedPerson& from, const MergeField& f) {
 
 constexpr const char* kHad = "Kinfolio had: ";
 
+bool sameName(const QString& a, const QString& b) {
+    static const platform::NameCollator collator;
+    return collator.compare(a.trimmed(), b.trimmed()) == 0;
+}
+
 // Notes after a merge: the server's, then the lines of Kinfolio's it lacks,
 // each once; `added` gets the lines added.
 QString mergedNotes(const QString& there, const QString& here, const QStringList& more, QStringList& added) {
@@ -722,8 +787,8 @@ Merged merged(const MappedPerson* base, const MappedPerson& here, const MappedPe
         } else if (t.isEmpty()) {
             take(m.value, here, f);  // the first sync fills what the server lacks
             continue;
-        } else if (h.isEmpty()) {
-            continue;
+        } else if (h.isEmpty() || (f.label.endsWith(QLatin1String("name")) && sameName(h, t))) {
+            continue;  // (names the first sync matched by: as the columns compare them)
         }
         m.conflictFields += f.columns;
         if (!h.isEmpty()) lost.append(QLatin1String(kHad) + f.label + QStringLiteral(": ") + h);
@@ -775,5 +840,18 @@ Merged mergeThreeWay(const MappedPerson& base, const MappedPerson& here, const M
 }
 
 Merged mergeFirst(const MappedPerson& here, const MappedPerson& there) { return merged(nullptr, here, there); }
+
+MappedPerson thereAgainstBase(const MappedPerson& there, const MappedPerson& lastThere, const MappedPerson& base) {
+    MappedPerson weighed = there;
+    for (const MergeField& f : mergeFields())
+        if (valueOf(there, f) == valueOf(lastThere, f)) take(weighed, base, f);
+    if (field(there, "Notes") == field(lastThere, "Notes")) weighed.fields[QStringLiteral("Notes")] = field(base, "Notes");
+    if (there.photoHash == lastThere.photoHash) weighed.photoHash = base.photoHash;
+    if (there.spouseName == lastThere.spouseName && there.anniversary == lastThere.anniversary) {
+        weighed.spouseName = base.spouseName;
+        weighed.anniversary = base.anniversary;
+    }
+    return weighed;
+}
 
 }  // namespace exchange
