@@ -475,9 +475,11 @@ void FrmNew::openPeople() {
     QList<QWidget*> waiting = {cboStreet};
     for (const NavSpec& b : kNavButtons) waiting << ctl<QWidget>(b.name);
     for (int option : {0, 3, 5, 7, 8, 9}) waiting << ctl<QWidget>("lblOptions", option);
-    m_filling->fill(*dbPeople, personEditor::quickFillQuery(), waiting, [this](platform::ListRows people) {
+    platform::ListQuery query = personEditor::quickFillQuery();
+    query.keyList = true;
+    m_filling->fill(*dbPeople, std::move(query), waiting, [this](platform::ListRows people) {
         try {
-            m_rsPeople = platform::Recordset::overKeys(*dbPeople, personEditor::browseSet(), people.keys());
+            m_rsPeople = platform::Recordset::overKeys(*dbPeople, personEditor::browseSet(), people.takeKeys());
             if (m_rsPeople->RecordCount() != 0) {
                 m_rsPeople->MoveFirst();
                 ShowRecord();
