@@ -596,9 +596,12 @@ void FrmAlmanor::openPeople(contacts::NameOrder order, std::function<void(platfo
     dbPeople = std::make_unique<platform::Database>(shared::databasePath());
     const QList<QWidget*> waiting = {lstNames, ctl<QWidget>("lblNames", 0), ctl<QWidget>("lblNames", 1),
                                      ctl<QWidget>("lblOptions", 10)};
-    m_filling->fill(*dbPeople, contacts::nameEntriesQuery(order), waiting,
+    platform::ListQuery query = contacts::nameEntriesQuery(order);
+    query.keyList = true;
+    m_filling->fill(*dbPeople, std::move(query), waiting,
                     [this, order, read = std::move(read)](platform::ListRows people) {
-                        m_rsPeople = platform::Recordset::overKeys(*dbPeople, contacts::peopleQuery(order), people.keys());
+                        m_rsPeople =
+                            platform::Recordset::overKeys(*dbPeople, contacts::peopleQuery(order), people.takeKeys());
                         read(std::move(people));
                     });
 }

@@ -138,6 +138,13 @@ const char* const kConfirmDeleteTitle = "Delete Record";
 const char* const kMarried = "This person is married. Kinfolio will also delete anniversary information for this "
                              "couple. If you select Cancel, no records will be deleted.";
 const char* const kMarriedTitle = "Delete anniversary information";
+const char* const kRemovedMeanwhile =
+    "This person was removed from the address book by another program while you were editing. "
+    "Save your changes as a new person?";
+const char* const kChangedMeanwhile =
+    "This person was also changed by another program while you were editing. Your changes are saved; "
+    "where the other program changed the same field, its value is kept in Notes, on a line beginning "
+    "\"Changed elsewhere\".";
 
 // The text boxes by tab position: Enter, Down and Up move along them.
 const char* const kTabOrder[13] = {"txtFirst", "txtLast",  "txtStreet", "txtSecondAddress", "txtCity",
@@ -475,9 +482,11 @@ void FrmNew::openPeople() {
     QList<QWidget*> waiting = {cboStreet};
     for (const NavSpec& b : kNavButtons) waiting << ctl<QWidget>(b.name);
     for (int option : {0, 3, 5, 7, 8, 9}) waiting << ctl<QWidget>("lblOptions", option);
-    m_filling->fill(*dbPeople, personEditor::quickFillQuery(), waiting, [this](platform::ListRows people) {
+    platform::ListQuery query = personEditor::quickFillQuery();
+    query.keyList = true;
+    m_filling->fill(*dbPeople, std::move(query), waiting, [this](platform::ListRows people) {
         try {
-            m_rsPeople = platform::Recordset::overKeys(*dbPeople, personEditor::browseSet(), people.keys());
+            m_rsPeople = platform::Recordset::overKeys(*dbPeople, personEditor::browseSet(), people.takeKeys());
             if (m_rsPeople->RecordCount() != 0) {
                 m_rsPeople->MoveFirst();
                 ShowRecord();
@@ -697,6 +706,13 @@ void FrmNew::startAdding() {
 
 void FrmNew::startEditing() {
     if (!m_rsPeople || m_rsPeople->RecordCount() == 0) return;
+    m_editBegan = {{}, savedBoxValues()};
+    // The row as it was read for the boxes.
+    for (const personEditor::SavedField& f : personEditor::kSavedFields) {
+        QVariant value;
+        passOver([&] { value = m_rsPeople->field(f.column); });
+        m_editBegan.row << value;
+    }
     m_photo->forgetChange();
     for (int i : {6, 8, 7, 3}) ctl<Label>("lblOptions", i)->setEnabled(false);
     fraNav->setEnabled(false);
@@ -747,15 +763,26 @@ bool FrmNew::CheckPersonRecord() {
     return false;
 }
 
-// The row that the browse set has begun or opened for editing gets the
-// seventeen fields, each blank optional one as Null.
-void FrmNew::WritePersonFields() {
+// The seventeen fields a save writes, as the boxes hold them: each blank
+// optional one as Null.
+QVariantList FrmNew::savedBoxValues() const {
+    QVariantList values;
     for (const personEditor::SavedField& f : personEditor::kSavedFields)
-        m_rsPeople->setField(f.column, personEditor::storedValue(f, boxText(ctl<QWidget>(f.box))));
+        values << personEditor::storedValue(f, boxText(ctl<QWidget>(f.box)));
+    return values;
 }
 
+// The row that the browse set has begun or opened for editing gets the
+// seventeen fields.
+void FrmNew::WritePersonFields(const QVariantList& values) {
+    for (int i = 0; i < int(std::size(personEditor::kSavedFields)); ++i)
+        m_rsPeople->setField(personEditor::kSavedFields[i].column, values.value(i));
+}
+
+void FrmNew::SaveNewPerson() { saveAsNewPerson(fraAdd); }
+
 // One change from the insert to taking a refused row out of the browse set.
-void FrmNew::SaveNewPerson() {
+void FrmNew::saveAsNewPerson(Frame* panel) {
     const platform::ChangeUnderWay change;
     if (!m_rsPeople) platform::refuseChangeUnread(shared::databasePath(), QStringLiteral("The people could not be read."));
     const std::optional<qint64> shown =
@@ -764,7 +791,7 @@ void FrmNew::SaveNewPerson() {
     try {
         platform::Transaction transaction(*dbPeople);
         m_rsPeople->AddNew();
-        WritePersonFields();
+        WritePersonFields(savedBoxValues());
         m_rsPeople->Update();
         transaction.commit();
     } catch (const platform::DbError&) {
@@ -776,7 +803,7 @@ void FrmNew::SaveNewPerson() {
     // opened again.
     m_rsPeople->MoveLast();
     const bool photoSaved = !m_photo->hasPicture() || SavePersonPhoto();
-    backToViewing(fraAdd);
+    backToViewing(panel);
     ShowRecordCounter();
     if (!photoSaved) msgBox(kPhotoNotSaved);
 }
@@ -808,24 +835,62 @@ void FrmNew::backToViewing(Frame* panel) {
     setViewingLook();
 }
 
+// The edit is saved over the row as it is now: a field that another writer
+// (a sync, another program) changed meanwhile and the user did not keeps that
+// change, and where both changed a field the user's value is saved and the
+// other kept in Notes (see mergeEdit). The row is read and written in one
+// transaction, so no writer comes between.
 void FrmNew::SaveEditedPerson() {
     if (!m_rsPeople) platform::refuseChangeUnread(shared::databasePath(), QStringLiteral("The people could not be read."));
     const qint64 peopleId = m_rsPeople->key();
+    const QVariantList mine = savedBoxValues();
+    std::optional<personEditor::MergedEdit> merged;
     try {
         platform::Transaction transaction(*dbPeople);
-        m_rsPeople->Edit();
-        WritePersonFields();
-        m_rsPeople->Update();
-        personEditor::syncCoupleNames(*dbPeople, peopleId, boxText(txtFirst), boxText(ctl<QWidget>("txtLast")));
-        transaction.commit();
+        const std::optional<QVariantList> now = personEditor::savedFieldsOf(*dbPeople, peopleId);
+        if (now) {
+            merged = personEditor::mergeEdit(m_editBegan, mine, *now);
+            m_rsPeople->Edit();
+            WritePersonFields(merged->values);
+            m_rsPeople->Update();
+            personEditor::syncCoupleNames(*dbPeople, peopleId, merged->values.value(0).toString(),
+                                          merged->values.value(1).toString());
+            transaction.commit();
+        }
     } catch (const platform::DbError&) {
         dropUnsavedRow();
         platform::showFailure();
         return;
     }
+    if (!merged) {
+        editOfRemovedPerson();
+        return;
+    }
+    // The boxes show what was saved where it is not what the user left in them.
+    for (int i = 0; i < int(std::size(personEditor::kSavedFields)); ++i)
+        if (merged->values.value(i) != mine.value(i))
+            setBoxText(ctl<QWidget>(personEditor::kSavedFields[i].box), merged->values.value(i).toString());
     const bool photoSaved = savePhotoChange();
     backToViewing(fraEdit);
+    if (!merged->elsewhere.isEmpty()) msgBox(kChangedMeanwhile);
     if (!photoSaved) msgBox(kPhotoNotSaved);
+}
+
+// The person on show was removed by another writer while the user edited
+// them: the edit is not lost unasked. Yes saves it as a new person (with the
+// photo on show); No gives it up, and the page moves on as after a delete.
+void FrmNew::editOfRemovedPerson() {
+    passOver([this] { m_rsPeople->Delete(); });  // the row is gone already; this takes it out of the browse set
+    if (msgBox(kRemovedMeanwhile, Buttons::YesNo) == Answer::Yes) {
+        saveAsNewPerson(fraEdit);
+        return;
+    }
+    m_photo->forgetChange();
+    blnKeepImageFile = false;
+    setBoxesLocked(true);
+    fraEdit->hide();
+    setViewingLook();
+    showAfterRemoval();
 }
 
 // A photo chosen during the edit replaces the file; a deleted one removes it;
@@ -896,15 +961,22 @@ void FrmNew::deleteConfirmed(qint64 peopleId) {
     m_photo->clear();
     m_photo->fit();
 
+    showAfterRemoval();
+}
+
+// After the person on show is gone: the person before them, or the new first
+// person, and the quick-fill list without them.
+void FrmNew::showAfterRemoval() {
     if (m_rsPeople->RecordCount() == 0) {
         clearBoxes();
         lblCompleteAnn->clear();
+        m_photo->clear();
     } else {
-        // The person before the deleted one, or the new first person.
         m_rsPeople->MovePrevious();
         if (m_rsPeople->atBOF()) m_rsPeople->MoveNext();
         ShowRecord();
     }
+    ShowRecordCounter();
     passOver([this] { RefillQuickFill(); });
 }
 

@@ -6,8 +6,10 @@
 
 #include "platform/widgets/form.h"
 #include "platform/data/listRows.h"
+#include "person_editor/personRecord.h"
 
 #include <QList>
+#include <QVariantList>
 #include <memory>
 #include <optional>
 
@@ -23,10 +25,6 @@ class Recordset;
 class RowsModel;
 class ListFilling;
 }  // namespace platform
-
-namespace personEditor {
-struct PersonEntries;
-}
 
 namespace shared {
 class LockableComboBox;
@@ -113,7 +111,8 @@ private:
     void setBoxesLocked(bool locked);
     void clearBoxes();
     personEditor::PersonEntries entries() const;
-    void WritePersonFields();
+    QVariantList savedBoxValues() const;
+    void WritePersonFields(const QVariantList& values);
     void showFields(bool withAnniversary);
     bool currentRowReadable();
 
@@ -130,6 +129,9 @@ private:
     void setViewingLook();
     void dropUnsavedRow();
     void forgetFailedInsert(int count, std::optional<qint64> shown);
+    void saveAsNewPerson(platform::Frame* panel);
+    void editOfRemovedPerson();
+    void showAfterRemoval();
     void backToViewing(platform::Frame* panel);
     bool savePhotoChange();
     void searchForName();
@@ -149,6 +151,8 @@ private:
     // its change(): only a change reaches the photo file when the edit is
     // finished.
     std::unique_ptr<shared::PhotoPanel> m_photo;
+    // The fields a save writes, as they were when the edit began.
+    personEditor::EditBegun m_editBegan;
 
     QLineEdit* txtFirst = nullptr;
     QLineEdit* txtPhone = nullptr;

@@ -1,5 +1,7 @@
 #include "peopleQuery.h"
 
+#include "personRecord.h"
+
 #include "platform/data/nameOrder.h"
 #include "shared/peopleOrder.h"
 
@@ -46,15 +48,34 @@ platform::ListQuery quickFillQuery() { return peopleInNameOrderQuery(); }
 
 platform::ListRows quickFillEntries(platform::Database& db) { return platform::readListRows(db, quickFillQuery()); }
 
-std::optional<QStringList> quickFillValues(platform::Database& db, qint64 peopleId) {
-    QStringList columns;
-    for (const QuickFillField& f : kQuickFillFields) columns << QString::fromLatin1(f.column);
+namespace {
+
+// The values of these columns of the person's row; nothing when there is no such person.
+std::optional<QVariantList> columnsOf(platform::Database& db, qint64 peopleId, const QStringList& columns) {
     platform::Statement st(db, QStringLiteral("SELECT %1 FROM People WHERE PeopleID = ?").arg(columns.join(", ")),
                            {peopleId});
     if (!st.step()) return std::nullopt;
-    QStringList values;
-    for (int i = 0; i < st.columnCount(); ++i) values << st.value(i).toString();
+    QVariantList values;
+    for (int i = 0; i < st.columnCount(); ++i) values << st.value(i);
     return values;
+}
+
+}  // namespace
+
+std::optional<QStringList> quickFillValues(platform::Database& db, qint64 peopleId) {
+    QStringList columns;
+    for (const QuickFillField& f : kQuickFillFields) columns << QString::fromLatin1(f.column);
+    const std::optional<QVariantList> row = columnsOf(db, peopleId, columns);
+    if (!row) return std::nullopt;
+    QStringList values;
+    for (const QVariant& value : *row) values << value.toString();
+    return values;
+}
+
+std::optional<QVariantList> savedFieldsOf(platform::Database& db, qint64 peopleId) {
+    QStringList columns;
+    for (const SavedField& f : kSavedFields) columns << QString::fromLatin1(f.column);
+    return columnsOf(db, peopleId, columns);
 }
 
 QSet<qint64> peopleNamed(platform::Database& db, const QString& fullName) {

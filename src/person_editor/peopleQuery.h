@@ -45,6 +45,10 @@ std::optional<QStringList> quickFillValues(platform::Database& db, qint64 people
 // regard to case; the text is a bound value, so every character is itself.
 QSet<qint64> peopleNamed(platform::Database& db, const QString& fullName);
 
+// The seventeen columns a save writes (see kSavedFields), as the person's
+// row holds them now; nothing when there is no such person.
+std::optional<QVariantList> savedFieldsOf(platform::Database& db, qint64 peopleId);
+
 // " 7 of 40 people"
 QString recordCounter(int position, int count);
 

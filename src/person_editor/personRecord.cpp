@@ -2,6 +2,9 @@
 
 #include "shared/dateChecks.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace personEditor {
 
 namespace {
@@ -52,23 +55,23 @@ std::optional<CheckFailure> checkPerson(PersonEntries& e, const QDate& today) {
 }
 
 const SavedField kSavedFields[17] = {
-    {"FirstName", "txtFirst", NullWhen::Never},
-    {"LastName", "txtLast", NullWhen::Never},
-    {"Street", "txtStreet", NullWhen::Blank},
-    {"SecondAddress", "txtSecondAddress", NullWhen::Blank},
-    {"City", "txtCity", NullWhen::Blank},
-    {"Province", "txtProv", NullWhen::Blank},
-    {"Country", "txtCountry", NullWhen::Blank},
-    {"Postal", "txtPostal", NullWhen::Blank},
-    {"Phone", "txtPhone", NullWhen::Blank},
-    {"Mobile", "txtMobile", NullWhen::Blank},
-    {"Business", "txtBus", NullWhen::Blank},
-    {"Email", "txtEmail", NullWhen::Blank},
-    {"Notes", "txtNotes", NullWhen::Blank},
-    {"BirthMonth", "cboBirthMonth", NullWhen::Empty},
-    {"BirthDate", "cboBirthDate", NullWhen::Empty},
-    {"BirthYear", "cboBirthYear", NullWhen::Empty},
-    {"Gender", "cboSex", NullWhen::Never},
+    {"FirstName", "txtFirst", NullWhen::Never, "First name"},
+    {"LastName", "txtLast", NullWhen::Never, "Last name"},
+    {"Street", "txtStreet", NullWhen::Blank, "Address 1"},
+    {"SecondAddress", "txtSecondAddress", NullWhen::Blank, "Address 2"},
+    {"City", "txtCity", NullWhen::Blank, "City/Town"},
+    {"Province", "txtProv", NullWhen::Blank, "State/Province"},
+    {"Country", "txtCountry", NullWhen::Blank, "Country"},
+    {"Postal", "txtPostal", NullWhen::Blank, "Zip/Postal code"},
+    {"Phone", "txtPhone", NullWhen::Blank, "Home phone"},
+    {"Mobile", "txtMobile", NullWhen::Blank, "Mobile"},
+    {"Business", "txtBus", NullWhen::Blank, "Business"},
+    {"Email", "txtEmail", NullWhen::Blank, "E-mail"},
+    {"Notes", "txtNotes", NullWhen::Blank, "Notes"},
+    {"BirthMonth", "cboBirthMonth", NullWhen::Empty, "Birth month"},
+    {"BirthDate", "cboBirthDate", NullWhen::Empty, "Birth day"},
+    {"BirthYear", "cboBirthYear", NullWhen::Empty, "Birth year"},
+    {"Gender", "cboSex", NullWhen::Never, "Gender"},
 };
 
 QVariant storedValue(const SavedField& field, const QString& text) {
@@ -83,6 +86,45 @@ QVariant storedValue(const SavedField& field, const QString& text) {
         break;
     }
     return text;
+}
+
+namespace {
+
+// A value as the field stores it, whatever form the row gives it in.
+QVariant asStored(const SavedField& field, const QVariant& value) {
+    return storedValue(field, value.isNull() ? QString() : value.toString());
+}
+
+}  // namespace
+
+QString changedElsewhereLine(const SavedField& field, const QVariant& value) {
+    const QVariant stored = asStored(field, value);
+    return QStringLiteral("Changed elsewhere: %1: %2")
+        .arg(QLatin1String(field.label), stored.isNull() ? QStringLiteral("(empty)") : stored.toString());
+}
+
+MergedEdit mergeEdit(const EditBegun& began, const QVariantList& mine, const QVariantList& now) {
+    MergedEdit merged;
+    for (int i = 0; i < int(std::size(kSavedFields)); ++i) {
+        const SavedField& field = kSavedFields[i];
+        const QVariant user = asStored(field, mine.value(i));
+        if (user == asStored(field, began.boxes.value(i))) {
+            merged.values << now.value(i);
+            continue;
+        }
+        merged.values << user;
+        const QVariant other = asStored(field, now.value(i));
+        if (other != asStored(field, began.row.value(i)) && other != user)
+            merged.elsewhere << changedElsewhereLine(field, other);
+    }
+    const auto isNotes = [](const SavedField& f) { return QLatin1String(f.column) == QLatin1String("Notes"); };
+    const auto notesAt = std::find_if(std::begin(kSavedFields), std::end(kSavedFields), isNotes) - kSavedFields;
+    if (!merged.elsewhere.isEmpty()) {
+        QString notes = merged.values[notesAt].toString();
+        if (!notes.isEmpty() && !notes.endsWith(QLatin1Char('\n'))) notes += QLatin1Char('\n');
+        merged.values[notesAt] = notes + merged.elsewhere.join(QLatin1Char('\n'));
+    }
+    return merged;
 }
 
 }  // namespace personEditor

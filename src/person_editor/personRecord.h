@@ -4,6 +4,8 @@
 // entries stored as Null.
 
 #include <QDate>
+#include <QStringList>
+#include <QVariantList>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -37,6 +39,7 @@ struct SavedField {
     const char* column;
     const char* box;
     NullWhen nullWhen;
+    const char* label;  // as the page names the field
 };
 // The seventeen columns of People a save writes, in the order it writes them.
 extern const SavedField kSavedFields[17];
@@ -44,5 +47,29 @@ extern const SavedField kSavedFields[17];
 // What a box's text is stored as: the text unchanged, or Null when the
 // field's rule says it is not there.
 QVariant storedValue(const SavedField& field, const QString& text);
+
+// An edit saved over a row that another writer (a sync, another program)
+// changed after the edit began. Each list holds the seventeen fields in the
+// order of kSavedFields: the row as it was read when the edit began, the
+// boxes as they showed it then, the boxes as the user leaves them, and the
+// row as it is now. A field the user left as it began keeps the row's value
+// now (what the other writer changed stays changed); a field the user changed
+// takes the user's value, and where the other writer changed it too, to
+// another value, that value is kept in Notes as a line of its own ("Changed
+// elsewhere: Home phone: 555 0101"), so that neither is lost. Values are
+// compared as they are stored (a blank and a Null optional field are the
+// same), and the boxes with the boxes, the row with the row: a value a box
+// shows otherwise than the row holds it is no change.
+struct EditBegun {
+    QVariantList row;
+    QVariantList boxes;
+};
+struct MergedEdit {
+    QVariantList values;    // what the save writes
+    QStringList elsewhere;  // the lines added to Notes
+};
+MergedEdit mergeEdit(const EditBegun& began, const QVariantList& mine, const QVariantList& now);
+// The line that keeps another writer's value of a field in Notes.
+QString changedElsewhereLine(const SavedField& field, const QVariant& value);
 
 }  // namespace personEditor

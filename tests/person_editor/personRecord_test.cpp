@@ -148,4 +148,75 @@ TEST(StoredValue, BlankEntriesAreNullAndTextIsKeptAsTyped) {
     EXPECT_FALSE(storedValue(field("LastName"), "").isNull());
 }
 
+// An edit saved over a row another writer changed meanwhile, field by field:
+// values compare as stored, the boxes with the boxes and the row with the row.
+TEST(MergeEdit, EachSidesChangeIsKeptAndAClashGoesIntoNotes) {
+    using personEditor::kSavedFields;
+    const auto at = [](const char* column) {
+        for (int i = 0; i < int(std::size(kSavedFields)); ++i)
+            if (QLatin1String(kSavedFields[i].column) == QLatin1String(column)) return i;
+        ADD_FAILURE() << column;
+        return 0;
+    };
+    // The row as read: its Notes in two lines ended as another program
+    // ends them, which the notes box shows with its own line end.
+    QVariantList row(int(std::size(kSavedFields)));
+    row[at("FirstName")] = "Ann";
+    row[at("LastName")] = "Lee";
+    row[at("Gender")] = "Female";
+    row[at("Phone")] = "0101";
+    row[at("Notes")] = "one\r\ntwo";
+    QVariantList boxes = row;
+    boxes[at("Notes")] = "one\ntwo";
+
+    struct Case {
+        const char* name;
+        QList<std::pair<const char*, QVariant>> user, other, expected;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"the other writer only", {}, {{"Phone", "0202"}, {"City", ""}}, {{"Phone", "0202"}, {"City", ""}}, {}},
+        {"each a field of its own", {{"City", "Leeds"}}, {{"Phone", "0202"}}, {{"City", "Leeds"}, {"Phone", "0202"}}, {}},
+        {"both, to one value", {{"Phone", "0202"}}, {{"Phone", "0202"}}, {{"Phone", "0202"}}, {}},
+        {"both, to two values",
+         {{"Phone", "0303"}},
+         {{"Phone", "0202"}},
+         {{"Phone", "0303"}, {"Notes", "one\r\ntwo\nChanged elsewhere: Home phone: 0202"}},
+         {"Changed elsewhere: Home phone: 0202"}},
+        {"emptied by the other writer",
+         {{"Phone", "0303"}, {"Notes", ""}},
+         {{"Phone", QVariant()}},
+         {{"Phone", "0303"}, {"Notes", "Changed elsewhere: Home phone: (empty)"}},
+         {"Changed elsewhere: Home phone: (empty)"}},
+        {"a blank for a Null is no change", {{"Phone", "0303"}}, {{"Phone", "0101"}, {"Email", ""}}, {{"Phone", "0303"}}, {}},
+        {"Notes by the user, the line end by the other", {{"Notes", "three"}}, {}, {{"Notes", "three"}}, {}},
+        {"Notes by both",
+         {{"Notes", "three"}},
+         {{"Notes", "four"}},
+         {{"Notes", "three\nChanged elsewhere: Notes: four"}},
+         {"Changed elsewhere: Notes: four"}},
+        {"a name by both",
+         {{"FirstName", "Anne"}},
+         {{"FirstName", "Annie"}},
+         {{"FirstName", "Anne"}, {"Notes", "one\r\ntwo\nChanged elsewhere: First name: Annie"}},
+         {"Changed elsewhere: First name: Annie"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantList mine = boxes, now = row;
+        for (const auto& [column, value] : c.user) mine[at(column)] = value;
+        for (const auto& [column, value] : c.other) now[at(column)] = value;
+        const personEditor::MergedEdit merged = personEditor::mergeEdit({row, boxes}, mine, now);
+        EXPECT_EQ(merged.elsewhere, c.lines);
+        QVariantList expected = now;
+        for (const auto& [column, value] : c.expected) expected[at(column)] = value;
+        for (int i = 0; i < expected.size(); ++i) {
+            const bool blank = expected[i].toString().isEmpty() && merged.values.value(i).toString().isEmpty();
+            if (!blank) {
+                EXPECT_EQ(merged.values.value(i), expected[i]) << kSavedFields[i].column;
+            }
+        }
+    }
+}
+
 }  // namespace

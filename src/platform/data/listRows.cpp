@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <utility>
 #include <sqlite3.h>
 
 namespace platform {
@@ -18,6 +19,11 @@ std::vector<qint64> ListRows::keys() const {
     return keys;
 }
 
+std::vector<qint64> ListRows::takeKeys() {
+    if (m_keys.size() != m_rows.size()) return keys();
+    return std::exchange(m_keys, {});
+}
+
 const ListRows::Measure* ListRows::measure(const QString& font, int kind) const {
     for (const Measure& m : m_measures)
         if (m.kind == kind && m.font == font) return &m;
@@ -26,6 +32,7 @@ const ListRows::Measure* ListRows::measure(const QString& font, int kind) const 
 
 void ListRows::append(qint64 key, const QString& text, int kind) {
     m_measures.clear();
+    m_keys.clear();
     const QByteArray utf8 = text.toUtf8();
     m_rows.push_back({key, std::uint32_t(m_texts.size()), std::uint32_t(utf8.size()), std::uint32_t(utf8.size()), kind});
     m_texts.append(utf8);
@@ -34,6 +41,7 @@ void ListRows::append(qint64 key, const QString& text, int kind) {
 void ListRows::append(qint64 key, QByteArrayView first, QLatin1StringView separator, QByteArrayView second,
                       int kind) {
     m_measures.clear();
+    m_keys.clear();
     const qsizetype offset = m_texts.size();
     m_texts.append(first).append(QByteArrayView(separator.data(), separator.size())).append(second);
     m_rows.push_back(
@@ -87,6 +95,7 @@ bool ListRows::sortByName(qsizetype separatorLength, const std::stop_token* stop
 // Follows each cycle of the permutation, so no second array of rows is made.
 void ListRows::permute(std::vector<std::uint32_t>& order) {
     m_measures.clear();
+    m_keys.clear();
     for (std::uint32_t start = 0; start < order.size(); ++start) {
         if (order[start] == start) continue;
         const Row held = m_rows[start];
@@ -211,6 +220,7 @@ std::unique_ptr<Job> readListRowsBeside(Database& db, ListQuery query, QObject* 
             const std::stop_token stop = run.stopToken();
             if (query.order == RowOrder::ByName && !found.sortByName(query.separator.size(), &stop)) return read;
             if (finish && !finish(found, stop)) return read;
+            if (query.keyList) found.keepKeys();
             read.read = true;
             read.rows = std::move(found);
             return read;

@@ -39,6 +39,7 @@ public:
             m_rows = std::move(other.m_rows);
             m_texts = std::move(other.m_texts);
             m_measures = std::move(other.m_measures);
+            m_keys = std::move(other.m_keys);
         }
         return *this;
     }
@@ -69,6 +70,12 @@ public:
     }
     // Every row's key, in order.
     std::vector<qint64> keys() const;
+    // The same list, made now and kept (where the rows were read, so that the
+    // thread that takes it does not build it), while the rows stay as they
+    // are: appending or ordering them forgets it.
+    void keepKeys() { m_keys = keys(); }
+    // The kept list of keys, handed over once; built now where none is kept.
+    std::vector<qint64> takeKeys();
 
     void append(qint64 key, const QString& text, int kind = 0);
     // A row whose text is two parts joined by the separator.
@@ -93,6 +100,7 @@ private:
     std::vector<Row> m_rows;
     QByteArray m_texts;
     std::vector<Measure> m_measures;
+    std::vector<qint64> m_keys;  // kept by keepKeys, or empty
 };
 
 // How the rows of a query are ordered: as the query gives them, or by their
@@ -116,6 +124,10 @@ struct ListQuery {
     QLatin1StringView separator;
     std::vector<QByteArray> kinds;
     RowOrder order = RowOrder::AsRead;
+    // Whether the rows' keys are also kept in a list of their own (see
+    // ListRows::keepKeys), made beside the window with the rows, for a
+    // recordset that walks them.
+    bool keyList = false;
 };
 ListRows readListRows(Database& db, const ListQuery& query);
 

@@ -3,6 +3,7 @@
 // font draws it.
 
 #include "platform/data/database.h"
+#include "platform/data/job.h"
 #include "platform/widgets/lists.h"
 #include "programfolder.h"
 
@@ -12,6 +13,7 @@
 #include <QWidget>
 #include "userInput.h"
 #include <gtest/gtest.h>
+#include <optional>
 #include <stop_token>
 #include <thread>
 
@@ -98,6 +100,22 @@ TEST(ListRows, ReadInNameOrderTheyFollowTheNamesCollation) {
     EXPECT_EQ(listed, sorted);
     EXPECT_EQ(rows.text(0), ", ");
     EXPECT_EQ(rows.text(rows.size() - 1), QString::fromUtf8("Öberg, Öla"));  // Ö after Z, in Swedish
+
+    // Read beside the window, with the list of keys a recordset walks: the
+    // keys are those of the sorted rows, handed over once.
+    platform::ListQuery query{"SELECT PeopleID, LastName, FirstName FROM People", QLatin1StringView(", "), {},
+                              platform::RowOrder::ByName};
+    query.keyList = true;
+    std::optional<platform::ListRowsRead> read;
+    QObject context;
+    const auto job = platform::readListRowsBeside(*db, query, &context,
+                                                  [&read](platform::ListRowsRead r) { read = std::move(r); });
+    QTRY_VERIFY(read.has_value());
+    ASSERT_TRUE(read->read);
+    const std::vector<qint64> keys = read->rows.takeKeys();
+    EXPECT_EQ(QList<qint64>(keys.begin(), keys.end()), sorted);
+    EXPECT_EQ(read->rows.size(), keys.size());
+    EXPECT_EQ(read->rows.key(0), sorted.first());
 }
 
 TEST(ListRows, TheWidestTextIsMeasuredAsTheFontDrawsIt) {

@@ -1,0 +1,115 @@
+// An edit finished after another program (here the sqlite3 shell, as a real
+// process) changed or removed the same person meanwhile: nothing either side
+// wrote is lost without a word.
+
+#include "personEditorTest.h"
+
+#include <QProcess>
+
+namespace {
+
+using platform::dialogs::Answer;
+
+const char* const kChangedMeanwhile =
+    "This person was also changed by another program while you were editing. Your changes are saved; where the "
+    "other program changed the same field, its value is kept in Notes, on a line beginning \"Changed elsewhere\".";
+const char* const kRemovedMeanwhile =
+    "This person was removed from the address book by another program while you were editing. Save your changes "
+    "as a new person?";
+
+struct Case {
+    const char* name;
+    QList<std::pair<const char*, QString>> typed;  // boxes the user changes
+    const char* shell;                              // what the other program does meanwhile
+    std::optional<Answer> answer;                   // to the question of a removed person
+    QStringList messages;
+    // The person afterwards, as stored and as the boxes show them; nothing
+    // where nobody is left.
+    std::optional<QVariantMap> row;
+};
+
+const QVariantMap kBefore{{"FirstName", "Ann"},  {"LastName", "Lee"},         {"City", "York"},
+                          {"Phone", "0101"},     {"Notes", "Likes tea."},     {"Gender", "Female"}};
+
+QVariantMap with(QVariantMap row, const QVariantMap& changes) {
+    for (auto it = changes.begin(); it != changes.end(); ++it) row[it.key()] = it.value();
+    return row;
+}
+
+const Case kCases[] = {
+    {"the same field",
+     {{"txtPhone", "0303"}},
+     "UPDATE People SET Phone = '0202'",
+     {},
+     {kChangedMeanwhile},
+     with(kBefore, {{"Phone", "0303"}, {"Notes", "Likes tea.\nChanged elsewhere: Home phone: 0202"}})},
+    {"another field",
+     {{"txtCity", "Leeds"}},
+     "UPDATE People SET Phone = '0202', LastName = 'Lee-Hart'",
+     {},
+     {},
+     with(kBefore, {{"City", "Leeds"}, {"Phone", "0202"}, {"LastName", "Lee-Hart"}})},
+    {"the same field to the same value", {{"txtCity", "Leeds"}}, "UPDATE People SET City = 'Leeds'", {}, {},
+     with(kBefore, {{"City", "Leeds"}})},
+    {"removed, saved again", {{"txtCity", "Leeds"}}, "DELETE FROM People", Answer::Yes, {kRemovedMeanwhile},
+     with(kBefore, {{"City", "Leeds"}})},
+    {"removed, given up", {{"txtCity", "Leeds"}}, "DELETE FROM People", Answer::No, {kRemovedMeanwhile},
+     std::nullopt},
+};
+
+class ChangedElsewhereTest : public PersonEditorTest {
+protected:
+    // The sqlite3 shell changes the file while the program has it open.
+    void shell(const QString& sql) {
+        QProcess sqlite3;
+        sqlite3.start("sqlite3", {folder.database(), "PRAGMA busy_timeout = 5000; " + sql});
+        ASSERT_TRUE(sqlite3.waitForFinished(10000));
+        ASSERT_EQ(sqlite3.exitCode(), 0) << sqlite3.readAllStandardError().toStdString();
+    }
+};
+
+TEST_F(ChangedElsewhereTest, AnEditFinishedAfterAnotherProgramsChangeKeepsBoth) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (kinfolio::running()) kinfolio::stop();
+        folder.open()->exec("DELETE FROM People");
+        const qint64 id = addPerson("Ann", "Lee", {{"City", "York"}, {"Phone", "0101"}, {"Notes", "Likes tea."}});
+        FrmNew& editor = openEditor();
+        ASSERT_EQ(text("txtPhone"), "0101");
+        option(7);  // Edit a record
+        for (const auto& [box, value] : c.typed) type(box, value);
+        shell(c.shell);
+        dlg::clear();
+        if (c.answer) dlg::answer(*c.answer);
+        option(5);  // Finish
+        awaitLists();
+
+        EXPECT_EQ(dlg::texts(), c.messages);
+        EXPECT_FALSE(editor.isEditing());
+        const auto people = folder.open()->rows("SELECT PeopleID FROM People");
+        if (!c.row) {
+            EXPECT_TRUE(people.isEmpty());
+            EXPECT_EQ(counter(), " 0 of 0 people");
+            EXPECT_EQ(text("txtCity"), "");
+            continue;
+        }
+        ASSERT_EQ(people.size(), 1);
+        const qint64 saved = people[0][0].toLongLong();
+        if (c.answer) {
+            EXPECT_NE(saved, id);  // saved again as a new person
+        }
+        const QVariantMap row = personRow(saved);
+        for (auto it = c.row->begin(); it != c.row->end(); ++it) {
+            EXPECT_EQ(row.value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
+            const QString box = it.key() == "Gender" ? "cboSex"
+                                : it.key() == "FirstName" ? "txtFirst"
+                                : it.key() == "LastName" ? "txtLast"
+                                : it.key() == "Phone" ? "txtPhone"
+                                : "txt" + it.key();
+            EXPECT_EQ(text(box), it.value().toString()) << box.toStdString();
+        }
+        EXPECT_EQ(counter(), " 1 of 1 people");
+    }
+}
+
+}  // namespace
