@@ -69,8 +69,7 @@ namespace {
 using platform::exchange::VCard;
 using platform::exchange::VCardProperty;
 
-// The entries the person editor limits to 30 characters.
-constexpr int kLongest = 30;
+constexpr int kLongest = kLongestEntry;
 // An imported picture larger than this each way is kept scaled down to fit.
 constexpr int kLargestPhoto = 1000;
 // Photos read but not yet kept, at most, while an import goes on reading.
@@ -1158,12 +1157,26 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
                                "Gender, AnnMonth, AnnDate, AnnYear FROM People ORDER BY PeopleID");
     auto bytes = [&](int column) { return people.text(column); };
     auto date = [&](int month, int day, int year) { return writtenDate30(bytes(month), bytes(day), bytes(year)); };
+    // The columns an import cuts to fit, by the label of the line that keeps
+    // a value whole.
+    static const QHash<QString, int> cutColumns = {{"First name", 1}, {"Last name", 2}, {"Street", 3}, {"Address 2", 4},
+                                                    {"City", 5}, {"State or province", 6}, {"Postal code", 7},
+                                                    {"Country", 8}};
+    const auto columnOf = [&](const QString& label) { return QString::fromUtf8(bytes(cutColumns.value(label))); };
+    QHash<int, QByteArray> whole;
+    // A column's value, whole where Notes keep it so.
+    const auto full = [&](int column) {
+        const auto kept = whole.constFind(column);
+        return kept == whole.cend() ? bytes(column) : QByteArrayView(*kept);
+    };
     while (people.step()) {
         const qint64 id = people.integer(0);
-        const NotesOut notes = propertiesOfNotes(QString::fromUtf8(bytes(13)));
+        const NotesOut notes = propertiesOfNotes(QString::fromUtf8(bytes(13)), columnOf);
+        whole.clear();
+        for (auto w = notes.whole.cbegin(); w != notes.whole.cend(); ++w) whole.insert(cutColumns.value(w.key()), w->toUtf8());
         writer.begin();
         writer.property("UID", cardUidBytes(book, id));
-        const QByteArrayView first = givenName(bytes(1)), last = givenName(bytes(2));
+        const QByteArrayView first = givenName(full(1)), last = givenName(full(2));
         if (!notes.fullName.isEmpty())
             writer.start("FN").text(notes.fullName.toUtf8()).done();
         else if (!notes.prefix.isEmpty() || !notes.otherNames.isEmpty() || !notes.suffix.isEmpty())
@@ -1175,8 +1188,8 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
         bool address = false;
         for (int c = 3; c <= 8; ++c) address = address || !bytes(c).trimmed().isEmpty();
         if (address) {
-            writer.start("ADR", "TYPE=home").raw(";").text(bytes(4)).raw(";").text(bytes(3));
-            for (int c = 5; c <= 8; ++c) writer.raw(";").text(bytes(c));
+            writer.start("ADR", "TYPE=home").raw(";").text(full(4)).raw(";").text(full(3));
+            for (int c = 5; c <= 8; ++c) writer.raw(";").text(full(c));
             writer.done();
         }
         if (!bytes(10).isEmpty()) writer.start("TEL", "TYPE=cell").text(bytes(10)).done();

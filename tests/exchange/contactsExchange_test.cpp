@@ -559,6 +559,16 @@ TEST_F(ContactsExchangeTest, ARoundTripGivesBackEveryPersonFieldPhotoAndCouple) 
                               "BEGIN:VCARD\nVERSION:3.0\nN:Lee;Bob;;;\nX-GENDER:Male\nX-EVOLUTION-SPOUSE:Ann Lee\n"
                               "X-EVOLUTION-ANNIVERSARY:2001-06-02\nEND:VCARD\n"))
                    .couplesNotMade;
+    // Values longer than their columns, cut to fit and kept whole in Notes
+    // among the card's other lines.
+    exchange::importContacts(
+        *db, write("BEGIN:VCARD\nVERSION:3.0\nN:Featherstonehaugh-Cholmondeley-Smythe;Bo;Ray;;\nNOTE:Neighbour\n"
+                   "ADR;TYPE=home:;Flat 3, Block B, Harbourside Court;1234 Extraordinarily Long Street Name;"
+                   "Llanfairpwllgwyngyllgogerychwyrndrobwll;;LL61 5UJ;United Kingdom\nTEL;TYPE=fax:01248 000000\nEND:VCARD\n"));
+    EXPECT_EQ(person("Bo", "Featherstonehaugh-Cholmondeley")["Notes"],
+              "Neighbour\nOther names: Ray\nLast name: Featherstonehaugh-Cholmondeley-Smythe\n"
+              "Street: 1234 Extraordinarily Long Street Name\nAddress 2: Flat 3, Block B, Harbourside Court\n"
+              "City: Llanfairpwllgwyngyllgogerychwyrndrobwll\nPhone (fax): 01248 000000");
     EXPECT_EQ(person("Ann", "Lee")["Notes"], "Other: X-ANNIVERSARY: 2001-06-03\nSpouse: Carl Lee");
     EXPECT_EQ(person("Ann", "Lee")["Email"], "ann@work.example");
     EXPECT_EQ(person("Bob", "Lee")["AnnDate"], "2");
