@@ -125,9 +125,11 @@ bool CalendarReader::readSlice(platform::Database& db) {
     return false;
 }
 
-CalendarDates readCalendarDates(platform::Database& db) {
+CalendarDates readCalendarDates(platform::Database& db, bool* identityKept) {
     CalendarReader reader(1 << 30);
-    reader.dates().book = bookIdentity(db).id.toString(QUuid::WithoutBraces);  // made before the read
+    const BookIdentity book = bookIdentity(db);  // made before the read
+    reader.dates().book = book.id.toString(QUuid::WithoutBraces);
+    if (identityKept) *identityKept = book.kept;
     const platform::ReadTransaction read(db);
     while (!reader.readSlice(db)) {
     }

@@ -60,7 +60,9 @@ private:
     CalendarDates m_dates;
 };
 
-// All the dates of the database, read at once.
-CalendarDates readCalendarDates(platform::Database& db);
+// All the dates of the database, read at once. `identityKept` is told
+// whether the book could keep its identity (bookIdentity): where it could
+// not, the UIDs are this read's own.
+CalendarDates readCalendarDates(platform::Database& db, bool* identityKept = nullptr);
 
 }  // namespace exchange

@@ -70,8 +70,7 @@ namespace {
 using platform::exchange::VCard;
 using platform::exchange::VCardProperty;
 
-// The entries the person editor limits to 30 characters.
-constexpr int kLongest = 30;
+constexpr int kLongest = kLongestEntry;
 // An imported picture larger than this each way is kept scaled down to fit.
 constexpr int kLargestPhoto = 1000;
 // Photos read but not yet kept, at most, while an import goes on reading.
@@ -316,15 +315,17 @@ Person personOf(const VCard& card) {
     QStringList ownNotes;
     for (const VCardProperty* n : card.all(QStringLiteral("NOTE"))) ownNotes.append(n->text());
 
-    // The home address, else the first.
+    // The home address, else the first; an empty one fills no column.
     const auto addresses = card.all(QStringLiteral("ADR"));
+    const auto given = [](const VCardProperty* a) { return !joined(a->components()).isEmpty(); };
     const VCardProperty* home = nullptr;
     for (const VCardProperty* a : addresses)
-        if (a->hasType(QStringLiteral("HOME")) || labelled(card, *a, {"Home"})) {
+        if (given(a) && (a->hasType(QStringLiteral("HOME")) || labelled(card, *a, {"Home"}))) {
             home = a;
             break;
         }
-    if (!home && !addresses.isEmpty()) home = addresses.first();
+    for (const VCardProperty* a : addresses)
+        if (!home && given(a)) home = a;
     if (home) {
         p.addressFrom = home;
         const QStringList c = home->components();
@@ -377,15 +378,15 @@ Person personOf(const VCard& card) {
         take(p.phone, p.phoneFrom, [&](const VCardProperty* t) { return !isMobile(t) && !isWork(t); });
     for (const VCardProperty* t : left) note(p, QStringLiteral("Phone") + typesOf(card, *t), telValue(*t));
 
-    const auto emails = card.all(QStringLiteral("EMAIL"));
-    for (qsizetype i = 0; i < emails.size(); ++i) {
-        QString address = emails[i]->text().trimmed();
+    // The first address given; the rest into Notes.
+    for (const VCardProperty* email : card.all(QStringLiteral("EMAIL"))) {
+        QString address = email->text().trimmed();
         if (address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) address = address.mid(7);
-        if (i == 0) {
-            p.email = address;
-            p.emailFrom = emails[i];
+        if (p.email.isEmpty()) {
+            p.email = address.trimmed();
+            p.emailFrom = email;
         } else
-            note(p, QStringLiteral("E-mail") + typesOf(card, *emails[i]), address);
+            note(p, QStringLiteral("E-mail") + typesOf(card, *email), address);
     }
 
     // Birthday.
@@ -500,7 +501,8 @@ bool names(const Taken& person, const QString& reference) {
                                   QStringLiteral("urn:uuid:") + r == person.uid))
         return true;
     return r.compare(person.fullName, Qt::CaseInsensitive) == 0 ||
-           r.compare(person.first + QLatin1Char(' ') + person.last, Qt::CaseInsensitive) == 0;
+           r.compare(person.first + QLatin1Char(' ') + person.last, Qt::CaseInsensitive) == 0 ||
+           r.compare(fullName(person.first, person.last), Qt::CaseInsensitive) == 0;
 }
 
 QString shownName(const Taken& t) { return t.fullName.isEmpty() ? t.first + QLatin1Char(' ') + t.last : t.fullName; }
@@ -672,7 +674,8 @@ QHash<QString, QList<qsizetype>> byReference(const QList<Taken>& taken) {
     for (qsizetype i = 0; i < taken.size(); ++i) {
         const Taken& t = taken[i];
         if (t.spouses.isEmpty()) continue;  // a partner names the other back
-        QStringList keys = {referenceKey(t.fullName), referenceKey(t.first + QLatin1Char(' ') + t.last)};
+        QStringList keys = {referenceKey(t.fullName), referenceKey(t.first + QLatin1Char(' ') + t.last),
+                            referenceKey(fullName(t.first, t.last))};
         if (!t.uid.isEmpty()) keys.append(referenceKey(t.uid));
         keys.removeDuplicates();
         for (const QString& k : keys) index[k].append(i);
@@ -695,15 +698,44 @@ qsizetype partnerOf(const QList<Taken>& taken, qsizetype i, const QHash<QString,
     return partner;
 }
 
+// Adds lines to the Notes of a person the import added.
+void addToNotes(platform::Database& db, Taken& a, const QStringList& lines) {
+    if (!a.added || lines.isEmpty()) return;
+    const QString text = lines.join(QLatin1Char('\n'));
+    a.notes = a.notes.isEmpty() ? text : a.notes + QLatin1Char('\n') + text;
+    db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {a.notes, a.peopleId});
+}
+
+// The lines that keep a spouse and an anniversary that make no couple.
+QStringList coupleLines(const Taken& a) {
+    QStringList lines = {QStringLiteral("Spouse: ") + a.spouses.join(QStringLiteral(", "))};
+    if (a.anniversary) lines << QStringLiteral("Anniversary: ") + a.anniversaryText;
+    return lines;
+}
+
 // A spouse and an anniversary that make no couple: kept in the person's
 // Notes, where the import added the person.
-void keepCoupleInNotes(platform::Database& db, Taken& a) {
-    const QString text = QStringLiteral("Spouse: ") + a.spouses.join(QStringLiteral(", ")) +
-                         (a.anniversary ? QStringLiteral("\nAnniversary: ") + a.anniversaryText : QString());
-    if (a.added) {
-        a.notes = a.notes.isEmpty() ? text : a.notes + QLatin1Char('\n') + text;
-        db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {a.notes, a.peopleId});
-    }
+void keepCoupleInNotes(platform::Database& db, Taken& a) { addToNotes(db, a, coupleLines(a)); }
+
+// Whether a person in the book already keeps the lines of a couple not made
+// in their Notes: an earlier import of the same card left it so, and it is
+// not refused again.
+bool keptInNotesBefore(platform::Database& db, const Taken& a) {
+    if (a.added) return false;
+    const QStringList notes =
+        db.scalar("SELECT Notes FROM People WHERE PeopleID = ?", {a.peopleId}).toString().split(QLatin1Char('\n'));
+    const QStringList lines = coupleLines(a);
+    return std::all_of(lines.begin(), lines.end(), [&](const QString& line) { return notes.contains(line); });
+}
+
+// A card that names its partner in several forms may also name someone
+// else (a second spouse property that disagrees): kept in Notes, where the
+// import added the person.
+void keepOtherSpouses(platform::Database& db, Taken& a, const Taken& partner) {
+    QStringList others;
+    for (const QString& s : a.spouses)
+        if (!names(partner, s)) others << s;
+    if (!others.isEmpty()) addToNotes(db, a, {QStringLiteral("Spouse: ") + others.join(QStringLiteral(", "))});
 }
 
 // Whether either is in a couple: made by this import, or in the book already.
@@ -789,15 +821,27 @@ void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& sum
         batch.clear();
         return goOn();
     };
+    // A couple an earlier import of the same cards did not make is there
+    // already where neither card adds a person and its lines are in Notes
+    // (in both partners' where that import added both).
+    auto keptBefore = [&](const Taken& a, const Taken& b) {
+        return !a.added && !b.added && (keptInNotesBefore(db, a) || keptInNotesBefore(db, b));
+    };
     auto notMade = [&](Taken& a, Taken& b, const QString& why) {
+        if (keptBefore(a, b)) {
+            ++summary.couplesAlreadyThere;
+            return;
+        }
         summary.couplesNotMade.append(shownName(a) + QStringLiteral(" and ") + shownName(b) + QStringLiteral(": ") + why);
         keepCoupleInNotes(db, a);
         keepCoupleInNotes(db, b);
     };
-    auto made = [&](qint64 wife, qint64 husband, const DateParts& wedding) {
-        coupled.insert(wife);
-        coupled.insert(husband);
-        batch.append({wife, husband, {wedding.month, wedding.day, wedding.year}});
+    auto made = [&](Taken& wife, Taken& husband, const DateParts& wedding) {
+        keepOtherSpouses(db, wife, husband);
+        keepOtherSpouses(db, husband, wife);
+        coupled.insert(wife.peopleId);
+        coupled.insert(husband.peopleId);
+        batch.append({wife.peopleId, husband.peopleId, {wedding.month, wedding.day, wedding.year}});
         ++summary.couplesMade;
         if (batch.size() >= kCouplesInABatch && !flush()) throw Cancelled{};
     };
@@ -807,6 +851,10 @@ void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& sum
         const qsizetype partner = partnerOf(taken, i, index, done);
         done[i] = true;
         if (partner < 0) {
+            if (keptInNotesBefore(db, a)) {
+                ++summary.couplesAlreadyThere;
+                continue;
+            }
             summary.couplesNotMade.append(
                 QStringLiteral("%1 and %2: %2 is not in the file naming %1 back").arg(shownName(a), a.spouses.first()));
             keepCoupleInNotes(db, a);
@@ -815,17 +863,22 @@ void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& sum
         done[partner] = true;
         Taken& b = taken[partner];
         const CoupleOf couple = coupleOf(db, a, b, coupled);
+        if (!couple.whyNot.isEmpty() && !couple.noGender) {
+            notMade(a, b, couple.whyNot);
+            continue;
+        }
         if (couple.inTheBook) {
             ++summary.couplesAlreadyThere;
+        } else if (couple.noGender && keptBefore(a, b)) {
+            ++summary.couplesAlreadyThere;  // left as they were, not asked about again
         } else if (couple.noGender) {
             // Kept from other couples of this import while the question waits.
             coupled.insert(a.peopleId);
             coupled.insert(b.peopleId);
             unanswered.append({&a, &b, couple.wedding});
-        } else if (!couple.whyNot.isEmpty()) {
-            notMade(a, b, couple.whyNot);
         } else {
-            made(couple.wife->peopleId, couple.husband->peopleId, couple.wedding);
+            const bool aIsTheWife = couple.wife == &a;
+            made(aIsTheWife ? a : b, aIsTheWife ? b : a, couple.wedding);
         }
     }
     if (!unanswered.isEmpty()) {
@@ -842,11 +895,11 @@ void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& sum
                                              "asks which is the wife and which the husband)"));
                 continue;
             }
-            const Taken& wife = answer == CoupleAnswer::FirstIsTheWife ? *u.a : *u.b;
-            const Taken& husband = answer == CoupleAnswer::FirstIsTheWife ? *u.b : *u.a;
+            Taken& wife = answer == CoupleAnswer::FirstIsTheWife ? *u.a : *u.b;
+            Taken& husband = answer == CoupleAnswer::FirstIsTheWife ? *u.b : *u.a;
             db.exec("UPDATE People SET Gender = 'Female' WHERE PeopleID = ?", {wife.peopleId});
             db.exec("UPDATE People SET Gender = 'Male' WHERE PeopleID = ?", {husband.peopleId});
-            made(wife.peopleId, husband.peopleId, u.wedding);
+            made(wife, husband, u.wedding);
         }
     }
     if (!flush()) throw Cancelled{};
@@ -1090,6 +1143,18 @@ QByteArray fullNameBytes(QByteArrayView first, QByteArrayView last) {
     return fullName(QString::fromUtf8(first), QString::fromUtf8(last)).toUtf8();
 }
 
+// A name with the rest of the card's N kept in Notes, as a card's FN gives
+// it: "Mr. Sean Patrick Kelly Jr."; a Chinese, Japanese or Korean name keeps
+// its own order.
+QString fullNameWithTheRest(QByteArrayView first, QByteArrayView last, const NotesOut& notes) {
+    const QString given = QString::fromUtf8(first), family = QString::fromUtf8(last);
+    const QString core = fullName(given, family);
+    const bool ownOrder = core != joined({given, family}, QStringLiteral(" "));
+    return joined({notes.prefix, ownOrder ? core : joined({given, notes.otherNames}, QStringLiteral(" ")),
+                   ownOrder ? notes.otherNames : family, notes.suffix},
+                  QStringLiteral(" "));
+}
+
 // Writes every person as a card, telling `progress` after each; false where
 // the database could not be read or the progress said to stop (`cancelled`).
 bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& count, const ExportProgress& progress,
@@ -1117,14 +1182,30 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
                                "Gender, AnnMonth, AnnDate, AnnYear FROM People ORDER BY PeopleID");
     auto bytes = [&](int column) { return people.text(column); };
     auto date = [&](int month, int day, int year) { return writtenDate30(bytes(month), bytes(day), bytes(year)); };
+    // The columns an import cuts to fit, by the label of the line that keeps
+    // a value whole.
+    static const QHash<QString, int> cutColumns = {{"First name", 1}, {"Last name", 2}, {"Street", 3}, {"Address 2", 4},
+                                                    {"City", 5}, {"State or province", 6}, {"Postal code", 7},
+                                                    {"Country", 8}};
+    const auto columnOf = [&](const QString& label) { return QString::fromUtf8(bytes(cutColumns.value(label))); };
+    QHash<int, QByteArray> whole;
+    // A column's value, whole where Notes keep it so.
+    const auto full = [&](int column) {
+        const auto kept = whole.constFind(column);
+        return kept == whole.cend() ? bytes(column) : QByteArrayView(*kept);
+    };
     while (people.step()) {
         const qint64 id = people.integer(0);
-        const NotesOut notes = propertiesOfNotes(QString::fromUtf8(bytes(13)));
+        const NotesOut notes = propertiesOfNotes(QString::fromUtf8(bytes(13)), columnOf);
+        whole.clear();
+        for (auto w = notes.whole.cbegin(); w != notes.whole.cend(); ++w) whole.insert(cutColumns.value(w.key()), w->toUtf8());
         writer.begin();
         writer.property("UID", cardUidBytes(book, id));
-        const QByteArrayView first = givenName(bytes(1)), last = givenName(bytes(2));
+        const QByteArrayView first = givenName(full(1)), last = givenName(full(2));
         if (!notes.fullName.isEmpty())
             writer.start("FN").text(notes.fullName.toUtf8()).done();
+        else if (!notes.prefix.isEmpty() || !notes.otherNames.isEmpty() || !notes.suffix.isEmpty())
+            writer.start("FN").text(fullNameWithTheRest(first, last, notes).toUtf8()).done();
         else
             writer.start("FN").text(fullNameBytes(first, last)).done();
         writer.start("N").text(last).raw(";").text(first).raw(";").text(notes.otherNames.toUtf8()).raw(";")
@@ -1132,8 +1213,8 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
         bool address = false;
         for (int c = 3; c <= 8; ++c) address = address || !bytes(c).trimmed().isEmpty();
         if (address) {
-            writer.start("ADR", "TYPE=home").raw(";").text(bytes(4)).raw(";").text(bytes(3));
-            for (int c = 5; c <= 8; ++c) writer.raw(";").text(bytes(c));
+            writer.start("ADR", "TYPE=home").raw(";").text(full(4)).raw(";").text(full(3));
+            for (int c = 5; c <= 8; ++c) writer.raw(";").text(full(c));
             writer.done();
         }
         if (!bytes(10).isEmpty()) writer.start("TEL", "TYPE=cell").text(bytes(10)).done();
@@ -1395,12 +1476,58 @@ private:
 
 }  // namespace
 
+namespace {
+// Couples to ask about, met inside an import's transaction: the import is
+// undone, so that no lock on the file is held while the user thinks.
+struct QuestionsWaiting {
+    QList<CoupleToAsk> questions;
+};
+}  // namespace
+
+// The question is never asked inside the import's transaction, which holds
+// the file against every other writer (another program, the kept-current
+// calendar file) for as long as the user takes. An import that meets
+// couples to ask about is undone (its rows rolled back, its photos removed);
+// the question is asked with nothing held; and the import runs again, whole,
+// with the answers, each found by the couple it was given for (a couple the
+// second run meets that was not asked about, which another program's change
+// in between could make, is left as it is).
 ImportSummary importContacts(platform::Database& db, const QString& path, const ImportProgress& progress,
                              const AskWifeAndHusband& ask) {
     ImportSummary summary;
     QFile file;
     if (!platform::openUserFile(file, path, &summary.refused)) return summary;
-    return ContactsImport(db, file, progress, ask).run();
+    if (!ask) return ContactsImport(db, file, progress, ask).run();
+    QList<CoupleToAsk> asked;
+    try {
+        const AskWifeAndHusband later = [](const QList<CoupleToAsk>& questions) -> QList<CoupleAnswer> {
+            throw QuestionsWaiting{questions};
+        };
+        return ContactsImport(db, file, progress, later).run();
+    } catch (const QuestionsWaiting& waiting) {
+        asked = waiting.questions;
+    }
+    const QList<CoupleAnswer> answers = ask(asked);
+    QList<bool> used(asked.size(), false);
+    const AskWifeAndHusband answered = [&](const QList<CoupleToAsk>& questions) {
+        QList<CoupleAnswer> out;
+        for (const CoupleToAsk& q : questions) {
+            CoupleAnswer answer = CoupleAnswer::LeaveAsTheyAre;
+            for (qsizetype i = 0; i < asked.size(); ++i)
+                if (!used[i] && asked[i].first == q.first && asked[i].second == q.second) {
+                    used[i] = true;
+                    answer = answers.value(i, CoupleAnswer::LeaveAsTheyAre);
+                    break;
+                }
+            out.append(answer);
+        }
+        return out;
+    };
+    if (!file.seek(0)) {
+        summary.refused = file.errorString();
+        return summary;
+    }
+    return ContactsImport(db, file, progress, answered).run();
 }
 
 void removePhotosOfAnImportCutShort(const QString& databasePath) {

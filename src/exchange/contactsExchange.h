@@ -23,7 +23,9 @@ struct ImportSummary {
     int added = 0;
     int alreadyThere = 0;  // cards whose person is in the book already
     int couplesMade = 0;
-    int couplesAlreadyThere = 0;  // couples the cards name that the book holds already
+    // Couples the cards name that the book holds already: made, or left by
+    // an earlier import with their lines in the partners' Notes.
+    int couplesAlreadyThere = 0;
     QStringList couplesNotMade;  // each with why
     // "line N: name", cards of one name: the other is filled with
     // kNameNotGiven, so that the person editor saves them as imported.
@@ -70,7 +72,9 @@ using AskWifeAndHusband = std::function<QList<CoupleAnswer>(const QList<CoupleTo
 // with nothing written. The statistics tables are rebuilt afterwards.
 // A couple not made keeps its spouse and wedding date in the Notes of the
 // partners the import adds. Couples whose cards give no gender are made as
-// `ask` answers; without it they are left as they are.
+// `ask` answers; without it they are left as they are. `ask` is called with
+// no transaction open (the import meeting such couples is undone, and run
+// again with the answers), so no lock is held while the user answers.
 ImportSummary importContacts(platform::Database& db, const QString& file, const ImportProgress& progress = {},
                              const AskWifeAndHusband& ask = {});
 

@@ -229,7 +229,9 @@ void typesAndLabel(const QString& kind, QByteArray& params, QString& label) {
 
 }  // namespace
 
-NotesOut propertiesOfNotes(const QString& notes) {
+NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(const QString& label)>& column) {
+    static const QStringList cutToFit = {"First name", "Last name", "Street", "Address 2", "City", "State or province",
+                                         "Postal code", "Country"};
     NotesOut out;
     QStringList rest;
     static const QRegularExpression labelled(QStringLiteral("^([A-Z][A-Za-z0-9 -]*?)(?: \\(([^()]*)\\))?: (.+)$"));
@@ -264,6 +266,14 @@ NotesOut propertiesOfNotes(const QString& notes) {
         if (label == QLatin1String("Birthday") && noKind) {
             out.birthday = value;
             continue;
+        }
+        if (noKind && column && cutToFit.contains(label)) {
+            const QString kept = column(label);
+            if (kept.size() == kLongestEntry && value.size() > kept.size() && value.startsWith(kept) &&
+                !out.whole.contains(label)) {
+                out.whole.insert(label, value);
+                continue;
+            }
         }
         if (label == QLatin1String("Other names") && noKind) { out.otherNames = value; continue; }
         if (label == QLatin1String("Name prefix") && noKind) { out.prefix = value; continue; }

@@ -5,6 +5,7 @@
 // that describe the card rather than the person are left out.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,10 @@ struct VCardProperty;
 }  // namespace platform::exchange
 
 namespace exchange {
+
+// The entries the person editor limits to this many characters: an import
+// cuts a longer value to fit, and keeps it whole in Notes ("Street: …").
+inline constexpr int kLongestEntry = 30;
 
 // The properties that describe the card, not the person (its format, its
 // maker, its revision, its identity, how a program files or shows it): an
@@ -57,14 +62,20 @@ struct NoteProperty {
 // A person's Notes on export: the labelled lines an import wrote go back out
 // as the properties they came from; the rest stays the note. The full name,
 // the birthday and the name's other parts said in Notes replace those the
-// columns give.
+// columns give, and so does the whole of a value the import cut to fit its
+// column ("Street: …"), where the column (`column`, by the line's label:
+// "First name", "Last name", "Street", "Address 2", "City", "State or
+// province", "Postal code", "Country") still holds the cut: the export then
+// gives the value whole, and an import of it cuts it and keeps the line
+// again, in its place among the others.
 struct NotesOut {
     QList<NoteProperty> properties;
     QString fullName;        // "Full name: …"
     QString birthday;        // "Birthday: …", a date the columns keep only in part
     QString otherNames, prefix, suffix;  // the rest of the card's N
+    QHash<QString, QString> whole;       // by label, a value its column keeps cut
     QString note;            // the lines that are no property's
 };
-NotesOut propertiesOfNotes(const QString& notes);
+NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(const QString& label)>& column = {});
 
 }  // namespace exchange

@@ -3,15 +3,12 @@
 #include "platform/core/userFile.h"
 #include "shared/program.h"
 
-#include <QBuffer>
-#include <QColorSpace>
 #include <QImageReader>
 #include <QPainter>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <fcntl.h>
-#include <png.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cmath>
@@ -173,67 +170,6 @@ bool flushPhotoFolder() {
     const bool flushed = ::fsync(fd) == 0;
     ::close(fd);
     return flushed;
-}
-
-namespace {
-
-void appendToPng(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), qsizetype(length));
-}
-
-void flushPng(png_structp) {}
-
-}  // namespace
-
-// An RGB32 picture, every photo the program keeps, is written through
-// libpng with the one filter "up" and zlib's fastest level; the image writer
-// tries every filter on every row, which for a photo cost as much as the
-// compression itself, for a file some 5 % smaller. Any other picture, or one
-// with a colour space or texts of its own, goes through the image writer,
-// which writes those too.
-QByteArray pngOf(const QImage& picture) {
-    if (picture.isNull()) return {};
-    if (picture.format() != QImage::Format_RGB32 || picture.colorSpace().isValid() || !picture.textKeys().isEmpty()) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        // The quality 80 is zlib's fastest level to the image writer.
-        return picture.save(&buffer, "PNG", 80) ? bytes : QByteArray();
-    }
-    QByteArray bytes;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return {};
-    }
-    // libpng gives up (out of memory) by jumping back here.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(png, &bytes, appendToPng, flushPng);
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_IHDR(png, info, png_uint_32(picture.width()), png_uint_32(picture.height()), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    // The resolution as the image writer gives it, read back into the same bitmap.
-    if (picture.dotsPerMeterX() > 0 || picture.dotsPerMeterY() > 0)
-        png_set_pHYs(png, info, png_uint_32(picture.dotsPerMeterX()), png_uint_32(picture.dotsPerMeterY()),
-                     PNG_RESOLUTION_METER);
-    png_write_info(png, info);
-    // An RGB32 pixel in memory: blue, green, red and an unused byte where
-    // the machine is little-endian; the unused byte first where it is big.
-    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-        png_set_bgr(png);
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
-    } else {
-        png_set_filler(png, 0, PNG_FILLER_BEFORE);
-    }
-    for (int y = 0; y < picture.height(); ++y) png_write_row(png, picture.constScanLine(y));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return bytes;
 }
 
 }  // namespace personPhotos

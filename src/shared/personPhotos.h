@@ -40,8 +40,4 @@ bool writeNewBitmap(const QString& path, const QImage& picture);
 // Flushes the photo folder itself (the names of the files in it) to the disk.
 bool flushPhotoFolder();
 
-// The picture as PNG, for another program: every pixel as it is, its
-// resolution kept. Empty when it could not be made.
-QByteArray pngOf(const QImage& picture);
-
 }  // namespace personPhotos

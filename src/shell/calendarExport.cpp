@@ -1,6 +1,7 @@
 #include "calendarExport.h"
 
 #include "maintenanceCommands.h"
+#include "exchange/bookIdentity.h"
 #include "exchange/calendarDates.h"
 #include "mdiAlmanor.h"
 #include "platform/data/database.h"
@@ -29,7 +30,7 @@ CalendarExport exportCalendar(const QString& database, const QString& target) {
     // read leaves it as it was.
     try {
         platform::Database db(database, platform::ReadBy::PageCache);
-        dates = exchange::readCalendarDates(db);
+        dates = exchange::readCalendarDates(db, &done.identityKept);
     } catch (const platform::DbError&) {
         done.result = {BackupFailure::Unreadable};
         return done;
@@ -55,10 +56,11 @@ QString exportedSummary(const CalendarExport& done, const QString& target) {
                               .arg(count(done.birthdays, "birthday", "birthdays"),
                                    count(done.anniversaries, "wedding anniversary", "wedding anniversaries"),
                                    count(done.events, "calendar event", "calendar events"));
+    const QString identity = done.identityKept ? QString() : QLatin1Char('\n') + exchange::identityNotKeptText();
     if (!done.damaged.isEmpty())
         return platform::fileSentence(done.damaged, platform::FileTrouble::Damaged) +
-               QStringLiteral(" The export to %1 holds the %2 that could be read.").arg(target, dates);
-    return QStringLiteral("%1 were exported to %2.").arg(dates, target);
+               QStringLiteral(" The export to %1 holds the %2 that could be read.").arg(target, dates) + identity;
+    return QStringLiteral("%1 were exported to %2.").arg(dates, target) + identity;
 }
 
 QString notExported(const CalendarExport& done, const QString& database, const QString& target) {

@@ -21,6 +21,9 @@ struct CalendarExport {
     // The database file, where it is found damaged: the file holds the dates
     // that could be read of it.
     QString damaged;
+    // False where the book could not keep an identity (the database cannot
+    // be written): the events' UIDs are this export's own.
+    bool identityKept = true;
 };
 
 // Writes the dates of the database to the target, beside it and renamed into
@@ -28,7 +31,8 @@ struct CalendarExport {
 // and a database that cannot be read leaves the target as it was.
 CalendarExport exportCalendar(const QString& database, const QString& target);
 
-// What the export says when done, and when it could not write the target.
+// What the export says when done (and that the book's identity could not be
+// kept, where it could not), and when it could not write the target.
 QString exportedSummary(const CalendarExport& done, const QString& target);
 QString notExported(const CalendarExport& done, const QString& database, const QString& target);
 

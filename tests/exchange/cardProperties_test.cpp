@@ -306,4 +306,19 @@ TEST(NotesOut, TurnsLabelledLinesIntoProperties) {
                                     "IMPP||c|"}));
 }
 
+// A value an import cut to fit its column goes out whole while the column
+// still holds the cut; once the column was changed, the line stays the note's.
+TEST(NotesOut, GivesAValueCutToFitItsColumnWholeWhileTheColumnHoldsTheCut) {
+    const QString street = QStringLiteral("1234 Extraordinarily Long Street Name");
+    const QHash<QString, QString> columns = {{"Street", street.left(exchange::kLongestEntry)}, {"City", "Bangor"},
+                                             {"Country", QStringLiteral("United Kingdom of Great Britain")}};
+    const exchange::NotesOut out = exchange::propertiesOfNotes(
+        "Street: " + street + "\nCity: Llanfairpwllgwyngyllgogerychwyrndrobwll\nCountry: United Kingdom of Great "
+        "Britain and Northern Ireland\nPostal code: LL61 5UJ LL61 5UJ LL61 5UJ LL61 5UJ",
+        [&](const QString& label) { return columns.value(label); });
+    EXPECT_EQ(out.whole, (QHash<QString, QString>{{"Street", street}}));
+    EXPECT_EQ(out.note, "City: Llanfairpwllgwyngyllgogerychwyrndrobwll\nCountry: United Kingdom of Great Britain and "
+                        "Northern Ireland\nPostal code: LL61 5UJ LL61 5UJ LL61 5UJ LL61 5UJ");
+}
+
 }  // namespace

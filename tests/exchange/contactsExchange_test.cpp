@@ -12,7 +12,9 @@
 #include "shared/program.h"
 #include "programfolder.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -360,16 +362,60 @@ TEST_F(ContactsExchangeTest, CouplesWithoutAGenderAreMadeAsTheAnswerSays) {
     modConvert::CountStatistics();
     EXPECT_EQ(db->scalar("SELECT Total FROM TotalAnn WHERE Month = 'Apr'").toInt(), 1);
 
-    // Imported again, the couples made are in the book already; the one left is asked about again.
+    // Imported again, the couples made are in the book already, and so is
+    // the one left as it was: its lines are in its partners' Notes. Nothing
+    // is asked, nothing refused.
     asked = 0;
     const auto again = exchange::importContacts(*db, path, {}, [&](const QList<exchange::CoupleToAsk>& couples) {
         ++asked;
         questions = couples;
         return QList<exchange::CoupleAnswer>{};
     });
-    EXPECT_EQ(again.couplesAlreadyThere, 3);
-    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(again.couplesAlreadyThere, 4);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(again.couplesNotMade, QStringList());
     EXPECT_EQ(person("Ed", "Dee")["Notes"], "Spouse: Flo Dee\nAnniversary: 2005-09-10");
+}
+
+// The question about couples whose cards give no gender is asked with no
+// lock held on the file: another program can write to it meanwhile (a real
+// sqlite3 process here), and the import, run again with the answers, is
+// still one change, with the other program's row kept beside its own.
+TEST_F(ContactsExchangeTest, TheCouplesQuestionWaitsWithNoLockOnTheFile) {
+    const QString path = write(
+        "BEGIN:VCARD\nVERSION:3.0\nN:Dee;Ed;;;\nX-EVOLUTION-SPOUSE:Flo Dee\nX-EVOLUTION-ANNIVERSARY:2005-09-10\n"
+        "PHOTO;ENCODING=b;TYPE=BMP:" + [] {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImage picture(4, 4, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            picture.save(&buffer, "BMP");
+            return bytes.toBase64();
+        }() + "\nEND:VCARD\n"
+        "BEGIN:VCARD\nVERSION:3.0\nN:Dee;Flo;;;\nX-EVOLUTION-SPOUSE:Ed Dee\nEND:VCARD\n");
+    int asked = 0;
+    QString written;
+    const auto summary = exchange::importContacts(*db, path, {}, [&](const QList<exchange::CoupleToAsk>& couples) {
+        ++asked;
+        QProcess sqlite;
+        sqlite.start("sqlite3", {folder.database(), "BEGIN IMMEDIATE; INSERT INTO People (FirstName, LastName) "
+                                                    "VALUES ('Other', 'Program'); COMMIT;"});
+        EXPECT_TRUE(sqlite.waitForFinished(10000));
+        written = QString::fromUtf8(sqlite.readAllStandardError());
+        EXPECT_EQ(sqlite.exitCode(), 0) << written.toStdString();
+        return QList<exchange::CoupleAnswer>(couples.size(), exchange::CoupleAnswer::SecondIsTheWife);
+    });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(summary.added, 2);
+    EXPECT_EQ(summary.couplesMade, 1) << summary.text("f").toStdString();
+    EXPECT_EQ(db->rows("SELECT FirstName, LastName, Gender FROM People ORDER BY PeopleID"),
+              QList<QVariantList>({{"Other", "Program", QVariant()}, {"Ed", "Dee", "Male"}, {"Flo", "Dee", "Female"}}));
+    EXPECT_EQ(db->rows("SELECT Spouse1First, Spouse2First FROM Ann"), QList<QVariantList>({{"Flo", "Ed"}}));
+    // Ed's photo is his, under his key, and nothing is left of the first run.
+    const qint64 ed = person("Ed", "Dee")["PeopleID"].toLongLong();
+    EXPECT_EQ(photos(), QStringList({QStringLiteral("%1.bmp").arg(ed)}));
+    EXPECT_EQ(QImage(personPhotos::photoPath(ed)).pixel(0, 0), qRgb(255, 0, 0));
 }
 
 // Cards that stand for no person are counted, not imported.
@@ -492,13 +538,44 @@ TEST_F(ContactsExchangeTest, APhotoOfAnImportKilledBeforeItsCommitIsRemovedByThe
     EXPECT_FALSE(QFile::exists(folder.file("PeoplePics/.import")));
 }
 
+// Every kind of value a book holds, exported and imported into an empty
+// book, comes back in its column: the forms the export writes side by side
+// for other readers are each taken by the column the first of them fills,
+// so nothing lands in Notes that was not there.
 TEST_F(ContactsExchangeTest, ARoundTripGivesBackEveryPersonFieldPhotoAndCouple) {
     // Everything, from every writer's cards, then a few rows as the editors write them.
     // A couple the cards could not make (no gender on them) is kept in both
     // partners' Notes, goes out again, and again is not made.
     QStringList notMade;
-    for (const char* file : {"android21.vcf", "evolution30.vcf", "apple30.vcf", "kde30.vcf", "thunderbird40.vcf"})
-        notMade += exchange::importContacts(*db, cards(file)).couplesNotMade;
+    for (const QString& file : QDir(QStringLiteral(KINFOLIO_TEST_CARDS)).entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name))
+        notMade += exchange::importContacts(*db, cards(file.toUtf8().constData())).couplesNotMade;
+    // A couple from a card whose two anniversary forms and two spouse forms
+    // disagree: the first of each makes the couple, the other is kept in
+    // Notes. An empty e-mail address fills no column.
+    notMade += exchange::importContacts(
+                   *db, write("BEGIN:VCARD\nVERSION:3.0\nN:Lee;Ann;;;\nX-GENDER:Female\nEMAIL:\n"
+                              "EMAIL;TYPE=work:ann@work.example\nX-EVOLUTION-SPOUSE:Bob Lee\nRELATED;TYPE=spouse:Carl Lee\n"
+                              "X-EVOLUTION-ANNIVERSARY:2001-06-02\nX-ANNIVERSARY:2001-06-03\nEND:VCARD\n"
+                              "BEGIN:VCARD\nVERSION:3.0\nN:Lee;Bob;;;\nX-GENDER:Male\nX-EVOLUTION-SPOUSE:Ann Lee\n"
+                              "X-EVOLUTION-ANNIVERSARY:2001-06-02\nEND:VCARD\n"))
+                   .couplesNotMade;
+    // Values longer than their columns, cut to fit and kept whole in Notes
+    // among the card's other lines.
+    exchange::importContacts(
+        *db, write("BEGIN:VCARD\nVERSION:3.0\nN:Featherstonehaugh-Cholmondeley-Smythe;Bo;Ray;;\nNOTE:Neighbour\n"
+                   "ADR;TYPE=home:;Flat 3, Block B, Harbourside Court;1234 Extraordinarily Long Street Name;"
+                   "Llanfairpwllgwyngyllgogerychwyrndrobwll;;LL61 5UJ;United Kingdom\nTEL;TYPE=fax:01248 000000\nEND:VCARD\n"));
+    EXPECT_EQ(person("Bo", "Featherstonehaugh-Cholmondeley")["Notes"],
+              "Neighbour\nOther names: Ray\nLast name: Featherstonehaugh-Cholmondeley-Smythe\n"
+              "Street: 1234 Extraordinarily Long Street Name\nAddress 2: Flat 3, Block B, Harbourside Court\n"
+              "City: Llanfairpwllgwyngyllgogerychwyrndrobwll\nPhone (fax): 01248 000000");
+    EXPECT_EQ(person("Ann", "Lee")["Notes"], "Other: X-ANNIVERSARY: 2001-06-03\nSpouse: Carl Lee");
+    EXPECT_EQ(person("Ann", "Lee")["Email"], "ann@work.example");
+    EXPECT_EQ(person("Bob", "Lee")["AnnDate"], "2");
+    // People of one name.
+    folder.addPerson("Mom", "-");
+    folder.addPerson("-", "Plumber", {{"Gender", "Male"}});
+    folder.addPerson(QStringLiteral("雪"), "-", {{"Notes", "Likes tea"}});
     folder.addPerson("Semi;colon", "Back\\slash, comma", {{"Notes", "Two\r\nlines; and, more"}, {"BirthMonth", "May"}});
     folder.addPerson("Year", "Only", {{"BirthYear", "1999"}, {"Gender", "Male"}});
     folder.addPerson("Leap", "Day", {{"BirthMonth", "February"}, {"BirthDate", "29"}});
@@ -534,7 +611,12 @@ TEST_F(ContactsExchangeTest, ARoundTripGivesBackEveryPersonFieldPhotoAndCouple) 
     auto db2 = second.open();
     const auto summary = exchange::importContacts(*db2, out);
     EXPECT_TRUE(summary.unreadable.isEmpty()) << summary.text(out).toStdString();
-    EXPECT_EQ(summary.couplesNotMade, notMade);
+    // The same couples not made, for the same reasons, named as before (in
+    // the order of the keys now).
+    QStringList notMadeAgain = summary.couplesNotMade;
+    notMadeAgain.sort();
+    notMade.sort();
+    EXPECT_EQ(notMadeAgain, notMade);
     const char* columns =
         "SELECT FirstName, LastName, Street, SecondAddress, City, Province, Country, Postal, Phone, Mobile, Email, "
         "Business, Notes, BirthMonth, BirthDate, BirthYear, AnnMonth, AnnDate, AnnYear, Gender FROM People ";
@@ -542,7 +624,13 @@ TEST_F(ContactsExchangeTest, ARoundTripGivesBackEveryPersonFieldPhotoAndCouple) 
     auto after = db2->rows(QString::fromLatin1(columns) + "ORDER BY PeopleID");
     // Line ends in Notes come back as the vCard writes them.
     for (auto& row : before) row[12] = row[12].isNull() ? row[12] : QVariant(row[12].toString().replace("\r\n", "\n"));
-    EXPECT_EQ(after, before);
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        for (qsizetype c = 0; c < before[i].size(); ++c)
+            EXPECT_EQ(after[i][c], before[i][c]) << "row " << i << " (" << before[i][0].toString().toStdString() << " "
+                                                 << before[i][1].toString().toStdString() << ") column " << c << ":\n"
+                                                 << after[i][c].toString().toStdString() << "\n---- against ----\n"
+                                                 << before[i][c].toString().toStdString();
     EXPECT_EQ(db2->rows("SELECT Spouse1First, Spouse1Last, Spouse2First, Spouse2Last, AnnMonth, AnnDate, AnnYear FROM Ann ORDER BY AnnID"),
               db->rows("SELECT Spouse1First, Spouse1Last, Spouse2First, Spouse2Last, AnnMonth, AnnDate, AnnYear FROM Ann ORDER BY AnnID"));
     const auto ids1 = db->rows("SELECT PeopleID FROM People ORDER BY PeopleID");

@@ -7,7 +7,6 @@
 #include "programfolder.h"
 
 #include <QBuffer>
-#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -178,56 +177,6 @@ TEST(PhotoFiles, ABitmapHoldsTheBytesTheImageWriterWrites) {
         ASSERT_TRUE(personPhotos::writeNewBitmap(made, picture));
         EXPECT_EQ(bytesOf(made), expected);
     }
-}
-
-// A photo goes out as PNG with every pixel and its resolution, so that it
-// comes back as the same bitmap; a picture with an alpha channel, a palette
-// or a colour space keeps them too.
-TEST(PhotoFiles, APhotoAsPngReadsBackAsTheSameBitmap) {
-    QTemporaryDir dir;
-    auto bytesOf = [](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    quint32 seed = 7;
-    auto noisy = [&](int width, int height, QImage::Format format) {
-        QImage picture(width, height, format);
-        if (format == QImage::Format_Indexed8) picture.setColorTable({qRgb(1, 2, 3), qRgb(250, 128, 7), qRgb(9, 9, 9)});
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                seed = seed * 1103515245 + 12345;
-                if (format == QImage::Format_Indexed8)
-                    picture.setPixel(x, y, (seed >> 16) % 3);
-                else
-                    picture.setPixel(x, y, qRgba(seed >> 8, seed >> 16, seed >> 24, format == QImage::Format_ARGB32 ? seed : 255));
-            }
-        return picture;
-    };
-    QImage resolution = noisy(5, 3, QImage::Format_RGB32);
-    resolution.setDotsPerMeterX(2835);
-    resolution.setDotsPerMeterY(3779);
-    QImage coloured = noisy(4, 4, QImage::Format_RGB32);
-    coloured.setColorSpace(QColorSpace::DisplayP3);
-    const QImage pictures[] = {noisy(1, 1, QImage::Format_RGB32), noisy(480, 640, QImage::Format_RGB32), resolution,
-                               coloured, noisy(6, 4, QImage::Format_ARGB32), noisy(5, 5, QImage::Format_Indexed8)};
-    for (const QImage& picture : pictures) {
-        SCOPED_TRACE(QStringLiteral("%1 x %2, format %3").arg(picture.width()).arg(picture.height()).arg(picture.format()).toStdString());
-        const QByteArray png = personPhotos::pngOf(picture);
-        ASSERT_TRUE(png.startsWith("\x89PNG"));
-        const QImage back = QImage::fromData(png, "PNG");
-        ASSERT_FALSE(back.isNull());
-        EXPECT_EQ(back.convertToFormat(picture.format(), picture.colorTable()), picture);
-        EXPECT_EQ(back.dotsPerMeterX(), picture.dotsPerMeterX());
-        EXPECT_EQ(back.dotsPerMeterY(), picture.dotsPerMeterY());
-        EXPECT_EQ(back.colorSpace(), picture.colorSpace());
-        if (picture.format() == QImage::Format_RGB32) {
-            // The photo a round trip brings back: the same bitmap, byte for byte.
-            ASSERT_TRUE(personPhotos::writeBitmap(dir.filePath("out.bmp"), picture));
-            ASSERT_TRUE(personPhotos::writeBitmap(dir.filePath("back.bmp"), back));
-            EXPECT_EQ(bytesOf(dir.filePath("back.bmp")), bytesOf(dir.filePath("out.bmp")));
-        }
-    }
-    EXPECT_TRUE(personPhotos::pngOf(QImage()).isEmpty());
 }
 
 TEST(PhotoFiles, AWriteThatFailsPartWayKeepsTheOldFileByteForByte) {

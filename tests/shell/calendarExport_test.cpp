@@ -1,4 +1,5 @@
 #include "shell/calendarExport.h"
+#include "exchange/bookIdentity.h"
 #include "shell/commandLine.h"
 #include "shell/mdiAlmanor.h"
 #include "platform/data/database.h"
@@ -192,6 +193,28 @@ TEST_F(CalendarExportTest, AnExportOfADamagedFileSaysSoAndWhatItHolds) {
                             "anniversaries and 1 calendar event that could be read.\n")
                         .arg(folder.database(), target)
                         .arg(birthdays));
+}
+
+// A book whose file cannot be written keeps no identity: the export says
+// so, in the menu and on the command line, as the contacts' export does.
+TEST_F(CalendarExportTest, AnExportFromAFileThatCannotBeWrittenSaysItsIdentityCouldNotBeKept) {
+    UnwritableDatabase unwritable(folder.database(), Unwritable::File);
+    ASSERT_TRUE(unwritable.applied());
+    const QString exported = QStringLiteral("1 birthday, 0 wedding anniversaries and 1 calendar event were exported to %1.\n") +
+                             exchange::identityNotKeptText();
+    const QString cli = documents.filePath("cli.ics");
+    QString said;
+    EXPECT_EQ(command(cli, &said), 0);
+    EXPECT_EQ(said, exported.arg(cli) + "\n");
+    EXPECT_TRUE(contents(cli).contains("SUMMARY:Ann Smith"));
+
+    ASSERT_TRUE(startProgram());
+    test::clear();
+    const QString menuFile = documents.filePath("menu.ics");
+    test::answerFile(menuFile);
+    menu("mnuExportCalendar")->trigger();
+    EXPECT_EQ(test::texts(), QStringList{exported.arg(menuFile)});
+    EXPECT_TRUE(folder.open()->scalar("SELECT BookId FROM Options").isNull());
 }
 
 }  // namespace

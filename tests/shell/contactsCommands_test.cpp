@@ -312,6 +312,12 @@ TEST_F(ContactsCommandTest, AReImportExitsWithZeroAndCouplesWithoutAGenderAreLef
     EXPECT_TRUE(output.contains("Lucía García and Pedro Ruiz: their cards give no gender; left as they are (an import "
                                 "in the window asks which is the wife and which the husband)"))
         << output.toStdString();
+    // Left as it is, the couple keeps its lines in both partners' Notes:
+    // imported again, it is there already, and nothing is refused.
+    EXPECT_EQ(run({"--import", cards("apple30.vcf")}), shell::kDone) << output.toStdString() << errors.toStdString();
+    EXPECT_TRUE(output.contains("2 cards already in the book\n0 couples made\n1 couple already in the book"))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains("not made")) << output.toStdString();
 }
 
 TEST_F(ContactsCommandTest, IsRefusedWhileKinfolioRunsAndChangesNothing) {
