@@ -827,8 +827,11 @@ void FrmNew::dropUnsavedRow() {
 }
 
 // After a save: the quick-fill list holds the saved names, and the page is
-// viewing again with the boxes as typed.
+// viewing again with the boxes as typed. The row is read as saved at once:
+// the next edit begins from it, and what another program changes later is a
+// change made meanwhile.
 void FrmNew::backToViewing(Frame* panel) {
+    passOver([this] { m_rsPeople->field(QStringLiteral("PeopleID")); });
     passOver([this] { RefillQuickFill(); });
     setBoxesLocked(true);
     panel->hide();

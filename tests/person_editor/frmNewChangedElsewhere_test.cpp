@@ -112,4 +112,22 @@ TEST_F(ChangedElsewhereTest, AnEditFinishedAfterAnotherProgramsChangeKeepsBoth) 
     }
 }
 
+// What another program changes after a save, before the next edit begins,
+// was never on show: the next edit meets it as a change made meanwhile.
+TEST_F(ChangedElsewhereTest, AChangeMadeAfterASaveMeetsTheNextEdit) {
+    const qint64 id = addPerson("Ann", "Lee", {{"Phone", "0101"}});
+    openEditor();
+    option(7);
+    type("txtCity", "Leeds");
+    option(5);
+    shell("UPDATE People SET Phone = '0202'");
+    option(7);
+    type("txtPhone", "0303");
+    dlg::clear();
+    option(5);
+    EXPECT_EQ(dlg::texts(), QStringList{kChangedMeanwhile});
+    EXPECT_EQ(personRow(id).value("Phone"), "0303");
+    EXPECT_EQ(personRow(id).value("Notes"), "Changed elsewhere: Home phone: 0202");
+}
+
 }  // namespace
