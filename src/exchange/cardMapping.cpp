@@ -6,6 +6,7 @@
 #include "platform/data/nameOrder.h"
 #include "platform/exchange/vcard.h"
 #include "shared/dateChecks.h"
+#include "shared/personPhotos.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QImageReader>
 #include <QIODevice>
 #include <QMutex>
 #include <QSet>
@@ -55,8 +55,7 @@ QByteArray keptBitmap(const QByteArray& image) {
     QBuffer in;
     in.setData(image);
     in.open(QIODevice::ReadOnly);
-    QImageReader reader(&in);
-    const QImage picture = keptPicture(reader.read());
+    const QImage picture = keptPicture(personPhotos::readPicture(&in));
     if (picture.isNull()) return {};
     QByteArray bitmap;
     QBuffer out(&bitmap);
