@@ -6,6 +6,7 @@
 #include "platform/data/nameOrder.h"
 #include "platform/exchange/vcard.h"
 #include "shared/dateChecks.h"
+#include "shared/personPhotos.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QImageReader>
 #include <QIODevice>
 #include <QMutex>
 #include <QSet>
@@ -55,8 +55,7 @@ QByteArray keptBitmap(const QByteArray& image) {
     QBuffer in;
     in.setData(image);
     in.open(QIODevice::ReadOnly);
-    QImageReader reader(&in);
-    const QImage picture = keptPicture(reader.read());
+    const QImage picture = keptPicture(personPhotos::readPicture(&in));
     if (picture.isNull()) return {};
     QByteArray bitmap;
     QBuffer out(&bitmap);
@@ -531,9 +530,12 @@ bool addressEmpty(const MappedPerson& p) {
     return true;
 }
 
-QByteArray photoLine(const QByteArray& head, const QByteArray& jpeg, const QByteArray& keptHash, bool version4) {
+// A photo in 3.0's binary form, in a 4.0 card too: a server that parses
+// cards through python-vobject (Radicale) cuts 4.0's data: URI at its comma
+// and keeps nothing of the picture, while the binary form goes through it,
+// and every reader here takes it in either version.
+QByteArray photoLine(const QByteArray& head, const QByteArray& jpeg, const QByteArray& keptHash) {
     const QByteArray mark = QByteArray(kPhotoMark) + '=' + keptHash + '-' + contentHash(jpeg);
-    if (version4) return line(head + ';' + mark, "data:image/jpeg;base64," + jpeg.toBase64());
     return line(head + ";ENCODING=b;TYPE=JPEG;" + mark, jpeg.toBase64());
 }
 
@@ -554,7 +556,7 @@ QByteArray anniversaryLine(const QByteArray& head, const MappedPerson& now, bool
 }
 
 // The lines of a group where the card had none, in the forms the export
-// writes (a 4.0 card: 4.0's own forms).
+// writes (a 4.0 card: 4.0's own forms, but for the photo).
 QByteArray newLines(Owned o, const MappedPerson& now, const QByteArray& photoJpeg, bool version4) {
     const auto text = [&](const char* head, const char* column) {
         const QString value = field(now, column);
@@ -579,7 +581,7 @@ QByteArray newLines(Owned o, const MappedPerson& now, const QByteArray& photoJpe
         return version4 ? line("GENDER", one) : line("GENDER", one) + line("X-GENDER", g.toUtf8());
     }
     case Owned::Notes: return text("NOTE", "Notes");
-    case Owned::Photo: return photoJpeg.isEmpty() ? QByteArray() : photoLine("PHOTO", photoJpeg, now.photoHash, version4);
+    case Owned::Photo: return photoJpeg.isEmpty() ? QByteArray() : photoLine("PHOTO", photoJpeg, now.photoHash);
     case Owned::Anniversary:
         if (now.anniversary.isEmpty() || now.spouseName.isEmpty()) return {};
         return version4 ? anniversaryLine("ANNIVERSARY", now, true)
@@ -627,7 +629,7 @@ QByteArray rewritten(Owned o, const VCard& card, int i, bool firstOfGroup, const
     case Owned::Photo:
         return photoJpeg.isEmpty() ? QByteArray()
                                    : photoLine(headWithout(bare, {"TYPE", "VALUE", "MEDIATYPE", kPhotoMark}), photoJpeg,
-                                               now.photoHash, version4);
+                                               now.photoHash);
     case Owned::Anniversary:
         if (now.anniversary.isEmpty() || now.spouseName.isEmpty() || p.name == QLatin1String("X-ANDROID-CUSTOM"))
             return {};

@@ -70,7 +70,8 @@ QHash<qint64, MappedPerson> mappedFromRows(platform::Database& db, const QString
 // The card to send: every line of lastText that Kinfolio does not own, kept
 // byte for byte, with the owned lines written from `now` in the card's own
 // version and forms (an owned line whose value did not change kept as it
-// was); a new card (lastText empty) is vCard 3.0 with the UID given, the
+// was; a photo in the binary form PHOTO;ENCODING=b;TYPE=JPEG in a 4.0 card
+// too, which a server parsing through python-vobject keeps whole); a new card (lastText empty) is vCard 3.0 with the UID given, the
 // photo as PHOTO;ENCODING=b;TYPE=JPEG. `photoJpeg` is needed only where
 // now's photo differs from lastText's: the picture to send (empty there:
 // the card's photo goes).

@@ -178,7 +178,7 @@ TEST(CardMapping, KeepsTheCardsOwnFormsWhereItWritesAValue) {
     EXPECT_TRUE(sent.contains("ORG:Acme\r\nX-ANNIVERSARY"));  // added before END, after the card's own
     EXPECT_TRUE(sent.endsWith("END:VCARD\r\n"));
 
-    // A 4.0 card gets 4.0's forms, in its own line ends.
+    // A 4.0 card gets 4.0's forms (but for the photo), in its own line ends.
     const QByteArray card40 = "BEGIN:VCARD\nVERSION:4.0\nUID:u2\nN:Lee;Ann;;;\nFN:Ann Lee\nEND:VCARD\n";
     MappedPerson now40 = exchange::readCard(card40).mapped;
     now40.spouseName = "Bob Lee";
@@ -191,8 +191,9 @@ TEST(CardMapping, KeepsTheCardsOwnFormsWhereItWritesAValue) {
     EXPECT_TRUE(sent40.contains("\nBDAY:--0229\n")) << sent40.toStdString();
     EXPECT_TRUE(sent40.contains("\nANNIVERSARY:--0609\n"));
     EXPECT_TRUE(sent40.contains("\nRELATED;TYPE=spouse;VALUE=text:Bob Lee\n"));
-    EXPECT_TRUE(sent40.contains("\nPHOTO;X-KINFOLIO-PHOTO=abc-"));
-    EXPECT_TRUE(sent40.contains(":data:image/jpeg;base64,"));
+    // The photo in the binary form a server parsing through vobject keeps
+    // (Radicale cuts a data: URI at its comma).
+    EXPECT_TRUE(sent40.contains("\nPHOTO;ENCODING=b;TYPE=JPEG;X-KINFOLIO-PHOTO=abc-"));
     EXPECT_FALSE(sent40.contains('\r'));
     const exchange::CardReading back = exchange::readCard(sent40);
     EXPECT_EQ(back.mapped, now40);
