@@ -303,6 +303,7 @@ public:
         return QUrl(QString("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
     }
     int connections = 0;
+    std::vector<QByteArray> heads;   // each request's line and headers
 
 private:
     void answer(QTcpSocket* socket) {
@@ -310,6 +311,7 @@ private:
         request += socket->readAll();
         int end = request.indexOf("\r\n\r\n");
         if (end < 0) return;
+        heads.push_back(request.left(end));
         QByteArray path = request.split(' ').value(1);
         QByteArray reply = m_answering(path);
         if (reply.isNull()) return;   // silence
@@ -368,6 +370,32 @@ TEST(DavClientBadAnswers, EachIsSaidPlainlyNamingTheServer) {
         QString sentence = found.trouble.sentence();
         EXPECT_TRUE(sentence.contains(server.url().authority())) << c.what << ": " << sentence.toStdString();
         EXPECT_FALSE(sentence.contains("pw-secret")) << c.what;
+    }
+}
+
+TEST(DavClientBadAnswers, AServerAskingForDigestGetsTheLoginOnceThenItsRefusalStands) {
+    const QByteArray multistatus = "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\"><response><href>/book/</href>"
+                                   "<propstat><prop><resourcetype><collection/><addressbook xmlns=\"urn:ietf:params:xml:ns:carddav\"/>"
+                                   "</resourcetype></prop><status>HTTP/1.1 200 OK</status></propstat></response></multistatus>";
+    const QByteArray challenge = "WWW-Authenticate: Digest realm=\"dav\", nonce=\"abc\", qop=\"auth\"\r\n";
+    for (bool accepts : {true, false}) {
+        CannedServer* serverSeen = nullptr;
+        CannedServer server([&](const QByteArray&) {
+            bool digest = serverSeen->heads.back().contains("Authorization: Digest username=\"me\"");
+            return digest && accepts ? http("207 Multi-Status", multistatus) : http("401 Unauthorized", "", challenge);
+        });
+        serverSeen = &server;
+        Client client(Login{server.url(), "me", "pw", {}});
+        Answer<std::vector<AddressBook>> found = client.discover();
+        if (accepts) {
+            ASSERT_TRUE(found.ok()) << found.trouble.sentence().toStdString();
+            EXPECT_EQ(found.value.size(), 1u);
+        } else {
+            EXPECT_EQ(found.trouble.failure, Failure::LoginRefused);
+        }
+        ASSERT_EQ(server.heads.size(), 2u);
+        EXPECT_EQ(client.requestsMade(), 2);
+        EXPECT_FALSE(server.heads[1].contains("pw")) << server.heads[1].toStdString();
     }
 }
 
