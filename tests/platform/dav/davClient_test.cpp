@@ -303,6 +303,7 @@ public:
         return QUrl(QString("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
     }
     int connections = 0;
+    std::vector<QByteArray> heads;   // each request's line and headers
 
 private:
     void answer(QTcpSocket* socket) {
@@ -310,6 +311,7 @@ private:
         request += socket->readAll();
         int end = request.indexOf("\r\n\r\n");
         if (end < 0) return;
+        heads.push_back(request.left(end));
         QByteArray path = request.split(' ').value(1);
         QByteArray reply = m_answering(path);
         if (reply.isNull()) return;   // silence
@@ -368,6 +370,32 @@ TEST(DavClientBadAnswers, EachIsSaidPlainlyNamingTheServer) {
         QString sentence = found.trouble.sentence();
         EXPECT_TRUE(sentence.contains(server.url().authority())) << c.what << ": " << sentence.toStdString();
         EXPECT_FALSE(sentence.contains("pw-secret")) << c.what;
+    }
+}
+
+TEST(DavClientBadAnswers, AServerAskingForDigestGetsTheLoginOnceThenItsRefusalStands) {
+    const QByteArray multistatus = "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\"><response><href>/book/</href>"
+                                   "<propstat><prop><resourcetype><collection/><addressbook xmlns=\"urn:ietf:params:xml:ns:carddav\"/>"
+                                   "</resourcetype></prop><status>HTTP/1.1 200 OK</status></propstat></response></multistatus>";
+    const QByteArray challenge = "WWW-Authenticate: Digest realm=\"dav\", nonce=\"abc\", qop=\"auth\"\r\n";
+    for (bool accepts : {true, false}) {
+        CannedServer* serverSeen = nullptr;
+        CannedServer server([&](const QByteArray&) {
+            bool digest = serverSeen->heads.back().contains("Authorization: Digest username=\"me\"");
+            return digest && accepts ? http("207 Multi-Status", multistatus) : http("401 Unauthorized", "", challenge);
+        });
+        serverSeen = &server;
+        Client client(Login{server.url(), "me", "pw", {}});
+        Answer<std::vector<AddressBook>> found = client.discover();
+        if (accepts) {
+            ASSERT_TRUE(found.ok()) << found.trouble.sentence().toStdString();
+            EXPECT_EQ(found.value.size(), 1u);
+        } else {
+            EXPECT_EQ(found.trouble.failure, Failure::LoginRefused);
+        }
+        ASSERT_EQ(server.heads.size(), 2u);
+        EXPECT_EQ(client.requestsMade(), 2);
+        EXPECT_FALSE(server.heads[1].contains("pw")) << server.heads[1].toStdString();
     }
 }
 
@@ -461,6 +489,33 @@ TEST(DavClientHrefs, EachServersEncodingGivesTheOneForm) {
     EXPECT_EQ(hrefsOf(changes.value.changed), (std::vector<QString>{"/book/a%40b%20c.vcf", "/book/x%2A%C3%BC.vcf"}));
     EXPECT_EQ(changes.value.removed, std::vector<QString>{"/book/y.vcf"});
     EXPECT_EQ(changes.value.token, "t2");
+}
+
+TEST(DavClientHrefs, ChangesAnsweredInPartsAreAskedOnToTheEnd) {
+    // RFC 6578's truncation: 507 on the collection, then the rest from the
+    // part's token; a card changed in the first part and removed in the next
+    // is removed.
+    int asked = 0;
+    CannedServer server([&](const QByteArray&) {
+        auto response = [](const QByteArray& href, const QByteArray& inside) {
+            return "<response><href>" + href + "</href>" + inside + "</response>";
+        };
+        QByteArray found = "<propstat><prop><getetag>\"e\"</getetag></prop><status>HTTP/1.1 200 OK</status></propstat>";
+        QByteArray part = ++asked == 1 ? response("/book/a.vcf", found) + response("/book/b.vcf", found) +
+                                             response("/book/", "<status>HTTP/1.1 507 Insufficient Storage</status>") +
+                                             "<sync-token>part1</sync-token>"
+                                       : response("/book/b.vcf", "<status>HTTP/1.1 404 Not Found</status>") +
+                                             response("/book/c.vcf", found) + "<sync-token>end</sync-token>";
+        return http("207 Multi-Status", "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\">" + part + "</multistatus>");
+    });
+    AddressBook book{server.url(), "Book", true};
+    Client client(Login{book.url, "me", "pw", {}});
+    Answer<Changes> changes = client.changesSince(book, {});
+    ASSERT_TRUE(changes.ok()) << changes.trouble.sentence().toStdString();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(hrefsOf(changes.value.changed), (std::vector<QString>{"/book/a.vcf", "/book/c.vcf"}));
+    EXPECT_EQ(changes.value.removed, std::vector<QString>{"/book/b.vcf"});
+    EXPECT_EQ(changes.value.token, "end");
 }
 
 TEST(DavCardHref, AnyUidMakesANameInsideTheBook) {
