@@ -61,6 +61,11 @@ QString canonicalHref(const QString& href, const QUrl& base) {
 
 QString withSlash(QString path) { return path.endsWith('/') ? path : path + '/'; }
 
+// The book's collection in the hrefs' one form, ending '/'.
+QString collectionOf(const AddressBook& book) {
+    return withSlash(canonicalHref(book.url.path(QUrl::FullyEncoded), book.url));
+}
+
 // XML line ends reach the parser as bare LF; a card's lines end in CRLF.
 QByteArray cardLineEnds(const QString& text) {
     QByteArray utf8 = text.toUtf8();
@@ -227,7 +232,6 @@ struct Client::Private {
         if (!network) {
             network = std::make_unique<QNetworkAccessManager>();
             network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-            network->setCookieJar(nullptr);
         }
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -239,6 +243,10 @@ struct Client::Private {
         if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         for (const auto& [name, value] : headers) request.setRawHeader(name, value);
 
+        if (stop && stop->load()) {
+            http.trouble = trouble(Failure::Stopped, url);
+            return;
+        }
         ++requests;
         QNetworkReply* reply = network->sendCustomRequest(request, verb, body);
         enum class Ended { Answered, Stopped, Silent, TooLarge, Certificate } ended = Ended::Answered;
@@ -303,9 +311,10 @@ struct Client::Private {
         QNetworkReply::NetworkError error = reply->error();
         http.location = reply->rawHeader("Location");
         http.etag = reply->rawHeader("ETag");
-        reply->deleteLater();
-        // The reply goes with the manager or at the thread's next events.
         QObject::disconnect(network.get(), &QNetworkAccessManager::authenticationRequired, &loop, nullptr);
+        // Finished and out of its signals: its buffers go now, not at some
+        // later turn of a loop.
+        delete reply;
 
         switch (ended) {
             case Ended::Stopped: http.trouble = trouble(Failure::Stopped, url); return;
@@ -373,7 +382,7 @@ struct Client::Private {
             if (const XmlNode* reports = resource.prop(davNs, "supported-report-set"))
                 book.offersSyncCollection = reports->find(davNs, "sync-collection") != nullptr;
             bool known = false;
-            for (const AddressBook& other : books) known = known || canonicalHref(other.url.path(), other.url) == canonicalHref(book.url.path(), book.url);
+            for (const AddressBook& other : books) known = known || collectionOf(other) == collectionOf(book);
             if (!known) books.push_back(book);
         }
     }
@@ -394,8 +403,8 @@ int Client::requestsMade() const { return d->requests; }
 Answer<std::vector<AddressBook>> Client::discover() {
     Answer<std::vector<AddressBook>> answer;
     QUrl address = d->login.address;
-    if (address.scheme().isEmpty() && address.host().isEmpty())
-        address = QUrl::fromUserInput(address.toString(), QString(), QUrl::AssumeLocalFile);
+    // "dav.example.org" or "localhost:5232" as typed: an https address.
+    if (address.host().isEmpty()) address = QUrl(QStringLiteral("https://") + address.toString(), QUrl::TolerantMode);
     const Props about{{davNs, "resourcetype"},
                                                          {davNs, "displayname"},
                                                          {davNs, "current-user-principal"},
@@ -466,7 +475,7 @@ Answer<std::vector<AddressBook>> Client::discover() {
 Answer<Changes> Client::changesSince(const AddressBook& book, const QByteArray& token) {
     Answer<Changes> answer;
     d->origin = book.url;
-    QString collection = withSlash(canonicalHref(book.url.path(), book.url));
+    QString collection = collectionOf(book);
     QByteArray current = token;
     // A server may answer in parts (507 on the collection): ask on from the
     // token each part gives.
@@ -520,7 +529,7 @@ Answer<Changes> Client::changesSince(const AddressBook& book, const QByteArray& 
 Answer<std::vector<Card>> Client::listEtags(const AddressBook& book) {
     Answer<std::vector<Card>> answer;
     d->origin = book.url;
-    QString collection = withSlash(canonicalHref(book.url.path(), book.url));
+    QString collection = collectionOf(book);
     Answer<Multistatus> got = d->propfind(book.url, "1", {{davNs, "resourcetype"}, {davNs, "getetag"}});
     if (got.trouble) {
         answer.trouble = got.trouble;
@@ -622,7 +631,7 @@ QString newCardHref(const AddressBook& book, const QString& uid) {
     if (name.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive)) name = name.mid(9);
     if (name.size() > 100 || !plain.match(name).hasMatch())
         name = QString::fromLatin1(QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha256).toHex());
-    return withSlash(canonicalHref(book.url.path(), book.url)) + name + QStringLiteral(".vcf");
+    return collectionOf(book) + name + QStringLiteral(".vcf");
 }
 
 QByteArray certificateFingerprint(const QByteArray& der) {

@@ -5,8 +5,9 @@
 // sends and removes cards on the condition of their ETags.
 //
 // Blocking: each request runs a local event loop on the calling thread until
-// its answer, its timeout or the stop flag, so a Client lives on the thread
-// that made it, which is never the window's. Nothing here touches the
+// its answer, its timeout or the stop flag (looked at every 20 ms), so a
+// Client is used on one thread, never the window's: the one that makes its
+// first request. Nothing here touches the
 // database, and the password never reaches a log or a Trouble's text.
 
 #include <QByteArray>
@@ -85,10 +86,14 @@ struct Changes {
 // The limits of one request.
 struct Limits {
     // No byte sent or received for this long ends the request (TimedOut).
-    std::chrono::milliseconds silence{30000};
-    // An answer larger than this is refused (TooLarge). A batch of cards
-    // that outgrows it is fetched again in halves, down to one card.
-    qint64 answerBytes = 256LL * 1024 * 1024;
+    // Generous: a server listing a big book whose cache is cold (Radicale
+    // with 5,000 cards) can think for minutes before its first byte, and
+    // the wait costs nothing but a thread; a stop ends it at once.
+    std::chrono::milliseconds silence{5 * 60 * 1000};
+    // An answer larger than this is refused (TooLarge): room for a card
+    // with a photo of 90 MB. A batch of cards that outgrows it is fetched
+    // again in halves, down to one card.
+    qint64 answerBytes = 128LL * 1024 * 1024;
     // Redirects followed for one request before it counts as a loop.
     int redirects = 8;
 };
