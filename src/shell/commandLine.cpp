@@ -9,6 +9,7 @@
 #include "shell/app.h"
 #include "shell/calendarExport.h"
 #include "shell/contactsCommands.h"
+#include "shell/accountCommands.h"
 #include "shell/deliveredSchema.h"
 #include "shell/syncCommand.h"
 
@@ -24,12 +25,23 @@ namespace {
 
 using Run = std::function<int(const QString& programFolder, const QStringList& values, QTextStream& out, QTextStream& err)>;
 
+// An option that goes with one command only (--user with --add-account).
+struct Extra {
+    const char* option;
+    const char* valueName;
+    const char* help;
+    bool required = false;
+};
+
 struct Command {
     const char* option;
-    const char* valueName;  // none: the option takes no value
+    const char* valueName;  // nullptr: the option takes no value
     const char* help;
     Run run;
     bool takesMore = false;  // the files after the option's own value are its values too
+    // Its extras' values follow its own value, in this order ("" where an
+    // optional one is not given).
+    QList<Extra> extras = {};
 };
 
 // The commands, in the order they run when several are given. One more
@@ -41,6 +53,16 @@ const QList<Command>& commands() {
         {"export-calendar", "FILE.ics",
          "Writes every birthday, wedding anniversary and calendar event into one iCalendar file.",
          exportCalendarCommand},
+        {"add-account", "URL",
+         "Sets up syncing with a CardDAV address book at the server: reads the password from standard input, finds "
+         "the address book, keeps the password in the desktop's keyring and syncs once.",
+         addAccountCommand, false,
+         {{"user", "NAME", "The user name for --add-account.", true},
+          {"address-book", "NAME", "The address book to sync, where the server has several (--add-account)."}}},
+        {"remove-account", nullptr,
+         "Forgets the sync account and takes its password out of the keyring; nobody is changed here or on the "
+         "server.",
+         removeAccountCommand},
         {"sync", nullptr,
          "Syncs the address book once with the server's address book set up, and prints what it did and how long "
          "it took.",
@@ -69,11 +91,17 @@ Parsed parse(const QStringList& arguments) {
                                   QStringLiteral("Shows this help."));
     parser.addOption(help);
     QList<QCommandLineOption> options;
+    QList<QCommandLineOption> extraOptions;
     for (const Command& c : commands()) {
         options.append(c.valueName ? QCommandLineOption(QString::fromLatin1(c.option), QString::fromLatin1(c.help),
                                                         QString::fromLatin1(c.valueName))
                                    : QCommandLineOption(QString::fromLatin1(c.option), QString::fromLatin1(c.help)));
         parser.addOption(options.last());
+        for (const Extra& e : c.extras) {
+            extraOptions.append(QCommandLineOption(QString::fromLatin1(e.option), QString::fromLatin1(e.help),
+                                                   QString::fromLatin1(e.valueName)));
+            parser.addOption(extraOptions.last());
+        }
     }
     parser.addPositionalArgument(QStringLiteral("FILE.vcf"), QStringLiteral("vCard files to offer to import."),
                                  QStringLiteral("[FILE.vcf...]"));
@@ -88,16 +116,38 @@ Parsed parse(const QStringList& arguments) {
         return out;
     }
     QStringList positional = parser.positionalArguments();
+    qsizetype extraIndex = 0;
     for (qsizetype i = 0; i < commands().size(); ++i) {
         const Command& c = commands()[i];
-        if (!parser.isSet(options[i])) continue;
-        QStringList values = parser.values(options[i]);
+        const qsizetype firstExtra = extraIndex;
+        extraIndex += c.extras.size();
+        if (!parser.isSet(options[i])) {
+            for (qsizetype e = firstExtra; e < extraIndex; ++e) {
+                if (!parser.isSet(extraOptions[e])) continue;
+                out.usageError = QStringLiteral("--%1 goes with --%2.")
+                                     .arg(QLatin1String(c.extras[e - firstExtra].option), QLatin1String(c.option));
+                return out;
+            }
+            continue;
+        }
+        QStringList values = c.valueName ? parser.values(options[i]) : QStringList();
         if (c.takesMore) {
             values += positional;
             positional.clear();
         } else if (values.size() > 1) {
             out.usageError = QStringLiteral("--%1 takes one %2.").arg(QLatin1String(c.option), QLatin1String(c.valueName));
             return out;
+        }
+        for (qsizetype e = firstExtra; e < extraIndex; ++e) {
+            const Extra& extra = c.extras[e - firstExtra];
+            const QStringList given = parser.values(extraOptions[e]);
+            if (given.size() > 1 || (extra.required && given.isEmpty())) {
+                out.usageError = QStringLiteral("--%1 takes one --%2 %3.")
+                                     .arg(QLatin1String(c.option), QLatin1String(extra.option),
+                                          QLatin1String(extra.valueName));
+                return out;
+            }
+            values.append(given.value(0));
         }
         out.toRun.append({&c, values});
     }
@@ -107,6 +157,18 @@ Parsed parse(const QStringList& arguments) {
         out.usageError = QStringLiteral("Unexpected %1.").arg(positional.join(QLatin1Char(' ')));
     }
     return out;
+}
+
+}  // namespace
+
+// The database the commands work on: usable, else why not (as the start says it).
+bool databaseUsable(const QString& programFolder, QTextStream& err) {
+    shared::setProgramFolder(programFolder);
+    const QString path = shared::databasePath();
+    const platform::TroubleFound found = platform::unusableDatabase(path, QString::fromUtf8(kDeliveredSchema));
+    if (!found) return true;
+    err << platform::fileSentence(path, found) << Qt::endl;
+    return false;
 }
 
 // Runs a change; a refused or failed one says why as a window would.
@@ -128,17 +190,6 @@ int refusedBy(QTextStream& err) {
         err << platform::kGeneralError << Qt::endl;
     }
     return kRefused;
-}
-
-}  // namespace
-
-bool databaseUsable(const QString& programFolder, QTextStream& err) {
-    shared::setProgramFolder(programFolder);
-    const QString path = shared::databasePath();
-    const platform::TroubleFound found = platform::unusableDatabase(path, QString::fromUtf8(kDeliveredSchema));
-    if (!found) return true;
-    err << platform::fileSentence(path, found) << Qt::endl;
-    return false;
 }
 
 CommandLine readCommandLine(const QStringList& arguments) {

@@ -1,6 +1,6 @@
 #pragma once
 // Almanor's command line: --help, commands that run without a window
-// (--import FILE.vcf..., --export FILE.vcf), and a file given alone, which
+// (--import FILE.vcf..., --export FILE.vcf, the sync account's), and a file given alone, which
 // starts Kinfolio and offers to import it (several files: each of them).
 //
 // A command is an entry of the table in commandLine.cpp: its option, its
@@ -37,9 +37,11 @@ CommandLine readCommandLine(const QStringList& arguments);
 int runCommandLine(const QString& programFolder, const QStringList& arguments, QTextStream& out, QTextStream& err,
                    const QString& lockPath = {});
 
-// The database the commands work on: usable, else false with why not said
-// (as the start says it).
+// For the commands: whether the database at the program folder is usable,
+// else says why on err; and, called inside a catch, says why a change was
+// refused or failed as a window would, and returns kRefused.
 bool databaseUsable(const QString& programFolder, QTextStream& err);
+int refusedBy(QTextStream& err);
 
 // The commands themselves.
 int importCommand(const QString& programFolder, const QStringList& files, QTextStream& out, QTextStream& err);

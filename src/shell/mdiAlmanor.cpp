@@ -34,6 +34,8 @@
 #include "calendar/frmPrintCal.h"
 #include "calendar/frmReminders.h"
 #include "occasions/frmSpecial.h"
+#include "sync/autoSync.h"
+#include "sync/dlgSync.h"
 
 #include <QAction>
 #include <QWindow>
@@ -42,6 +44,7 @@
 #include <QIcon>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QScreen>
 #include <QScopedValueRollback>
 
@@ -210,6 +213,9 @@ void MdiAlmanor::buildMenus() {
                  [] { shell::ExportContacts(); });
     platform::on(addItem(add, "mnuExportCalendar", "Export &dates to a calendar file\u2026"), &QAction::triggered, this,
                  [this] { shell::ExportCalendar(dlgCalendar); });
+    // Always offered: the dialog writes only the account.
+    platform::on(addItem(add, "mnuSync", "S&ync with a server\u2026"), &QAction::triggered, this,
+                 [] { dlgSync().ShowModal(); });
 
     QMenu* help = topMenu("mnuHelp", "&Help");
     platform::on(addItem(help, "mnuContents", "&Contents"), &QAction::triggered, this, [this] { onContents(); });
@@ -274,6 +280,20 @@ void MdiAlmanor::Load() {
         if (self) self->refreshDatabaseItems();
     });
     refreshDatabaseItems();
+    cardSync::AutoSync::instance().begin(shared::databasePath(), [this](const QString& text) { showSyncStatus(text); });
+}
+
+// What the automatic sync has to say (its progress, a failure) shows in the
+// status bar, which is there only while there is something to say.
+void MdiAlmanor::showSyncStatus(const QString& text) {
+    if (text.isEmpty()) {
+        if (auto* bar = findChild<QStatusBar*>(QStringLiteral("sbrSync"))) bar->hide();
+        return;
+    }
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("sbrSync"));
+    bar->showMessage(text);
+    bar->show();
 }
 
 // The database commands are offered only while no page holds the file open
@@ -360,6 +380,7 @@ void MdiAlmanor::Unload() {
     // anything is written, so that no last write waits for it, and the pages
     // that go with it leave their statistics marked, to be counted when next
     // read.
+    cardSync::AutoSync::instance().end();
     platform::stopEveryJob();
     platform::abandonBackgroundChecks();
     tmrTimer->setEnabled(false);

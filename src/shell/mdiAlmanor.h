@@ -74,6 +74,7 @@ private:
     void checkTheme(const QVariant& theme);
     void checkToolTips(bool off);
     void refreshDatabaseItems();
+    void showSyncStatus(const QString& text);
     void applyMinimumSize();
     void centre();
     void followFrame(bool stateChanged = false);

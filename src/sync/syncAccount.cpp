@@ -58,6 +58,20 @@ void storeAccount(platform::Database& db, const Account& account) {
     t.commit();
 }
 
+void replaceAccount(platform::Database& db, Account account) {
+    platform::Transaction t(db);
+    const std::optional<Account> before = storedAccount(db);
+    if (before && before->bookUrl == account.bookUrl && before->user == account.user) {
+        account.lastSyncAt = before->lastSyncAt;
+        account.lastSummary = before->lastSummary;
+    } else if (before) {
+        forgetAccount(db);
+    }
+    storeAccount(db, account);
+    t.commit();
+    if (before && (before->address != account.address || before->user != account.user)) dropPassword(*before);
+}
+
 void storeLastSync(platform::Database& db, const QString& at, const QString& summary) {
     if (!tableMade(db)) return;
     db.exec(QStringLiteral("UPDATE SyncAccount SET LastSyncAt = ?, LastSummary = ? WHERE Id = 1"), {at, summary});

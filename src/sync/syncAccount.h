@@ -36,6 +36,11 @@ std::optional<Account> storedAccount(platform::Database& db);
 // it. A file that takes no change throws as every change does (the file's
 // trouble, in the usual words).
 void storeAccount(platform::Database& db, const Account& account);
+// Stores an account newly set up in place of the one stored: where it syncs
+// the same book as the same user, the record of what was synced (and the
+// last sync's note) stays; otherwise they go with the old account, and its
+// password with them where the server or user differs.
+void replaceAccount(platform::Database& db, Account account);
 // Notes the time and summary of a sync with the stored account; nothing
 // where there is no account any more (removed meanwhile).
 void storeLastSync(platform::Database& db, const QString& at, const QString& summary);

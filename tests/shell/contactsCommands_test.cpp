@@ -4,6 +4,7 @@
 #include "platform/data/database.h"
 #include "platform/desktop/system.h"
 #include "platform/widgets/dialogs.h"
+#include "commandLineRun.h"
 #include "programfolder.h"
 #include "progressShown.h"
 #include "userInput.h"
@@ -267,21 +268,13 @@ TEST_F(ContactsMenuTest, CouplesWithoutAGenderAreAskedAboutOnceAndMadeAsAnswered
         "Spouse: Mary Smith\nAnniversary: 2005-09-10"));
 }
 
-class CommandLineTest : public ::testing::Test {
+class ContactsCommandTest : public CommandLineTest {
 protected:
-    int run(const QStringList& args) {
-        output.clear();
-        errors.clear();
-        QTextStream out(&output), err(&errors);
-        return shell::runCommandLine(folder.path(), QStringList{"Almanor"} + args, out, err, folder.file("lock"));
-    }
     qint64 people() { return folder.open()->scalar("SELECT COUNT(*) FROM People").toLongLong(); }
-    TempProgramFolder folder;
     QTemporaryDir scratch;
-    QString output, errors;
 };
 
-TEST_F(CommandLineTest, ExitsWithZeroOneOrTwo) {
+TEST_F(ContactsCommandTest, ExitsWithZeroOneOrTwo) {
     EXPECT_EQ(run({"--help"}), shell::kDone);
     EXPECT_TRUE(output.contains("--import <FILE.vcf>")) << output.toStdString();
     EXPECT_TRUE(output.contains("--export <FILE.vcf>"));
@@ -310,7 +303,7 @@ TEST_F(CommandLineTest, ExitsWithZeroOneOrTwo) {
 
 // Imported again, a file whose couples are in the book refuses nothing.
 // Couples whose cards give no gender are left as they are, and it says so.
-TEST_F(CommandLineTest, AReImportExitsWithZeroAndCouplesWithoutAGenderAreLeftAsTheyAre) {
+TEST_F(ContactsCommandTest, AReImportExitsWithZeroAndCouplesWithoutAGenderAreLeftAsTheyAre) {
     EXPECT_EQ(run({"--import", cards("kde30.vcf")}), shell::kDone) << errors.toStdString();
     EXPECT_EQ(run({"--import", cards("kde30.vcf")}), shell::kDone) << errors.toStdString();
     EXPECT_TRUE(output.contains("2 cards already in the book\n0 couples made\n1 couple already in the book"))
@@ -321,7 +314,7 @@ TEST_F(CommandLineTest, AReImportExitsWithZeroAndCouplesWithoutAGenderAreLeftAsT
         << output.toStdString();
 }
 
-TEST_F(CommandLineTest, IsRefusedWhileKinfolioRunsAndChangesNothing) {
+TEST_F(ContactsCommandTest, IsRefusedWhileKinfolioRunsAndChangesNothing) {
     platform::InstanceLock running;
     ASSERT_TRUE(running.acquire(folder.file("lock")));
     const QByteArray before = folder.databaseBytes();
@@ -332,14 +325,14 @@ TEST_F(CommandLineTest, IsRefusedWhileKinfolioRunsAndChangesNothing) {
     EXPECT_EQ(folder.databaseBytes(), before);
 }
 
-TEST_F(CommandLineTest, ImportRefusedOnAFileThatTakesNoChangeUsesTheSameWords) {
+TEST_F(ContactsCommandTest, ImportRefusedOnAFileThatTakesNoChangeUsesTheSameWords) {
     UnwritableDatabase unwritable(folder.database(), Unwritable::File);
     EXPECT_EQ(run({"--import", cards("kde30.vcf")}), shell::kRefused);
     EXPECT_EQ(errors, notSavedMessage(folder.database()) + "\n");
 }
 
 // A People page that no longer reads as SQLite wrote it, among many.
-class DamagedCommandLineTest : public CommandLineTest {
+class DamagedCommandLineTest : public ContactsCommandTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.damageALeafOfManyPeople());
@@ -364,7 +357,7 @@ TEST_F(DamagedCommandLineTest, AnImportRefusedByTheFileSaysSoInTheWordsOfEveryCh
     EXPECT_EQ(folder.databaseBytes(), damaged);
 }
 
-TEST_F(CommandLineTest, AnImportOntoAFullDiskSaysSoInTheWordsOfEveryChange) {
+TEST_F(ContactsCommandTest, AnImportOntoAFullDiskSaysSoInTheWordsOfEveryChange) {
     const QString file = manyCards(scratch.filePath("many.vcf"), 3000, "NOTE:" + QString(200, QChar('n')));
     const QByteArray before = folder.databaseBytes();
     for (const qint64 room : {qint64(100), qint64(0)}) {  // part of a page, or none, left

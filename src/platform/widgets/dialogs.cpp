@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -145,10 +146,13 @@ Answer msgBox(const QString& text, Buttons buttons, const QString& title, Layer 
     }
 }
 
-std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+namespace {
+
+std::optional<QString> textBox(const char* kind, const QString& prompt, const QString& title,
+                               const QString& defaultText, QLineEdit::EchoMode echo) {
     const QString t = title.isEmpty() ? state().defaultTitle : title;
     if (state().testMode) {
-        state().shown << test::Shown{"input", t, prompt, Buttons::OKCancel};
+        state().shown << test::Shown{kind, t, prompt, Buttons::OKCancel};
         if (state().texts.empty()) return std::nullopt;
         auto a = state().texts.front();
         state().texts.pop_front();
@@ -158,9 +162,20 @@ std::optional<QString> inputBox(const QString& prompt, const QString& title, con
     dlg.setFont(systemFont());
     dlg.setWindowTitle(t);
     dlg.setLabelText(prompt);
+    dlg.setTextEchoMode(echo);
     dlg.setTextValue(defaultText);
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     return dlg.textValue();
+}
+
+}  // namespace
+
+std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+    return textBox("input", prompt, title, defaultText, QLineEdit::Normal);
+}
+
+std::optional<QString> passwordBox(const QString& prompt, const QString& title) {
+    return textBox("password", prompt, title, QString(), QLineEdit::Password);
 }
 
 std::optional<QList<int>> chooseEach(const ChoiceList& d) {

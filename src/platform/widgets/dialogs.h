@@ -40,6 +40,10 @@ Answer msgBox(const QString& text, Buttons buttons = Buttons::OK, const QString&
 std::optional<QString> inputBox(const QString& prompt, const QString& title = QString(),
                                 const QString& defaultText = QString());
 
+// The same for a password: what is typed is not shown. Tests answer it as
+// an input box (answerText); what it shows them is of the kind "password".
+std::optional<QString> passwordBox(const QString& prompt, const QString& title = QString());
+
 // A small modal dialog listing rows, each with its own choices: one is
 // picked for each (the first, until the user picks another).
 struct ChoiceRow {
@@ -83,7 +87,7 @@ bool printerDialog(QPrinter* printer, const QString& title = QString());
 // Test mode.
 namespace test {
 struct Shown {
-    QString kind;  // "msgbox", "input", "save", "open", "printer", "choices"
+    QString kind;  // "msgbox", "input", "password", "save", "open", "printer", "choices"
     QString title;
     QString text;       // message boxes: the text as the box shows it; the printer dialog: the file it proposes;
                         // choice lists: the prompt, then each row and its choices ("row: a | b"), a line each

@@ -1,0 +1,267 @@
+#include "sync/dlgSync.h"
+
+#include "platform/data/database.h"
+#include "platform/data/job.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/guard.h"
+#include "platform/widgets/twips.h"
+#include "shared/program.h"
+#include "sync/autoSync.h"
+#include "sync/syncAccount.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QPushButton>
+
+using platform::Label;
+using platform::moveTwips;
+
+namespace {
+
+Label* caption(platform::Window& w, QWidget* parent, const char* name, const QString& text, int top) {
+    auto* label = new Label(parent);
+    w.addControl(label, QString::fromLatin1(name));
+    label->setText(text);
+    moveTwips(label, 240, top + 40, 1800, 285);
+    return label;
+}
+
+// What the user is told of the last sync.
+QString lastSyncText(const cardSync::Account& account) {
+    if (account.lastSyncAt.isEmpty()) return QStringLiteral("Not synced yet.");
+    const QDateTime at = QDateTime::fromString(account.lastSyncAt, Qt::ISODate);
+    return QStringLiteral("Last sync: %1\n%2")
+        .arg(QLocale().toString(at, QLocale::ShortFormat), account.lastSummary);
+}
+
+}  // namespace
+
+DlgSync::DlgSync() : Form(FormName, Kind::Dialog, 7200, 5400) {
+    setWindowTitle(QStringLiteral("Sync with a server"));
+
+    Label* lblAddress = caption(*this, this, "lblAddress", QStringLiteral("Server &address:"), 240);
+    txtAddress = make<QLineEdit>("txtAddress", this);
+    lblAddress->setBuddy(txtAddress);
+    txtAddress->setPlaceholderText(QStringLiteral("https://cloud.example.com/"));
+    moveTwips(txtAddress, 2160, 240, 4800, 315);
+
+    Label* lblUser = caption(*this, this, "lblUser", QStringLiteral("&User name:"), 660);
+    txtUser = make<QLineEdit>("txtUser", this);
+    lblUser->setBuddy(txtUser);
+    moveTwips(txtUser, 2160, 660, 4800, 315);
+
+    Label* lblPassword = caption(*this, this, "lblPassword", QStringLiteral("&Password:"), 1080);
+    txtPassword = make<QLineEdit>("txtPassword", this);
+    lblPassword->setBuddy(txtPassword);
+    txtPassword->setEchoMode(QLineEdit::Password);
+    moveTwips(txtPassword, 2160, 1080, 4800, 315);
+
+    lblAddressBook = caption(*this, this, "lblAddressBook", QStringLiteral("Address &book:"), 1500);
+    cboAddressBook = make<QComboBox>("cboAddressBook", this);
+    moveTwips(cboAddressBook, 2160, 1500, 4800, 315);
+    lblAddressBook->setBuddy(cboAddressBook);
+    lblAddressBook->hide();
+    cboAddressBook->hide();
+
+    cmdSyncNow = make<QPushButton>("cmdSyncNow", this);
+    cmdSyncNow->setText(QStringLiteral("&Sync now"));
+    moveTwips(cmdSyncNow, 2160, 1980, 1560, 375);
+
+    lblStatus = make<Label>("lblStatus", this);
+    lblStatus->setWordWrap(true);
+    lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    moveTwips(lblStatus, 240, 2520, 6720, 1080);
+
+    lblLastSync = make<Label>("lblLastSync", this);
+    lblLastSync->setWordWrap(true);
+    lblLastSync->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    moveTwips(lblLastSync, 240, 3660, 6720, 960);
+
+    cmdRemove = make<QPushButton>("cmdRemove", this);
+    cmdRemove->setText(QStringLiteral("&Remove account"));
+    moveTwips(cmdRemove, 240, 4800, 1920, 375);
+
+    cmdClose = make<QPushButton>("cmdClose", this);
+    cmdClose->setText(QStringLiteral("&Close"));
+    moveTwips(cmdClose, 5640, 4800, 1320, 375);
+
+    platform::on(cmdSyncNow, &QPushButton::clicked, this, [this] { syncNow(); });
+    platform::on(cmdRemove, &QPushButton::clicked, this, [this] { removeAccount(); });
+    platform::on(cmdClose, &QPushButton::clicked, this, [this] { platform::forms::unload(this); });
+    setDefaultAction([this] { syncNow(); });
+
+    connect(&cardSync::AutoSync::instance(), &cardSync::AutoSync::syncStarted, this, [this] {
+        showStatus(QStringLiteral("Syncing…"));
+    });
+    connect(&cardSync::AutoSync::instance(), &cardSync::AutoSync::syncFinished, this,
+            [this](const cardSync::Summary& summary) {
+                showStatus(cardSync::failureOf(summary));
+                showAccount();
+            });
+}
+
+DlgSync::~DlgSync() = default;
+
+void DlgSync::Load() { showAccount(); }
+
+void DlgSync::Unload() { m_finding.reset(); }
+
+void DlgSync::showStatus(const QString& text) { lblStatus->setText(text); }
+
+void DlgSync::showAccount() {
+    std::optional<cardSync::Account> account;
+    platform::passOver([&] {
+        platform::Database db(shared::databasePath());
+        account = cardSync::storedAccount(db);
+    });
+    cmdRemove->setEnabled(account.has_value());
+    if (!account) {
+        lblLastSync->setText(QStringLiteral("No account is set up."));
+        return;
+    }
+    if (txtAddress->text().isEmpty()) txtAddress->setText(account->address);
+    if (txtUser->text().isEmpty()) txtUser->setText(account->user);
+    txtPassword->setPlaceholderText(QStringLiteral("(kept)"));
+    lblLastSync->setText(QStringLiteral("Address book: %1\n").arg(account->bookName) + lastSyncText(*account));
+}
+
+void DlgSync::syncNow() {
+    if (m_finding && !m_finding->finished()) return;
+    cardSync::Account account;
+    account.address = txtAddress->text().trimmed();
+    account.user = txtUser->text().trimmed();
+    if (account.address.isEmpty() || account.user.isEmpty()) {
+        showStatus(QStringLiteral("Type the server's address and your user name."));
+        return;
+    }
+    std::optional<cardSync::Account> stored;
+    platform::passOver([&] {
+        platform::Database db(shared::databasePath());
+        stored = cardSync::storedAccount(db);
+    });
+    const bool same = stored && stored->address == account.address && stored->user == account.user;
+    const QString chosen = cboAddressBook->isVisible() ? cboAddressBook->currentText() : QString();
+    if (same && txtPassword->text().isEmpty() && (chosen.isEmpty() || chosen == stored->bookName)) {
+        cardSync::AutoSync::instance().syncNow();
+        return;
+    }
+    if (same) account.pinnedCertificate = stored->pinnedCertificate;
+    findBook(account, txtPassword->text(), chosen);
+}
+
+void DlgSync::findBook(cardSync::Account account, const QString& typed, const QString& bookName) {
+    showStatus(QStringLiteral("Looking for the address book at %1…")
+                   .arg(cardSync::serverAddress(account.address).authority()));
+    cmdSyncNow->setEnabled(false);
+    struct Found {
+        cardSync::Setup setup;
+        QString password;
+        bool noPassword = false;
+    };
+    auto result = std::make_shared<Found>();
+    m_finding = std::make_unique<platform::Job>(
+        "syncSetup",
+        [result, account, typed, bookName](platform::JobRun& run) {
+            std::atomic_bool stop{false};
+            const std::stop_callback stopping(run.stopToken(), [&stop] { stop = true; });
+            result->password = typed.isEmpty() ? cardSync::passwordFor(account).value_or(QString()) : typed;
+            if (result->password.isEmpty()) {
+                result->noPassword = true;
+                return;
+            }
+            result->setup = cardSync::findAddressBook(account, result->password, bookName, &stop);
+        },
+        this, [this, result] {
+            cmdSyncNow->setEnabled(true);
+            if (result->noPassword) {
+                showStatus(QStringLiteral("Type the password."));
+                return;
+            }
+            found(result->setup, result->password);
+        });
+}
+
+void DlgSync::found(const cardSync::Setup& setup, const QString& password) {
+    using Outcome = cardSync::Setup::Outcome;
+    if (setup.outcome == Outcome::Failed) {
+        const platform::dav::Trouble& trouble = setup.trouble;
+        if (trouble.failure == platform::dav::Failure::CertificateRefused && !trouble.certificateFingerprint.isEmpty()) {
+            const QString question =
+                QStringLiteral("%1\n\nThe certificate's SHA-256 fingerprint is\n%2\n\nTrust this certificate for this "
+                               "account? Do so only where you know it is your server's.")
+                    .arg(trouble.sentence(), QString::fromLatin1(trouble.certificateFingerprint));
+            if (platform::dialogs::msgBox(question, platform::dialogs::Buttons::YesNo, windowTitle()) ==
+                platform::dialogs::Answer::Yes) {
+                cardSync::Account trusting = setup.account;
+                trusting.pinnedCertificate = trouble.certificateFingerprint;
+                findBook(trusting, password, cboAddressBook->isVisible() ? cboAddressBook->currentText() : QString());
+                return;
+            }
+        }
+        showStatus(trouble.sentence());
+        return;
+    }
+    if (setup.outcome != Outcome::Found) {
+        m_books = setup.books;
+        cboAddressBook->clear();
+        cboAddressBook->addItems(setup.bookNames());
+        lblAddressBook->show();
+        cboAddressBook->show();
+        cboAddressBook->setFocus();
+        showStatus(cardSync::setupTrouble(setup));
+        return;
+    }
+    // Stored before the password is kept: a file that takes no change
+    // leaves nothing behind in the keyring.
+    bool stored = false;
+    try {
+        const platform::ChangeUnderWay change;
+        platform::Database db(shared::databasePath());
+        cardSync::replaceAccount(db, setup.account);
+        stored = true;
+    } catch (const platform::DbError&) {
+        platform::showFailure();
+    }
+    if (!stored) return;
+    const bool kept = cardSync::keepPassword(setup.account, password);
+    txtPassword->clear();
+    showStatus(kept ? QString() : cardSync::noKeyringSentence());
+    showAccount();
+    cardSync::AutoSync::instance().accountChanged();
+    cardSync::AutoSync::instance().syncNow();
+}
+
+void DlgSync::removeAccount() {
+    if (cardSync::AutoSync::instance().running()) {
+        showStatus(QStringLiteral("A sync is under way: remove the account once it has ended."));
+        return;
+    }
+    std::optional<cardSync::Account> account;
+    try {
+        const platform::ChangeUnderWay change;
+        platform::Database db(shared::databasePath());
+        account = cardSync::storedAccount(db);
+        if (!account) return;
+        if (platform::dialogs::msgBox(
+                QStringLiteral("Remove the account of %1 at %2? Nobody is changed, here or on the server.")
+                    .arg(account->user, cardSync::serverAddress(account->address).authority()),
+                platform::dialogs::Buttons::YesNo, windowTitle()) != platform::dialogs::Answer::Yes)
+            return;
+        cardSync::forgetAccount(db);
+    } catch (const platform::DbError&) {
+        platform::showFailure();
+        return;
+    }
+    cardSync::dropPassword(*account);
+    txtAddress->clear();
+    txtUser->clear();
+    txtPassword->clear();
+    txtPassword->setPlaceholderText(QString());
+    cboAddressBook->hide();
+    lblAddressBook->hide();
+    showStatus(QStringLiteral("The account was removed."));
+    showAccount();
+    cardSync::AutoSync::instance().accountChanged();
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Database > Sync with a server…: the one sync account of the book (the
+// server's address, the user name and password, the address book where the
+// server has several), "Sync now", the time of the last sync and what it
+// did, and "Remove account". Finding the address book runs as a job beside
+// the window; the sync itself is the automatic sync's (autoSync.h).
+
+#include "platform/widgets/form.h"
+#include "sync/accountSetup.h"
+
+#include <memory>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace platform {
+class Job;
+class Label;
+}  // namespace platform
+
+class DlgSync : public platform::Form {
+    Q_OBJECT
+public:
+    static constexpr const char* FormName = "dlgSync";
+
+    DlgSync();
+    ~DlgSync() override;
+    void Load() override;
+    void Unload() override;
+
+private:
+    void syncNow();
+    void findBook(cardSync::Account account, const QString& password, const QString& bookName);
+    void found(const cardSync::Setup& setup, const QString& password);
+    void removeAccount();
+    void showAccount();
+    void showStatus(const QString& text);
+
+    QLineEdit* txtAddress;
+    QLineEdit* txtUser;
+    QLineEdit* txtPassword;
+    QComboBox* cboAddressBook;
+    platform::Label* lblAddressBook;
+    QPushButton* cmdSyncNow;
+    QPushButton* cmdRemove;
+    QPushButton* cmdClose;
+    platform::Label* lblLastSync;
+    platform::Label* lblStatus;
+    std::unique_ptr<platform::Job> m_finding;
+    std::vector<platform::dav::AddressBook> m_books;
+};
+
+inline DlgSync& dlgSync() { return platform::forms::instance<DlgSync>(); }
