@@ -217,8 +217,9 @@ bool Run::listServer(bool first) {
     m_recordedBook = book && !m_otherBook ? *book : RecordedBook{m_book.url.toString(), {}, false};
     if (made && !m_otherBook) m_record = recordedCards(m_db);
     for (const RecordedCard& c : std::as_const(m_record)) m_recordOf.insert(c.peopleId, c.href);
-    if (first && m_recordedBook.token.isEmpty() && !m_recordedBook.syncCollection) {
-        // Learn once whether the server answers sync-collection.
+    if (first && !(book && !m_otherBook)) {
+        // Learn once, at the first sync with the book, whether the server
+        // answers sync-collection.
         const auto books = m_client.discover();
         if (failed(books.trouble)) return false;
         for (const auto& b : books.value)

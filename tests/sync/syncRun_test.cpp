@@ -325,3 +325,29 @@ TEST_F(SyncTest, NothingChangedAtFiveThousandCardsTakesAHandfulOfRequests) {
     EXPECT_EQ(counts(quiet), "here +0 ~0 -0, there +0 ~0 -0, conflicts 0");
     EXPECT_LE(quiet.requests, 5);
 }
+
+// Another program writing the book: the sync waits as every change waits,
+// then gives up in the usual words with nothing half done; the next sync
+// does the work.
+TEST_F(SyncTest, AnotherProgramsLockRefusesTheSyncWithNothingHalfDone) {
+    folder.addPerson("Ann", "Lee");
+    putOnServer("cy.vcf", card("cy-1", "Cy", "Doe"));
+    const int wait = platform::lockWaitMs();
+    platform::setLockWaitMs(200);
+    {
+        auto other = folder.open();
+        other->begin();
+        other->exec("UPDATE People SET City = 'Oslo'");
+        const Summary s = sync();
+        EXPECT_TRUE(s.refusedSomething);
+        EXPECT_EQ(s.failure, platform::fileSentence(folder.database(), platform::FileTrouble::InUse));
+        other->rollback();
+    }
+    platform::setLockWaitMs(wait);
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee"}));
+    EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM sqlite_master WHERE name = 'SyncedCards'").toInt(), 0);
+    EXPECT_EQ(namesThere(), QStringList({"Cy Doe"}));
+    EXPECT_FALSE(sync().refusedSomething);
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Cy Doe"}));
+    EXPECT_EQ(namesThere(), namesHere());
+}
