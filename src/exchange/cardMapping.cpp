@@ -5,15 +5,19 @@
 #include "platform/data/database.h"
 #include "platform/data/nameOrder.h"
 #include "platform/exchange/vcard.h"
+#include "shared/dateChecks.h"
+#include "shared/personPhotos.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QImageReader>
 #include <QIODevice>
+#include <QMutex>
 #include <QSet>
+#include <sys/stat.h>
 
 namespace exchange {
 
@@ -51,8 +55,7 @@ QByteArray keptBitmap(const QByteArray& image) {
     QBuffer in;
     in.setData(image);
     in.open(QIODevice::ReadOnly);
-    QImageReader reader(&in);
-    const QImage picture = keptPicture(reader.read());
+    const QImage picture = keptPicture(personPhotos::readPicture(&in));
     if (picture.isNull()) return {};
     QByteArray bitmap;
     QBuffer out(&bitmap);
@@ -94,9 +97,7 @@ struct DateText {
     QString month, day, year;
 };
 DateText partsOfIso(const QString& iso) {
-    static const QStringList months = {"January", "February", "March",     "April",   "May",      "June",
-                                       "July",    "August",   "September", "October", "November", "December"};
-    const auto monthName = [&](const QString& m) { return months.value(m.toInt() - 1); };
+    const auto monthName = [](const QString& m) { return dateChecks::MonthName(m.toInt()); };
     const auto dayText = [](const QString& d) { return QString::number(d.toInt()); };
     if (iso.size() == 10 && iso[4] == QLatin1Char('-')) return {monthName(iso.mid(5, 2)), dayText(iso.mid(8, 2)), iso.left(4)};
     if (iso.size() == 7 && iso.startsWith(QLatin1String("--"))) return {monthName(iso.mid(2, 2)), dayText(iso.mid(5, 2)), {}};
@@ -170,6 +171,8 @@ MappedPerson MappedPerson::deserialize(const QByteArray& bytes) {
     return p;
 }
 
+QByteArray photoBitmapOf(const QByteArray& image) { return keptBitmap(image); }
+
 CardReading readCard(const QByteArray& cardText) {
     Reading r = read(cardText);
     CardReading reading;
@@ -187,31 +190,82 @@ CardReading readCard(const QByteArray& cardText) {
     return reading;
 }
 
+namespace {
+
+// The content hash of a photo file, kept for the file as it is on the disk
+// (its inode, size and times to the nanosecond): a file replaced or written
+// again, by this program or another, is hashed again; one left alone is
+// read once a run.
+QByteArray photoFileHash(const QString& path) {
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) return {};
+    const QByteArray key = QByteArray::number(qulonglong(info.st_ino)) + ' ' + QByteArray::number(qlonglong(info.st_size)) +
+                           ' ' + QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.' +
+                           QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + ' ' +
+                           QByteArray::number(qlonglong(info.st_ctim.tv_sec)) + '.' +
+                           QByteArray::number(qlonglong(info.st_ctim.tv_nsec));
+    static QMutex mutex;
+    static QHash<QString, std::pair<QByteArray, QByteArray>> known;  // path -> (key, hash)
+    {
+        QMutexLocker lock(&mutex);
+        const auto found = known.constFind(path);
+        if (found != known.cend() && found->first == key) return found->second;
+    }
+    QFile photo(path);
+    if (!photo.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&photo)) return {};
+    const QByteArray result = hash.result().toHex();
+    QMutexLocker lock(&mutex);
+    known.insert(path, {key, result});
+    return result;
+}
+
+// People's rows with their couples, all of them or one.
+QHash<qint64, MappedPerson> mappedRows(platform::Database& db, const QString& programFolder, const qint64* only) {
+    QString columns;
+    for (const QString& c : mappedColumns()) columns += QStringLiteral("p.") + c + QStringLiteral(", ");
+    const QString sql =
+        QStringLiteral("SELECT p.PeopleID, %1p.AnnMonth, p.AnnDate, p.AnnYear, s.FirstName, s.LastName, s.PeopleID "
+                       "FROM People AS p LEFT JOIN Ann AS a ON a.Spouse1ID = p.PeopleID OR a.Spouse2ID = p.PeopleID "
+                       "LEFT JOIN People AS s ON s.PeopleID = "
+                       "CASE WHEN a.Spouse1ID = p.PeopleID THEN a.Spouse2ID ELSE a.Spouse1ID END%2")
+            .arg(columns, only ? QStringLiteral(" WHERE p.PeopleID = ?") : QString());
+    QHash<qint64, MappedPerson> people;
+    const QString pictures = programFolder + QStringLiteral("/PeoplePics/");
+    QSet<QString> photoFiles;
+    if (!only) {
+        const QStringList files = QDir(pictures).entryList({QStringLiteral("*.bmp")}, QDir::Files);
+        photoFiles = QSet<QString>(files.begin(), files.end());
+    }
+    platform::Statement row(db, sql, only ? QVariantList{*only} : QVariantList{});
+    const qsizetype n = mappedColumns().size();
+    const auto text = [&](qsizetype column) { return QString::fromUtf8(row.text(int(column))); };
+    while (row.step()) {
+        const qint64 id = row.integer(0);
+        MappedPerson& p = people[id];
+        for (qsizetype i = 0; i < n; ++i) p.fields.insert(mappedColumns()[i], text(i + 1));
+        // The couple as the export writes it: the spouse's full name, the
+        // wedding date the person's row keeps.
+        if (!row.value(int(n) + 6).isNull()) {
+            p.spouseName = fullName(text(n + 4), text(n + 5));
+            p.anniversary = isoDate(text(n + 1), text(n + 2), text(n + 3));
+        }
+        const QString photo = QStringLiteral("%1.bmp").arg(id);
+        if (only || photoFiles.contains(photo)) p.photoHash = photoFileHash(pictures + photo);
+    }
+    return people;
+}
+
+}  // namespace
+
 MappedPerson mappedFromRow(platform::Database& db, qint64 peopleId, const QString& programFolder) {
-    MappedPerson p;
-    const QList<QVariantList> rows = db.rows(
-        QStringLiteral("SELECT %1, AnnMonth, AnnDate, AnnYear FROM People WHERE PeopleID = ?").arg(mappedColumns().join(QStringLiteral(", "))),
-        {peopleId});
-    if (rows.isEmpty()) return p;
-    const QVariantList& row = rows.first();
-    for (qsizetype i = 0; i < mappedColumns().size(); ++i) p.fields.insert(mappedColumns()[i], row.value(i).toString());
-    const qsizetype ann = mappedColumns().size();
-    // The couple as the export writes it: the spouse's full name, the
-    // wedding date the person's row keeps.
-    const QList<QVariantList> spouse =
-        db.rows("SELECT FirstName, LastName FROM Ann JOIN People ON PeopleID = "
-                "CASE WHEN Spouse1ID = ? THEN Spouse2ID ELSE Spouse1ID END WHERE Spouse1ID = ? OR Spouse2ID = ?",
-                {peopleId, peopleId, peopleId});
-    if (!spouse.isEmpty()) {
-        p.spouseName = fullName(spouse.first().value(0).toString(), spouse.first().value(1).toString());
-        p.anniversary = isoDate(row.value(ann).toString(), row.value(ann + 1).toString(), row.value(ann + 2).toString());
-    }
-    QFile photo(programFolder + QStringLiteral("/PeoplePics/%1.bmp").arg(peopleId));
-    if (photo.open(QIODevice::ReadOnly)) {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (hash.addData(&photo) && photo.size() > 0) p.photoHash = hash.result().toHex();
-    }
-    return p;
+    return mappedRows(db, programFolder, &peopleId).value(peopleId);
+}
+
+QHash<qint64, MappedPerson> mappedFromRows(platform::Database& db, const QString& programFolder) {
+    return mappedRows(db, programFolder, nullptr);
 }
 
 QString matchKey(const MappedPerson& person) {
@@ -356,11 +410,14 @@ public:
         for (const VCardProperty& p : card.properties) stops.append(p.line - 1);
         for (const auto& s : card.skipped) stops.append(s.line - 1);
         int endLine = int(m_lines.size());
-        for (int i = int(m_lines.size()) - 1; i >= 0; --i)
-            if (m_lines[i].trimmed().toUpper() == "END:VCARD") {
+        for (int i = 0; i < m_lines.size(); ++i) {
+            QByteArray l = m_lines[i];
+            while (l.endsWith('\n') || l.endsWith('\r')) l.chop(1);
+            if (l.toUpper() == "END:VCARD") {
                 endLine = i;
                 break;
             }
+        }
         m_end = endLine;
         stops.append(endLine);
         std::sort(stops.begin(), stops.end());
@@ -473,9 +530,12 @@ bool addressEmpty(const MappedPerson& p) {
     return true;
 }
 
-QByteArray photoLine(const QByteArray& head, const QByteArray& jpeg, const QByteArray& keptHash, bool version4) {
+// A photo in 3.0's binary form, in a 4.0 card too: a server that parses
+// cards through python-vobject (Radicale) cuts 4.0's data: URI at its comma
+// and keeps nothing of the picture, while the binary form goes through it,
+// and every reader here takes it in either version.
+QByteArray photoLine(const QByteArray& head, const QByteArray& jpeg, const QByteArray& keptHash) {
     const QByteArray mark = QByteArray(kPhotoMark) + '=' + keptHash + '-' + contentHash(jpeg);
-    if (version4) return line(head + ';' + mark, "data:image/jpeg;base64," + jpeg.toBase64());
     return line(head + ";ENCODING=b;TYPE=JPEG;" + mark, jpeg.toBase64());
 }
 
@@ -496,7 +556,7 @@ QByteArray anniversaryLine(const QByteArray& head, const MappedPerson& now, bool
 }
 
 // The lines of a group where the card had none, in the forms the export
-// writes (a 4.0 card: 4.0's own forms).
+// writes (a 4.0 card: 4.0's own forms, but for the photo).
 QByteArray newLines(Owned o, const MappedPerson& now, const QByteArray& photoJpeg, bool version4) {
     const auto text = [&](const char* head, const char* column) {
         const QString value = field(now, column);
@@ -521,7 +581,7 @@ QByteArray newLines(Owned o, const MappedPerson& now, const QByteArray& photoJpe
         return version4 ? line("GENDER", one) : line("GENDER", one) + line("X-GENDER", g.toUtf8());
     }
     case Owned::Notes: return text("NOTE", "Notes");
-    case Owned::Photo: return photoJpeg.isEmpty() ? QByteArray() : photoLine("PHOTO", photoJpeg, now.photoHash, version4);
+    case Owned::Photo: return photoJpeg.isEmpty() ? QByteArray() : photoLine("PHOTO", photoJpeg, now.photoHash);
     case Owned::Anniversary:
         if (now.anniversary.isEmpty() || now.spouseName.isEmpty()) return {};
         return version4 ? anniversaryLine("ANNIVERSARY", now, true)
@@ -569,10 +629,9 @@ QByteArray rewritten(Owned o, const VCard& card, int i, bool firstOfGroup, const
     case Owned::Photo:
         return photoJpeg.isEmpty() ? QByteArray()
                                    : photoLine(headWithout(bare, {"TYPE", "VALUE", "MEDIATYPE", kPhotoMark}), photoJpeg,
-                                               now.photoHash, version4);
+                                               now.photoHash);
     case Owned::Anniversary:
-        if (now.anniversary.isEmpty() || now.spouseName.isEmpty() || p.name == QLatin1String("X-ANDROID-CUSTOM") ||
-            p.name == QLatin1String("X-ABDATE"))
+        if (now.anniversary.isEmpty() || now.spouseName.isEmpty() || p.name == QLatin1String("X-ANDROID-CUSTOM"))
             return {};
         return anniversaryLine(headWithout(bare, {"X-APPLE-OMIT-YEAR", "VALUE"}), now,
                                version4 && p.name == QLatin1String("ANNIVERSARY"));
@@ -626,12 +685,15 @@ QByteArray cardToSend(const MappedPerson& now, const QByteArray& photoJpeg, cons
             if (!fresh.isEmpty()) replaced.insert(from.first(), fresh);
         }
     }
-    // A label of a group whose property went goes with it.
+    // A label of a group whose property went (or was written anew outside
+    // it) goes with it.
     QSet<QString> gone, kept;
     for (int i = 0; i < last.card.properties.size(); ++i) {
         const VCardProperty& p = last.card.properties[i];
         if (p.group.isEmpty() || p.name == QLatin1String("X-ABLABEL")) continue;
-        (replaced.contains(i) && replaced.value(i).isEmpty() ? gone : kept).insert(p.group.toLower());
+        const bool stays = !replaced.contains(i) ||
+                           replaced.value(i).toLower().startsWith(p.group.toLower().toUtf8() + '.');
+        (stays ? kept : gone).insert(p.group.toLower());
     }
     for (int i = 0; i < last.card.properties.size(); ++i) {
         const VCardProperty& p = last.card.properties[i];
@@ -685,6 +747,11 @@ void take(MappedPerson& into, const MappedPerson& from, const MergeField& f) {
 
 constexpr const char* kHad = "Kinfolio had: ";
 
+bool sameName(const QString& a, const QString& b) {
+    static const platform::NameCollator collator;
+    return collator.compare(a.trimmed(), b.trimmed()) == 0;
+}
+
 // Notes after a merge: the server's, then the lines of Kinfolio's it lacks,
 // each once; `added` gets the lines added.
 QString mergedNotes(const QString& there, const QString& here, const QStringList& more, QStringList& added) {
@@ -722,8 +789,8 @@ Merged merged(const MappedPerson* base, const MappedPerson& here, const MappedPe
         } else if (t.isEmpty()) {
             take(m.value, here, f);  // the first sync fills what the server lacks
             continue;
-        } else if (h.isEmpty()) {
-            continue;
+        } else if (h.isEmpty() || (f.label.endsWith(QLatin1String("name")) && sameName(h, t))) {
+            continue;  // (names the first sync matched by: as the columns compare them)
         }
         m.conflictFields += f.columns;
         if (!h.isEmpty()) lost.append(QLatin1String(kHad) + f.label + QStringLiteral(": ") + h);
@@ -775,5 +842,18 @@ Merged mergeThreeWay(const MappedPerson& base, const MappedPerson& here, const M
 }
 
 Merged mergeFirst(const MappedPerson& here, const MappedPerson& there) { return merged(nullptr, here, there); }
+
+MappedPerson thereAgainstBase(const MappedPerson& there, const MappedPerson& lastThere, const MappedPerson& base) {
+    MappedPerson weighed = there;
+    for (const MergeField& f : mergeFields())
+        if (valueOf(there, f) == valueOf(lastThere, f)) take(weighed, base, f);
+    if (field(there, "Notes") == field(lastThere, "Notes")) weighed.fields[QStringLiteral("Notes")] = field(base, "Notes");
+    if (there.photoHash == lastThere.photoHash) weighed.photoHash = base.photoHash;
+    if (there.spouseName == lastThere.spouseName && there.anniversary == lastThere.anniversary) {
+        weighed.spouseName = base.spouseName;
+        weighed.anniversary = base.anniversary;
+    }
+    return weighed;
+}
 
 }  // namespace exchange

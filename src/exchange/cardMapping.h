@@ -6,6 +6,7 @@
 // field by field. Plain functions: no network, no writes to the database.
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -23,8 +24,14 @@ struct MappedPerson {
     // People column name -> value ("" for empty), only the columns the
     // exchange carries.
     QMap<QString, QString> fields;
-    QByteArray photoHash;  // empty: no photo
-    QString spouseName;    // as the card names the spouse (empty: none)
+    // Empty: no photo. The hash of the photo file as the book keeps it,
+    // the same on both sides: a card's picture is hashed as the bitmap the
+    // book would keep of it, and a picture Kinfolio sent, read back
+    // unchanged, carries the hash of the file it was made from.
+    QByteArray photoHash;
+    // As the card names the spouse (empty: none): a name where any form
+    // gives one, else the card's reference (a UID).
+    QString spouseName;
     QString anniversary;   // ISO date, "--MM-DD" without a year; empty: none
     QByteArray serialize() const;
     // A value serialize() did not make (damaged, or empty) gives an empty person.
@@ -46,26 +53,53 @@ struct CardReading {
 // What the card says, in Kinfolio's fields.
 CardReading readCard(const QByteArray& cardText);
 
-// The same values from a row of People (and its couple), with the content
-// hash of its photo file in the program folder.
+// The photo file the book keeps of a card's picture (CardReading::photo):
+// the bytes to write as the person's photo, whose hash is the card's
+// photoHash (a picture Kinfolio sent, read back on another computer, hashes
+// as this file there). Empty where the bytes hold no picture.
+QByteArray photoBitmapOf(const QByteArray& image);
+
+// The same values from a row of People (and its couple: the spouse's name
+// as the export writes it, the wedding date), with the content hash of its
+// photo file in the program folder (a file replaced by another program is a
+// change). Empty where there is no such row.
 MappedPerson mappedFromRow(platform::Database& db, qint64 peopleId, const QString& programFolder);
+// Every person of the book, by key, in one pass.
+QHash<qint64, MappedPerson> mappedFromRows(platform::Database& db, const QString& programFolder);
 
 // The card to send: every line of lastText that Kinfolio does not own, kept
-// byte for byte, with the owned lines written from `now` (an owned line whose
-// value did not change kept as it was); a new card (lastText empty) is vCard
-// 3.0 with the UID given, the photo as PHOTO;ENCODING=b;TYPE=JPEG.
+// byte for byte, with the owned lines written from `now` in the card's own
+// version and forms (an owned line whose value did not change kept as it
+// was; a photo in the binary form PHOTO;ENCODING=b;TYPE=JPEG in a 4.0 card
+// too, which a server parsing through python-vobject keeps whole); a new card (lastText empty) is vCard 3.0 with the UID given, the
+// photo as PHOTO;ENCODING=b;TYPE=JPEG. `photoJpeg` is needed only where
+// now's photo differs from lastText's: the picture to send (empty there:
+// the card's photo goes).
 QByteArray cardToSend(const MappedPerson& now, const QByteArray& photoJpeg, const QByteArray& lastText,
                       const QString& uid);
 
 struct Merged {
-    MappedPerson value;
-    QStringList notesLines;      // the labelled lines the merge added to Notes
-    QStringList conflictFields;  // the columns changed on both sides to different values
+    MappedPerson value;          // Notes included: the lines below are in it
+    QStringList notesLines;      // the lines the merge added to Notes
+    // What both sides held differently: People columns, and "Spouse",
+    // "Anniversary", "Photo" and "Notes".
+    QStringList conflictFields;
 };
 // Field by field against base (what the last sync left): a field changed on
 // one side takes that change; changed on both sides to different values, the
-// server's value wins and Kinfolio's goes into Notes as a labelled line.
+// server's value wins (what the phone and every other computer on the
+// address book already show) and Kinfolio's goes into Notes as a labelled
+// line ("Kinfolio had: Phone: 555 0100"). Notes changed on both sides: the
+// server's text, then Kinfolio's lines it lacks. A photo changed on both
+// sides: the server's. No line is added twice, so merging a merge's own
+// value again adds nothing.
 Merged mergeThreeWay(const MappedPerson& base, const MappedPerson& here, const MappedPerson& there);
+// The card's values as a merge weighs them against `base` (what the last
+// sync left here): each field the card did not change since the text last
+// synced (`lastThere`, readCard of it) takes base's value, so that what the
+// book keeps in its own way (a picture kept as a bitmap, a couple not made
+// here) is not taken for a change on the server.
+MappedPerson thereAgainstBase(const MappedPerson& there, const MappedPerson& lastThere, const MappedPerson& base);
 // The first sync: no base; where the two differ the server's value goes into
 // the field, Kinfolio's into Notes.
 Merged mergeFirst(const MappedPerson& here, const MappedPerson& there);

@@ -13,7 +13,7 @@ void makeRecordTables(platform::Database& db) {
             "Token BLOB, SyncCollection BOOLEAN NOT NULL DEFAULT 0)");
     db.exec("CREATE TABLE IF NOT EXISTS SyncedCards (Href TEXT PRIMARY KEY, ETag BLOB, Uid TEXT NOT NULL, "
             "PeopleID INTEGER NOT NULL UNIQUE, LastText BLOB, Mapped BLOB, Pending BOOLEAN NOT NULL DEFAULT 0, "
-            "CoupleHeld BOOLEAN NOT NULL DEFAULT 0)");
+            "CoupleHeld BOOLEAN NOT NULL DEFAULT 0, Sending BLOB)");
     db.exec("CREATE TABLE IF NOT EXISTS SyncPhotos (PeopleID INTEGER PRIMARY KEY, Picture BLOB)");
 }
 
@@ -36,10 +36,11 @@ void storeBook(platform::Database& db, const RecordedBook& book) {
 
 QHash<QString, RecordedCard> recordedCards(platform::Database& db) {
     QHash<QString, RecordedCard> cards;
-    platform::Statement s(db, "SELECT Href, ETag, Uid, PeopleID, LastText, Mapped, Pending, CoupleHeld FROM SyncedCards");
+    platform::Statement s(db, "SELECT Href, ETag, Uid, PeopleID, LastText, Mapped, Pending, CoupleHeld, Sending FROM SyncedCards");
     while (s.step()) {
         RecordedCard c{s.value(0).toString(), s.value(1).toByteArray(), s.value(2).toString(), s.integer(3),
-                       s.value(4).toByteArray(), s.value(5).toByteArray(), s.integer(6) != 0, s.integer(7) != 0};
+                       s.value(4).toByteArray(), s.value(5).toByteArray(), s.integer(6) != 0, s.integer(7) != 0,
+                       s.value(8).toByteArray()};
         cards.insert(c.href, c);
     }
     return cards;
@@ -49,9 +50,10 @@ void storeCard(platform::Database& db, const RecordedCard& c) {
     // A person stands for one card: a card stored for the person replaces
     // the one the person had.
     db.exec("DELETE FROM SyncedCards WHERE PeopleID = ? AND Href <> ?", {c.peopleId, c.href});
-    db.exec("INSERT OR REPLACE INTO SyncedCards (Href, ETag, Uid, PeopleID, LastText, Mapped, Pending, CoupleHeld) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-            {c.href, c.etag, c.uid, c.peopleId, c.lastText, c.mapped, c.pending ? 1 : 0, c.coupleHeld ? 1 : 0});
+    db.exec("INSERT OR REPLACE INTO SyncedCards (Href, ETag, Uid, PeopleID, LastText, Mapped, Pending, CoupleHeld, "
+            "Sending) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {c.href, c.etag, c.uid, c.peopleId, c.lastText, c.mapped, c.pending ? 1 : 0, c.coupleHeld ? 1 : 0,
+             c.sending});
 }
 
 void dropCard(platform::Database& db, const QString& href) { db.exec("DELETE FROM SyncedCards WHERE Href = ?", {href}); }

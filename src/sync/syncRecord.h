@@ -35,6 +35,10 @@ struct RecordedCard {
     // The spouse the mapped values name was a couple in the book then; a
     // spouse the book could not make a couple of is kept on the card.
     bool coupleHeld = false;
+    // The values a change of the card is being sent at, recorded before it
+    // is sent: the server's card found at them afterwards is this book's own
+    // change (a sync cut short after its send), not the server's.
+    QByteArray sending;
 };
 
 // Makes the record's tables where the file lacks them. Inside the caller's

@@ -295,11 +295,16 @@ void Run::queueSend(RecordedCard after, const MappedPerson& now, const QByteArra
 }
 
 void Run::planRecorded(RecordedCard card) {
+    const auto fetched = m_fetched.constFind(card.href);
+    const bool readable = fetched != m_fetched.cend() && fetched->reading.unreadable.isEmpty() && fetched->reading.isPerson;
+    // A change sent by a sync cut short before it recorded the answer: the
+    // card at the values sent is this book's own.
+    if (!card.sending.isEmpty() && readable && fetched->reading.mapped == MappedPerson::deserialize(card.sending))
+        card.mapped = card.sending;
+    card.sending.clear();
     const MappedPerson base = MappedPerson::deserialize(card.mapped);
     const bool personThere = m_here.contains(card.peopleId);
     const MappedPerson here = personThere ? hereOf(card) : MappedPerson();
-    const auto fetched = m_fetched.constFind(card.href);
-    const bool readable = fetched != m_fetched.cend() && fetched->reading.unreadable.isEmpty() && fetched->reading.isPerson;
 
     if (card.pending) {
         // A new card whose sending was cut short: the server has it (link it)
@@ -625,6 +630,10 @@ void Run::writeHere() {
             RecordedCard after = c.card;
             queueSend(after, c.sent, c.ifMatch);
         }
+    // Each change is recorded at the values it goes at before it goes.
+    for (const Send& send : std::as_const(m_sends))
+        if (!send.ifMatch.isEmpty())
+            m_db.exec("UPDATE SyncedCards SET Sending = ? WHERE Href = ?", {send.now.serialize(), send.after.href});
     m_recordedBook.url = m_book.url.toString();
     if (!m_token.isEmpty() || !m_recordedBook.syncCollection) m_recordedBook.token = m_token;
     storeBook(m_db, m_recordedBook);

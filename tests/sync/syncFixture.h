@@ -32,7 +32,8 @@ protected:
         return s;
     }
 
-    // Everyone here, "First Last" -> their columns, read through a fresh connection.
+    // Everyone here, "First Last" -> their columns, read through a fresh
+    // connection (namesHere() shows namesakes).
     static QMap<QString, QVariantMap> peopleOf(const TempProgramFolder& f) {
         QMap<QString, QVariantMap> out;
         auto db = f.open();
@@ -41,14 +42,34 @@ protected:
             QVariantMap row;
             for (int i = 0; i < s.columnCount(); ++i) row.insert(s.columnName(i), s.value(i));
             const QString name = row["FirstName"].toString() + " " + row["LastName"].toString();
-            EXPECT_FALSE(out.contains(name)) << "doubled here: " << name.toStdString();
             out.insert(name, row);
         }
         return out;
     }
     QMap<QString, QVariantMap> people() const { return peopleOf(folder); }
 
-    // Every card on the server, by its FN.
+    // Everyone's names here and on the server, sorted, namesakes each time.
+    QStringList namesHere() const { return namesOf(folder); }
+    static QStringList namesOf(const TempProgramFolder& f) {
+        QStringList out;
+        auto db = f.open();
+        for (const QVariantList& row : db->rows("SELECT FirstName || ' ' || LastName FROM People")) out << row[0].toString();
+        out.sort();
+        return out;
+    }
+    QStringList namesThere() const {
+        QStringList out;
+        static const QRegularExpression fn("^FN:(.*?)\\r?$", QRegularExpression::MultilineOption);
+        const QDir dir(server.bookFolder("ann", "contacts"));
+        for (const QString& name : dir.entryList({"*.vcf"}, QDir::Files)) {
+            QFile file(dir.filePath(name));
+            if (file.open(QIODevice::ReadOnly)) out << fn.match(QString::fromUtf8(file.readAll())).captured(1);
+        }
+        out.sort();
+        return out;
+    }
+
+    // Every card on the server, by its FN (namesThere() shows namesakes).
     QMap<QString, QByteArray> cards() const {
         QMap<QString, QByteArray> out;
         static const QRegularExpression fn("^FN[;:][^\\r\\n]*?:?([^:\\r\\n]*)\\r?$", QRegularExpression::MultilineOption);
@@ -58,7 +79,6 @@ protected:
             if (!file.open(QIODevice::ReadOnly)) continue;
             const QByteArray text = file.readAll();
             const QString shown = fn.match(QString::fromUtf8(text)).captured(1).trimmed();
-            EXPECT_FALSE(out.contains(shown)) << "doubled on the server: " << shown.toStdString();
             out.insert(shown, text);
         }
         return out;

@@ -46,16 +46,16 @@ TEST_F(SyncTest, FirstSyncLinksThePeopleBothSidesHoldAndDoublesNobody) {
     ASSERT_FALSE(first.refusedSomething) << first.text().toStdString();
     EXPECT_EQ(first.addedHere, 1) << first.text().toStdString();
     EXPECT_EQ(first.sentNew, 1) << first.text().toStdString();
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Bob Ray", "Cy Doe", "Dot Fox"}));
+    EXPECT_EQ(namesThere(), namesHere());
     const auto here = people();
-    EXPECT_EQ(here.keys(), QStringList({"Ann Lee", "Bob Ray", "Cy Doe", "Dot Fox"}));
     EXPECT_EQ(here["Ann Lee"]["Mobile"].toString(), "555 0101");
     EXPECT_EQ(here["Dot Fox"]["Email"].toString(), "dot@example.org");
-    EXPECT_EQ(cards().keys(), QStringList({"Ann Lee", "Bob Ray", "Cy Doe", "Dot Fox"}));
 
     const Summary again = sync();
     EXPECT_EQ(counts(again), "here +0 ~0 -0, there +0 ~0 -0, conflicts 0") << again.text().toStdString();
-    EXPECT_EQ(people().size(), 4);
-    EXPECT_EQ(cards().size(), 4);
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Bob Ray", "Cy Doe", "Dot Fox"}));
+    EXPECT_EQ(namesThere(), namesHere());
 }
 
 // The phone (vdirsyncer and khard) on one side, and on this side a change
@@ -87,7 +87,7 @@ TEST_F(SyncTest, ChangesAndRemovalsGoBothWays) {
     ASSERT_FALSE(s.refusedSomething) << s.text().toStdString();
     EXPECT_EQ(counts(s), "here +1 ~1 -1, there +0 ~1 -0, conflicts 0") << s.text().toStdString();
     auto here = people();
-    EXPECT_EQ(here.keys(), QStringList({"Ann Lee", "Bob Ray", "Gus Hay"}));
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Bob Ray", "Gus Hay"}));
     EXPECT_EQ(here["Ann Lee"]["Email"].toString(), "ann@example.org");
     EXPECT_EQ(here["Gus Hay"]["Phone"].toString(), "555 0202");
     ASSERT_TRUE(phone.sync()) << phone.output().toStdString();
@@ -196,9 +196,9 @@ TEST_F(SyncTest, AChangeBeatsARemovalOnTheOtherSide) {
 
     const Summary s = sync();
     EXPECT_FALSE(s.refusedSomething) << s.text().toStdString();
-    EXPECT_EQ(people().keys(), QStringList({"Ann Lee", "Bob Ray"}));
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Bob Ray"}));
     EXPECT_EQ(people()["Ann Lee"]["Email"].toString(), "ann@example.org");
-    EXPECT_EQ(cards().keys(), QStringList({"Ann Lee", "Bob Ray"}));
+    EXPECT_EQ(namesThere(), QStringList({"Ann Lee", "Bob Ray"}));
     EXPECT_TRUE(cards()["Bob Ray"].contains("Oslo"));
     EXPECT_TRUE(s.text().contains("Ann Lee") && s.text().contains("Bob Ray")) << s.text().toStdString();
     EXPECT_EQ(counts(sync()), "here +0 ~0 -0, there +0 ~0 -0, conflicts 0");
@@ -211,8 +211,8 @@ TEST_F(SyncTest, TwoBooksOnOneAddressBookSeeEachOthersPeopleOnce) {
     ASSERT_FALSE(sync().refusedSomething);
     ASSERT_FALSE(syncOf(laptop).refusedSomething);
     ASSERT_FALSE(sync().refusedSomething);
-    EXPECT_EQ(people().keys(), QStringList({"Ann Lee", "Bob Ray"}));
-    EXPECT_EQ(peopleOf(laptop).keys(), QStringList({"Ann Lee", "Bob Ray"}));
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Bob Ray"}));
+    EXPECT_EQ(namesOf(laptop), QStringList({"Ann Lee", "Bob Ray"}));
 
     // A copy of a book (a backup restored on the laptop) adds its own people
     // under UIDs of its own.
@@ -222,9 +222,9 @@ TEST_F(SyncTest, TwoBooksOnOneAddressBookSeeEachOthersPeopleOnce) {
     ASSERT_FALSE(sync().refusedSomething);
     ASSERT_FALSE(syncOf(laptop).refusedSomething);
     const QStringList everyone{"Ann Lee", "Bob Ray", "Cy Doe", "Dot Fox"};
-    EXPECT_EQ(people().keys(), everyone);
-    EXPECT_EQ(peopleOf(laptop).keys(), everyone);
-    EXPECT_EQ(cards().keys(), everyone);
+    EXPECT_EQ(namesHere(), everyone);
+    EXPECT_EQ(namesOf(laptop), everyone);
+    EXPECT_EQ(namesThere(), everyone);
 }
 
 TEST_F(SyncTest, AFailedSyncSaysWhyAndChangesNothingHere) {
@@ -240,7 +240,7 @@ TEST_F(SyncTest, AFailedSyncSaysWhyAndChangesNothingHere) {
     EXPECT_TRUE(stopped.refusedSomething);
     EXPECT_EQ(stopped.trouble.failure, platform::dav::Failure::Unreachable);
     EXPECT_EQ(folder.databaseWrites(), writes);
-    EXPECT_EQ(people().keys(), QStringList({"Ann Lee"}));
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee"}));
 }
 
 TEST_F(SyncTest, APhotoGoesBothWays) {
@@ -324,4 +324,30 @@ TEST_F(SyncTest, NothingChangedAtFiveThousandCardsTakesAHandfulOfRequests) {
     EXPECT_FALSE(quiet.refusedSomething) << quiet.text().toStdString();
     EXPECT_EQ(counts(quiet), "here +0 ~0 -0, there +0 ~0 -0, conflicts 0");
     EXPECT_LE(quiet.requests, 5);
+}
+
+// Another program writing the book: the sync waits as every change waits,
+// then gives up in the usual words with nothing half done; the next sync
+// does the work.
+TEST_F(SyncTest, AnotherProgramsLockRefusesTheSyncWithNothingHalfDone) {
+    folder.addPerson("Ann", "Lee");
+    putOnServer("cy.vcf", card("cy-1", "Cy", "Doe"));
+    const int wait = platform::lockWaitMs();
+    platform::setLockWaitMs(200);
+    {
+        auto other = folder.open();
+        other->begin();
+        other->exec("UPDATE People SET City = 'Oslo'");
+        const Summary s = sync();
+        EXPECT_TRUE(s.refusedSomething);
+        EXPECT_EQ(s.failure, platform::fileSentence(folder.database(), platform::FileTrouble::InUse));
+        other->rollback();
+    }
+    platform::setLockWaitMs(wait);
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee"}));
+    EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM sqlite_master WHERE name = 'SyncedCards'").toInt(), 0);
+    EXPECT_EQ(namesThere(), QStringList({"Cy Doe"}));
+    EXPECT_FALSE(sync().refusedSomething);
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Cy Doe"}));
+    EXPECT_EQ(namesThere(), namesHere());
 }

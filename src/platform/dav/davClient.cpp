@@ -232,7 +232,6 @@ struct Client::Private {
         if (!network) {
             network = std::make_unique<QNetworkAccessManager>();
             network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-            network->setCookieJar(nullptr);
         }
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -312,9 +311,10 @@ struct Client::Private {
         QNetworkReply::NetworkError error = reply->error();
         http.location = reply->rawHeader("Location");
         http.etag = reply->rawHeader("ETag");
-        reply->deleteLater();
-        // The reply goes with the manager or at the thread's next events.
         QObject::disconnect(network.get(), &QNetworkAccessManager::authenticationRequired, &loop, nullptr);
+        // Finished and out of its signals: its buffers go now, not at some
+        // later turn of a loop.
+        delete reply;
 
         switch (ended) {
             case Ended::Stopped: http.trouble = trouble(Failure::Stopped, url); return;

@@ -463,6 +463,33 @@ TEST(DavClientHrefs, EachServersEncodingGivesTheOneForm) {
     EXPECT_EQ(changes.value.token, "t2");
 }
 
+TEST(DavClientHrefs, ChangesAnsweredInPartsAreAskedOnToTheEnd) {
+    // RFC 6578's truncation: 507 on the collection, then the rest from the
+    // part's token; a card changed in the first part and removed in the next
+    // is removed.
+    int asked = 0;
+    CannedServer server([&](const QByteArray&) {
+        auto response = [](const QByteArray& href, const QByteArray& inside) {
+            return "<response><href>" + href + "</href>" + inside + "</response>";
+        };
+        QByteArray found = "<propstat><prop><getetag>\"e\"</getetag></prop><status>HTTP/1.1 200 OK</status></propstat>";
+        QByteArray part = ++asked == 1 ? response("/book/a.vcf", found) + response("/book/b.vcf", found) +
+                                             response("/book/", "<status>HTTP/1.1 507 Insufficient Storage</status>") +
+                                             "<sync-token>part1</sync-token>"
+                                       : response("/book/b.vcf", "<status>HTTP/1.1 404 Not Found</status>") +
+                                             response("/book/c.vcf", found) + "<sync-token>end</sync-token>";
+        return http("207 Multi-Status", "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\">" + part + "</multistatus>");
+    });
+    AddressBook book{server.url(), "Book", true};
+    Client client(Login{book.url, "me", "pw", {}});
+    Answer<Changes> changes = client.changesSince(book, {});
+    ASSERT_TRUE(changes.ok()) << changes.trouble.sentence().toStdString();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(hrefsOf(changes.value.changed), (std::vector<QString>{"/book/a.vcf", "/book/c.vcf"}));
+    EXPECT_EQ(changes.value.removed, std::vector<QString>{"/book/b.vcf"});
+    EXPECT_EQ(changes.value.token, "end");
+}
+
 TEST(DavCardHref, AnyUidMakesANameInsideTheBook) {
     AddressBook b{QUrl("https://dav.example.org/u/my%20book/"), "My book", true};
     for (const QString& uid : QStringList{"../../etc/passwd", "a/b", "%2F..%2Fx", "..", ".hidden", "", "a%00b", "x\\..\\y", "c?d#e",
