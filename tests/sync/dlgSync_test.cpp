@@ -353,8 +353,13 @@ TEST_F(SyncDialogTest, TheEndStopsASyncUnderWayAtOnce) {
     cardSync::AutoSync::setDelays(10, 300, 15 * 60000);
     ASSERT_TRUE(startProgram());
     ASSERT_TRUE(waitFor([] { return cardSync::AutoSync::instance().running(); }));
-    waitFor([] { return false; }, 300);
+    // Past a second, the status bar says what is under way.
+    waitFor([] { return false; }, 1300);
     ASSERT_TRUE(cardSync::AutoSync::instance().running());
+    auto* bar = forms::ifLoaded<MdiAlmanor>()->findChild<QStatusBar*>("sbrSync");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->currentMessage(), QStringLiteral("Syncing with %1…").arg(QUrl(silent.url()).authority()));
     QElapsedTimer ending;
     ending.start();
     kinfolio::stop();
