@@ -1143,18 +1143,6 @@ QByteArray fullNameBytes(QByteArrayView first, QByteArrayView last) {
     return fullName(QString::fromUtf8(first), QString::fromUtf8(last)).toUtf8();
 }
 
-// A name with the rest of the card's N kept in Notes, as a card's FN gives
-// it: "Mr. Sean Patrick Kelly Jr."; a Chinese, Japanese or Korean name keeps
-// its own order.
-QString fullNameWithTheRest(QByteArrayView first, QByteArrayView last, const NotesOut& notes) {
-    const QString given = QString::fromUtf8(first), family = QString::fromUtf8(last);
-    const QString core = fullName(given, family);
-    const bool ownOrder = core != joined({given, family}, QStringLiteral(" "));
-    return joined({notes.prefix, ownOrder ? core : joined({given, notes.otherNames}, QStringLiteral(" ")),
-                   ownOrder ? notes.otherNames : family, notes.suffix},
-                  QStringLiteral(" "));
-}
-
 // Writes every person as a card, telling `progress` after each; false where
 // the database could not be read or the progress said to stop (`cancelled`).
 bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& count, const ExportProgress& progress,
@@ -1204,8 +1192,6 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
         const QByteArrayView first = givenName(full(1)), last = givenName(full(2));
         if (!notes.fullName.isEmpty())
             writer.start("FN").text(notes.fullName.toUtf8()).done();
-        else if (!notes.prefix.isEmpty() || !notes.otherNames.isEmpty() || !notes.suffix.isEmpty())
-            writer.start("FN").text(fullNameWithTheRest(first, last, notes).toUtf8()).done();
         else
             writer.start("FN").text(fullNameBytes(first, last)).done();
         writer.start("N").text(last).raw(";").text(first).raw(";").text(notes.otherNames.toUtf8()).raw(";")
