@@ -4,6 +4,7 @@
 #include "platform/data/database.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/form.h"
+#include "shell/app.h"
 #include "shell/mdiAlmanor.h"
 #include "sync/autoSync.h"
 #include "sync/dlgSync.h"
@@ -305,4 +306,63 @@ TEST_F(SyncDialogTest, SyncsAtTheStartAndAfterAChangeAndSaysAFailureOnceInTheSta
     cardSync::AutoSync::instance().syncNow();
     ASSERT_TRUE(waitFor([&] { return syncs == 5; }));
     EXPECT_FALSE(bar->isVisible()) << stored()->lastSummary.toStdString();
+}
+
+TEST_F(SyncDialogTest, WithoutAKeyringThePasswordIsAskedForOnceARunAndKeptInMemoryOnly) {
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    cardSync::Account account;
+    account.address = server.url().toString();
+    account.user = QStringLiteral("ann");
+    account.bookUrl = server.makeAddressBook("ann", "contacts", "Contacts").toString();
+    account.bookName = QStringLiteral("Contacts");
+    cardSync::storeAccount(*folder.open(), account);
+    folder.addPerson("Mary", "Smith");
+    QTemporaryDir runtime;
+    EnvironmentScope noKeyring({{"DBUS_SESSION_BUS_ADDRESS", nullptr},
+                                {"XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData()}});
+    const auto forget = qScopeGuard([&] { cardSync::dropPassword(account); });
+    cardSync::AutoSync::setDelays(100, 300, 15 * 60000);
+    int syncs = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&cardSync::AutoSync::instance(), &cardSync::AutoSync::syncFinished,
+                         &cardSync::AutoSync::instance(), [&](const cardSync::Summary&) { ++syncs; });
+    const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
+
+    dlg::answerText(QStringLiteral("secret"));
+    ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(waitFor([&] { return syncs == 1; }));
+    EXPECT_EQ(cardsIn(server.bookFolder("ann", "contacts")), 1) << stored()->lastSummary.toStdString();
+    cardSync::AutoSync::instance().syncNow();
+    ASSERT_TRUE(waitFor([&] { return syncs == 2; }));
+    QStringList asked;
+    for (const dlg::Shown& shown : dlg::shown())
+        if (shown.kind == "password") asked << shown.text;
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().startsWith("No keyring is running on this desktop.")) << asked.first().toStdString();
+    EXPECT_FALSE(folder.databaseBytes().contains("secret"));
+}
+
+TEST_F(SyncDialogTest, TheEndStopsASyncUnderWayAtOnce) {
+    SilentServer silent;
+    cardSync::Account account;
+    account.address = silent.url();
+    account.user = QStringLiteral("ann");
+    account.bookUrl = silent.url() + "ann/contacts/";
+    cardSync::storeAccount(*folder.open(), account);
+    ASSERT_TRUE(cardSync::keepPassword(account, "secret"));
+    cardSync::AutoSync::setDelays(10, 300, 15 * 60000);
+    ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(waitFor([] { return cardSync::AutoSync::instance().running(); }));
+    // Past a second, the status bar says what is under way.
+    waitFor([] { return false; }, 1300);
+    ASSERT_TRUE(cardSync::AutoSync::instance().running());
+    auto* bar = forms::ifLoaded<MdiAlmanor>()->findChild<QStatusBar*>("sbrSync");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->currentMessage(), QStringLiteral("Syncing with %1…").arg(QUrl(silent.url()).authority()));
+    QElapsedTimer ending;
+    ending.start();
+    kinfolio::stop();
+    EXPECT_LT(ending.elapsed(), 1000);
+    EXPECT_FALSE(cardSync::AutoSync::instance().running());
 }
