@@ -139,6 +139,15 @@ void AutoSync::syncNow() {
     m_progressTimer->start(g_progressAfterMs);
     platform::whenChecked(m_path, [this, account = *account, path = m_path] {
         if (!m_begun || running()) return;
+        // A file the program writes nothing to in this run (said at the
+        // start) is not synced either.
+        if (platform::notWritten(path) != platform::NotWritten::Written) {
+            Summary none;
+            none.failure = QStringLiteral("Kinfolio writes nothing to the book in this run: nothing was synced.");
+            none.refusedSomething = true;
+            finish(none, false);
+            return;
+        }
         auto ran = std::make_shared<Ran>();
         QPointer<AutoSync> self(this);
         m_job = std::make_unique<platform::Job>(

@@ -366,3 +366,28 @@ TEST_F(SyncDialogTest, TheEndStopsASyncUnderWayAtOnce) {
     EXPECT_LT(ending.elapsed(), 1000);
     EXPECT_FALSE(cardSync::AutoSync::instance().running());
 }
+
+TEST_F(SyncDialogTest, ABookTheProgramDoesNotWriteIsNotSynced) {
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    cardSync::Account account;
+    account.address = server.url().toString();
+    account.user = QStringLiteral("ann");
+    account.bookUrl = server.makeAddressBook("ann", "contacts", "Contacts").toString();
+    cardSync::storeAccount(*folder.open(), account);
+    ASSERT_TRUE(cardSync::keepPassword(account, "secret"));
+    folder.addPerson("Mary", "Smith");
+    UnwritableDatabase unwritable(folder.database(), Unwritable::Header);
+    ASSERT_TRUE(unwritable.applied());
+    cardSync::AutoSync::setDelays(10, 300, 15 * 60000);
+    int syncs = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&cardSync::AutoSync::instance(), &cardSync::AutoSync::syncFinished,
+                         &cardSync::AutoSync::instance(), [&](const cardSync::Summary&) { ++syncs; });
+    const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
+    ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(waitFor([&] { return syncs == 1; }));
+    EXPECT_EQ(cardsIn(server.bookFolder("ann", "contacts")), 0);
+    auto* bar = forms::ifLoaded<MdiAlmanor>()->findChild<QStatusBar*>("sbrSync");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->currentMessage(), "Not synced: Kinfolio writes nothing to the book in this run: nothing was synced.");
+}
