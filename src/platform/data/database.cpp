@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <sqlite3.h>
@@ -132,6 +133,12 @@ int& lockWait() {
 
 // The tables each connection has changed in the transaction under way, so
 // that those who follow the file hear of them once the change is committed.
+// Connections of jobs change tables too: the map is shared under this lock.
+std::mutex& changedTablesGuard() {
+    static std::mutex guard;
+    return guard;
+}
+
 std::map<sqlite3*, QSet<QString>>& changedTables() {
     static std::map<sqlite3*, QSet<QString>> changed;
     return changed;
@@ -143,20 +150,41 @@ std::vector<std::function<void(const QString&, const QSet<QString>&)>>& commitLi
 }
 
 void rowChanged(void* db, int, const char*, const char* table, sqlite3_int64) {
+    const std::lock_guard<std::mutex> lock(changedTablesGuard());
     changedTables()[static_cast<sqlite3*>(db)].insert(QString::fromUtf8(table));
 }
 
-void changesUndone(void* db) { changedTables().erase(static_cast<sqlite3*>(db)); }
+void changesUndone(void* db) {
+    const std::lock_guard<std::mutex> lock(changedTablesGuard());
+    changedTables().erase(static_cast<sqlite3*>(db));
+}
+
+bool onTheWindowsThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
 
 // Once the connection is out of its transaction, what it changed is in the
 // file (a rollback has forgotten it already).
 void tellCommitted(sqlite3* db, const QString& path) {
     if (!db || !sqlite3_get_autocommit(db)) return;
-    const auto it = changedTables().find(db);
-    if (it == changedTables().end()) return;
-    const QSet<QString> tables = std::move(it->second);
-    changedTables().erase(it);
-    for (const auto& listener : commitListeners()) listener(path, tables);
+    QSet<QString> tables;
+    {
+        const std::lock_guard<std::mutex> lock(changedTablesGuard());
+        const auto it = changedTables().find(db);
+        if (it == changedTables().end()) return;
+        tables = std::move(it->second);
+        changedTables().erase(it);
+    }
+    const auto tell = [path, tables] {
+        for (const auto& listener : commitListeners()) listener(path, tables);
+    };
+    // Those who follow the file live on the window's thread: a job's commit
+    // reaches them there.
+    if (onTheWindowsThread())
+        tell();
+    else
+        QMetaObject::invokeMethod(QCoreApplication::instance(), tell, Qt::QueuedConnection);
 }
 
 std::function<void(bool)>& lockWaitObserver() {
@@ -284,11 +312,18 @@ QSet<QString>& writeTried() {
     static QSet<QString> tried;
     return tried;
 }
+std::mutex& writeTriedGuard() {
+    static std::mutex guard;
+    return guard;
+}
 
 void closeConnection(sqlite3* db, QHash<QByteArray, sqlite3_stmt*>& prepared) {
     for (sqlite3_stmt* stmt : std::as_const(prepared)) sqlite3_finalize(stmt);
     prepared.clear();
-    changedTables().erase(db);
+    {
+        const std::lock_guard<std::mutex> lock(changedTablesGuard());
+        changedTables().erase(db);
+    }
     sqlite3_close_v2(db);  // a transaction still open is rolled back: its holder is gone
 }
 
@@ -440,6 +475,7 @@ void Database::followFileState() {
             for (Database* db : openDatabases())
                 if ((key.isEmpty() || fileKey(db->m_path) == key) && !db->inTransaction()) db->close();
             closeIdle();
+            const std::lock_guard<std::mutex> lock(writeTriedGuard());
             if (path.isEmpty())
                 writeTried().clear();
             else
@@ -450,14 +486,15 @@ void Database::followFileState() {
     (void)following;
 }
 
-Database::Database(const QString& path, ReadBy readBy) : m_path(path), m_readBy(readBy) {
+Database::Database(const QString& path, ReadBy readBy)
+    : m_path(path), m_readBy(readBy), m_beside(!onTheWindowsThread()) {
     followFileState();
     open();
-    openDatabases().insert(this);
+    if (!m_beside) openDatabases().insert(this);
 }
 
 Database::~Database() {
-    openDatabases().erase(this);
+    if (!m_beside) openDatabases().erase(this);
     release();
 }
 
@@ -482,8 +519,8 @@ void Database::open() {
     // A file found damaged is read from its salvaged copy, once it is made.
     const QByteArray copy = notWritten(m_path) == NotWritten::Damaged ? salvagedCopy(m_path) : QByteArray();
     const OpenedOn on = openedOnNow();
-    if (replacedSinceOpened(on)) refuseFor(m_path, troubleOfReplacement(m_path));
-    if (takeIdle(on)) return;
+    if (!m_beside && replacedSinceOpened(on)) refuseFor(m_path, troubleOfReplacement(m_path));
+    if (!m_beside && takeIdle(on)) return;
     if (!copy.isEmpty()) {
         sqlite3* db = openConnection(copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI);
         if (!db) refuseFor(m_path, FileTrouble::CannotOpen);
@@ -527,7 +564,7 @@ bool Database::takeIdle(const OpenedOn& on) {
 // for the next Database on the file; the oldest waiting goes when too many do.
 void Database::release() {
     constexpr std::size_t kMostIdle = 4;
-    if (m_db && m_on && sqlite3_get_autocommit(m_db) && *m_on == openedOnNow()) {
+    if (!m_beside && m_db && m_on && sqlite3_get_autocommit(m_db) && *m_on == openedOnNow()) {
         auto& idle = idleConnections();
         if (idle.size() >= kMostIdle) {
             closeConnection(idle.front().db, idle.front().prepared);
@@ -545,8 +582,11 @@ void Database::release() {
 bool Database::canWrite() {
     sqlite3* db = handle();
     if (notWritten(m_path) != NotWritten::Written) return false;
-    if (writeTried().contains(fileKey(m_path))) return true;
-    writeTried().insert(fileKey(m_path));
+    {
+        const std::lock_guard<std::mutex> lock(writeTriedGuard());
+        if (writeTried().contains(fileKey(m_path))) return true;
+        writeTried().insert(fileKey(m_path));
+    }
     if (!takesChanges(*this, db)) stopWriting(m_path, NotWritten::CannotWrite);
     return notWritten(m_path) == NotWritten::Written;
 }

@@ -228,6 +228,10 @@ private:
 
     QString m_path;
     ReadBy m_readBy;
+    // Opened on a thread other than the window's (a job's): such a connection
+    // is the job's alone, neither pooled nor followed by the window's
+    // registries, and what it commits is told on the window's thread.
+    bool m_beside = false;
     sqlite3* m_db = nullptr;
     int m_depth = 0;  // transaction levels begun here: the transaction and its savepoints
     quint64 m_stateSeen = 0;  // the count of file-state changes when it opened

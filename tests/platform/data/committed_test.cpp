@@ -1,9 +1,12 @@
 #include "platform/data/database.h"
 #include "programfolder.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -11,6 +14,7 @@ namespace {
 struct Told {
     QString path;
     QStringList tables;
+    bool onTheWindowsThread = true;
 };
 
 std::vector<Told>& told() {
@@ -18,19 +22,23 @@ std::vector<Told>& told() {
     return all;
 }
 
-// The program's own commits are told once each, with the tables they
-// changed, when they are in the file; what is rolled back, what only reads
-// and what another program writes are not.
-TEST(CommittedChanges, AreToldOnceEachWithTheTablesTheyChanged) {
+void listen() {
     static const bool listening = [] {
         platform::whenCommitted([](const QString& path, const QSet<QString>& tables) {
             QStringList sorted(tables.begin(), tables.end());
             sorted.sort();
-            told().push_back({path, sorted});
+            told().push_back({path, sorted, QThread::currentThread() == QCoreApplication::instance()->thread()});
         });
         return true;
     }();
     (void)listening;
+}
+
+// The program's own commits are told once each, with the tables they
+// changed, when they are in the file; what is rolled back, what only reads
+// and what another program writes are not.
+TEST(CommittedChanges, AreToldOnceEachWithTheTablesTheyChanged) {
+    listen();
     TempProgramFolder folder;
     auto db = folder.open();
     told().clear();
@@ -69,6 +77,30 @@ TEST(CommittedChanges, AreToldOnceEachWithTheTablesTheyChanged) {
     EXPECT_TRUE(told().empty());
     db->exec("UPDATE Ann SET AnnYear = '1999'");  // no row changed: nothing to tell
     EXPECT_TRUE(told().empty());
+}
+
+// A job's connection (a sync beside the window) is its own: the window's
+// pages never take it from the pool, and what it commits is told on the
+// window's thread, where those who follow the file live.
+TEST(CommittedChanges, AJobsCommitIsToldOnTheWindowsThread) {
+    listen();
+    TempProgramFolder folder;
+    auto db = folder.open();
+    db->exec("SELECT count(*) FROM People");
+    told().clear();
+    std::thread job([path = folder.database()] {
+        platform::Database beside(path);
+        platform::Transaction t(beside);
+        beside.exec("INSERT INTO People (FirstName) VALUES ('Job')");
+        t.commit();
+    });
+    job.join();
+    EXPECT_TRUE(told().empty());  // not told on the job's thread
+    QCoreApplication::processEvents();
+    ASSERT_EQ(told().size(), 1u);
+    EXPECT_EQ(told()[0].tables, QStringList{"People"});
+    EXPECT_TRUE(told()[0].onTheWindowsThread);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM People WHERE FirstName = 'Job'").toInt(), 1);
 }
 
 }  // namespace
