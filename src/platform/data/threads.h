@@ -45,12 +45,15 @@
 // (shell/app.cpp). A kill leaves what SQLite leaves: the last commit, and a
 // journal the next connection rolls back.
 //
-// A job that writes (the sync with a server, to come) commits beside the
-// window's changes so:
+// A job that writes (the sync with a server, sync/autoSync.h) commits beside
+// the window's changes so:
 // - it is begun on the window's thread through whenChecked(), so it never
 //   writes before the check of the file has ended and been acted on, and
 //   not at all to a file the program does not write (notWritten());
-// - it writes through its own connection (JobRun::open), each batch one
+// - it writes through its own connection (a Database opened on the job's
+//   thread is the job's alone: never pooled, unknown to the window's
+//   registries, its commits told to the listeners on the window's thread,
+//   where they reach the pages as another program's changes do), each batch one
 //   BEGIN IMMEDIATE ... COMMIT that takes the write lock first and holds
 //   nothing slow inside (the network is read before the batch begins);
 // - a batch waits for the window's change, or another program's, as every
