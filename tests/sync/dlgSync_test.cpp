@@ -81,6 +81,7 @@ protected:
         for (const auto& account : {std::optional<cardSync::Account>(stored())})
             if (account) cardSync::dropPassword(*account);
         cardSync::AutoSync::setDelays(3000, 5000, 15 * 60000);
+        QObject::disconnect(counting);
         ProgramTest::TearDown();
     }
 
@@ -110,9 +111,26 @@ protected:
     }
     static QString status(DlgSync& d) { return d.ctl<QLabel>("lblStatus")->text(); }
     static QString lastSync(DlgSync& d) { return d.ctl<QLabel>("lblLastSync")->text(); }
+    // An account stored in the book as a set-up leaves it.
+    cardSync::Account storeAccount(const QString& address, const QString& bookUrl) {
+        cardSync::Account account;
+        account.address = address;
+        account.user = QStringLiteral("ann");
+        account.bookUrl = bookUrl;
+        account.bookName = QStringLiteral("Contacts");
+        cardSync::storeAccount(*folder.open(), account);
+        return account;
+    }
+    // Counts the window's syncs as they end, while the test runs.
+    void countSyncs() {
+        counting = QObject::connect(&cardSync::AutoSync::instance(), &cardSync::AutoSync::syncFinished,
+                                    &cardSync::AutoSync::instance(), [this](const cardSync::Summary&) { ++syncs; });
+    }
     static int cardsIn(const QString& folder) { return int(QDir(folder).entryList({"*.vcf"}, QDir::Files).size()); }
 
     RadicaleServer server;
+    int syncs = 0;
+    QMetaObject::Connection counting;
 };
 
 }  // namespace
@@ -228,12 +246,8 @@ TEST_F(SyncDialogTest, ACertificateThatDoesNotVerifyIsTrustedForTheAccountOnlyWh
 }
 
 TEST_F(SyncDialogTest, RemoveAccountForgetsItAndItsPasswordAndChangesNobody) {
-    cardSync::Account account;
-    account.address = QStringLiteral("http://127.0.0.1:9/");
-    account.user = QStringLiteral("ann");
-    account.bookUrl = QStringLiteral("http://127.0.0.1:9/ann/contacts/");
-    account.bookName = QStringLiteral("Contacts");
-    cardSync::storeAccount(*folder.open(), account);
+    const cardSync::Account account =
+        storeAccount(QStringLiteral("http://127.0.0.1:9/"), QStringLiteral("http://127.0.0.1:9/ann/contacts/"));
     ASSERT_TRUE(cardSync::keepPassword(account, "secret"));
     folder.addPerson("Mary", "Smith");
     const auto before = folder.open()->rows("SELECT * FROM People");
@@ -256,20 +270,11 @@ TEST_F(SyncDialogTest, RemoveAccountForgetsItAndItsPasswordAndChangesNobody) {
 TEST_F(SyncDialogTest, SyncsAtTheStartAndAfterAChangeAndSaysAFailureOnceInTheStatusBar) {
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     const QUrl book = server.makeAddressBook("ann", "contacts", "Contacts");
-    cardSync::Account account;
-    account.address = server.url().toString();
-    account.user = QStringLiteral("ann");
-    account.bookUrl = book.toString();
-    account.bookName = QStringLiteral("Contacts");
-    cardSync::storeAccount(*folder.open(), account);
+    const cardSync::Account account = storeAccount(server.url().toString(), book.toString());
     ASSERT_TRUE(cardSync::keepPassword(account, "secret"));
     folder.addPerson("Mary", "Smith");
     cardSync::AutoSync::setDelays(100, 300, 15 * 60000);
-    int syncs = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(&cardSync::AutoSync::instance(), &cardSync::AutoSync::syncFinished,
-                         &cardSync::AutoSync::instance(), [&](const cardSync::Summary&) { ++syncs; });
-    const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
+    countSyncs();
     ASSERT_TRUE(startProgram());
     const QString cards = server.bookFolder("ann", "contacts");
     ASSERT_TRUE(waitFor([&] { return syncs == 1; }));
@@ -310,23 +315,15 @@ TEST_F(SyncDialogTest, SyncsAtTheStartAndAfterAChangeAndSaysAFailureOnceInTheSta
 
 TEST_F(SyncDialogTest, WithoutAKeyringThePasswordIsAskedForOnceARunAndKeptInMemoryOnly) {
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    cardSync::Account account;
-    account.address = server.url().toString();
-    account.user = QStringLiteral("ann");
-    account.bookUrl = server.makeAddressBook("ann", "contacts", "Contacts").toString();
-    account.bookName = QStringLiteral("Contacts");
-    cardSync::storeAccount(*folder.open(), account);
+    const cardSync::Account account =
+        storeAccount(server.url().toString(), server.makeAddressBook("ann", "contacts", "Contacts").toString());
     folder.addPerson("Mary", "Smith");
     QTemporaryDir runtime;
     EnvironmentScope noKeyring({{"DBUS_SESSION_BUS_ADDRESS", nullptr},
                                 {"XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData()}});
     const auto forget = qScopeGuard([&] { cardSync::dropPassword(account); });
     cardSync::AutoSync::setDelays(100, 300, 15 * 60000);
-    int syncs = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(&cardSync::AutoSync::instance(), &cardSync::AutoSync::syncFinished,
-                         &cardSync::AutoSync::instance(), [&](const cardSync::Summary&) { ++syncs; });
-    const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
+    countSyncs();
 
     dlg::answerText(QStringLiteral("secret"));
     ASSERT_TRUE(startProgram());
@@ -344,11 +341,7 @@ TEST_F(SyncDialogTest, WithoutAKeyringThePasswordIsAskedForOnceARunAndKeptInMemo
 
 TEST_F(SyncDialogTest, TheEndStopsASyncUnderWayAtOnce) {
     SilentServer silent;
-    cardSync::Account account;
-    account.address = silent.url();
-    account.user = QStringLiteral("ann");
-    account.bookUrl = silent.url() + "ann/contacts/";
-    cardSync::storeAccount(*folder.open(), account);
+    const cardSync::Account account = storeAccount(silent.url(), silent.url() + "ann/contacts/");
     ASSERT_TRUE(cardSync::keepPassword(account, "secret"));
     cardSync::AutoSync::setDelays(10, 300, 15 * 60000);
     ASSERT_TRUE(startProgram());
@@ -369,21 +362,14 @@ TEST_F(SyncDialogTest, TheEndStopsASyncUnderWayAtOnce) {
 
 TEST_F(SyncDialogTest, ABookTheProgramDoesNotWriteIsNotSynced) {
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    cardSync::Account account;
-    account.address = server.url().toString();
-    account.user = QStringLiteral("ann");
-    account.bookUrl = server.makeAddressBook("ann", "contacts", "Contacts").toString();
-    cardSync::storeAccount(*folder.open(), account);
+    const cardSync::Account account =
+        storeAccount(server.url().toString(), server.makeAddressBook("ann", "contacts", "Contacts").toString());
     ASSERT_TRUE(cardSync::keepPassword(account, "secret"));
     folder.addPerson("Mary", "Smith");
     UnwritableDatabase unwritable(folder.database(), Unwritable::Header);
     ASSERT_TRUE(unwritable.applied());
     cardSync::AutoSync::setDelays(10, 300, 15 * 60000);
-    int syncs = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(&cardSync::AutoSync::instance(), &cardSync::AutoSync::syncFinished,
-                         &cardSync::AutoSync::instance(), [&](const cardSync::Summary&) { ++syncs; });
-    const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
+    countSyncs();
     ASSERT_TRUE(startProgram());
     ASSERT_TRUE(waitFor([&] { return syncs == 1; }));
     EXPECT_EQ(cardsIn(server.bookFolder("ann", "contacts")), 0);
