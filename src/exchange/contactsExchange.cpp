@@ -121,8 +121,7 @@ std::optional<DateParts> parseDate(QString text, bool appleNoYear) {
 
 // The date as the person editor would keep it: all of it, or without its
 // year, or nothing; `kept` says whether any part was left out.
-DateParts acceptedDate(const DateParts& date, bool& leftOut) {
-    const QDate today = platform::clock::today();
+DateParts acceptedDate(const DateParts& date, bool& leftOut, const QDate& today = platform::clock::today()) {
     leftOut = false;
     if (dateChecks::CheckDate(date.month, date.day, date.year, today).isEmpty()) return date;
     leftOut = true;
@@ -279,7 +278,9 @@ const char* const kGenders[] = {"GENDER", "X-GENDER", "X-KADDRESSBOOK-X-GENDER",
 struct Person;
 bool takenByAColumn(const VCard& card, const VCardProperty& v, const Person& p);
 
-Person personOf(const VCard& card) {
+// (`today` is asked for once by a caller that maps many cards: the clock
+// reads the time zone's file at every question.)
+Person personOf(const VCard& card, const QDate& today = platform::clock::today()) {
     Person p;
     if (const VCardProperty* n = card.first(QStringLiteral("N"))) {
         p.nameFrom = n;
@@ -395,7 +396,7 @@ Person personOf(const VCard& card) {
         const bool appleNoYear = !bday->param(QStringLiteral("X-APPLE-OMIT-YEAR")).isEmpty();
         const auto date = parseDate(bday->text(), appleNoYear);
         bool leftOut = !date;
-        if (date) p.birth = acceptedDate(*date, leftOut);
+        if (date) p.birth = acceptedDate(*date, leftOut, today);
         if (leftOut) note(p, QStringLiteral("Birthday"), bday->text());
     }
 
@@ -1363,7 +1364,7 @@ private:
             m_summary.unreadable.append(QStringLiteral("line %1: %2").arg(card.line).arg(card.error));
             return std::nullopt;
         }
-        Person p = personOf(card);
+        Person p = personOf(card, m_today);
         noteLinesLeftOrGuessed(card, p);
         if (const QString kind = card.kind(); !kind.isEmpty() && kind != QLatin1String("individual")) {
             m_summary.notPeople.append(QStringLiteral("line %1 (%2): %3").arg(card.line).arg(p.fullName, kindSaid(kind)));
@@ -1453,6 +1454,7 @@ private:
     const ImportProgress& m_progress;
     const AskWifeAndHusband& m_ask;
     const qint64 m_total;
+    const QDate m_today = platform::clock::today();
     // Removed again, once the transaction is undone, unless the import is committed.
     PhotoKeeper m_photos;
     ImportSummary m_summary;

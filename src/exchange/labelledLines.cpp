@@ -119,9 +119,15 @@ bool messaging(const QString& name, QString& service) {
 bool fullNameSaysNoMore(const QString& fullName, const QStringList& nameParts) {
     QString rest = fullName.toCaseFolded();
     QStringList words;
-    for (const QString& part : nameParts)
-        for (const QString& w : part.toCaseFolded().split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts))
-            words.append(w);
+    for (const QString& part : nameParts) {
+        const QString folded = part.toCaseFolded();
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= folded.size(); ++i) {
+            if (i < folded.size() && !folded[i].isSpace() && folded[i] != QLatin1Char(',')) continue;
+            if (i > start) words.append(folded.mid(start, i - start));
+            start = i + 1;
+        }
+    }
     std::sort(words.begin(), words.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& w : words) rest.replace(w, QStringLiteral(" "));
     static const QRegularExpression separators(QStringLiteral("[\\s,.]"));

@@ -1000,8 +1000,10 @@ Statement::Statement(Database& db, const QString& sql, const QVariantList& param
         sqlite3_finalize(m_stmt);
         throw DbError(QStringLiteral("%1 (%2)").arg(sqliteMessage(h), sql));
     }
+    // A statement that writes is checked at its first step, with the other
+    // checks before a change: one look at the file for each, not two.
     try {
-        db.stillTheFile(!sqlite3_stmt_readonly(m_stmt));
+        if (sqlite3_stmt_readonly(m_stmt)) db.stillTheFile(false);
     } catch (...) {
         sqlite3_finalize(std::exchange(m_stmt, nullptr));
         throw;
