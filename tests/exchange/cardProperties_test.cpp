@@ -189,6 +189,35 @@ TEST_F(CardPropertiesTest, EachWritersOwnPropertiesGoIntoLabelledLines) {
     EXPECT_EQ(outlook, QVariantList({"1 Harbour Way", "(425) 555-0101", "(425) 555-0102", "sean@contoso.example", "1980"}));
 }
 
+// A full name made of the name's words says no more than the name, whether
+// a part holds several words or several values; one with a word of its own
+// is kept.
+TEST_F(CardPropertiesTest, AFullNameIsKeptOnlyWhereItSaysMoreThanTheName) {
+    struct Case {
+        const char* n;
+        const char* fn;
+        const char* first;
+        bool kept;
+    };
+    const Case table[] = {
+        {"de la Cruz;María José;;;", "María José de la Cruz", "María José", false},
+        {"Rossi;Anna,Maria;;;", "Anna Maria Rossi", "Anna,Maria", false},
+        {"Rossi;Anna\, Maria;;;", "Rossi, Anna Maria", "Anna, Maria", false},
+        {"Ng;Mei Ling;;;", "Mei Ling Ng (Ling)", "Mei Ling", true},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : table) {
+        const QString path = dir.filePath(QStringLiteral("card.vcf"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:") + c.n + "\r\nFN:" + c.fn + "\r\nEND:VCARD\r\n");
+        out.close();
+        exchange::importContacts(*first.db, path);
+        const QString notes = notesOf(first, QString::fromUtf8(c.first), QString::fromUtf8(c.n).section(';', 0, 0));
+        EXPECT_EQ(notes.contains(QStringLiteral("Full name: ") + QString::fromUtf8(c.fn)), c.kept) << c.fn << "\n" << notes.toStdString();
+    }
+}
+
 // Every value of every test card is found again in the book it was
 // imported into: on a column, in Notes, as a couple, or as a photo; only the
 // listed card-only properties may go nowhere.
