@@ -2,7 +2,11 @@
 
 #include <QIODevice>
 #include <QStringDecoder>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryFile>
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -147,6 +151,29 @@ void parseHeader(const QByteArray& header, VCardProperty& property) {
 
 namespace {
 constexpr qint64 kBinaryInMemory = 1024 * 1024;
+
+// A file in no folder, living on its descriptor alone: a program killed at
+// any moment leaves nothing behind. Made so by the system where it can be
+// (O_TMPFILE); elsewhere named for the moment between its making and its
+// removal.
+std::unique_ptr<QFile> unnamedFile() {
+    auto file = std::make_unique<QFile>();
+    const int fd = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) return file;
+        ::close(fd);
+        return nullptr;
+    }
+    QTemporaryFile named;
+    if (!named.open()) return nullptr;
+    const int copy = ::dup(named.handle());
+    named.remove();
+    if (copy < 0 || !file->open(copy, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        if (copy >= 0) ::close(copy);
+        return nullptr;
+    }
+    return file;
+}
 }  // namespace
 
 VCardBinary::VCardBinary() = default;
@@ -158,12 +185,8 @@ bool VCardBinary::append(const QByteArray& bytes) {
         return true;
     }
     if (!m_file) {
-        m_file = std::make_unique<QTemporaryFile>();
-        if (!m_file->open()) return false;
-        // The file leaves its folder at once and lives on its descriptor
-        // alone: a program killed while it reads leaves nothing behind.
-        QFile::remove(m_file->fileName());
-        m_file->setAutoRemove(false);
+        m_file = unnamedFile();
+        if (!m_file) return false;
         if (m_file->write(m_bytes) != m_bytes.size()) return false;
         m_bytes = QByteArray();
     }

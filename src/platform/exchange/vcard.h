@@ -27,7 +27,7 @@
 #include <memory>
 
 class QIODevice;
-class QTemporaryFile;
+class QFile;
 
 namespace platform::exchange {
 
@@ -51,7 +51,7 @@ public:
 
 private:
     QByteArray m_bytes;
-    std::unique_ptr<QTemporaryFile> m_file;
+    std::unique_ptr<QFile> m_file;
 };
 
 struct VCardProperty {
