@@ -9,6 +9,7 @@
 #include "platform/core/userFile.h"
 #include "platform/data/database.h"
 #include "platform/exchange/vcard.h"
+#include "platform/exchange/vcardReadAhead.h"
 #include "shared/dateChecks.h"
 #include "shared/modConvert.h"
 #include "shared/personPhotos.h"
@@ -1305,7 +1306,7 @@ struct Refused {
 class ContactsImport {
 public:
     ContactsImport(platform::Database& db, QFile& file, const ImportProgress& progress, const AskWifeAndHusband& ask)
-        : m_db(db), m_reader(file), m_progress(progress), m_ask(ask), m_total(file.size()) {}
+        : m_db(db), m_total(file.size()), m_reader(file), m_progress(progress), m_ask(ask) {}
 
     ImportSummary run() {
         try {
@@ -1450,10 +1451,12 @@ private:
     bool goOn(qint64 done) const { return !m_progress || m_progress(done, m_total); }
 
     platform::Database& m_db;
-    platform::exchange::VCardReader m_reader;
+    const qint64 m_total;
+    // Read on a thread of its own, from the start: the file is not touched
+    // here while it lives.
+    platform::exchange::VCardReadAhead m_reader;
     const ImportProgress& m_progress;
     const AskWifeAndHusband& m_ask;
-    const qint64 m_total;
     const QDate m_today = platform::clock::today();
     // Removed again, once the transaction is undone, unless the import is committed.
     PhotoKeeper m_photos;

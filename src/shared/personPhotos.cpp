@@ -159,15 +159,21 @@ bool writeBitmap(const QString& path, const QImage& picture) {
 bool writeNewBitmap(const QString& path, const QImage& picture) {
     if (picture.isNull()) return false;
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) &&
-           writeBitmapTo(file, picture) && ::fdatasync(file.handle()) == 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) || !writeBitmapTo(file, picture))
+        return false;
+    // The disk starts on it now; flushPhotoFolder() waits for it.
+    ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    return true;
 }
 
 bool flushPhotoFolder() {
     const QByteArray folder = QFile::encodeName(QFileInfo(photoPath(0)).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool flushed = ::fsync(fd) == 0;
+    // One flush of the file system the folder is on: the data of every file
+    // written there and their names, where a flush of each file would wait
+    // for the disk once a file.
+    const bool flushed = ::syncfs(fd) == 0;
     ::close(fd);
     return flushed;
 }

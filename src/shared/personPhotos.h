@@ -32,12 +32,13 @@ QImage keptDrawing(const QPixmap& picture, QSize shown);
 // renamed over the old one, so a failed write leaves the old file whole.
 // An RGB32 picture gives the same bytes as QImage::save() as "BMP".
 bool writeBitmap(const QString& path, const QImage& picture);
-// The same bitmap written straight to a new file and flushed to the disk
-// there and then: for many photos at once (an import), each on the thread
-// that made it; flushPhotoFolder() then flushes their names in the folder
-// before what names them is committed.
+// The same bitmap written straight to a new file, its way to the disk begun:
+// for many photos at once (an import), each on the thread that made it;
+// flushPhotoFolder() then makes sure of them all before what names them is
+// committed.
 bool writeNewBitmap(const QString& path, const QImage& picture);
-// Flushes the photo folder itself (the names of the files in it) to the disk.
+// Flushes the photo folder to the disk: the files written in it and their
+// names.
 bool flushPhotoFolder();
 
 }  // namespace personPhotos

@@ -356,7 +356,8 @@ struct VCardReader::Charsets {
     }
 };
 
-VCardReader::VCardReader(QIODevice& in) : m_in(in), m_charsets(std::make_unique<Charsets>()) {}
+VCardReader::VCardReader(QIODevice& in, const std::atomic_bool* stop)
+    : m_in(in), m_stop(stop), m_charsets(std::make_unique<Charsets>()) {}
 VCardReader::~VCardReader() = default;
 
 QString VCardReader::decoded(const QByteArray& bytes, const QString& charset, QString& guessed) {
@@ -385,6 +386,7 @@ QString VCardReader::decoded(const QByteArray& bytes, const QString& charset, QS
 constexpr qint64 kBlock = 1024 * 1024;
 
 bool VCardReader::fill() {
+    if (m_stop && *m_stop) m_atEnd = true;
     if (m_atEnd) return false;
     m_buffer.remove(0, m_offset);
     m_offset = 0;

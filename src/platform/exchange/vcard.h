@@ -24,6 +24,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 class QIODevice;
@@ -114,7 +115,9 @@ struct VCard {
 
 class VCardReader {
 public:
-    explicit VCardReader(QIODevice& in);
+    // Once `stop` is set, the device is read no further: the reader ends as
+    // at the device's end.
+    explicit VCardReader(QIODevice& in, const std::atomic_bool* stop = nullptr);
     ~VCardReader();
     VCardReader(const VCardReader&) = delete;
     VCardReader& operator=(const VCardReader&) = delete;
@@ -145,6 +148,7 @@ private:
     QString decoded(const QByteArray& bytes, const QString& charset, QString& guessed);
 
     QIODevice& m_in;
+    const std::atomic_bool* m_stop = nullptr;
     QByteArray m_buffer;  // read ahead of the device, from m_offset on
     qsizetype m_offset = 0;
     bool m_atEnd = false;

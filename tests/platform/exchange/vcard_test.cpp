@@ -2,6 +2,7 @@
 // is not vCard or is broken, and the writer's folding.
 
 #include "platform/exchange/vcard.h"
+#include "platform/exchange/vcardReadAhead.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -302,3 +303,76 @@ TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingACharacterAndReadsBack) {
 }
 
 }  // namespace
+
+namespace readAhead {
+
+using platform::exchange::VCardReadAhead;
+
+// Cards of every kind the reader meets, many more than are read ahead: whole
+// ones, a photo, a skipped line, a card without END.
+QByteArray manyCards() {
+    const QByteArray photo = QByteArray(3000, '\x5a').toBase64();
+    QByteArray text;
+    for (int i = 0; i < 700; ++i) {
+        text += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + QByteArray::number(i) + "\r\nN:" + QByteArray::number(i) +
+                ";Person;;;\r\n";
+        if (i % 7 == 0) text += "PHOTO;ENCODING=b;TYPE=JPEG:" + photo + "\r\n";
+        if (i % 11 == 0) text += "no colon here\r\n";
+        if (i % 97 == 0) continue;  // no END: the next card ends it
+        text += "END:VCARD\r\n";
+    }
+    return text;
+}
+
+QString described(const VCard& card) {
+    QStringList out{QString::number(card.line), card.error, notes(card.skipped), notes(card.guessed)};
+    for (const auto& p : card.properties)
+        out << p.name + QLatin1Char('=') + p.value +
+                   (p.data ? QLatin1Char('#') + QString::fromLatin1(p.data->readAll().toBase64()) : QString());
+    return out.join(QLatin1Char('|'));
+}
+
+TEST(VCardReadAhead, GivesTheReadersCardsInTheirOrderWithWhereTheyEnd) {
+    for (const QByteArray& text : {manyCards(), QByteArray("Dear Ann,\nBEGIN:VCARD\n"), QByteArray()}) {
+        QBuffer one, other;
+        one.setData(text);
+        other.setData(text);
+        one.open(QIODevice::ReadOnly);
+        other.open(QIODevice::ReadOnly);
+        VCardReader reader(one);
+        VCardReadAhead ahead(other);
+        VCard expected, got;
+        qint64 before = 0;
+        for (;;) {
+            const bool more = reader.next(expected);
+            ASSERT_EQ(ahead.next(got), more);
+            if (!more) break;
+            EXPECT_EQ(described(got), described(expected));
+            EXPECT_EQ(ahead.position(), reader.position());
+            EXPECT_GT(ahead.position(), before);
+            before = ahead.position();
+        }
+        EXPECT_EQ(ahead.fileError(), reader.fileError());
+        EXPECT_FALSE(ahead.next(got));  // and stays at its end
+    }
+}
+
+// An import cancelled after its first card lets its reader go, even in the
+// middle of a card: the rest of a large photo is not read.
+TEST(VCardReadAhead, LetGoAfterOneCardReadsNoFurther) {
+    const QByteArray text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:First\r\nEND:VCARD\r\n"
+                            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Second\r\nPHOTO;ENCODING=b;TYPE=JPEG:" +
+                            QByteArray(48 * 1024 * 1024, 'A') + "\r\nEND:VCARD\r\n";
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly);
+    {
+        VCardReadAhead ahead(buffer);
+        VCard card;
+        ASSERT_TRUE(ahead.next(card));
+        EXPECT_EQ(card.first(QStringLiteral("FN"))->text(), "First");
+    }
+    EXPECT_LT(buffer.pos(), text.size() / 2);
+}
+
+}  // namespace readAhead
