@@ -587,11 +587,11 @@ public:
         job->target = personPhotos::photoPath(peopleId);
         job->data = std::move(data);
         m_jobs.append(job);
-        // The worker reads the bytes (shared) or the file by its name; the
-        // file itself is let go here, on the thread that made it, once the
-        // worker is done with it.
-        m_pool.start([job, bytes = job->data->bytes(), file = job->data->fileName()] {
-            job->ok = keepPhoto(bytes, file, job->target);
+        // The worker decodes a photo held in memory, or reads the file it
+        // is in by its name: the file itself is let go here, once the worker
+        // is done with it.
+        m_pool.start([job, inMemory = job->data->inMemory() ? job->data : nullptr, file = job->data->fileName()] {
+            job->ok = keepPhoto(inMemory ? inMemory->bytes() : QByteArray(), file, job->target);
             job->done = true;
         });
         for (const auto& j : m_jobs)

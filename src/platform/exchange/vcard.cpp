@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 #include <unicode/ucnv.h>
@@ -23,6 +24,41 @@ constexpr qint64 kPiece = 64 * 1024;
 constexpr qsizetype kLongestHeader = 64 * 1024;
 constexpr qsizetype kLongestText = 8 * 1024 * 1024;
 constexpr qsizetype kBase64Block = 64 * 1024;
+// A binary value up to this size is kept in memory, a larger one in a file.
+constexpr qint64 kBinaryInMemory = 1024 * 1024;
+// The base64 of a binary value kept in memory (kBinaryInMemory decoded).
+constexpr qsizetype kBase64InMemory = (kBinaryInMemory + 2) / 3 * 4;
+
+// Whether base64 met in pieces is what QByteArray::fromBase64Encoding takes
+// with AbortOnBase64DecodingErrors: letters of its alphabet, and '=' only as
+// the last one or two of a length divisible by four.
+class Base64Check {
+public:
+    void add(QByteArrayView chunk) {
+        bool plain = m_padding == 0;
+        for (char c : chunk) plain &= kAlphabet[uchar(c)];  // the usual case, in one pass
+        if (plain) return;
+        for (char c : chunk) {
+            if (c == '=')
+                ++m_padding;
+            else if (!kAlphabet[uchar(c)] || m_padding > 0)
+                m_broken = true;
+        }
+    }
+    bool whole(qsizetype size) const { return !m_broken && (m_padding == 0 || (m_padding <= 2 && size % 4 == 0)); }
+
+private:
+    static constexpr std::array<bool, 256> kAlphabet = [] {
+        std::array<bool, 256> in{};
+        for (int c = 'A'; c <= 'Z'; ++c) in[c] = true;
+        for (int c = 'a'; c <= 'z'; ++c) in[c] = true;
+        for (int c = '0'; c <= '9'; ++c) in[c] = true;
+        in['+'] = in['/'] = true;
+        return in;
+    }();
+    int m_padding = 0;
+    bool m_broken = false;
+};
 
 bool isBinaryProperty(const QString& name) {
     return name == QLatin1String("PHOTO") || name == QLatin1String("LOGO") || name == QLatin1String("SOUND") ||
@@ -150,7 +186,6 @@ void parseHeader(const QByteArray& header, VCardProperty& property) {
 }  // namespace
 
 namespace {
-constexpr qint64 kBinaryInMemory = 1024 * 1024;
 
 // A file in no folder, living on its descriptor alone: a program killed at
 // any moment leaves nothing behind. Made so by the system where it can be
@@ -180,6 +215,7 @@ VCardBinary::VCardBinary() = default;
 VCardBinary::~VCardBinary() = default;
 
 bool VCardBinary::append(const QByteArray& bytes) {
+    if (m_encoded) return false;
     if (!m_file && m_bytes.size() + bytes.size() <= kBinaryInMemory) {
         m_bytes += bytes;
         return true;
@@ -195,7 +231,23 @@ bool VCardBinary::append(const QByteArray& bytes) {
 
 bool VCardBinary::finish() { return !m_file || m_file->flush(); }
 
-qint64 VCardBinary::size() const { return m_file ? m_file->size() : m_bytes.size(); }
+void VCardBinary::keepEncoded(QByteArray base64) {
+    m_bytes = std::move(base64);
+    m_encoded = true;
+}
+
+qint64 VCardBinary::size() const {
+    if (m_file) return m_file->size();
+    if (!m_encoded) return m_bytes.size();
+    qsizetype letters = m_bytes.size();
+    while (letters > 0 && m_bytes[letters - 1] == '=') --letters;
+    return qint64(letters) * 6 / 8;
+}
+
+QByteArray VCardBinary::bytes() const {
+    if (!m_encoded) return m_bytes;
+    return QByteArray::fromBase64Encoding(m_bytes, QByteArray::AbortOnBase64DecodingErrors).decoded;
+}
 
 // The file has no name in any folder: it is opened again through its descriptor.
 QString VCardBinary::fileName() const {
@@ -203,7 +255,7 @@ QString VCardBinary::fileName() const {
 }
 
 QByteArray VCardBinary::readAll() const {
-    if (!m_file) return m_bytes;
+    if (!m_file) return bytes();
     QFile file(fileName());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -480,7 +532,12 @@ bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, bo
     auto fail = [&](const QString& why) {
         if (error.isEmpty()) error = why;
     };
-    // Base64 is decoded in blocks, not line by line.
+    // A value that fits in memory is kept as its base64, checked as it comes
+    // and decoded where it is used (an import decodes its photos on the
+    // threads that keep them); a larger one is decoded as it comes, in
+    // blocks, into its file.
+    Base64Check check;
+    bool streamed = false;
     auto decode = [&](bool last) {
         if (!last && base64.size() < kBase64Block) return;
         const qsizetype whole = last ? base64.size() : base64.size() / 4 * 4;
@@ -495,21 +552,38 @@ bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, bo
             fail(QStringLiteral("the picture could not be kept for the import"));
         base64.remove(0, whole);
     };
+    auto addBase64 = [&](QByteArrayView chunk) {
+        const qsizetype had = base64.size();
+        if (!chunk.contains(' ') && !chunk.contains('\t') && !chunk.contains('\r')) {
+            base64 += chunk;
+        } else {
+            for (char c : chunk)
+                if (c != ' ' && c != '\t' && c != '\r') base64 += c;
+        }
+        if (!streamed) {
+            check.add(QByteArrayView(base64).sliced(had));
+            if (base64.size() <= kBase64InMemory) return;
+            streamed = true;
+        }
+        decode(false);
+    };
     auto startBinary = [&] {
         binary = true;
         property.data = std::make_shared<VCardBinary>();
     };
+    auto endBinary = [&] {
+        if (streamed) {
+            decode(true);
+        } else if (!check.whole(base64.size())) {
+            fail(QStringLiteral("the picture's base64 is broken"));
+        } else if (property.data) {
+            property.data->keepEncoded(std::move(base64));
+        }
+    };
     auto takeValue = [&](const QByteArray& bytes) {
         if (!error.isEmpty()) return;
         if (binary) {
-            const bool blanks = bytes.contains(' ') || bytes.contains('\t') || bytes.contains('\r');
-            if (!blanks) {
-                base64 += bytes;
-            } else {
-                for (char c : bytes)
-                    if (c != ' ' && c != '\t' && c != '\r') base64 += c;
-            }
-            decode(false);
+            addBase64(bytes);
             return;
         }
         value += bytes;
@@ -524,9 +598,7 @@ bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, bo
                         const QByteArray rest = value.mid(comma + 1);
                         value.clear();
                         startBinary();
-                        for (char c : rest)
-                            if (c != ' ' && c != '\t') base64 += c;
-                        decode(false);
+                        addBase64(rest);
                         return;
                     }
                 }
@@ -599,7 +671,11 @@ bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, bo
         return true;
     }
     if (binary) {
-        decode(true);
+        endBinary();
+        if (!error.isEmpty()) {
+            property.data.reset();
+            return true;
+        }
         if (property.data && !property.data->finish()) fail(QStringLiteral("the picture could not be kept for the import"));
         return true;
     }

@@ -32,26 +32,32 @@ class QFile;
 
 namespace platform::exchange {
 
-// A binary value, decoded: in memory up to 1 MB, beyond that in a temporary
-// file, so a photo of any size is never held whole.
+// A binary value: in memory up to 1 MB, beyond that decoded into a temporary
+// file, so a photo of any size is never held whole. A value read from a card
+// that fits in memory is kept as its base64 (already checked) and decoded
+// each time its bytes are asked for, on whichever thread asks.
 class VCardBinary {
 public:
     VCardBinary();
     ~VCardBinary();
     // Adds decoded bytes; false when they could not be kept.
     bool append(const QByteArray& bytes);
+    // The value as base64 that decodes without error.
+    void keepEncoded(QByteArray base64);
     bool finish();
+    // The size decoded.
     qint64 size() const;
     // In memory: the bytes; in a file: a name it opens by (and no bytes),
     // while this object lives: the file itself is in no folder.
     bool inMemory() const { return !m_file; }
-    const QByteArray& bytes() const { return m_bytes; }
+    QByteArray bytes() const;
     QString fileName() const;
     // All of it (a test's look, or a small value).
     QByteArray readAll() const;
 
 private:
-    QByteArray m_bytes;
+    QByteArray m_bytes;  // decoded, or base64 where m_encoded
+    bool m_encoded = false;
     std::unique_ptr<QFile> m_file;
 };
 

@@ -278,6 +278,40 @@ TEST(VCardReader, DecodesAPhotoOnOneLongLineIntoAFileWithoutHoldingTheLine) {
     EXPECT_EQ(photo->data->readAll(), picture);
 }
 
+// A picture kept in memory is kept as its base64 and decoded when used: what
+// the reader takes and refuses is what the decoder does, in both forms, over
+// folded lines and at the edge between memory and a file.
+TEST(VCardReader, TakesAPicturesBase64AsItsDecoderDoes) {
+    const QByteArray atTheEdge((1024 * 1024) / 3 * 3, 'e');
+    struct Case {
+        QByteArray base64;
+        QByteArray picture;  // empty: refused as broken
+    };
+    const QList<Case> cases = {
+        {"QUJD", "ABC"},          {"QUI=", "AB"},       {"QQ==", "A"},         {"QUJ", "AB"},
+        {"QU\r\n JD", "ABC"},    {"QQ=", ""},          {"QQ==QQ==", ""},      {"Q===", ""},
+        {"QU=J", ""},             {"QU*J", ""},         {atTheEdge.toBase64(), atTheEdge},
+        {atTheEdge.toBase64() + "QQ==", atTheEdge + "A"}, {(atTheEdge + "A").toBase64() + "=", ""},
+    };
+    for (const Case& c : cases) {
+        for (const QByteArray& line : {"PHOTO;ENCODING=b;TYPE=JPEG:" + c.base64, "PHOTO:data:image/jpeg;base64," + c.base64}) {
+            const auto cards = readText("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\n" + line + "\r\nEND:VCARD\r\n");
+            ASSERT_EQ(cards.size(), 1);
+            const auto* photo = cards[0].first(QStringLiteral("PHOTO"));
+            const std::string which = line.left(40).toStdString();
+            if (c.picture.isEmpty()) {
+                EXPECT_FALSE(photo) << which;
+                ASSERT_EQ(cards[0].skipped.size(), 1) << which;
+                EXPECT_TRUE(cards[0].skipped[0].what.contains(QLatin1String("base64 is broken"))) << which;
+            } else {
+                ASSERT_TRUE(photo && photo->data) << which;
+                EXPECT_EQ(photo->data->size(), c.picture.size()) << which;
+                EXPECT_EQ(photo->data->readAll(), c.picture) << which;
+            }
+        }
+    }
+}
+
 TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingACharacterAndReadsBack) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
