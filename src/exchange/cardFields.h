@@ -19,11 +19,15 @@ class VCardBinary;
 
 namespace exchange {
 
-struct CardFields {
-    // As the import keeps them in the columns: trimmed, cut to the widths
-    // the person editor allows, a name a card does not give filled.
+// The text columns of People a card fills, as the import keeps them:
+// trimmed, cut to the widths the person editor allows (and in CardFields, a
+// name the card does not give filled).
+struct CardColumns {
     QString first, last, street, secondAddress, city, province, postal, country;
     QString phone, mobile, business, email, gender;
+};
+
+struct CardFields : CardColumns {
     QString birthMonth, birthDay, birthYear;  // as the person editor keeps a date
     QString notes;                            // the card's NOTE lines, one after another
     QString annMonth, annDay, annYear;        // the wedding date as a couple keeps it

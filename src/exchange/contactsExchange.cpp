@@ -181,9 +181,7 @@ QString writtenDate(const DateParts& d) {
     return QString::fromLatin1(writtenDate(d.month.toUtf8(), d.day.toUtf8(), d.year.toUtf8()));
 }
 
-struct Person {
-    QString first, last, street, secondAddress, city, province, country, postal;
-    QString phone, mobile, business, email, gender;
+struct Person : CardColumns {
     DateParts birth;
     QStringList notes;  // the card's own notes, then labelled lines
     std::shared_ptr<platform::exchange::VCardBinary> photo;  // a decoded picture, to be kept as the person's photo
@@ -1588,19 +1586,7 @@ CardFields cardFields(const VCard& card) {
     CardFields f;
     f.named = !p.first.isEmpty() || !p.last.isEmpty();
     if (f.named) fillTheNameNotGiven(p);
-    f.first = p.first;
-    f.last = p.last;
-    f.street = p.street;
-    f.secondAddress = p.secondAddress;
-    f.city = p.city;
-    f.province = p.province;
-    f.postal = p.postal;
-    f.country = p.country;
-    f.phone = p.phone;
-    f.mobile = p.mobile;
-    f.business = p.business;
-    f.email = p.email;
-    f.gender = p.gender;
+    static_cast<CardColumns&>(f) = p;
     f.birthMonth = p.birth.month;
     f.birthDay = p.birth.day;
     f.birthYear = p.birth.year;

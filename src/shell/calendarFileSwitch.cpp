@@ -70,8 +70,7 @@ void storeCalendarFile(platform::Database& db, bool on) {
     // A file that lacks the column and takes no change refuses the choice as
     // it refuses any other.
     if (!platform::addMissingColumns(db, QString::fromUtf8(kDeliveredSchema)).isEmpty() && !db.canWrite())
-        throw platform::ReadOnlyError(QStringLiteral("The database file %1 takes no changes.").arg(db.path()),
-                                      db.path(), platform::notWritten(db.path()));
+        throw platform::ReadOnlyError(db.path(), platform::notWritten(db.path()));
     shared::options::write(db, QStringLiteral("CalendarFile"), on);
 }
 

@@ -595,7 +595,7 @@ void Database::mayChange() {
     stillTheFile(true);
     awaitChecks(m_path);
     if (const NotWritten why = notWritten(m_path); why != NotWritten::Written)
-        throw ReadOnlyError(QStringLiteral("The database file %1 takes no changes.").arg(m_path), m_path, why);
+        throw ReadOnlyError(m_path, why);
 }
 
 void Database::stillTheFile(bool forChange) {

@@ -64,6 +64,9 @@ class ReadOnlyError : public DbError {
 public:
     ReadOnlyError(const QString& message, const QString& path, NotWritten reason)
         : DbError(message), m_path(path), m_reason(reason) {}
+    // "The database file … takes no changes."
+    ReadOnlyError(const QString& path, NotWritten reason)
+        : ReadOnlyError(QStringLiteral("The database file %1 takes no changes.").arg(path), path, reason) {}
     const QString& path() const { return m_path; }
     NotWritten reason() const { return m_reason; }
 
