@@ -134,14 +134,33 @@ bool fullNameSaysNoMore(const QString& fullName, const QStringList& nameParts) {
     return rest.remove(separators).isEmpty();
 }
 
+// The lines that are a property's text under a label of their own: the
+// properties read into each, and the one an export writes it back as.
+struct PlainLabel {
+    const char* label;
+    const char* written;
+    const char* read[2];
+};
+constexpr PlainLabel kPlainLabels[] = {
+    {"Nickname", "NICKNAME", {"NICKNAME", nullptr}},
+    {"Title", "TITLE", {"TITLE", nullptr}},
+    {"Role", "ROLE", {"ROLE", nullptr}},
+    {"Profession", "X-KADDRESSBOOK-X-Profession", {"X-KADDRESSBOOK-X-PROFESSION", "X-PROFESSION"}},
+};
+const PlainLabel* plainLabel(const QString& label) {
+    for (const PlainLabel& plain : kPlainLabels)
+        if (label == QLatin1String(plain.label)) return &plain;
+    return nullptr;
+}
+
 // The labelled line of a property by its own rule; empty where it has none.
 QString ownLine(const VCard& card, const VCardProperty& p) {
     const QString& n = p.name;
     QString service;
-    if (n == QLatin1String("NICKNAME")) return line(QStringLiteral("Nickname"), p.text());
+    for (const PlainLabel& plain : kPlainLabels)
+        for (const char* read : plain.read)
+            if (read && n == QLatin1String(read)) return line(QLatin1String(plain.label), p.text());
     if (n == QLatin1String("ORG")) return line(QStringLiteral("Organisation"), joinedParts(p.components()));
-    if (n == QLatin1String("TITLE")) return line(QStringLiteral("Title"), p.text());
-    if (n == QLatin1String("ROLE")) return line(QStringLiteral("Role"), p.text());
     if (n == QLatin1String("URL")) return line(withKind(QStringLiteral("Web"), lineKind(card, p)), p.text());
     if (n == QLatin1String("X-EVOLUTION-BLOG-URL") || n == QLatin1String("X-KADDRESSBOOK-BLOGFEED"))
         return line(QStringLiteral("Web (blog)"), p.text());
@@ -158,8 +177,6 @@ QString ownLine(const VCard& card, const VCardProperty& p) {
         if (n == QLatin1String(manager)) return line(QStringLiteral("Related (manager)"), p.text());
     for (const char* assistant : {"X-MS-ASSISTANT", "X-EVOLUTION-ASSISTANT", "X-KADDRESSBOOK-X-ASSISTANTSNAME", "X-ASSISTANT"})
         if (n == QLatin1String(assistant)) return line(QStringLiteral("Related (assistant)"), p.text());
-    if (n == QLatin1String("X-KADDRESSBOOK-X-PROFESSION") || n == QLatin1String("X-PROFESSION"))
-        return line(QStringLiteral("Profession"), p.text());
     if (n == QLatin1String("X-SOCIALPROFILE"))
         return line(withKind(QStringLiteral("Social profile"), lineKind(card, p)), p.text());
     if (n.startsWith(QLatin1String("X-PHONETIC-"))) {
@@ -304,16 +321,10 @@ NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(con
         } else if (label == QLatin1String("Address")) {
             typed("ADR");
             p.value = QStringLiteral(";;") + escaped(value) + QStringLiteral(";;;;");
-        } else if (label == QLatin1String("Nickname") && noKind) {
-            plain("NICKNAME");
+        } else if (const PlainLabel* own = noKind ? plainLabel(label) : nullptr) {
+            plain(own->written);
         } else if (label == QLatin1String("Organisation") && noKind) {
             plain("ORG");
-        } else if (label == QLatin1String("Title") && noKind) {
-            plain("TITLE");
-        } else if (label == QLatin1String("Role") && noKind) {
-            plain("ROLE");
-        } else if (label == QLatin1String("Profession") && noKind) {
-            plain("X-KADDRESSBOOK-X-Profession");
         } else if (label == QLatin1String("Messaging")) {
             // A service with a property of its own goes out in it; any
             // other as IMPP naming the service.
