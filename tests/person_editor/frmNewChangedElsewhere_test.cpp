@@ -4,8 +4,7 @@
 
 #include "editedMeanwhile.h"
 #include "personEditorTest.h"
-
-#include <QProcess>
+#include "sqliteShell.h"
 
 namespace {
 
@@ -48,12 +47,7 @@ const Case kCases[] = {
 class ChangedElsewhereTest : public PersonEditorTest {
 protected:
     // The sqlite3 shell changes the file while the program has it open.
-    void shell(const QString& sql) {
-        QProcess sqlite3;
-        sqlite3.start("sqlite3", {folder.database(), "PRAGMA busy_timeout = 5000; " + sql});
-        ASSERT_TRUE(sqlite3.waitForFinished(10000));
-        ASSERT_EQ(sqlite3.exitCode(), 0) << sqlite3.readAllStandardError().toStdString();
-    }
+    void shell(const QString& sql) { ASSERT_EQ(sqliteShell(folder.database(), sql), ""); }
 };
 
 TEST_F(ChangedElsewhereTest, AnEditFinishedAfterAnotherProgramsChangeKeepsBoth) {
