@@ -80,7 +80,9 @@ CoupleSave coupleSave(const CoupleEditBegun& began, qint64 wifeId, qint64 husban
         if (*seen && (*seen)->annId == row->annId) read = (*seen)->date;
     const personEditor::MergedValue date =
         personEditor::mergeValue(asValue(began.shown), asValue(read), asValue(mine), asValue(row->date));
-    if (!date.users) save.date = row->date;
+    // Left by the user: the other's change where there is one, else the
+    // pickers, as an Update with nothing changed elsewhere saves them.
+    if (!date.users && asValue(row->date) != asValue(read)) save.date = row->date;
     if (date.keepOther)
         save.elsewhere = personEditor::changedElsewhereLine(QStringLiteral("Anniversary"), asValue(row->date));
     return save;

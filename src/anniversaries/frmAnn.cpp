@@ -469,7 +469,7 @@ void FrmAnn::updateCouple() {
 // the user's is saved and the other kept in both partners' Notes. A partner
 // removed meanwhile stops the save; a couple removed meanwhile, or a partner
 // now in a couple the page did not show, is asked about first, with no
-// transaction open. Nothing is when the save does not go through.
+// transaction open. Nothing is written when the save does not go through.
 std::optional<qint64> FrmAnn::saveCoupleOverChanges() {
     using anniversaries::CoupleSave;
     const anniversaries::WeddingDate mine = pickedDate();
@@ -478,17 +478,14 @@ std::optional<qint64> FrmAnn::saveCoupleOverChanges() {
     for (;;) {
         anniversaries::CoupleNow now;
         CoupleSave save;
+        std::optional<qint64> annId;
         try {
             platform::Transaction transaction(*dbPeople);
             now = anniversaries::coupleNow(*dbPeople, wife, husband);
             save = anniversaries::coupleSave(began, wife, husband, mine, now);
             if (save.kind == CoupleSave::Save) {
-                const qint64 annId = anniversaries::recordCoupleSave(*dbPeople, wife, husband, save);
+                annId = anniversaries::recordCoupleSave(*dbPeople, wife, husband, save);
                 transaction.commit();
-                if (!(save.date == mine)) showDate(save.date);
-                rememberShown();
-                if (!save.elsewhere.isEmpty()) msgBox(kDateChangedMeanwhile);
-                return annId;
             }
         } catch (const platform::DuplicateKeyError&) {
             msgBox(kAlreadyMarried);
@@ -496,6 +493,13 @@ std::optional<qint64> FrmAnn::saveCoupleOverChanges() {
         } catch (const platform::DbError&) {
             platform::showFailure();
             return std::nullopt;
+        }
+        if (annId) {
+            // The pickers show what was saved, and the next edit begins from it.
+            if (!(save.date == mine)) showDate(save.date);
+            passOver([this] { rememberShown(); });
+            if (!save.elsewhere.isEmpty()) msgBox(kDateChangedMeanwhile);
+            return annId;
         }
         // Nothing is written: the transaction only read.
         const QString who = save.who == wife ? lblPartner1->text() : lblPartner2->text();
