@@ -82,15 +82,6 @@ protected:
         return {};
     }
     void editorOption(int index) { clickLabel(editor().ctl<platform::Label>("lblOptions", index)); }
-    // The window's sync, as the user asks for it: Database > Sync with a
-    // server…, "Sync now", and the dialog closed once it is done.
-    void syncNowInTheDialog() {
-        const int before = syncs;
-        whileOpen([&](DlgSync& d) {
-            userInput::click(d.ctl<QPushButton>("cmdSyncNow"));
-            ASSERT_TRUE(waitFor([&] { return syncs > before; })) << lastSync(d).toStdString();
-        });
-    }
     QString ann(PhoneClient& phone) {
         for (const auto& [uid, card] : phone.cards())
             if (card.contains("FN:Ann Lee")) return uid;

@@ -74,6 +74,16 @@ protected:
         settle();
     }
     static QString lastSync(DlgSync& d) { return d.ctl<QLabel>("lblLastSync")->text(); }
+    // The window's sync, as the user asks for it: Database > Sync with a
+    // server…, "Sync now", and the dialog closed once the sync has ended
+    // (counted: countSyncs() first).
+    void syncNowInTheDialog() {
+        const int before = syncs;
+        whileOpen([&](DlgSync& d) {
+            userInput::click(d.ctl<QPushButton>("cmdSyncNow"));
+            ASSERT_TRUE(waitFor([&] { return syncs > before; })) << lastSync(d).toStdString();
+        });
+    }
 
     // Counts the window's syncs as they end, while the test runs.
     void countSyncs() {
