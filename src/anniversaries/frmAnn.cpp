@@ -59,6 +59,19 @@ const char* const kAlreadyMarried =
     "Both these people are already married. Please delete the original couples and start over";
 const char* const kSelectCouple = "Please select a couple";
 const char* const kPhotoNotSaved = "The couple is saved, but its photo could not be saved.";
+const char* const kPartnerRemovedMeanwhile =
+    "%1 was removed from the address book elsewhere (by a sync with the server or by another program) while you "
+    "were editing. The couple was not saved.";
+const char* const kCoupleRemovedMeanwhile =
+    "This couple was removed elsewhere (by a sync with the server or by another program) while you were editing. "
+    "Save it again as a new couple?";
+const char* const kPartnerTakenMeanwhile =
+    "%1 was made the partner of %2 elsewhere (by a sync with the server or by another program) while you were "
+    "editing. Save your couple anyway, in place of that one?";
+const char* const kDateChangedMeanwhile =
+    "This couple's wedding date was also changed elsewhere (by a sync with the server or by another program) while "
+    "you were editing. Your date is saved; the other date is kept in both partners' Notes, on a line beginning "
+    "\"Changed elsewhere\".";
 
 }  // namespace
 
@@ -362,6 +375,8 @@ void FrmAnn::onPartnerChosen(Side s) {
     m_photo->clear();
     c.chosen = peopleId;
     showDate(anniversaries::dateCopiesOf(*dbPeople, peopleId));
+    (s == Side::Wife ? m_began.wife : m_began.husband) = anniversaries::coupleHolding(*dbPeople, s, peopleId);
+    m_began.shown = pickedDate();
     m_annId.reset();
     if (!dbPeople->scalar("SELECT EXISTS (SELECT 1 FROM Ann)").toBool()) return;
     selectPartnerOf(s, peopleId);
@@ -439,21 +454,103 @@ bool FrmAnn::CheckCoupleDate() {
 // are one change; the photo file follows once it is committed.
 void FrmAnn::updateCouple() {
     if (!dbPeople) platform::refuseChangeUnread(shared::databasePath(), QStringLiteral("The couples could not be read."));
-    qint64 annId = 0;
-    try {
-        annId = anniversaries::recordCouple(*dbPeople, *m_wifeId, *m_husbandId, pickedDate());
-    } catch (const platform::DuplicateKeyError&) {
-        msgBox(kAlreadyMarried);
-        return;
-    } catch (const platform::DbError&) {
-        platform::showFailure();
-        return;
-    }
-    savePhoto(annId);
+    const std::optional<qint64> annId = saveCoupleOverChanges();
+    if (!annId) return;
+    savePhoto(*annId);
     RefillCoupleList();
     lblDone1->show();
     tmrTimer->setEnabled(true);
     m_photo->setButtonsEnabled(false);
+}
+
+// The couple is saved over the couples as they are now, read and written
+// in one transaction: a date another writer (a sync, another program)
+// changed meanwhile and the user did not is kept, and where both changed it
+// the user's is saved and the other kept in both partners' Notes. A partner
+// removed meanwhile stops the save; a couple removed meanwhile, or a partner
+// now in a couple the page did not show, is asked about first, with no
+// transaction open. Nothing is written when the save does not go through.
+std::optional<qint64> FrmAnn::saveCoupleOverChanges() {
+    using anniversaries::CoupleSave;
+    const anniversaries::WeddingDate mine = pickedDate();
+    const qint64 wife = *m_wifeId, husband = *m_husbandId;
+    anniversaries::CoupleEditBegun began = m_began;
+    for (;;) {
+        anniversaries::CoupleNow now;
+        CoupleSave save;
+        std::optional<qint64> annId;
+        try {
+            platform::Transaction transaction(*dbPeople);
+            now = anniversaries::coupleNow(*dbPeople, wife, husband);
+            save = anniversaries::coupleSave(began, wife, husband, mine, now);
+            if (save.kind == CoupleSave::Save) {
+                annId = anniversaries::recordCoupleSave(*dbPeople, wife, husband, save);
+                transaction.commit();
+            }
+        } catch (const platform::DuplicateKeyError&) {
+            msgBox(kAlreadyMarried);
+            return std::nullopt;
+        } catch (const platform::DbError&) {
+            platform::showFailure();
+            return std::nullopt;
+        }
+        if (annId) {
+            // The pickers show what was saved, and the next edit begins from it.
+            if (!(save.date == mine)) showDate(save.date);
+            passOver([this] { rememberShown(); });
+            if (!save.elsewhere.isEmpty()) msgBox(kDateChangedMeanwhile);
+            return annId;
+        }
+        // Nothing is written: the transaction only read.
+        const QString who = save.who == wife ? lblPartner1->text() : lblPartner2->text();
+        switch (save.kind) {
+        case CoupleSave::PartnerRemoved:
+            msgBox(QString::fromLatin1(kPartnerRemovedMeanwhile).arg(who));
+            giveUpEdit();
+            return std::nullopt;
+        case CoupleSave::CoupleRemoved:
+        case CoupleSave::PartnerTaken: {
+            const QString question = save.kind == CoupleSave::CoupleRemoved
+                                         ? QString::fromLatin1(kCoupleRemovedMeanwhile)
+                                         : QString::fromLatin1(kPartnerTakenMeanwhile).arg(who, personName(save.partner));
+            if (msgBox(question, platform::dialogs::Buttons::YesNo) != platform::dialogs::Answer::Yes) {
+                giveUpEdit();
+                return std::nullopt;
+            }
+            began = anniversaries::seenNow(began, now);
+            break;
+        }
+        case CoupleSave::Save:
+            break;
+        }
+    }
+}
+
+// The edit is given up: the entry is cleared and the lists show what is in
+// the file now.
+void FrmAnn::giveUpEdit() {
+    cancelEntry();
+    m_filling->fill(*dbPeople, anniversaries::partnerListsQuery(),
+                    {lstPartner1, lstPartner2, ctl<QWidget>("lblOptions", 0)},
+                    [this](platform::ListRows partners) { m_partners->setRows(std::move(partners)); });
+    RefillCoupleList();
+}
+
+// What the page shows of the chosen partners' couples now, as an edit
+// begins from it.
+void FrmAnn::rememberShown() {
+    m_began = {};
+    if (m_wifeId) m_began.wife = anniversaries::coupleHolding(*dbPeople, Side::Wife, *m_wifeId);
+    if (m_husbandId) m_began.husband = anniversaries::coupleHolding(*dbPeople, Side::Husband, *m_husbandId);
+    m_began.shown = pickedDate();
+}
+
+// A person named as the partner lists name them ("Smith, Anna").
+QString FrmAnn::personName(qint64 peopleId) {
+    return dbPeople
+        ->scalar("SELECT coalesce(LastName, '') || ', ' || coalesce(FirstName, '') FROM People WHERE PeopleID = ?",
+                 {peopleId})
+        .toString();
 }
 
 // The saved couple keeps the shown photo: written when it was chosen on the
@@ -489,6 +586,7 @@ void FrmAnn::deleteCouple() {
     if (m_annId == annId) m_annId.reset();
     RefillCoupleList();
     clearEntry();
+    passOver([this] { rememberShown(); });
 }
 
 // Empties the labels, the pickers and the photo.
@@ -505,6 +603,7 @@ void FrmAnn::cancelEntry() {
     m_wifeId.reset();
     m_husbandId.reset();
     m_annId.reset();
+    m_began = {};
     for (platform::ListBox* list : {lstPartner1, lstPartner2}) list->clearSelection();
     m_photo->setButtonsEnabled(false);
 }

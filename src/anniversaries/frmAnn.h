@@ -9,10 +9,7 @@
 #include <memory>
 #include <optional>
 
-namespace anniversaries {
-struct WeddingDate;
-enum class Side;
-}  // namespace anniversaries
+#include "anniversaries/coupleEdit.h"
 
 namespace shared {
 class LockableComboBox;
@@ -81,6 +78,10 @@ private:
     void onOption(int index);
     bool CheckCoupleDate();
     void updateCouple();
+    std::optional<qint64> saveCoupleOverChanges();
+    void giveUpEdit();
+    void rememberShown();
+    QString personName(qint64 peopleId);
     void savePhoto(qint64 annId);
     void deleteCouple();
     void cancelEntry();
@@ -101,6 +102,10 @@ private:
     std::optional<qint64> m_wifeId;     // the chosen wife's PeopleID
     std::optional<qint64> m_husbandId;  // the chosen husband's
     std::optional<qint64> m_annId;
+    // What the page showed of the chosen partners' couples, and the date it
+    // filled the pickers with: an Update weighs what another writer (a
+    // sync, another program) changed since against it.
+    anniversaries::CoupleEditBegun m_began;
     // The photo box. What the user did to the photo since the couple was
     // chosen or saved is its change(): only a change reaches the photo file.
     std::unique_ptr<shared::PhotoPanel> m_photo;

@@ -51,6 +51,9 @@ QImage keptPicture(const QImage& picture);
 // year), and in 4.0's basic form.
 QByteArray cardDate30(const QString& month, const QString& day, const QString& year, QByteArray* params);
 QByteArray cardDate40(const QString& month, const QString& day, const QString& year);
+// The same date in ISO 8601's extended form ("1990-06-02", "--06-02" without
+// a year), as the sync keeps an anniversary and names it in Notes.
+QString isoDate(const QString& month, const QString& day, const QString& year);
 
 // "Female", "Male" or empty, from a card's gender in any writer's form.
 QString genderOf(const QString& value);

@@ -35,6 +35,16 @@ const QStringList& mappedColumns() {
     return columns;
 }
 
+QString isoDate(const QString& month, const QString& day, const QString& year) {
+    const QByteArray basic = cardDate40(month, day, year);
+    // 19750315 -> 1975-03-15, --0315 -> --03-15; the partial forms as they are.
+    if (basic.size() == 8 && !basic.startsWith('-'))
+        return QString::fromLatin1(basic.left(4) + '-' + basic.mid(4, 2) + '-' + basic.mid(6));
+    if (basic.size() == 6 && basic.startsWith("--"))
+        return QString::fromLatin1(basic.left(4) + '-' + basic.mid(4));
+    return QString::fromLatin1(basic);
+}
+
 namespace {
 
 // The serialized form's first bytes: a value of another form reads as empty.
@@ -80,16 +90,6 @@ QByteArray photoHashOf(const VCardProperty& photo, const QByteArray& image) {
     }
     const QByteArray bitmap = keptBitmap(image);
     return bitmap.isEmpty() ? contentHash(image) : contentHash(bitmap);
-}
-
-QString isoDate(const QString& month, const QString& day, const QString& year) {
-    const QByteArray basic = cardDate40(month, day, year);
-    // 19750315 -> 1975-03-15, --0315 -> --03-15; the partial forms as they are.
-    if (basic.size() == 8 && !basic.startsWith('-'))
-        return QString::fromLatin1(basic.left(4) + '-' + basic.mid(4, 2) + '-' + basic.mid(6));
-    if (basic.size() == 6 && basic.startsWith("--"))
-        return QString::fromLatin1(basic.left(4) + '-' + basic.mid(4));
-    return QString::fromLatin1(basic);
 }
 
 // The parts of an anniversary kept as isoDate() writes it.

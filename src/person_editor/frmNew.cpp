@@ -139,12 +139,12 @@ const char* const kMarried = "This person is married. Kinfolio will also delete 
                              "couple. If you select Cancel, no records will be deleted.";
 const char* const kMarriedTitle = "Delete anniversary information";
 const char* const kRemovedMeanwhile =
-    "This person was removed from the address book by another program while you were editing. "
+    "This person was removed elsewhere (by a sync with the server or by another program) while you were editing. "
     "Save your changes as a new person?";
 const char* const kChangedMeanwhile =
-    "This person was also changed by another program while you were editing. Your changes are saved; "
-    "where the other program changed the same field, its value is kept in Notes, on a line beginning "
-    "\"Changed elsewhere\".";
+    "This person was also changed elsewhere (by a sync with the server or by another program) while you were "
+    "editing. Your changes are saved; where the same field was changed there too, the other value is kept in Notes, "
+    "on a line beginning \"Changed elsewhere\".";
 
 // The text boxes by tab position: Enter, Down and Up move along them.
 const char* const kTabOrder[13] = {"txtFirst", "txtLast",  "txtStreet", "txtSecondAddress", "txtCity",

@@ -97,33 +97,42 @@ QVariant asStored(const SavedField& field, const QVariant& value) {
 
 }  // namespace
 
-QString changedElsewhereLine(const SavedField& field, const QVariant& value) {
-    const QVariant stored = asStored(field, value);
+QString changedElsewhereLine(const QString& label, const QVariant& value) {
     return QStringLiteral("Changed elsewhere: %1: %2")
-        .arg(QLatin1String(field.label), stored.isNull() ? QStringLiteral("(empty)") : stored.toString());
+        .arg(label, value.isNull() || value.toString().isEmpty() ? QStringLiteral("(empty)") : value.toString());
+}
+
+QString changedElsewhereLine(const SavedField& field, const QVariant& value) {
+    return changedElsewhereLine(QLatin1String(field.label), asStored(field, value));
+}
+
+QString notesWith(const QString& notes, const QStringList& lines) {
+    if (lines.isEmpty()) return notes;
+    QString out = notes;
+    if (!out.isEmpty() && !out.endsWith(QLatin1Char('\n'))) out += QLatin1Char('\n');
+    return out + lines.join(QLatin1Char('\n'));
+}
+
+MergedValue mergeValue(const QVariant& shown, const QVariant& read, const QVariant& mine, const QVariant& now) {
+    if (mine == shown) return {now, false, false};
+    return {mine, true, now != read && now != mine};
 }
 
 MergedEdit mergeEdit(const EditBegun& began, const QVariantList& mine, const QVariantList& now) {
     MergedEdit merged;
     for (int i = 0; i < int(std::size(kSavedFields)); ++i) {
         const SavedField& field = kSavedFields[i];
-        const QVariant user = asStored(field, mine.value(i));
-        if (user == asStored(field, began.boxes.value(i))) {
-            merged.values << now.value(i);
-            continue;
-        }
-        merged.values << user;
         const QVariant other = asStored(field, now.value(i));
-        if (other != asStored(field, began.row.value(i)) && other != user)
-            merged.elsewhere << changedElsewhereLine(field, other);
+        const MergedValue value = mergeValue(asStored(field, began.boxes.value(i)), asStored(field, began.row.value(i)),
+                                             asStored(field, mine.value(i)), other);
+        // A field the user left keeps the row's value as the row gives it.
+        merged.values << (value.users ? value.value : now.value(i));
+        if (value.keepOther) merged.elsewhere << changedElsewhereLine(field, other);
     }
     const auto isNotes = [](const SavedField& f) { return QLatin1String(f.column) == QLatin1String("Notes"); };
     const auto notesAt = std::find_if(std::begin(kSavedFields), std::end(kSavedFields), isNotes) - kSavedFields;
-    if (!merged.elsewhere.isEmpty()) {
-        QString notes = merged.values[notesAt].toString();
-        if (!notes.isEmpty() && !notes.endsWith(QLatin1Char('\n'))) notes += QLatin1Char('\n');
-        merged.values[notesAt] = notes + merged.elsewhere.join(QLatin1Char('\n'));
-    }
+    if (!merged.elsewhere.isEmpty())
+        merged.values[notesAt] = notesWith(merged.values[notesAt].toString(), merged.elsewhere);
     return merged;
 }
 

@@ -72,4 +72,21 @@ MergedEdit mergeEdit(const EditBegun& began, const QVariantList& mine, const QVa
 // The line that keeps another writer's value of a field in Notes.
 QString changedElsewhereLine(const SavedField& field, const QVariant& value);
 
+// The same rule for one value, whatever page edits it: `shown` is what the
+// page showed when the edit began, `read` the stored value then, `mine` the
+// user's and `now` the stored value now, each compared as stored. The user's
+// value where the user changed it, else the stored value now; `keepOther`
+// where the other writer changed it too, to another value, which then goes
+// into Notes (changedElsewhereLine).
+struct MergedValue {
+    QVariant value;
+    bool users = false;  // the user changed it: the value is the user's
+    bool keepOther = false;
+};
+MergedValue mergeValue(const QVariant& shown, const QVariant& read, const QVariant& mine, const QVariant& now);
+// "Changed elsewhere: LABEL: value", "(empty)" for no value.
+QString changedElsewhereLine(const QString& label, const QVariant& value);
+// Notes with the lines after them, each on a line of its own.
+QString notesWith(const QString& notes, const QStringList& lines);
+
 }  // namespace personEditor

@@ -32,7 +32,7 @@ bool madeFrom(const QSet<QString>& tables) {
 
 void followCommits() {
     static const bool following = [] {
-        platform::whenCommitted([](const QString& path, const QSet<QString>& tables) {
+        platform::whenCommitted([](const QString& path, const QSet<QString>& tables, const QString&) {
             if (keeper() && madeFrom(tables) &&
                 platform::fileKey(path) == platform::fileKey(shared::databasePath()))
                 keeper()->changed();

@@ -71,9 +71,13 @@ AutoSync::AutoSync()
     connect(m_progressTimer, &QTimer::timeout, this, [this] {
         say(m_progress.isEmpty() ? QStringLiteral("Syncing with %1…").arg(m_server) : m_progress);
     });
-    // Changes of people and couples the window commits bring a sync a few
-    // seconds later. The sync's own commits (on its job's thread) do not.
-    platform::whenCommitted([this](const QString& path, const QSet<QString>& tables) {
+    // Changes of people and couples the program commits bring a sync a few
+    // seconds later; the sync's own commits do not (what it wrote here came
+    // from the server, and what it had to send it sent). A change the window
+    // commits while a sync runs is told apart from the sync's and brings
+    // another sync after it.
+    platform::whenCommitted([this](const QString& path, const QSet<QString>& tables, const QString& by) {
+        if (by == kCommitsBySync) return;
         if (QThread::currentThread() != thread() || m_path.isEmpty()) return;
         if (platform::fileKey(path) != platform::fileKey(m_path)) return;
         QMetaObject::invokeMethod(this, [this, tables] { changed(tables); }, Qt::QueuedConnection);

@@ -801,6 +801,7 @@ Summary syncBook(const QString& databasePath, const Connection& connection, cons
                                  stop);
     try {
         platform::Database db(databasePath);
+        db.nameCommits(kCommitsBySync);
         finishPhotos(db);
         const platform::dav::AddressBook book{connection.bookUrl, {}, false};
         for (int round = 0; round < kRounds; ++round) {

@@ -34,6 +34,10 @@ struct Summary {
     QString text() const;
 };
 
+// What a sync's commits are told as made by (platform::whenCommitted): its
+// own changes are no change to sync.
+inline constexpr QLatin1StringView kCommitsBySync{"sync"};
+
 // Told how far the sync is: cards done of the cards to do.
 using Progress = std::function<void(int done, int total)>;
 

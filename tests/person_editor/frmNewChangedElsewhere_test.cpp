@@ -2,20 +2,15 @@
 // process) changed or removed the same person meanwhile: nothing either side
 // wrote is lost without a word.
 
+#include "editedMeanwhile.h"
 #include "personEditorTest.h"
-
-#include <QProcess>
+#include "sqliteShell.h"
 
 namespace {
 
 using platform::dialogs::Answer;
 
-const char* const kChangedMeanwhile =
-    "This person was also changed by another program while you were editing. Your changes are saved; where the "
-    "other program changed the same field, its value is kept in Notes, on a line beginning \"Changed elsewhere\".";
-const char* const kRemovedMeanwhile =
-    "This person was removed from the address book by another program while you were editing. Save your changes "
-    "as a new person?";
+using namespace editedMeanwhile;
 
 struct Case {
     const char* name;
@@ -28,20 +23,12 @@ struct Case {
     std::optional<QVariantMap> row;
 };
 
-const QVariantMap kBefore{{"FirstName", "Ann"},  {"LastName", "Lee"},         {"City", "York"},
-                          {"Phone", "0101"},     {"Notes", "Likes tea."},     {"Gender", "Female"}};
-
-QVariantMap with(QVariantMap row, const QVariantMap& changes) {
-    for (auto it = changes.begin(); it != changes.end(); ++it) row[it.key()] = it.value();
-    return row;
-}
-
 const Case kCases[] = {
     {"the same field",
      {{"txtPhone", "0303"}},
      "UPDATE People SET Phone = '0202'",
      {},
-     {kChangedMeanwhile},
+     {kChanged},
      with(kBefore, {{"Phone", "0303"}, {"Notes", "Likes tea.\nChanged elsewhere: Home phone: 0202"}})},
     {"another field",
      {{"txtCity", "Leeds"}},
@@ -51,21 +38,16 @@ const Case kCases[] = {
      with(kBefore, {{"City", "Leeds"}, {"Phone", "0202"}, {"LastName", "Lee-Hart"}})},
     {"the same field to the same value", {{"txtCity", "Leeds"}}, "UPDATE People SET City = 'Leeds'", {}, {},
      with(kBefore, {{"City", "Leeds"}})},
-    {"removed, saved again", {{"txtCity", "Leeds"}}, "DELETE FROM People", Answer::Yes, {kRemovedMeanwhile},
+    {"removed, saved again", {{"txtCity", "Leeds"}}, "DELETE FROM People", Answer::Yes, {kRemoved},
      with(kBefore, {{"City", "Leeds"}})},
-    {"removed, given up", {{"txtCity", "Leeds"}}, "DELETE FROM People", Answer::No, {kRemovedMeanwhile},
+    {"removed, given up", {{"txtCity", "Leeds"}}, "DELETE FROM People", Answer::No, {kRemoved},
      std::nullopt},
 };
 
 class ChangedElsewhereTest : public PersonEditorTest {
 protected:
     // The sqlite3 shell changes the file while the program has it open.
-    void shell(const QString& sql) {
-        QProcess sqlite3;
-        sqlite3.start("sqlite3", {folder.database(), "PRAGMA busy_timeout = 5000; " + sql});
-        ASSERT_TRUE(sqlite3.waitForFinished(10000));
-        ASSERT_EQ(sqlite3.exitCode(), 0) << sqlite3.readAllStandardError().toStdString();
-    }
+    void shell(const QString& sql) { ASSERT_EQ(sqliteShell(folder.database(), sql), ""); }
 };
 
 TEST_F(ChangedElsewhereTest, AnEditFinishedAfterAnotherProgramsChangeKeepsBoth) {
@@ -125,7 +107,7 @@ TEST_F(ChangedElsewhereTest, AChangeMadeAfterASaveMeetsTheNextEdit) {
     type("txtPhone", "0303");
     dlg::clear();
     option(5);
-    EXPECT_EQ(dlg::texts(), QStringList{kChangedMeanwhile});
+    EXPECT_EQ(dlg::texts(), QStringList{kChanged});
     EXPECT_EQ(personRow(id).value("Phone"), "0303");
     EXPECT_EQ(personRow(id).value("Notes"), "Changed elsewhere: Home phone: 0202");
 }

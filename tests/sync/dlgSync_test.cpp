@@ -10,10 +10,8 @@
 #include "sync/dlgSync.h"
 #include "sync/syncAccount.h"
 
-#include "keyringSession.h"
-#include "programfolder.h"
-#include "radicaleServer.h"
 #include "userInput.h"
+#include "windowSyncTest.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -27,7 +25,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -38,13 +38,6 @@ namespace dlg = platform::dialogs::test;
 using namespace userInput;
 
 namespace {
-
-// Runs the window's events until the condition holds (or 20 s pass).
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    const QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 // A server that takes connections and never answers: the kernel completes
 // each handshake, and nothing reads the requests.
@@ -69,39 +62,8 @@ private:
     int m_port = 0;
 };
 
-class SyncDialogTest : public ProgramTest {
+class SyncDialogTest : public WindowSyncTest {
 protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        ASSERT_TRUE(KeyringSession::useInThisProcess().started());
-        cardSync::AutoSync::setDelays(60000, 60000, 15 * 60000);
-        server.addUser("ann", "secret");
-    }
-    void TearDown() override {
-        for (const auto& account : {std::optional<cardSync::Account>(stored())})
-            if (account) cardSync::dropPassword(*account);
-        cardSync::AutoSync::setDelays(3000, 5000, 15 * 60000);
-        QObject::disconnect(counting);
-        ProgramTest::TearDown();
-    }
-
-    std::optional<cardSync::Account> stored() { return cardSync::storedAccount(*folder.open()); }
-
-    // Opens the dialog from the Database menu, runs the steps while it is up
-    // and closes it with Close where the steps left it open.
-    void whileOpen(const std::function<void(DlgSync&)>& steps) {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            ran = true;
-            auto* dialog = forms::ifLoaded<DlgSync>();
-            ASSERT_NE(dialog, nullptr);
-            steps(*dialog);
-            if (forms::ifLoaded<DlgSync>()) click(dialog->ctl<QPushButton>("cmdClose"));
-        });
-        menu("mnuSync")->trigger();
-        EXPECT_TRUE(ran);
-        settle();
-    }
     static void fillIn(DlgSync& d, const QString& address, const QString& user, const QString& password) {
         for (const auto& [name, text] : {std::pair{"txtAddress", address}, {"txtUser", user}, {"txtPassword", password}}) {
             auto* box = d.ctl<QLineEdit>(name);
@@ -110,29 +72,7 @@ protected:
         }
     }
     static QString status(DlgSync& d) { return d.ctl<QLabel>("lblStatus")->text(); }
-    static QString lastSync(DlgSync& d) { return d.ctl<QLabel>("lblLastSync")->text(); }
-    // An account stored in the book as a set-up leaves it.
-    cardSync::Account storeAccount(const QString& address, const QString& bookUrl) {
-        cardSync::Account account;
-        account.address = address;
-        account.user = QStringLiteral("ann");
-        account.bookUrl = bookUrl;
-        account.bookName = QStringLiteral("Contacts");
-        cardSync::storeAccount(*folder.open(), account);
-        return account;
-    }
-    // Counts the window's syncs as they end, while the test runs.
-    void countSyncs() {
-        counting = QObject::connect(&cardSync::AutoSync::instance(), &cardSync::AutoSync::syncFinished,
-                                    &cardSync::AutoSync::instance(), [this](const cardSync::Summary&) { ++syncs; });
-    }
-    static int cardsIn(const QString& folder) { return int(QDir(folder).entryList({"*.vcf"}, QDir::Files).size()); }
-
-    RadicaleServer server;
-    int syncs = 0;
-    QMetaObject::Connection counting;
 };
-
 }  // namespace
 
 TEST_F(SyncDialogTest, SetsUpTheAccountWithTheBookPickedAmongSeveralThenSyncsAndKeepsThePasswordInTheKeyringOnly) {
@@ -311,6 +251,60 @@ TEST_F(SyncDialogTest, SyncsAtTheStartAndAfterAChangeAndSaysAFailureOnceInTheSta
     cardSync::AutoSync::instance().syncNow();
     ASSERT_TRUE(waitFor([&] { return syncs == 5; }));
     EXPECT_FALSE(bar->isVisible()) << stored()->lastSummary.toStdString();
+}
+
+// What a sync writes here came from the server: its commit is no change to
+// send, and no sync follows it. A change the window commits while a sync
+// runs, after the sync read the book, still brings the next sync.
+TEST_F(SyncDialogTest, ASyncsOwnCommitBringsNoOtherSyncButAChangeMadeDuringASyncDoes) {
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    const QUrl book = server.makeAddressBook("ann", "contacts", "Contacts");
+    const cardSync::Account account = storeAccount(server.url().toString(), book.toString());
+    ASSERT_TRUE(cardSync::keepPassword(account, "secret"));
+    folder.addPerson("Mary", "Smith");
+    {
+        // A card only the server holds: the first sync adds its person here.
+        QFile card(server.bookFolder("ann", "contacts") + "/cy.vcf");
+        ASSERT_TRUE(card.open(QIODevice::WriteOnly));
+        card.write("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:cy-1\r\nN:Doe;Cy;;;\r\nFN:Cy Doe\r\nEND:VCARD\r\n");
+    }
+    const int afterChangeMs = 300;
+    cardSync::AutoSync::setDelays(100, afterChangeMs, 15 * 60000);
+    countSyncs();
+    ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(waitFor([&] { return syncs == 1; }));
+    ASSERT_EQ(folder.open()->scalar("SELECT count(*) FROM People").toInt(), 2) << stored()->lastSummary.toStdString();
+    EXPECT_FALSE(waitFor([&] { return syncs > 1 || cardSync::AutoSync::instance().running(); }, 4 * afterChangeMs))
+        << "the sync's own commit brought another sync";
+
+    // The window changes Mary once the sync has committed what it read.
+    std::atomic_bool committed{false}, goOn{false};
+    cardSync::watchSyncSteps([&](const char* step) {
+        if (QByteArray(step) != "committed" || goOn) return;
+        committed = true;
+        while (!goOn) QThread::msleep(5);
+    });
+    const auto unwatch = qScopeGuard([&] {
+        goOn = true;
+        cardSync::watchSyncSteps({});
+    });
+    cardSync::AutoSync::instance().syncNow();
+    ASSERT_TRUE(waitFor([&] { return committed.load(); }));
+    {
+        platform::Database db(folder.database());
+        platform::Transaction t(db);
+        db.exec("UPDATE People SET City = 'Leeds' WHERE FirstName = 'Mary'");
+        t.commit();
+    }
+    goOn = true;
+    ASSERT_TRUE(waitFor([&] { return syncs == 3; }));
+    bool sent = false;
+    for (const QString& name : QDir(server.bookFolder("ann", "contacts")).entryList({"*.vcf"}, QDir::Files)) {
+        QFile card(server.bookFolder("ann", "contacts") + "/" + name);
+        sent |= card.open(QIODevice::ReadOnly) && card.readAll().contains("Leeds");
+    }
+    EXPECT_TRUE(sent) << stored()->lastSummary.toStdString();
+    EXPECT_FALSE(waitFor([&] { return syncs > 3; }, 4 * afterChangeMs));
 }
 
 TEST_F(SyncDialogTest, WithoutAKeyringThePasswordIsAskedForOnceARunAndKeptInMemoryOnly) {

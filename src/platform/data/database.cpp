@@ -144,8 +144,8 @@ std::map<sqlite3*, QSet<QString>>& changedTables() {
     return changed;
 }
 
-std::vector<std::function<void(const QString&, const QSet<QString>&)>>& commitListeners() {
-    static std::vector<std::function<void(const QString&, const QSet<QString>&)>> listeners;
+std::vector<std::function<void(const QString&, const QSet<QString>&, const QString&)>>& commitListeners() {
+    static std::vector<std::function<void(const QString&, const QSet<QString>&, const QString&)>> listeners;
     return listeners;
 }
 
@@ -166,7 +166,7 @@ bool onTheWindowsThread() {
 
 // Once the connection is out of its transaction, what it changed is in the
 // file (a rollback has forgotten it already).
-void tellCommitted(sqlite3* db, const QString& path) {
+void tellCommitted(sqlite3* db, const QString& path, const QString& by) {
     if (!db || !sqlite3_get_autocommit(db)) return;
     QSet<QString> tables;
     {
@@ -176,8 +176,8 @@ void tellCommitted(sqlite3* db, const QString& path) {
         tables = std::move(it->second);
         changedTables().erase(it);
     }
-    const auto tell = [path, tables] {
-        for (const auto& listener : commitListeners()) listener(path, tables);
+    const auto tell = [path, tables, by] {
+        for (const auto& listener : commitListeners()) listener(path, tables, by);
     };
     // Those who follow the file live on the window's thread: a job's commit
     // reaches them there.
@@ -430,7 +430,8 @@ bool changeUnderWay() { return changesUnderWay > 0; }
 
 int lockWaitMs() { return lockWait(); }
 
-void whenCommitted(std::function<void(const QString& path, const QSet<QString>& tables)> listener) {
+void whenCommitted(
+    std::function<void(const QString& path, const QSet<QString>& tables, const QString& by)> listener) {
     commitListeners().push_back(std::move(listener));
 }
 
@@ -1028,7 +1029,7 @@ bool Statement::step() {
         ++m_rows;
         return true;
     }
-    tellCommitted(m_db.m_db, m_db.path());
+    tellCommitted(m_db.m_db, m_db.path(), m_db.m_commitsBy);
     if (rc == SQLITE_DONE) return false;
     sqlite3* h = m_db.handle();
     const int detail = sqlite3_extended_errcode(h);

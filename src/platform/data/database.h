@@ -134,10 +134,13 @@ enum class ReadBy { CacheKept, PageCache };
 // Called by each opener of a connection to the file.
 void readWithoutMap(sqlite3* db);
 
-// Told on the thread that committed it, once a change of the program's is in
-// the file, with the tables whose rows it added, changed or deleted. Another
-// program's changes are not told. Each listener registers once, for the run.
-void whenCommitted(std::function<void(const QString& path, const QSet<QString>& tables)> listener);
+// Told on the window's thread, once a change of the program's is in the
+// file, with the tables whose rows it added, changed or deleted, and what
+// made it: empty for the pages' changes, else the name the committing
+// connection was given (Database::nameCommits). Another program's changes
+// are not told. Each listener registers once, for the run.
+void whenCommitted(
+    std::function<void(const QString& path, const QSet<QString>& tables, const QString& by)> listener);
 
 // How long a connection waits for another program's lock before it gives up
 // (5 s unless set otherwise): in all, the waits of every statement of a
@@ -187,6 +190,11 @@ public:
     // Whether SQLite holds a transaction open on this connection.
     bool inTransaction() const;
 
+    // What this connection's commits are told as being made by (see
+    // whenCommitted): a sync names its own, so that what waits for changes
+    // to sync is not woken by the sync's own writes.
+    void nameCommits(const QString& by) { m_commitsBy = by; }
+
     // The raw handle, reopening the file if it was closed for compaction.
     sqlite3* handle();
 
@@ -235,6 +243,7 @@ private:
     // is the job's alone, neither pooled nor followed by the window's
     // registries, and what it commits is told on the window's thread.
     bool m_beside = false;
+    QString m_commitsBy;
     sqlite3* m_db = nullptr;
     int m_depth = 0;  // transaction levels begun here: the transaction and its savepoints
     quint64 m_stateSeen = 0;  // the count of file-state changes when it opened

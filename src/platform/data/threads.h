@@ -52,8 +52,9 @@
 //   not at all to a file the program does not write (notWritten());
 // - it writes through its own connection (a Database opened on the job's
 //   thread is the job's alone: never pooled, unknown to the window's
-//   registries, its commits told to the listeners on the window's thread,
-//   where they reach the pages as another program's changes do), each batch one
+//   registries, its commits told to the listeners on the window's thread
+//   under the name the job gave them (nameCommits), where they reach the
+//   pages as another program's changes do), each batch one
 //   BEGIN IMMEDIATE ... COMMIT that takes the write lock first and holds
 //   nothing slow inside (the network is read before the batch begins);
 // - a batch waits for the window's change, or another program's, as every

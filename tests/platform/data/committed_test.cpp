@@ -15,6 +15,7 @@ struct Told {
     QString path;
     QStringList tables;
     bool onTheWindowsThread = true;
+    QString by;
 };
 
 std::vector<Told>& told() {
@@ -24,10 +25,10 @@ std::vector<Told>& told() {
 
 void listen() {
     static const bool listening = [] {
-        platform::whenCommitted([](const QString& path, const QSet<QString>& tables) {
+        platform::whenCommitted([](const QString& path, const QSet<QString>& tables, const QString& by) {
             QStringList sorted(tables.begin(), tables.end());
             sorted.sort();
-            told().push_back({path, sorted, QThread::currentThread() == QCoreApplication::instance()->thread()});
+            told().push_back({path, sorted, QThread::currentThread() == QCoreApplication::instance()->thread(), by});
         });
         return true;
     }();
@@ -47,6 +48,7 @@ TEST(CommittedChanges, AreToldOnceEachWithTheTablesTheyChanged) {
     ASSERT_EQ(told().size(), 1u);
     EXPECT_EQ(told()[0].path, folder.database());
     EXPECT_EQ(told()[0].tables, QStringList{"People"});
+    EXPECT_EQ(told()[0].by, "");
 
     told().clear();
     {
@@ -90,6 +92,7 @@ TEST(CommittedChanges, AJobsCommitIsToldOnTheWindowsThread) {
     told().clear();
     std::thread job([path = folder.database()] {
         platform::Database beside(path);
+        beside.nameCommits("job");
         platform::Transaction t(beside);
         beside.exec("INSERT INTO People (FirstName) VALUES ('Job')");
         t.commit();
@@ -100,6 +103,7 @@ TEST(CommittedChanges, AJobsCommitIsToldOnTheWindowsThread) {
     ASSERT_EQ(told().size(), 1u);
     EXPECT_EQ(told()[0].tables, QStringList{"People"});
     EXPECT_TRUE(told()[0].onTheWindowsThread);
+    EXPECT_EQ(told()[0].by, "job");  // told apart from the pages' changes
     EXPECT_EQ(db->scalar("SELECT count(*) FROM People WHERE FirstName = 'Job'").toInt(), 1);
 }
 
