@@ -110,10 +110,12 @@ void finishPhotos(platform::Database& db);
 
 class Run {
 public:
+    // `changedWhileSent`: the cards a send found changed on the server (412),
+    // fetched by the next round whatever the listing says.
     Run(platform::Database& db, platform::dav::Client& client, platform::dav::AddressBook book, Summary& summary,
-        const std::atomic_bool* stop, const Progress& progress)
+        const std::atomic_bool* stop, const Progress& progress, QSet<QString>& changedWhileSent)
         : m_db(db), m_client(client), m_book(std::move(book)), m_summary(summary), m_stop(stop),
-          m_progress(progress) {}
+          m_progress(progress), m_changedWhileSent(changedWhileSent) {}
 
     // One round; true when a card changed on the server while it was sent
     // (another round merges it).
@@ -199,6 +201,7 @@ private:
     }
     QList<Change> m_changes;
     QList<Send> m_sends;
+    QSet<QString>& m_changedWhileSent;
     QList<RecordedCard> m_newSends;  // pending rows, recorded before they are sent
     QList<std::pair<QString, QByteArray>> m_removes;  // href, ETag
     QList<qint64> m_photosGone;      // of people removed here
@@ -254,6 +257,9 @@ bool Run::fetchChanged() {
         if (recorded == m_record.cend() || recorded->etag.isEmpty() || recorded->etag != it.value())
             hrefs.push_back(it.key());
     }
+    for (const QString& href : std::as_const(m_changedWhileSent))
+        if (!m_listed.contains(href)) hrefs.push_back(href);
+    m_changedWhileSent.clear();
     m_total = int(hrefs.size());
     if (hrefs.empty()) return true;
     const auto cards = m_client.fetch(m_book, hrefs);
@@ -340,6 +346,10 @@ void Run::planRecorded(RecordedCard card) {
         if (readable || card.pending != after.pending) m_changes.append(ofRecord(Change::Record, after));
         break;
     case Step::SendHere:
+        // The server's card as fetched is recorded before the change goes:
+        // the listing will not name it again, and a sync cut short before
+        // the send must find the change still to send.
+        if (readable) m_changes.append(ofRecord(Change::Record, after));
         queueSend(after, here, after.etag);
         break;
     case Step::TakeThere: {
@@ -361,7 +371,9 @@ void Run::planRecorded(RecordedCard card) {
             name(who, QStringLiteral("changed on both sides (%1); the other value is in Notes")
                           .arg(merged.conflictFields.join(QStringLiteral(", "))));
         }
-        after.mapped = (value == there ? there : value).serialize();
+        // Recorded at the server's values until the merged one is taken
+        // there: cut short before its send, the next sync sends it.
+        after.mapped = there.serialize();
         Change c = ofPerson(Change::Take, after, value, here, card.href, card.coupleHeld);
         if (!(value == there)) {
             c.send = true;
@@ -438,7 +450,7 @@ void Run::planNew() {
             name(shownName(theirs), QStringLiteral("linked to the server's card; where they differed (%1) the server's "
                                                    "value is kept and this book's is in Notes")
                                         .arg(merged.conflictFields.join(QStringLiteral(", "))));
-        after.mapped = value.serialize();
+        after.mapped = theirs.serialize();  // the merged value's, once the server takes it
         Change c = ofPerson(Change::Take, after, value, mine, card.card.href, false);
         if (!(value == theirs)) {
             c.send = true;
@@ -685,7 +697,10 @@ bool Run::sendAll() {
         const auto answer = m_client.put(after.href, after.lastText, s.ifMatch, &changedThere);
         const Answered a = answered(answer.trouble, changedThere);
         if (a == Answered::Failed) break;
-        if (a == Answered::ChangedThere) continue;
+        if (a == Answered::ChangedThere) {
+            m_changedWhileSent.insert(after.href);
+            continue;
+        }
         after.etag = answer.value;
         after.pending = false;
         taken.append(after);
@@ -701,7 +716,10 @@ bool Run::sendAll() {
         const auto answer = m_client.remove(href, etag, &changedThere);
         const Answered a = answered(answer.trouble, changedThere);
         if (a == Answered::Failed) break;
-        if (a == Answered::ChangedThere) continue;
+        if (a == Answered::ChangedThere) {
+            m_changedWhileSent.insert(href);
+            continue;
+        }
         removed.append(href);
         ++m_summary.removedThere;
     }
@@ -804,8 +822,9 @@ Summary syncBook(const QString& databasePath, const Connection& connection, cons
         db.nameCommits(kCommitsBySync);
         finishPhotos(db);
         const platform::dav::AddressBook book{connection.bookUrl, {}, false};
+        QSet<QString> changedWhileSent;
         for (int round = 0; round < kRounds; ++round) {
-            Run run(db, client, book, summary, stop, progress);
+            Run run(db, client, book, summary, stop, progress, changedWhileSent);
             if (!run.round(round == 0)) break;
         }
         if (stop && stop->load() && !summary.trouble) {

@@ -95,3 +95,32 @@ TEST_F(SyncTest, ASyncKilledAtAnyMomentLeavesTheNextToFinishTheWork) {
     const cardSync::Summary quiet = sync();
     EXPECT_EQ(quiet.addedHere + quiet.changedHere + quiet.sentNew + quiet.changedThere, 0) << quiet.text().toStdString();
 }
+
+// A sync cut short after its commit, before it sent a change for which it
+// had taken in the server's card: the card changed by the last sync's own
+// send that was never recorded (Ada), or by the phone while the change was
+// made here (Bea). The next sync sends the change all the same.
+TEST_F(SyncTest, AChangeLeftUnsentByASyncCutShortAfterItsCommitGoesWithTheNext) {
+    folder.addPerson("Ada", "Here");
+    folder.addPerson("Bea", "Here");
+    ASSERT_FALSE(sync().refusedSomething);
+    auto setCity = [&](const QString& first, const QString& city) {
+        folder.open()->exec("UPDATE People SET City = ? WHERE FirstName = ?", {city, first});
+    };
+    setCity("Ada", "Aldgate");
+    startSync(folder.path(), book, "sent", 1)->waitForFinished(60000);
+    ASSERT_TRUE(cards()["Ada Here"].contains("Aldgate"));  // sent, and the answer never recorded
+
+    setCity("Ada", "Bow");
+    setCity("Bea", "Barking");
+    addToCard("Bea Here", {"TEL;TYPE=CELL:555 0101"});
+    startSync(folder.path(), book, "committed", 1)->waitForFinished(60000);
+
+    const cardSync::Summary last = sync();
+    ASSERT_FALSE(last.refusedSomething) << last.text().toStdString();
+    EXPECT_TRUE(cards()["Ada Here"].contains("Bow")) << cards()["Ada Here"].toStdString();
+    EXPECT_TRUE(cards()["Bea Here"].contains("Barking")) << cards()["Bea Here"].toStdString();
+    EXPECT_TRUE(cards()["Bea Here"].contains("555 0101"));
+    EXPECT_EQ(people()["Bea Here"]["Mobile"].toString(), "555 0101");
+    EXPECT_EQ(people()["Ada Here"]["City"].toString(), "Bow");
+}
