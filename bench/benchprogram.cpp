@@ -9,6 +9,9 @@
 #include "shell/app.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFileInfo>
+#include <QPainter>
 #include <memory>
 #include <QDate>
 #include <QElapsedTimer>
@@ -138,6 +141,64 @@ QString programFolder(int people, int events) {
     auto& made = folders()[{people, events}];
     if (!made) made = makeFolder(people, events);
     return made->path();
+}
+
+namespace {
+void copyFolder(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (entry.isDir())
+            copyFolder(entry.filePath(), to + "/" + entry.fileName());
+        else
+            QFile::copy(entry.filePath(), to + "/" + entry.fileName());
+    }
+}
+}  // namespace
+
+QString emptyFolder(const QString& name) {
+    static QTemporaryDir scratch;
+    static const QString empty = programFolder(0, 0);
+    const QString dir = scratch.filePath(name);
+    QDir(dir).removeRecursively();
+    copyFolder(empty, dir);
+    return dir;
+}
+
+QByteArray phonePhoto(int seed) {
+    QImage image(480, 640, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor::fromHsv(seed * 37 % 360, 120, 200));
+    for (int i = 0; i < 60; ++i) {
+        painter.setBrush(QColor::fromRgb(random.generate()));
+        painter.drawEllipse(QPoint(random.bounded(480), random.bounded(640)), 20 + random.bounded(60), 20 + random.bounded(60));
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
+}
+
+QByteArray phoneCardLines(int i) {
+    return QStringLiteral("N:Surname%1;Given%1;;;\r\nFN:Given%1 Surname%1\r\n"
+                          "TEL;TYPE=CELL:+44 7700 9%2\r\nTEL;TYPE=HOME,VOICE:01904 %2\r\n"
+                          "EMAIL;TYPE=INTERNET:given%1@example.org\r\n"
+                          "ADR;TYPE=HOME:;;%1 Rose Lane;York;North Yorkshire;YO1 7HH;United Kingdom\r\n"
+                          "BDAY:19%3-%4-%5\r\n")
+        .arg(i)
+        .arg(100000 + i)
+        .arg(40 + i % 60)
+        .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+        .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+        .toUtf8();
+}
+
+QByteArray photoLines(const QByteArray& base64) {
+    QByteArray lines = "PHOTO;ENCODING=b;TYPE=JPEG:";
+    for (qsizetype at = 0; at < base64.size(); at += 74) lines += (at ? " " : "") + base64.mid(at, 74) + "\r\n";
+    return lines;
 }
 
 QString BenchProgram::folder() const { return programFolder(m_people); }

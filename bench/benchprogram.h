@@ -63,6 +63,19 @@ void stopProgram();
 // started.
 QString programFolder(int people, int events = kEvents);
 
+// An empty book in a program folder of its own under this name in the
+// temporary folder, made afresh at each call.
+QString emptyFolder(const QString& name);
+
+// A phone's photo: 480 x 640, some texture, as JPEG.
+QByteArray phonePhoto(int seed);
+
+// A card's lines as a phone writes them for the i-th of many people: the
+// names, two phones, an e-mail, a home address and a birthday.
+QByteArray phoneCardLines(int i);
+// A JPEG photo's line in a 3.0 card, its base64 folded at 74 characters.
+QByteArray photoLines(const QByteArray& base64);
+
 // Starts the program on a folder with the dialogs answered, sounds recorded
 // and the instance lock inside the folder.
 void startProgramOn(const QString& folder);

@@ -40,24 +40,6 @@ QTemporaryDir& scratch() {
     return dir;
 }
 
-// A phone's photo: 480 x 640, some texture, as JPEG.
-QByteArray phonePhoto(int seed) {
-    QImage image(480, 640, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    QPainter painter(&image);
-    painter.fillRect(image.rect(), QColor::fromHsv(seed * 37 % 360, 120, 200));
-    for (int i = 0; i < 60; ++i) {
-        painter.setBrush(QColor::fromRgb(random.generate()));
-        painter.drawEllipse(QPoint(random.bounded(480), random.bounded(640)), 20 + random.bounded(60), 20 + random.bounded(60));
-    }
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes;
-}
-
 // 10,000 cards as a phone or an address book writes them, every tenth with a photo.
 QString cardsFile() {
     static const QString path = [] {
@@ -67,48 +49,15 @@ QString cardsFile() {
         QList<QByteArray> photos;
         for (int i = 0; i < 10; ++i) photos.append(phonePhoto(i).toBase64());
         for (int i = 0; i < 10000; ++i) {
-            QByteArray card = QStringLiteral(
-                                  "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Surname%1;Given%1;;;\r\nFN:Given%1 Surname%1\r\n"
-                                  "TEL;TYPE=CELL:+44 7700 9%2\r\nTEL;TYPE=HOME,VOICE:01904 %2\r\n"
-                                  "EMAIL;TYPE=INTERNET:given%1@example.org\r\n"
-                                  "ADR;TYPE=HOME:;;%1 Rose Lane;York;North Yorkshire;YO1 7HH;United Kingdom\r\n"
-                                  "BDAY:19%3-%4-%5\r\nNOTE:Met at the club\\, %1\r\n")
-                                  .arg(i)
-                                  .arg(100000 + i)
-                                  .arg(40 + i % 60)
-                                  .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-                                  .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                                  .toUtf8();
-            if (i % 10 == 0) {
-                card += "PHOTO;ENCODING=b;TYPE=JPEG:";
-                const QByteArray& photo = photos[i / 10 % 10];
-                for (qsizetype at = 0; at < photo.size(); at += 74) card += (at ? " " : "") + photo.mid(at, 74) + "\r\n";
-            }
+            QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\n" + phoneCardLines(i) +
+                               QStringLiteral("NOTE:Met at the club\\, %1\r\n").arg(i).toUtf8();
+            if (i % 10 == 0) card += photoLines(photos[i / 10 % 10]);
             card += "END:VCARD\r\n";
             out.write(card);
         }
         return file;
     }();
     return path;
-}
-
-void copyFolder(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (entry.isDir())
-            copyFolder(entry.filePath(), to + "/" + entry.fileName());
-        else
-            QFile::copy(entry.filePath(), to + "/" + entry.fileName());
-    }
-}
-
-// An empty book in a program folder of its own, made afresh for each round.
-QString emptyFolder(const QString& name) {
-    static const QString empty = programFolder(0, 0);
-    const QString dir = scratch().filePath(name);
-    QDir(dir).removeRecursively();
-    copyFolder(empty, dir);
-    return dir;
 }
 
 // The floor: the same file read by the same reader, each card's values put
