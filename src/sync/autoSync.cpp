@@ -175,6 +175,16 @@ void AutoSync::syncNow() {
                         },
                         Qt::QueuedConnection);
                 });
+                // What the sync did is noted from here: a commit on the
+                // window's thread would wait there for the disk.
+                if (stop) return;
+                try {
+                    platform::Database db(path);
+                    db.nameCommits(kCommitsBySync);
+                    storeLastSync(db, QDateTime::currentDateTime().toString(Qt::ISODate), ran->summary.text());
+                } catch (const platform::DbError&) {
+                    // Not noted (another program's lock): the next sync notes its own.
+                }
             },
             this, [this, ran] { finish(ran->summary, ran->needPassword); });
     });
@@ -201,10 +211,6 @@ void AutoSync::finish(const Summary& summary, bool needPassword) {
         if (account) say(QStringLiteral("Not synced with %1: no password was given.").arg(m_server));
         return;
     }
-    platform::passOver([&] {
-        platform::Database db(m_path);
-        storeLastSync(db, QDateTime::currentDateTime().toString(Qt::ISODate), summary.text());
-    });
     if (summary.trouble || !summary.failure.isEmpty()) {
         // Said once: a later failure leaves the notice as it stands.
         if (!m_failureSaid) m_failure = QStringLiteral("Not synced: %1").arg(failureOf(summary));
