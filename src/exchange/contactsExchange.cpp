@@ -76,6 +76,8 @@ constexpr int kLongest = kLongestEntry;
 constexpr int kLargestPhoto = 1000;
 // Photos read but not yet kept, at most, while an import goes on reading.
 constexpr int kPhotosWaiting = 16;
+// An import's changed rows kept in memory until its commit, at most.
+constexpr qint64 kRowsInMemory = 64 * 1024 * 1024;
 
 struct DateParts {
     QString month, day, year;  // as the person editor stores them; empty: not given
@@ -1308,6 +1310,9 @@ public:
 
     ImportSummary run() {
         try {
+            // The rows wait in memory, not in the file, while the photos are
+            // written: a write of them mid-way would wait for the disk.
+            const platform::ChangesKeptInMemory inMemory(m_db, kRowsInMemory);
             platform::Transaction transaction(m_db);
             if (QFile::exists(importUnderWay())) {
                 removePhotosOfNobody(m_db);

@@ -706,6 +706,27 @@ qint64 Database::lastInsertId() {
 
 bool Database::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
 
+namespace {
+// SQLite's own threshold: pages go to the file once the cache is full.
+constexpr qint64 kSpillWhenCacheIsFull = 1;
+void spillPast(sqlite3* db, qint64 pages) {
+    const QByteArray pragma = "PRAGMA cache_spill = " + QByteArray::number(std::max<qint64>(pages, 1));
+    sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+}
+}  // namespace
+
+ChangesKeptInMemory::ChangesKeptInMemory(Database& db, qint64 bytes) : m_db(db) {
+    sqlite3* h = db.handle();
+    sqlite3_stmt* pageSize = nullptr;
+    qint64 page = 4096;
+    if (sqlite3_prepare_v2(h, "PRAGMA page_size", -1, &pageSize, nullptr) == SQLITE_OK && sqlite3_step(pageSize) == SQLITE_ROW)
+        page = std::max<qint64>(512, sqlite3_column_int64(pageSize, 0));
+    sqlite3_finalize(pageSize);
+    spillPast(h, bytes / page);
+}
+
+ChangesKeptInMemory::~ChangesKeptInMemory() { spillPast(m_db.handle(), kSpillWhenCacheIsFull); }
+
 ShortLockWait::ShortLockWait(Database& db, int ms) : m_db(db) { waitForLocks(db.handle(), ms); }
 
 // A connection reopened meanwhile waits as every new one does already.

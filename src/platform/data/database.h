@@ -274,6 +274,22 @@ private:
     Database& m_db;
 };
 
+// While it lives, a transaction on the connection keeps up to this many
+// bytes of changed pages in memory before SQLite writes any of them to the
+// file: such a write in the middle of a transaction first flushes the
+// journal to the disk, which waits for whatever else the disk is writing (an
+// import's photos). Beyond it, pages go to the file as usual.
+class ChangesKeptInMemory {
+public:
+    ChangesKeptInMemory(Database& db, qint64 bytes);
+    ~ChangesKeptInMemory();
+    ChangesKeptInMemory(const ChangesKeptInMemory&) = delete;
+    ChangesKeptInMemory& operator=(const ChangesKeptInMemory&) = delete;
+
+private:
+    Database& m_db;
+};
+
 // One whole change spanning rows or tables: commits on commit(), rolls back
 // if it goes out of scope first.
 class Transaction {

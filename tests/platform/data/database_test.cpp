@@ -18,6 +18,8 @@
 #include <functional>
 #include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <optional>
+#include <QFileInfo>
 
 using platform::Database;
 using platform::DbError;
@@ -144,6 +146,24 @@ TEST_F(RecordsetTest, TransactionRollsBackUnlessCommitted) {
         t.commit();
     }
     EXPECT_EQ(db->scalar("SELECT count(*) FROM People").toInt(), 0);
+}
+
+// A transaction of many rows writes nothing to the file before its commit
+// while its changes are kept in memory; without that (and once it is over),
+// SQLite writes them out as its cache fills, as before.
+TEST_F(RecordsetTest, ChangesKeptInMemoryWaitForTheCommit) {
+    const QString path = db->path();
+    for (const bool kept : {true, false, true}) {
+        std::optional<platform::ChangesKeptInMemory> inMemory;
+        if (kept) inMemory.emplace(*db, 64 * 1024 * 1024);
+        const qint64 before = QFileInfo(path).size();
+        platform::Transaction t(*db);
+        for (int i = 0; i < 4000; ++i)
+            db->exec("INSERT INTO People (LastName, Notes) VALUES (?, ?)", {QString::number(i), QString(2000, QChar('n'))});
+        EXPECT_EQ(QFileInfo(path).size() == before, kept) << kept;
+        t.commit();
+        EXPECT_GT(QFileInfo(path).size(), before);
+    }
 }
 
 TEST_F(RecordsetTest, NestedBeginIsASavepointOfTheTransaction) {
