@@ -392,9 +392,10 @@ QByteArray headWithout(const QByteArray& head, std::initializer_list<const char*
     return out;
 }
 
-// The last synced card, line by line: each property's lines, its header
-// as written, and the lines that belong to none (BEGIN, VERSION, END and
-// lines the reader could not read are kept as they are).
+// The last synced card, line by line, as the reader found them: each
+// property's lines and its header as written, and the lines that belong to
+// none (BEGIN, VERSION, END and lines the reader could not read are kept as
+// they are).
 class CardLines {
 public:
     CardLines(const QByteArray& text, const VCard& card) {
@@ -406,46 +407,15 @@ public:
         }
         m_crlf = text.contains("\r\n") || !text.contains('\n');
         m_owner.fill(-1, m_lines.size());
-        QList<int> stops;  // where a property's lines stop: the next property, a skipped line, END
-        for (const VCardProperty& p : card.properties) stops.append(p.line - 1);
-        for (const auto& s : card.skipped) stops.append(s.line - 1);
-        int endLine = int(m_lines.size());
-        for (int i = 0; i < m_lines.size(); ++i) {
-            QByteArray l = m_lines[i];
-            while (l.endsWith('\n') || l.endsWith('\r')) l.chop(1);
-            if (l.toUpper() == "END:VCARD") {
-                endLine = i;
-                break;
-            }
-        }
-        m_end = endLine;
-        stops.append(endLine);
-        std::sort(stops.begin(), stops.end());
+        m_end = card.endLine > 0 ? card.endLine - 1 : int(m_lines.size());
         for (int i = 0; i < card.properties.size(); ++i) {
-            const int first = card.properties[i].line - 1;
-            if (first < 0 || first >= m_lines.size()) continue;
-            const auto next = std::upper_bound(stops.begin(), stops.end(), first);
-            const int last = next == stops.end() ? int(m_lines.size()) : *next;
-            for (int l = first; l < last; ++l) m_owner[l] = i;
+            const VCardProperty& p = card.properties[i];
+            m_heads.append(p.header);
+            for (int l = std::max(0, p.line - 1); l < std::min(p.lastLine, int(m_lines.size())); ++l) m_owner[l] = i;
         }
     }
     // The header of property i as written, unfolded.
-    QByteArray head(int i) const {
-        QByteArray unfolded;
-        for (int l = 0; l < m_lines.size(); ++l) {
-            if (m_owner[l] != i) continue;
-            QByteArray piece = m_lines[l];
-            while (piece.endsWith('\n') || piece.endsWith('\r')) piece.chop(1);
-            if (!unfolded.isEmpty() && (piece.startsWith(' ') || piece.startsWith('\t'))) piece.remove(0, 1);
-            unfolded += piece;
-            bool quoted = false;
-            for (qsizetype c = 0; c < unfolded.size(); ++c) {
-                if (unfolded[c] == '"') quoted = !quoted;
-                if (unfolded[c] == ':' && !quoted) return unfolded.left(c);
-            }
-        }
-        return unfolded;
-    }
+    QByteArray head(int i) const { return m_heads.value(i); }
     // The card with the lines of the properties in `replaced` given by it
     // (empty: left out) and `added` before END.
     QByteArray with(const QHash<int, QByteArray>& replaced, const QByteArray& added) const {
@@ -472,7 +442,8 @@ private:
         return lines;
     }
     QList<QByteArray> m_lines;
-    QList<int> m_owner;
+    QList<int> m_owner;  // the property each line is of; -1: none (BEGIN, VERSION, END, a line not read)
+    QList<QByteArray> m_heads;
     int m_end = 0;
     bool m_crlf = true;
 };

@@ -5,8 +5,10 @@
 
 #include "exchange/cardMapping.h"
 #include "exchange/contactsExchange.h"
+#include "exchangeBook.h"
 #include "platform/core/clock.h"
 #include "platform/data/database.h"
+#include "platform/exchange/vcard.h"
 #include "shared/personPhotos.h"
 #include "shared/program.h"
 #include "programfolder.h"
@@ -27,18 +29,21 @@ QByteArray fileBytes(const QString& path) {
     return f.readAll();
 }
 
-// The cards of a file of the test cards, each as its own bytes.
+// The cards of a file of the test cards, each as its own bytes: the lines
+// from its BEGIN to its END, as the reader found them.
 QList<QByteArray> cardsOf(const char* name) {
     const QByteArray all = fileBytes(QStringLiteral(KINFOLIO_TEST_CARDS "/") + QLatin1String(name));
+    const QList<QByteArray> lines = all.split('\n');
+    QBuffer buffer;
+    buffer.setData(all);
+    buffer.open(QIODevice::ReadOnly);
+    platform::exchange::VCardReader reader(buffer);
     QList<QByteArray> cards;
-    QByteArray card;
-    for (const QByteArray& l : all.split('\n')) {
-        if (l.isEmpty() && card.isEmpty()) continue;
-        card += l + '\n';
-        if (l.trimmed().toUpper() == "END:VCARD") {
-            cards.append(card);
-            card.clear();
-        }
+    for (platform::exchange::VCard card; reader.next(card);) {
+        if (card.endLine == 0) continue;
+        QByteArray text;
+        for (int l = card.line - 1; l < card.endLine; ++l) text += lines[l] + '\n';
+        cards.append(text);
     }
     return cards;
 }
@@ -91,28 +96,19 @@ const char* const kWriters[] = {"android21.vcf",     "androidOwn21.vcf",   "appl
                                 "kde30.vcf",         "nextcloudOwn30.vcf", "outlookOwn21.vcf",  "thunderbird40.vcf",
                                 "thunderbirdOwn40.vcf"};
 
-class CardMappingTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        shared::setProgramFolder(folder.path());
-        QDir(folder.path()).mkpath("PeoplePics");
-        platform::clock::set(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
-    }
-    void TearDown() override { platform::clock::reset(); }
-
-    TempProgramFolder folder;
-    std::unique_ptr<platform::Database> db = folder.open();
-};
+class CardMappingTest : public ExchangeBookTest {};
 
 }  // namespace
 
 TEST(CardMapping, EveryWritersCardGoesBackByteForByteWhenNothingChanged) {
-    for (const char* file : kWriters)
+    for (const char* file : kWriters) {
+        ASSERT_FALSE(cardsOf(file).isEmpty()) << file;
         for (const QByteArray& card : cardsOf(file)) {
             const exchange::CardReading r = exchange::readCard(card);
             ASSERT_TRUE(r.unreadable.isEmpty()) << file << ": " << r.unreadable.toStdString();
             EXPECT_EQ(exchange::cardToSend(r.mapped, {}, card, r.uid), card) << file;
         }
+    }
 }
 
 // A change here rewrites the lines the field was read from and nothing else:

@@ -4,6 +4,7 @@
 #include "shared/modConvert.h"
 #include "exchange/bookIdentity.h"
 #include "exchange/contactsExchange.h"
+#include "exchangeBook.h"
 #include "exchange/calendarDates.h"
 #include "platform/core/clock.h"
 #include "platform/data/database.h"
@@ -53,15 +54,8 @@ QString cards(const char* name) { return QStringLiteral(KINFOLIO_TEST_CARDS "/")
     return ::testing::AssertionFailure() << "largest difference " << worst << ", mean " << mean;
 }
 
-class ContactsExchangeTest : public ::testing::Test {
+class ContactsExchangeTest : public ExchangeBookTest {
 protected:
-    void SetUp() override {
-        shared::setProgramFolder(folder.path());
-        QDir(folder.path()).mkpath("PeoplePics");
-        platform::clock::set(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
-    }
-    void TearDown() override { platform::clock::reset(); }
-
     QVariantMap person(const QString& first, const QString& last) {
         const auto rows = db->rows("SELECT * FROM People WHERE FirstName = ? AND LastName = ?", {first, last});
         EXPECT_EQ(rows.size(), 1) << first.toStdString() << " " << last.toStdString();
@@ -82,8 +76,6 @@ protected:
     qint64 count(const char* table) { return db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong(); }
     QStringList photos() { return QDir(folder.file("PeoplePics")).entryList(QDir::Files); }
 
-    TempProgramFolder folder;
-    std::unique_ptr<platform::Database> db = folder.open();
     QTemporaryDir scratch;
     int files = 0;
 };

@@ -627,6 +627,7 @@ bool VCardReader::readProperty(const QByteArray& firstPiece, bool firstEnded, bo
         if (colon < 0) return;
         inHeader = false;
         parseHeader(header, property);
+        property.header = header;
         const QStringList encoding = property.param(QStringLiteral("ENCODING"));
         for (const QString& e : encoding) {
             const QString upper = e.toUpper();
@@ -749,13 +750,16 @@ bool VCardReader::next(VCard& card) {
         const int line = ended ? m_lineNumber : m_lineNumber + 1;
         readProperty(piece, ended, card.version == QLatin1String("2.1"), property, error, guessed);
         property.line = line;
+        property.lastLine = std::max(line, m_lineNumber);
         if (!error.isEmpty()) {
             card.skipped.append({line, error});
             continue;
         }
         if (!guessed.isEmpty()) card.guessed.append({line, guessed});
-        if (property.name == QLatin1String("END") && property.value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0)
+        if (property.name == QLatin1String("END") && property.value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0) {
+            card.endLine = line;
             return true;
+        }
         if (property.name == QLatin1String("BEGIN") &&
             property.value.trimmed().compare("VCARD", Qt::CaseInsensitive) == 0) {
             // A card that ends where the next begins.

@@ -75,7 +75,9 @@ struct VCardProperty {
     // the card gave one.
     std::shared_ptr<VCardBinary> data;
     QString mediaType;
-    int line = 0;  // the line of the card's text it starts on, from 1
+    int line = 0;      // the line of the card's text it starts on, from 1
+    int lastLine = 0;  // and the last it takes (its folded lines)
+    QByteArray header;  // its group, name and parameters as written, unfolded
 
     // The values of a parameter, in capitals for TYPE.
     QStringList param(const QString& name) const;
@@ -94,7 +96,8 @@ struct VCardLineNote {
 };
 
 struct VCard {
-    int line = 0;  // where BEGIN:VCARD stands, from 1
+    int line = 0;     // where BEGIN:VCARD stands, from 1
+    int endLine = 0;  // where END:VCARD stands; 0: it has none
     QString version;
     QList<VCardProperty> properties;
     // Why the card cannot be read as a whole (text outside a card, no

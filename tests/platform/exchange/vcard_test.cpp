@@ -312,6 +312,20 @@ TEST(VCardReader, TakesAPicturesBase64AsItsDecoderDoes) {
     }
 }
 
+// Where each property stands in the card's text and its header as written,
+// so that a card can be written back with its other lines as they were.
+TEST(VCardReader, SaysWhereEachPropertyIsWrittenAndItsHeader) {
+    const auto cards = readText("BEGIN:VCARD\r\nVERSION:3.0\r\nitem1.TEL;TYPE=\"a:b\";\r\n  TYPE=CELL:555\r\n"
+                                "\r\nNOTE:one\r\n two\r\nno colon\r\nFN:Ann\r\nEND:VCARD\r\n");
+    ASSERT_EQ(cards.size(), 1);
+    QStringList where;
+    for (const auto& p : cards[0].properties)
+        where << QStringLiteral("%1-%2 %3").arg(p.line).arg(p.lastLine).arg(QString::fromUtf8(p.header));
+    EXPECT_EQ(where, QStringList({"2-2 VERSION", "3-4 item1.TEL;TYPE=\"a:b\"; TYPE=CELL", "6-7 NOTE", "9-9 FN"}));
+    EXPECT_EQ(cards[0].endLine, 10);
+    EXPECT_EQ(readText("BEGIN:VCARD\r\nFN:Ann\r\n")[0].endLine, 0);
+}
+
 TEST(VCardWriter, FoldsAt75OctetsWithoutSplittingACharacterAndReadsBack) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
