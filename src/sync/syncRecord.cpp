@@ -5,7 +5,7 @@
 namespace cardSync {
 
 namespace {
-const char* const kTables[] = {"SyncedBook", "SyncedCards", "SyncPhotos"};
+const char* const kTables[] = {"SyncedBook", "SyncedCards", "SyncPhotos", "SyncUnreadable"};
 }
 
 void makeRecordTables(platform::Database& db) {
@@ -15,6 +15,7 @@ void makeRecordTables(platform::Database& db) {
             "PeopleID INTEGER NOT NULL UNIQUE, LastText BLOB, Mapped BLOB, Pending BOOLEAN NOT NULL DEFAULT 0, "
             "CoupleHeld BOOLEAN NOT NULL DEFAULT 0, Sending BLOB)");
     db.exec("CREATE TABLE IF NOT EXISTS SyncPhotos (PeopleID INTEGER PRIMARY KEY, Picture BLOB)");
+    db.exec("CREATE TABLE IF NOT EXISTS SyncUnreadable (Href TEXT PRIMARY KEY)");
 }
 
 bool recordTablesMade(platform::Database& db) {
@@ -57,6 +58,19 @@ void storeCard(platform::Database& db, const RecordedCard& c) {
 }
 
 void dropCard(platform::Database& db, const QString& href) { db.exec("DELETE FROM SyncedCards WHERE Href = ?", {href}); }
+
+QSet<QString> unreadableCards(platform::Database& db) {
+    QSet<QString> hrefs;
+    if (db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'SyncUnreadable'").toInt() == 0)
+        return hrefs;
+    for (const QVariantList& row : db.rows("SELECT Href FROM SyncUnreadable")) hrefs.insert(row.value(0).toString());
+    return hrefs;
+}
+
+void storeUnreadableCards(platform::Database& db, const QSet<QString>& hrefs) {
+    db.exec("DELETE FROM SyncUnreadable");
+    for (const QString& href : hrefs) db.exec("INSERT INTO SyncUnreadable (Href) VALUES (?)", {href});
+}
 
 void keepPhotoToWrite(platform::Database& db, qint64 peopleId, const QByteArray& bitmap) {
     db.exec("INSERT OR REPLACE INTO SyncPhotos (PeopleID, Picture) VALUES (?, ?)", {peopleId, bitmap});

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -54,6 +55,12 @@ void storeBook(platform::Database& db, const RecordedBook& book);
 QHash<QString, RecordedCard> recordedCards(platform::Database& db);
 void storeCard(platform::Database& db, const RecordedCard& card);
 void dropCard(platform::Database& db, const QString& href);
+
+// The cards that could not be read when last fetched: fetched again at each
+// sync, whatever the listing says, until they can be read or are gone.
+// storeUnreadableCards replaces the set (the record's tables made).
+QSet<QString> unreadableCards(platform::Database& db);
+void storeUnreadableCards(platform::Database& db, const QSet<QString>& hrefs);
 
 // Photos to write once the transaction that took them is committed, by the
 // person's key; an empty picture removes the person's photo. A sync killed

@@ -131,6 +131,7 @@ private:
     }
     bool listServer(bool first);
     bool fetchChanged();
+    bool placeNotGiven(const QList<QString>& hrefs);
     void readHere();
     MappedPerson hereOf(const RecordedCard& card) const;
     void plan();
@@ -164,8 +165,11 @@ private:
     QHash<QString, QByteArray> m_listed;     // href -> ETag the server lists (changed, or all)
     QSet<QString> m_removedThere;
     QHash<QString, Fetched> m_fetched;
+    QSet<QString> m_unreadableBefore;  // the record's cards to fetch again
+    QSet<QString> m_unreadable;        // those fetched now that cannot be read
     QHash<qint64, MappedPerson> m_here;
     QByteArray m_token;
+    bool m_tokenDropped = false;  // the server failed the old token: none kept
 
     // What the write does here, in one transaction.
     struct Change {
@@ -218,7 +222,10 @@ bool Run::listServer(bool first) {
     m_otherBook = book && QUrl(book->url).adjusted(QUrl::StripTrailingSlash) !=
                               m_book.url.adjusted(QUrl::StripTrailingSlash);
     m_recordedBook = book && !m_otherBook ? *book : RecordedBook{m_book.url.toString(), {}, false};
-    if (made && !m_otherBook) m_record = recordedCards(m_db);
+    if (made && !m_otherBook) {
+        m_record = recordedCards(m_db);
+        m_unreadableBefore = unreadableCards(m_db);
+    }
     for (const RecordedCard& c : std::as_const(m_record)) m_recordOf.insert(c.peopleId, c.href);
     if (first && !(book && !m_otherBook)) {
         // Learn once, at the first sync with the book, whether the server
@@ -232,13 +239,21 @@ bool Run::listServer(bool first) {
     m_book.offersSyncCollection = m_recordedBook.syncCollection;
     bool everything = true;
     if (m_recordedBook.syncCollection) {
-        auto changes = m_client.changesSince(m_book, m_recordedBook.token);
-        if (!failed(changes.trouble) && changes.value.tokenRefused) changes = m_client.changesSince(m_book, {});
+        const auto changes = m_client.changesSince(m_book, m_recordedBook.token);
         if (failed(changes.trouble)) return false;
-        everything = m_recordedBook.token.isEmpty() || changes.value.tokenRefused;
-        m_token = changes.value.token;
-        for (const auto& c : changes.value.changed) m_listed.insert(c.href, c.etag);
-        for (const QString& href : changes.value.removed) m_removedThere.insert(href);
+        if (changes.value.tokenRefused) {
+            // Listed again in full, by ETag, against the record; the next
+            // sync starts from a new token.
+            m_tokenDropped = true;
+            const auto cards = m_client.listEtags(m_book);
+            if (failed(cards.trouble)) return false;
+            for (const auto& c : cards.value) m_listed.insert(c.href, c.etag);
+        } else {
+            everything = m_recordedBook.token.isEmpty();
+            m_token = changes.value.token;
+            for (const auto& c : changes.value.changed) m_listed.insert(c.href, c.etag);
+            for (const QString& href : changes.value.removed) m_removedThere.insert(href);
+        }
     } else {
         const auto cards = m_client.listEtags(m_book);
         if (failed(cards.trouble)) return false;
@@ -260,6 +275,11 @@ bool Run::fetchChanged() {
     for (const QString& href : std::as_const(m_changedWhileSent))
         if (!m_listed.contains(href)) hrefs.push_back(href);
     m_changedWhileSent.clear();
+    // Cards that could not be read last time, fetched again until they can.
+    for (const QString& href : std::as_const(m_unreadableBefore))
+        if (!m_listed.contains(href) && !m_removedThere.contains(href) &&
+            std::find(hrefs.cbegin(), hrefs.cend(), href) == hrefs.cend())
+            hrefs.push_back(href);
     m_total = int(hrefs.size());
     if (hrefs.empty()) return true;
     const auto cards = m_client.fetch(m_book, hrefs);
@@ -267,6 +287,33 @@ bool Run::fetchChanged() {
     for (const auto& card : cards.value) {
         m_fetched.insert(card.href, {card, exchange::readCard(card.text)});
         progress();
+    }
+    QList<QString> notGiven;
+    for (const QString& href : hrefs)
+        if (!m_fetched.contains(href)) notGiven.append(href);
+    return placeNotGiven(notGiven);
+}
+
+// Cards asked for and not given (404 in the multiget): the phone may have
+// removed them since the listing. One fresh listing decides: gone from it,
+// each is a removal; still listed, the server's answers cannot be placed and
+// the sync fails with nothing taken.
+bool Run::placeNotGiven(const QList<QString>& hrefs) {
+    if (hrefs.isEmpty()) return true;
+    const auto listing = m_client.listEtags(m_book);
+    if (failed(listing.trouble)) return false;
+    QSet<QString> listed;
+    for (const auto& c : listing.value) listed.insert(c.href);
+    for (const QString& href : hrefs) {
+        if (listed.contains(href)) {
+            platform::dav::Trouble trouble;
+            trouble.failure = Failure::CardNotGiven;
+            trouble.server = m_book.url.authority();
+            return !failed(trouble);
+        }
+        m_listed.remove(href);
+        m_unreadableBefore.remove(href);
+        if (m_record.contains(href)) m_removedThere.insert(href);
     }
     return true;
 }
@@ -421,6 +468,7 @@ void Run::planNew() {
         if (m_record.contains(it.key())) continue;
         const CardReading& r = it->reading;
         if (!r.unreadable.isEmpty()) {
+            m_unreadable.insert(it.key());
             ++m_summary.unreadable;
             m_summary.refusedSomething = true;
             name(it.key(), QStringLiteral("the card could not be read (%1); left as it is").arg(r.unreadable));
@@ -483,6 +531,7 @@ void Run::plan() {
     for (const RecordedCard& card : std::as_const(m_record)) planRecorded(card);
     for (auto it = m_fetched.cbegin(); it != m_fetched.cend(); ++it)
         if (m_record.contains(it.key()) && !it->reading.unreadable.isEmpty()) {
+            m_unreadable.insert(it.key());
             ++m_summary.unreadable;
             m_summary.refusedSomething = true;
             name(it.key(), QStringLiteral("the card could not be read (%1); left as it is").arg(it->reading.unreadable));
@@ -647,8 +696,14 @@ void Run::writeHere() {
     for (const Send& send : std::as_const(m_sends))
         if (!send.ifMatch.isEmpty())
             m_db.exec("UPDATE SyncedCards SET Sending = ? WHERE Href = ?", {send.now.serialize(), send.after.href});
+    // Those fetched again now and still unreadable stay to fetch; those not
+    // fetched now (a round that fetched nothing) stay as they were.
+    QSet<QString> unreadable = m_unreadable;
+    for (const QString& href : std::as_const(m_unreadableBefore))
+        if (!m_fetched.contains(href) && !m_removedThere.contains(href)) unreadable.insert(href);
+    storeUnreadableCards(m_db, unreadable);
     m_recordedBook.url = m_book.url.toString();
-    if (!m_token.isEmpty() || !m_recordedBook.syncCollection) m_recordedBook.token = m_token;
+    if (!m_token.isEmpty() || !m_recordedBook.syncCollection || m_tokenDropped) m_recordedBook.token = m_token;
     storeBook(m_db, m_recordedBook);
 }
 

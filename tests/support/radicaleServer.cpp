@@ -12,21 +12,6 @@
 
 namespace {
 
-// A port nothing listens on now (the kernel's pick for a socket of ours).
-int freePort() {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-    int port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
-bool answers(int port) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-    return socket.waitForConnected(200);
-}
-
 bool writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
@@ -55,6 +40,26 @@ QString jsonString(const QString& text) {
 }
 
 }  // namespace
+
+int freePort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+    int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+bool answersOnPort(QProcess& process, int port) {
+    QElapsedTimer waited;
+    waited.start();
+    while (process.state() == QProcess::Running && waited.elapsed() < 20000) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+        if (socket.waitForConnected(200)) return true;
+        process.waitForFinished(50);
+    }
+    return false;
+}
 
 TestCertificate makeTestCertificate(const QString& folder, const QString& name) {
     TestCertificate made;
@@ -117,12 +122,7 @@ bool RadicaleServer::start() {
             m_process.reset();
             return false;
         }
-        QElapsedTimer waited;
-        waited.start();
-        while (m_process->state() == QProcess::Running && waited.elapsed() < 20000) {
-            if (answers(m_port)) return true;
-            m_process->waitForFinished(50);
-        }
+        if (answersOnPort(*m_process, m_port)) return true;
         m_error = QString::fromUtf8(m_process->readAll());
         stop();
         // Another program may have taken the port meanwhile: try another.

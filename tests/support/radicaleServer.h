@@ -11,6 +11,12 @@
 #include <QUrl>
 #include <memory>
 
+// A port nothing listens on now (the kernel's pick for a socket of ours).
+int freePort();
+// Waits (up to 20 s) until the server the process started answers on the
+// local port; false where the process ended first or the wait ran out.
+bool answersOnPort(QProcess& process, int port);
+
 // A self-signed certificate and its key, made by openssl in a folder.
 struct TestCertificate {
     QString certificateFile;

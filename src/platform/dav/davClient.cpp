@@ -153,6 +153,14 @@ QString Trouble::sentence() const {
         case Failure::NoAddressBook:
             return QStringLiteral("The server %1 holds no address book for this user.").arg(where);
         case Failure::Stopped: return QStringLiteral("The sync with the server %1 was stopped.").arg(where);
+        case Failure::CardWithoutHref:
+            return QStringLiteral("The server %1 answered with a card without its address (href). Nothing was synced.")
+                .arg(where);
+        case Failure::CardOutsideBook:
+            return QStringLiteral("The server %1 answered with a card outside the address book. Nothing was synced.")
+                .arg(where);
+        case Failure::CardNotGiven:
+            return QStringLiteral("The server %1 lists a card that it then does not give. Nothing was synced.").arg(where);
     }
     return {};
 }
@@ -184,6 +192,28 @@ struct Client::Private {
                           : s >= 200 && s < 300      ? Failure::NotWebDav
                                                      : Failure::ServerError;
         return trouble(failure, http.url, s);
+    }
+
+    // The href of each card an answer about the book names, in its one form;
+    // a Trouble where a response names none, or names a card outside the
+    // book's collection (another collection, another host): nothing of such
+    // an answer is taken.
+    Trouble placeCards(const Multistatus& answer, const QString& collection, std::vector<QString>& hrefs) const {
+        if (answer.responsesWithoutHref > 0) return trouble(Failure::CardWithoutHref, answer.url);
+        for (const Resource& resource : answer.resources) {
+            const QString href = canonicalHref(resource.href, answer.url);
+            hrefs.push_back(href);
+            if (withSlash(href) == collection) continue;
+            const bool sameServer = resource.url.scheme() == answer.url.scheme() &&
+                                    resource.url.host().compare(answer.url.host(), Qt::CaseInsensitive) == 0 &&
+                                    resource.url.port(-1) == answer.url.port(-1);
+            QString name = href.mid(collection.size());
+            if (name.endsWith('/')) name.chop(1);  // a collection inside the book, no card
+            if (!sameServer || !href.startsWith(collection) || name.isEmpty() || name.contains('/') ||
+                name == QLatin1String("..") || name == QLatin1String("."))
+                return trouble(Failure::CardOutsideBook, answer.url);
+        }
+        return {};
     }
 
     QUrl resolve(const QString& href) const {
@@ -486,9 +516,13 @@ Answer<Changes> Client::changesSince(const AddressBook& book, const QByteArray& 
         });
         Answer<Multistatus> got = d->multistatus("REPORT", book.url, "0", body);
         if (got.trouble) {
-            // RFC 6578: a token the server no longer knows.
+            // RFC 6578: a token the server no longer knows. Some servers say
+            // so otherwise (Xandikos answers 500 to a token of a book made
+            // again): any HTTP answer but a login's refusal is taken so.
             std::optional<XmlNode> error = readXml(got.value.errorBody);
-            if (!current.isEmpty() && error && error->find(davNs, "valid-sync-token")) {
+            const int status = got.trouble.status;
+            const bool otherAnswer = status >= 300 && status != 401 && status != 403;
+            if ((!current.isEmpty() && error && error->find(davNs, "valid-sync-token")) || otherAnswer) {
                 answer.value = Changes{};
                 answer.value.tokenRefused = true;
                 return answer;
@@ -497,8 +531,15 @@ Answer<Changes> Client::changesSince(const AddressBook& book, const QByteArray& 
             return answer;
         }
         bool truncated = false;
-        for (const Resource& resource : got.value.resources) {
-            QString href = canonicalHref(resource.href, got.value.url);
+        std::vector<QString> placed;
+        if (Trouble outside = d->placeCards(got.value, collection, placed)) {
+            answer.value = Changes{};
+            answer.trouble = outside;
+            return answer;
+        }
+        for (size_t i = 0; i < got.value.resources.size(); ++i) {
+            const Resource& resource = got.value.resources[i];
+            const QString& href = placed[i];
             if (withSlash(href) == collection) {
                 truncated = truncated || resource.status == 507;
                 continue;
@@ -535,8 +576,14 @@ Answer<std::vector<Card>> Client::listEtags(const AddressBook& book) {
         answer.trouble = got.trouble;
         return answer;
     }
-    for (const Resource& resource : got.value.resources) {
-        QString href = canonicalHref(resource.href, got.value.url);
+    std::vector<QString> placed;
+    if (Trouble outside = d->placeCards(got.value, collection, placed)) {
+        answer.trouble = outside;
+        return answer;
+    }
+    for (size_t i = 0; i < got.value.resources.size(); ++i) {
+        const Resource& resource = got.value.resources[i];
+        const QString& href = placed[i];
         if (withSlash(href) == collection) continue;
         const XmlNode* type = resource.prop(davNs, "resourcetype");
         if (type && type->child(davNs, "collection")) continue;
@@ -550,6 +597,7 @@ Answer<std::vector<Card>> Client::listEtags(const AddressBook& book) {
 Answer<std::vector<Card>> Client::fetch(const AddressBook& book, const std::vector<QString>& hrefs) {
     Answer<std::vector<Card>> answer;
     d->origin = book.url;
+    const QString collection = collectionOf(book);
     // Batches still to ask for, as [begin, end) into hrefs.
     std::vector<std::pair<size_t, size_t>> batches;
     for (size_t begin = hrefs.size(); begin > 0;) {
@@ -576,12 +624,19 @@ Answer<std::vector<Card>> Client::fetch(const AddressBook& book, const std::vect
             answer.trouble = got.trouble;
             return answer;
         }
-        for (const Resource& resource : got.value.resources) {
+        std::vector<QString> placed;
+        if (Trouble outside = d->placeCards(got.value, collection, placed)) {
+            answer.value.clear();
+            answer.trouble = outside;
+            return answer;
+        }
+        for (size_t i = 0; i < got.value.resources.size(); ++i) {
+            const Resource& resource = got.value.resources[i];
             const XmlNode* data = resource.prop(cardNs, "address-data");
             if (resource.status >= 300 || !data) continue;
             const XmlNode* etag = resource.prop(davNs, "getetag");
-            answer.value.push_back(Card{canonicalHref(resource.href, got.value.url),
-                                        etag ? etag->text.trimmed().toUtf8() : QByteArray(), cardLineEnds(data->text)});
+            answer.value.push_back(Card{placed[i], etag ? etag->text.trimmed().toUtf8() : QByteArray(),
+                                        cardLineEnds(data->text)});
         }
     }
     return answer;

@@ -42,7 +42,13 @@ enum class Failure {
     CertificateChanged,
     PlainHttpRefused,
     NoAddressBook,
-    Stopped
+    Stopped,
+    // Answers the sync cannot place: a card named by no href, a card outside
+    // the address book (another collection, another host), a card the
+    // listing names that the server then does not give.
+    CardWithoutHref,
+    CardOutsideBook,
+    CardNotGiven
 };
 
 struct Trouble {
@@ -80,7 +86,9 @@ struct Changes {
     QByteArray token;                 // the new sync token
     std::vector<Card> changed;        // href + etag (text empty: fetch them)
     std::vector<QString> removed;     // hrefs
-    bool tokenRefused = false;        // the server no longer knows the old token: list everything instead
+    // The server no longer knows the token, or failed the report otherwise
+    // than by refusing the login: list everything by ETag instead.
+    bool tokenRefused = false;
 };
 
 // The limits of one request.

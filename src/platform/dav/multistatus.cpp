@@ -1,6 +1,7 @@
 #include "platform/dav/multistatus.h"
 
 #include <QXmlStreamReader>
+#include <algorithm>
 
 namespace platform::dav {
 
@@ -77,6 +78,8 @@ std::optional<Multistatus> readMultistatus(const QByteArray& text, const QUrl& u
     for (const XmlNode* response : root->all(davNs, "response")) {
         const std::vector<const XmlNode*> hrefs = response->all(davNs, "href");
         const XmlNode* status = response->child(davNs, "status");
+        if (hrefs.empty() || std::any_of(hrefs.begin(), hrefs.end(), [](const XmlNode* h) { return h->text.trimmed().isEmpty(); }))
+            ++answer.responsesWithoutHref;
         std::vector<XmlNode> found;
         for (const XmlNode* propstat : response->all(davNs, "propstat")) {
             const XmlNode* propStatus = propstat->child(davNs, "status");
@@ -87,6 +90,7 @@ std::optional<Multistatus> readMultistatus(const QByteArray& text, const QUrl& u
         }
         // A response may name several resources that share one status.
         for (const XmlNode* href : hrefs) {
+            if (href->text.trimmed().isEmpty()) continue;
             Resource resource;
             resource.href = href->text.trimmed();
             resource.url = url.resolved(QUrl(resource.href, QUrl::TolerantMode));

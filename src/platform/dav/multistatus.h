@@ -40,6 +40,7 @@ struct Multistatus {
     std::vector<Resource> resources;
     QString syncToken;
     QByteArray errorBody;            // an answer that was not a multistatus, kept for its error element
+    int responsesWithoutHref = 0;    // responses that name no resource
 };
 
 // The status code of "HTTP/1.1 404 Not Found"; 0 where there is none.

@@ -1,0 +1,143 @@
+// Answers a sync cannot place, made by a proxy in front of Radicale: each
+// fails that sync with its words and exit 1, changes nothing here, moves no
+// token, and the next sound sync brings everything the failed one skipped.
+
+#include "syncFixture.h"
+
+#include "answerProxy.h"
+#include "keyringSession.h"
+#include "shell/commandLine.h"
+#include "sync/syncAccount.h"
+
+#include <QTextStream>
+
+namespace {
+
+// Every row of the book and of the sync's record, as text.
+QString bookRows(const TempProgramFolder& f) {
+    auto db = f.open();
+    QStringList out;
+    for (const char* table : {"People", "Ann", "SyncedBook", "SyncedCards", "SyncUnreadable"}) {
+        if (db->scalar("SELECT count(*) FROM sqlite_master WHERE name = ?", {QString(table)}).toInt() == 0) continue;
+        for (const QVariantList& row : db->rows(QString("SELECT * FROM %1 ORDER BY 1").arg(table))) {
+            QStringList cells;
+            for (const QVariant& v : row) cells << v.toString();
+            out << QString(table) + ": " + cells.join('|');
+        }
+    }
+    return out.join('\n');
+}
+
+}  // namespace
+
+class BadAnswerTest : public SyncTest {
+protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        ASSERT_TRUE(KeyringSession::useInThisProcess().started());
+        ASSERT_TRUE(proxy.start(server.port())) << proxy.error().toStdString();
+        account.address = proxy.through(book).toString();
+        account.user = "ann";
+        account.bookUrl = account.address;
+        account.bookName = "Contacts";
+        cardSync::storeAccount(*folder.open(), account);
+        cardSync::keepPassword(account, "secret");
+    }
+    void TearDown() override { cardSync::dropPassword(account); }
+
+    int run(const QStringList& more = {}) {
+        output.clear();
+        errors.clear();
+        QTextStream out(&output), err(&errors);
+        return shell::runCommandLine(folder.path(), QStringList{"Almanor", "--sync"} + more, out, err,
+                                     folder.file("lock"));
+    }
+    QString server_() const { return proxy.through(book).authority(); }
+    QString firstError() const { return errors.section('\n', 0, 0); }
+
+    // Ann and Bob synced; then the phone changes Ann, removes Bob and adds Cy.
+    void phoneChangesAfterASync() {
+        folder.addPerson("Ann", "Lee");
+        folder.addPerson("Bob", "Ray");
+        ASSERT_EQ(run(), shell::kDone) << errors.toStdString();
+        addToCard("Ann Lee", {"EMAIL:ann@example.org"});
+        ASSERT_TRUE(QFile::remove(server.bookFolder("ann", "contacts") + "/" + fileOf("Bob Ray")));
+        putOnServer("cy.vcf", card("cy-1", "Cy", "Doe"));
+    }
+    // The next sound sync brings every change the phone made.
+    void aSoundSyncBringsEverything() {
+        proxy.setFault({});
+        EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+        EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Cy Doe"}));
+        EXPECT_EQ(namesThere(), namesHere());
+        EXPECT_EQ(people()["Ann Lee"]["Email"].toString(), "ann@example.org");
+    }
+
+    AnswerProxy proxy;
+    cardSync::Account account;
+    QString output, errors;
+};
+
+TEST_F(BadAnswerTest, AnAnswerTheSyncCannotPlaceFailsItWithNothingTaken) {
+    phoneChangesAfterASync();
+    const QString ann = fileOf("Ann Lee");
+    const QString outside = "The server " + server_() + " answered with a card outside the address book. Nothing was synced.";
+    struct Case {
+        QString fault;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no-href " + ann,
+         "The server " + server_() + " answered with a card without its address (href). Nothing was synced."},
+        {"outside-href " + ann + " ../../other/x.vcf", outside},
+        {"outside-href " + ann + " http://elsewhere.example/ann/contacts/" + ann, outside},
+        {"multiget-404 " + ann, "The server " + server_() + " lists a card that it then does not give. Nothing was synced."},
+        {"listing-500", "The server " + server_() + " answered with an error (HTTP status 500)."},
+    };
+    const QString before = bookRows(folder);
+    for (const Case& c : cases) {
+        proxy.setFault(c.fault);
+        EXPECT_EQ(run(), shell::kRefused) << c.fault.toStdString();
+        EXPECT_EQ(firstError(), c.message) << c.fault.toStdString();
+        EXPECT_EQ(bookRows(folder), before) << c.fault.toStdString();
+        EXPECT_EQ(namesThere(), QStringList({"Ann Lee", "Cy Doe"})) << c.fault.toStdString();
+    }
+    aSoundSyncBringsEverything();
+}
+
+// Xandikos answers 500 to a token it no longer knows: the same sync lists
+// the book in full by ETag, and takes every change without doubling anyone.
+TEST_F(BadAnswerTest, AServerFailingTheTokenIsListedInFullInTheSameSync) {
+    phoneChangesAfterASync();
+    proxy.setFault("token-500");
+    EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Cy Doe"}));
+    EXPECT_EQ(people()["Ann Lee"]["Email"].toString(), "ann@example.org");
+    // The old token is not asked about again.
+    EXPECT_TRUE(folder.open()->scalar("SELECT Token FROM SyncedBook").toByteArray().isEmpty());
+    folder.addPerson("Dot", "Fox");
+    EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_EQ(namesThere(), QStringList({"Ann Lee", "Cy Doe", "Dot Fox"}));
+}
+
+// A card the listing named and the multiget does not give, because the phone
+// removed it meanwhile: a removal, in the same sync.
+TEST_F(BadAnswerTest, ACardGoneBetweenTheListingAndTheFetchIsARemoval) {
+    phoneChangesAfterASync();
+    proxy.setFault("gone-after-listing " + fileOf("Ann Lee"));
+    EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_EQ(namesHere(), QStringList({"Cy Doe"}));
+    EXPECT_EQ(namesThere(), namesHere());
+}
+
+// A card that cannot be read is said and the rest synced; it is fetched at
+// every sync until it can be read, even when the listing no longer names it.
+TEST_F(BadAnswerTest, AnUnreadableCardIsFetchedAgainUntilItCanBeRead) {
+    phoneChangesAfterASync();
+    proxy.setFault("not-vcard cy.vcf");
+    EXPECT_EQ(run(), shell::kRefused);
+    EXPECT_TRUE(errors.contains("could not be read")) << errors.toStdString();
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee"}));
+    EXPECT_EQ(run(), shell::kRefused);
+    aSoundSyncBringsEverything();
+}
