@@ -31,6 +31,7 @@ struct Extra {
     const char* valueName;
     const char* help;
     bool required = false;
+    bool flag = false;  // takes no value: its value is "1" where given, else ""
 };
 
 struct Command {
@@ -66,7 +67,10 @@ const QList<Command>& commands() {
         {"sync", nullptr,
          "Syncs the address book once with the server's address book set up, and prints what it did and how long "
          "it took.",
-         syncCommand},
+         syncCommand, false,
+         {{"allow-removals", nullptr,
+           "Takes the removals a sync was held for: many people, or everyone synced, gone from the server (--sync).",
+           false, true}}},
     };
     return table;
 }
@@ -98,8 +102,9 @@ Parsed parse(const QStringList& arguments) {
                                    : QCommandLineOption(QString::fromLatin1(c.option), QString::fromLatin1(c.help)));
         parser.addOption(options.last());
         for (const Extra& e : c.extras) {
-            extraOptions.append(QCommandLineOption(QString::fromLatin1(e.option), QString::fromLatin1(e.help),
-                                                   QString::fromLatin1(e.valueName)));
+            extraOptions.append(e.flag ? QCommandLineOption(QString::fromLatin1(e.option), QString::fromLatin1(e.help))
+                                       : QCommandLineOption(QString::fromLatin1(e.option), QString::fromLatin1(e.help),
+                                                            QString::fromLatin1(e.valueName)));
             parser.addOption(extraOptions.last());
         }
     }
@@ -140,6 +145,10 @@ Parsed parse(const QStringList& arguments) {
         }
         for (qsizetype e = firstExtra; e < extraIndex; ++e) {
             const Extra& extra = c.extras[e - firstExtra];
+            if (extra.flag) {
+                values.append(parser.isSet(extraOptions[e]) ? QStringLiteral("1") : QString());
+                continue;
+            }
             const QStringList given = parser.values(extraOptions[e]);
             if (given.size() > 1 || (extra.required && given.isEmpty())) {
                 out.usageError = QStringLiteral("--%1 takes one --%2 %3.")

@@ -36,7 +36,8 @@ QString passwordFromInput(QTextStream& err, const QString& prompt) {
     return QString::fromStdString(line);
 }
 
-int syncCommand(const QString& programFolder, const QStringList&, QTextStream& out, QTextStream& err) {
+int syncCommand(const QString& programFolder, const QStringList& values, QTextStream& out, QTextStream& err) {
+    const bool allowRemovals = values.value(0) == QLatin1String("1");
     if (!databaseUsable(programFolder, err)) return kRefused;
     const QString path = shared::databasePath();
     std::optional<cardSync::Account> account;
@@ -58,7 +59,7 @@ int syncCommand(const QString& programFolder, const QStringList&, QTextStream& o
             err, QStringLiteral("No keyring holds the password of %1 at %2. Password: ").arg(account->user, account->address));
     QElapsedTimer took;
     took.start();
-    const cardSync::Summary summary = cardSync::syncOnce(path, *account, password);
+    const cardSync::Summary summary = cardSync::syncOnce(path, *account, password, nullptr, {}, allowRemovals);
     const qint64 ms = took.elapsed();
     try {
         platform::Database db(path);
@@ -67,6 +68,8 @@ int syncCommand(const QString& programFolder, const QStringList&, QTextStream& o
         // The sync said what it did; the note of it waits for the next.
     }
     (summary.refusedSomething ? err : out) << summary.text() << Qt::endl;
+    if (summary.heldRemovals > 0)
+        err << QStringLiteral("To remove them here too: Almanor --sync --allow-removals") << Qt::endl;
     out << QStringLiteral("The sync took %1 s.").arg(double(ms) / 1000.0, 0, 'f', 2) << Qt::endl;
     return summary.refusedSomething ? kRefused : kDone;
 }

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <atomic>
 #include <stop_token>
+#include <utility>
 
 namespace cardSync {
 
@@ -45,6 +46,7 @@ std::optional<Account> accountIn(const QString& path) {
 
 QString failureOf(const Summary& summary) {
     if (summary.trouble) return summary.trouble.sentence();
+    if (summary.failure.isEmpty() && summary.heldRemovals > 0) return heldRemovalsSentence(summary.heldRemovals);
     return summary.failure;
 }
 
@@ -109,6 +111,7 @@ bool AutoSync::hasAccount() const { return !m_path.isEmpty() && accountIn(m_path
 
 void AutoSync::accountChanged() {
     m_failureSaid = false;
+    m_heldRemovals = 0;
     if (!running()) say({});
     if (m_begun && hasAccount()) {
         if (!m_everyTimer->isActive()) m_everyTimer->start(g_everyMs);
@@ -122,6 +125,11 @@ void AutoSync::accountChanged() {
 void AutoSync::changed(const QSet<QString>& tables) {
     if (!m_begun || !(tables.contains(QStringLiteral("People")) || tables.contains(QStringLiteral("Ann")))) return;
     if (hasAccount()) m_changeTimer->start(g_afterChangeMs);
+}
+
+void AutoSync::syncTakingRemovals() {
+    m_allowRemovals = true;
+    syncNow();
 }
 
 void AutoSync::say(const QString& text) {
@@ -139,9 +147,10 @@ void AutoSync::syncNow() {
     m_server = serverAddress(account->address).authority();
     m_progress.clear();
     m_again = false;
+    const bool allowRemovals = std::exchange(m_allowRemovals, false);
     emit syncStarted();
     m_progressTimer->start(g_progressAfterMs);
-    platform::whenChecked(m_path, [this, account = *account, path = m_path] {
+    platform::whenChecked(m_path, [this, account = *account, path = m_path, allowRemovals] {
         if (!m_begun || running()) return;
         // A file the program writes nothing to in this run (said at the
         // start) is not synced either.
@@ -156,7 +165,7 @@ void AutoSync::syncNow() {
         QPointer<AutoSync> self(this);
         m_job = std::make_unique<platform::Job>(
             "sync",
-            [ran, account, path, self](platform::JobRun& run) {
+            [ran, account, path, self, allowRemovals](platform::JobRun& run) {
                 const std::optional<QString> password = passwordFor(account);
                 if (!password) {
                     ran->needPassword = true;
@@ -174,7 +183,7 @@ void AutoSync::syncNow() {
                             if (!self->m_progressTimer->isActive()) self->say(self->m_progress);
                         },
                         Qt::QueuedConnection);
-                });
+                }, allowRemovals);
                 // What the sync did is noted from here: a commit on the
                 // window's thread would wait there for the disk.
                 if (stop) return;
@@ -211,7 +220,13 @@ void AutoSync::finish(const Summary& summary, bool needPassword) {
         if (account) say(QStringLiteral("Not synced with %1: no password was given.").arg(m_server));
         return;
     }
-    if (summary.trouble || !summary.failure.isEmpty()) {
+    m_heldRemovals = summary.heldRemovals;
+    if (summary.heldRemovals > 0 && !summary.trouble && summary.failure.isEmpty()) {
+        // Said once as it stands: the user decides in the dialog.
+        if (!m_failureSaid) m_failure = heldRemovalsSentence(summary.heldRemovals);
+        m_failureSaid = true;
+        say(m_failure);
+    } else if (summary.trouble || !summary.failure.isEmpty()) {
         // Said once: a later failure leaves the notice as it stands.
         if (!m_failureSaid) m_failure = QStringLiteral("Not synced: %1").arg(failureOf(summary));
         m_failureSaid = true;

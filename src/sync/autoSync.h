@@ -40,6 +40,10 @@ public:
     // A sync with the stored account now, or after the one under way.
     void syncNow();
     bool running() const;
+    // The removals the last sync was held for (0: none): the user takes them
+    // with syncTakingRemovals(), once, or removes the account.
+    int heldRemovals() const { return m_heldRemovals; }
+    void syncTakingRemovals();
     // The account was set up, changed or removed: what was said of a failure
     // is forgotten, and the timers follow whether there is one.
     void accountChanged();
@@ -72,6 +76,8 @@ private:
     bool m_failureSaid = false;
     bool m_askedForPassword = false;
     bool m_begun = false;
+    bool m_allowRemovals = false;  // the next sync takes the removals it was held for
+    int m_heldRemovals = 0;
     QString m_server;
     QString m_failure;  // the failure said
     QString m_progress;

@@ -83,12 +83,27 @@ DlgSync::DlgSync() : Form(FormName, Kind::Dialog, 7200, 5400) {
     cmdRemove->setText(QStringLiteral("&Remove account"));
     moveTwips(cmdRemove, 240, 4800, 1920, 375);
 
+    cmdRemoveHere = make<QPushButton>("cmdRemoveHere", this);
+    cmdRemoveHere->setText(QStringLiteral("Remove them here too"));
+    moveTwips(cmdRemoveHere, 240, 3240, 2640, 375);
+    cmdRemoveTheAccount = make<QPushButton>("cmdRemoveTheAccount", this);
+    cmdRemoveTheAccount->setText(QStringLiteral("Remove the account"));
+    moveTwips(cmdRemoveTheAccount, 3000, 3240, 2640, 375);
+    cmdRemoveHere->hide();
+    cmdRemoveTheAccount->hide();
+
     cmdClose = make<QPushButton>("cmdClose", this);
     cmdClose->setText(QStringLiteral("&Close"));
     moveTwips(cmdClose, 5640, 4800, 1320, 375);
 
     platform::on(cmdSyncNow, &QPushButton::clicked, this, [this] { syncNow(); });
     platform::on(cmdRemove, &QPushButton::clicked, this, [this] { removeAccount(); });
+    platform::on(cmdRemoveHere, &QPushButton::clicked, this, [this] {
+        cmdRemoveHere->hide();
+        cmdRemoveTheAccount->hide();
+        cardSync::AutoSync::instance().syncTakingRemovals();
+    });
+    platform::on(cmdRemoveTheAccount, &QPushButton::clicked, this, [this] { removeAccount(); });
     platform::on(cmdClose, &QPushButton::clicked, this, [this] { platform::forms::unload(this); });
     setDefaultAction([this] { syncNow(); });
 
@@ -99,12 +114,25 @@ DlgSync::DlgSync() : Form(FormName, Kind::Dialog, 7200, 5400) {
             [this](const cardSync::Summary& summary) {
                 showStatus(cardSync::failureOf(summary));
                 showAccount();
+                showHeldRemovals();
             });
 }
 
 DlgSync::~DlgSync() = default;
 
-void DlgSync::Load() { showAccount(); }
+void DlgSync::Load() {
+    showAccount();
+    showHeldRemovals();
+}
+
+// A sync held because it would have removed many people here: said, with
+// the two ways on (take the removals, or remove the account).
+void DlgSync::showHeldRemovals() {
+    const int held = cardSync::AutoSync::instance().heldRemovals();
+    if (held > 0) showStatus(cardSync::heldRemovalsSentence(held));
+    cmdRemoveHere->setVisible(held > 0);
+    cmdRemoveTheAccount->setVisible(held > 0 && cmdRemove->isEnabled());
+}
 
 void DlgSync::Unload() { m_finding.reset(); }
 
@@ -264,4 +292,5 @@ void DlgSync::removeAccount() {
     showStatus(QStringLiteral("The account was removed."));
     showAccount();
     cardSync::AutoSync::instance().accountChanged();
+    showHeldRemovals();
 }

@@ -36,6 +36,7 @@ private:
     void removeAccount();
     void showAccount();
     void showStatus(const QString& text);
+    void showHeldRemovals();
 
     QLineEdit* txtAddress;
     QLineEdit* txtUser;
@@ -45,6 +46,9 @@ private:
     QPushButton* cmdSyncNow;
     QPushButton* cmdRemove;
     QPushButton* cmdClose;
+    // Where a sync was held for its removals: the user's two ways on.
+    QPushButton* cmdRemoveHere;
+    QPushButton* cmdRemoveTheAccount;
     platform::Label* lblLastSync;
     platform::Label* lblStatus;
     std::unique_ptr<platform::Job> m_finding;

@@ -113,13 +113,17 @@ public:
     // `changedWhileSent`: the cards a send found changed on the server (412),
     // fetched by the next round whatever the listing says.
     Run(platform::Database& db, platform::dav::Client& client, platform::dav::AddressBook book, Summary& summary,
-        const std::atomic_bool* stop, const Progress& progress, QSet<QString>& changedWhileSent)
+        const std::atomic_bool* stop, const Progress& progress, QSet<QString>& changedWhileSent,
+        bool allowRemovals)
         : m_db(db), m_client(client), m_book(std::move(book)), m_summary(summary), m_stop(stop),
-          m_progress(progress), m_changedWhileSent(changedWhileSent) {}
+          m_progress(progress), m_allowRemovals(allowRemovals), m_changedWhileSent(changedWhileSent) {}
 
     // One round; true when a card changed on the server while it was sent
     // (another round merges it).
     bool round(bool first);
+    // The people whose change the server refused in this round as changed
+    // there meanwhile (412).
+    const QStringList& changedWhileSentNames() const { return m_changedWhileSentNames; }
 
 private:
     bool stopped() const { return m_stop && m_stop->load(); }
@@ -135,6 +139,7 @@ private:
     void readHere();
     MappedPerson hereOf(const RecordedCard& card) const;
     void plan();
+    bool removalsHeld();
     void planRecorded(RecordedCard card);
     void planNew();
     void writeHere();
@@ -156,6 +161,7 @@ private:
     Summary& m_summary;
     const std::atomic_bool* m_stop;
     const Progress& m_progress;
+    const bool m_allowRemovals;
     int m_done = 0, m_total = 0;
 
     RecordedBook m_recordedBook;
@@ -211,6 +217,7 @@ private:
     QList<qint64> m_photosGone;      // of people removed here
     QList<qint64> m_couplePhotosGone;
     QHash<QString, MappedPerson> m_sentValues;  // href -> the values the card was sent at
+    QStringList m_changedWhileSentNames;
 };
 
 bool Run::listServer(bool first) {
@@ -539,6 +546,29 @@ void Run::plan() {
     planNew();
 }
 
+// A sync never empties the book on the server's word alone: where the
+// server lists none of the recorded cards (a server reset, an account moved,
+// another book at the address), or the plan removes more than half of the
+// synced people here and more than five, nothing is done until the user says.
+bool Run::removalsHeld() {
+    if (m_allowRemovals) return false;
+    int removals = 0;
+    for (const Change& c : std::as_const(m_changes))
+        if (c.kind == Change::Remove && !c.dropOnly && m_here.contains(c.card.peopleId)) ++removals;
+    if (removals == 0) return false;
+    int synced = 0;
+    bool noneListed = true;
+    for (const RecordedCard& card : std::as_const(m_record)) {
+        if (card.pending) continue;
+        if (m_here.contains(card.peopleId)) ++synced;
+        noneListed = noneListed && m_removedThere.contains(card.href);
+    }
+    if (!noneListed && !(removals * 2 > synced && removals > 5)) return false;
+    m_summary.heldRemovals = removals;
+    m_summary.refusedSomething = true;
+    return true;
+}
+
 qint64 Run::addPerson(const MappedPerson& m) {
     QStringList columns;
     QStringList marks;
@@ -754,6 +784,7 @@ bool Run::sendAll() {
         if (a == Answered::Failed) break;
         if (a == Answered::ChangedThere) {
             m_changedWhileSent.insert(after.href);
+            m_changedWhileSentNames.append(shownName(s.now));
             continue;
         }
         after.etag = answer.value;
@@ -773,6 +804,7 @@ bool Run::sendAll() {
         if (a == Answered::Failed) break;
         if (a == Answered::ChangedThere) {
             m_changedWhileSent.insert(href);
+            m_changedWhileSentNames.append(shownName(MappedPerson::deserialize(m_record.value(href).mapped)));
             continue;
         }
         removed.append(href);
@@ -793,7 +825,7 @@ bool Run::round(bool first) {
         platform::Transaction transaction(m_db);
         readHere();
         plan();
-        if (stopped()) return false;
+        if (stopped() || removalsHeld()) return false;
         writeHere();
         transaction.commit();
         stepTaken("committed");
@@ -853,7 +885,8 @@ QString Summary::text() const {
     QStringList lines;
     if (trouble) lines.append(trouble.sentence());
     if (!failure.isEmpty()) lines.append(failure);
-    if (!trouble && failure.isEmpty()) {
+    if (heldRemovals > 0) lines.append(heldRemovalsSentence(heldRemovals));
+    if (!trouble && failure.isEmpty() && heldRemovals == 0) {
         lines.append(countLine("Here", addedHere, changedHere, removedHere));
         lines.append(QStringLiteral("On the server: %1 sent new, %2 changed, %3 removed.")
                          .arg(sentNew)
@@ -864,6 +897,12 @@ QString Summary::text() const {
     }
     for (const QString& n : named) lines.append(QStringLiteral("  ") + n);
     return lines.join(QLatin1Char('\n'));
+}
+
+QString heldRemovalsSentence(int removals) {
+    return QStringLiteral("The server lists %1 fewer people than last time. Open Database > Sync with a server… to "
+                          "decide.")
+        .arg(removals);
 }
 
 Summary syncBook(const QString& databasePath, const Connection& connection, const std::atomic_bool* stop,
@@ -878,9 +917,21 @@ Summary syncBook(const QString& databasePath, const Connection& connection, cons
         finishPhotos(db);
         const platform::dav::AddressBook book{connection.bookUrl, {}, false};
         QSet<QString> changedWhileSent;
+        QStringList unsent;
         for (int round = 0; round < kRounds; ++round) {
-            Run run(db, client, book, summary, stop, progress, changedWhileSent);
-            if (!run.round(round == 0)) break;
+            Run run(db, client, book, summary, stop, progress, changedWhileSent, connection.allowRemovals);
+            const bool again = run.round(round == 0);
+            unsent = again ? run.changedWhileSentNames() : QStringList();
+            if (!again) break;
+        }
+        // Refused at every round as changed on the server meanwhile: left to
+        // send, and said.
+        if (!unsent.isEmpty() && !summary.trouble) {
+            summary.refusedSomething = true;
+            for (const QString& who : std::as_const(unsent))
+                summary.named.append(who + QStringLiteral(": the server refused the change at each of %1 tries, as "
+                                                          "changed there meanwhile; it stays to send")
+                                               .arg(kRounds));
         }
         if (stop && stop->load() && !summary.trouble) {
             summary.trouble.failure = Failure::Stopped;
@@ -896,8 +947,9 @@ Summary syncBook(const QString& databasePath, const Connection& connection, cons
 }
 
 Summary syncOnce(const QString& databasePath, const Account& account, const QString& password,
-                 const std::atomic_bool* stop, const Progress& progress) {
-    return syncBook(databasePath, {QUrl(account.bookUrl), account.user, password, account.pinnedCertificate}, stop,
+                 const std::atomic_bool* stop, const Progress& progress, bool allowRemovals) {
+    return syncBook(databasePath,
+                    {QUrl(account.bookUrl), account.user, password, account.pinnedCertificate, allowRemovals}, stop,
                     progress);
 }
 

@@ -30,6 +30,11 @@ struct Summary {
     QString failure;                 // why the book could not be written (in the usual words); nothing changed
     bool refusedSomething = false;   // something was refused or failed: --sync exits 1
     int requests = 0;                // the HTTP requests the sync made
+    // The sync was held: it would have removed this many synced people here
+    // on the server's word (the server lists none of the recorded cards, or
+    // more than half of the synced people and more than five are gone
+    // there). Nothing was taken or sent; the user decides.
+    int heldRemovals = 0;
     // What --sync prints and the dialog shows, several lines.
     QString text() const;
 };
@@ -47,6 +52,8 @@ struct Connection {
     QString user;
     QString password;
     QByteArray pinnedCertificate;
+    // The user has seen the removals a sync was held for and takes them.
+    bool allowRemovals = false;
 };
 
 // One sync of the book at databasePath with the account. Opens its own
@@ -54,7 +61,10 @@ struct Connection {
 // window's. The book's changes are one transaction with the record; a stop
 // (or a kill) leaves the book as before or after, and the next sync finishes.
 Summary syncOnce(const QString& databasePath, const Account& account, const QString& password,
-                 const std::atomic_bool* stop = nullptr, const Progress& progress = {});
+                 const std::atomic_bool* stop = nullptr, const Progress& progress = {}, bool allowRemovals = false);
+
+// What the user is told of a sync held for its removals.
+QString heldRemovalsSentence(int removals);
 // The same with the server's address book named directly.
 Summary syncBook(const QString& databasePath, const Connection& connection, const std::atomic_bool* stop = nullptr,
                  const Progress& progress = {});

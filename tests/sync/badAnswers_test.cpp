@@ -141,3 +141,61 @@ TEST_F(BadAnswerTest, AnUnreadableCardIsFetchedAgainUntilItCanBeRead) {
     EXPECT_EQ(run(), shell::kRefused);
     aSoundSyncBringsEverything();
 }
+
+// The server lists none of the recorded cards, or more than half of the
+// synced people and more than five are gone there: the sync is held with
+// nothing taken, until the user takes the removals.
+TEST_F(BadAnswerTest, ASyncThatWouldEmptyTheBookIsHeldUntilTheUserSays) {
+    struct Case {
+        int synced, removedThere;
+        bool held;
+    };
+    const Case cases[] = {{10, 6, true}, {10, 5, false}, {1, 1, true}, {12, 12, true}};
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.removedThere) + " of " + std::to_string(c.synced);
+        folder.open()->exec("DELETE FROM People");
+        proxy.setFault({});
+        for (int i = 0; i < c.synced; ++i) folder.addPerson(QString("P%1").arg(i), "Lee");
+        ASSERT_EQ(run(), shell::kDone) << errors.toStdString();
+        ASSERT_EQ(namesThere().size(), c.synced) << what;
+        for (int i = 0; i < c.removedThere; ++i)
+            ASSERT_TRUE(QFile::remove(server.bookFolder("ann", "contacts") + "/" + fileOf(QString("P%1 Lee").arg(i))));
+        const QString before = bookRows(folder);
+        if (!c.held) {
+            EXPECT_EQ(run(), shell::kDone) << what << errors.toStdString();
+            EXPECT_EQ(namesHere().size(), c.synced - c.removedThere) << what;
+            continue;
+        }
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_EQ(run(), shell::kRefused) << what;
+            EXPECT_EQ(firstError(), QString("The server lists %1 fewer people than last time. Open Database > Sync "
+                                            "with a server… to decide.")
+                                        .arg(c.removedThere))
+                << what;
+            EXPECT_TRUE(errors.contains("Almanor --sync --allow-removals")) << what;
+            EXPECT_EQ(bookRows(folder), before) << what;
+        }
+        EXPECT_EQ(run({"--allow-removals"}), shell::kDone) << what << errors.toStdString();
+        EXPECT_EQ(namesHere().size(), c.synced - c.removedThere) << what;
+        EXPECT_EQ(namesThere(), namesHere()) << what;
+        EXPECT_EQ(run(), shell::kDone) << what << errors.toStdString();
+    }
+}
+
+// 412 to every send of one card: the sync says who was left unsent and
+// exits 1; the change stays to send and goes once the server takes it.
+TEST_F(BadAnswerTest, AChangeTheServerRefusesAtEverySendIsSaidAndStaysToSend) {
+    folder.addPerson("Ann", "Lee");
+    ASSERT_EQ(run(), shell::kDone) << errors.toStdString();
+    folder.open()->exec("UPDATE People SET City = 'Oslo'");
+    proxy.setFault("precondition-sends");
+    EXPECT_EQ(run(), shell::kRefused);
+    EXPECT_TRUE(errors.contains("Ann Lee: the server refused the change at each of 3 tries, as changed there "
+                                "meanwhile; it stays to send"))
+        << errors.toStdString();
+    EXPECT_FALSE(cards()["Ann Lee"].contains("Oslo"));
+    proxy.setFault({});
+    EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_TRUE(cards()["Ann Lee"].contains("Oslo"));
+    EXPECT_EQ(people()["Ann Lee"]["City"].toString(), "Oslo");
+}

@@ -371,3 +371,45 @@ TEST_F(SyncDialogTest, ABookTheProgramDoesNotWriteIsNotSynced) {
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->currentMessage(), "Not synced: Kinfolio writes nothing to the book in this run: nothing was synced.");
 }
+
+// The server's book emptied (a reset server, an account moved): the sync is
+// held with nobody removed, the status bar says so once, and the dialog
+// offers the two ways on; "Remove them here too" takes the removals.
+TEST_F(SyncDialogTest, AnEmptiedBookIsHeldUntilTheUserRemovesThemHereToo) {
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    const QUrl book = server.makeAddressBook("ann", "contacts", "Contacts");
+    const cardSync::Account account = storeAccount(server.url().toString(), book.toString());
+    ASSERT_TRUE(cardSync::keepPassword(account, "secret"));
+    folder.addPerson("Mary", "Smith");
+    folder.addPerson("John", "Smith");
+    countSyncs();
+    ASSERT_TRUE(startProgram());
+    cardSync::AutoSync::instance().syncNow();
+    ASSERT_TRUE(waitFor([&] { return syncs == 1; }));
+    const QString cards = server.bookFolder("ann", "contacts");
+    ASSERT_EQ(cardsIn(cards), 2);
+    for (const QString& name : QDir(cards).entryList({"*.vcf"}, QDir::Files)) QFile::remove(cards + "/" + name);
+
+    const QString held = "The server lists 2 fewer people than last time. Open Database > Sync with a server… to decide.";
+    for (int i = 2; i <= 3; ++i) {
+        cardSync::AutoSync::instance().syncNow();
+        ASSERT_TRUE(waitFor([&] { return syncs == i; }));
+        auto* bar = forms::ifLoaded<MdiAlmanor>()->findChild<QStatusBar*>("sbrSync");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->currentMessage(), held);
+        EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM People").toInt(), 2);
+    }
+    whileOpen([&](DlgSync& d) {
+        EXPECT_EQ(status(d), held);
+        auto* removeHere = d.ctl<QPushButton>("cmdRemoveHere");
+        EXPECT_TRUE(removeHere->isVisible());
+        EXPECT_EQ(removeHere->text(), "Remove them here too");
+        EXPECT_EQ(d.ctl<QPushButton>("cmdRemoveTheAccount")->text(), "Remove the account");
+        EXPECT_TRUE(d.ctl<QPushButton>("cmdRemoveTheAccount")->isVisible());
+        click(removeHere);
+        ASSERT_TRUE(waitFor([&] { return syncs == 4; }));
+        EXPECT_FALSE(removeHere->isVisible());
+    });
+    EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM People").toInt(), 0);
+    EXPECT_TRUE(stored().has_value());
+}
