@@ -55,10 +55,12 @@ protected:
     QString server_() const { return proxy.through(book).authority(); }
     QString firstError() const { return errors.section('\n', 0, 0); }
 
-    // Ann and Bob synced; then the phone changes Ann, removes Bob and adds Cy.
+    // Ann, Bob and Dot synced; then the phone changes Ann, removes Bob and
+    // adds Cy.
     void phoneChangesAfterASync() {
         folder.addPerson("Ann", "Lee");
         folder.addPerson("Bob", "Ray");
+        folder.addPerson("Dot", "Fox");
         ASSERT_EQ(run(), shell::kDone) << errors.toStdString();
         addToCard("Ann Lee", {"EMAIL:ann@example.org"});
         ASSERT_TRUE(QFile::remove(server.bookFolder("ann", "contacts") + "/" + fileOf("Bob Ray")));
@@ -68,7 +70,7 @@ protected:
     void aSoundSyncBringsEverything() {
         proxy.setFault({});
         EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
-        EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Cy Doe"}));
+        EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Cy Doe", "Dot Fox"}));
         EXPECT_EQ(namesThere(), namesHere());
         EXPECT_EQ(people()["Ann Lee"]["Email"].toString(), "ann@example.org");
     }
@@ -100,7 +102,7 @@ TEST_F(BadAnswerTest, AnAnswerTheSyncCannotPlaceFailsItWithNothingTaken) {
         EXPECT_EQ(run(), shell::kRefused) << c.fault.toStdString();
         EXPECT_EQ(firstError(), c.message) << c.fault.toStdString();
         EXPECT_EQ(bookRows(folder), before) << c.fault.toStdString();
-        EXPECT_EQ(namesThere(), QStringList({"Ann Lee", "Cy Doe"})) << c.fault.toStdString();
+        EXPECT_EQ(namesThere(), QStringList({"Ann Lee", "Cy Doe", "Dot Fox"})) << c.fault.toStdString();
     }
     aSoundSyncBringsEverything();
 }
@@ -111,13 +113,13 @@ TEST_F(BadAnswerTest, AServerFailingTheTokenIsListedInFullInTheSameSync) {
     phoneChangesAfterASync();
     proxy.setFault("token-500");
     EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
-    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Cy Doe"}));
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Cy Doe", "Dot Fox"}));
     EXPECT_EQ(people()["Ann Lee"]["Email"].toString(), "ann@example.org");
     // The old token is not asked about again.
     EXPECT_TRUE(folder.open()->scalar("SELECT Token FROM SyncedBook").toByteArray().isEmpty());
-    folder.addPerson("Dot", "Fox");
+    folder.addPerson("Eve", "Sol");
     EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
-    EXPECT_EQ(namesThere(), QStringList({"Ann Lee", "Cy Doe", "Dot Fox"}));
+    EXPECT_EQ(namesThere(), QStringList({"Ann Lee", "Cy Doe", "Dot Fox", "Eve Sol"}));
 }
 
 // A card the listing named and the multiget does not give, because the phone
@@ -126,7 +128,7 @@ TEST_F(BadAnswerTest, ACardGoneBetweenTheListingAndTheFetchIsARemoval) {
     phoneChangesAfterASync();
     proxy.setFault("gone-after-listing " + fileOf("Ann Lee"));
     EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
-    EXPECT_EQ(namesHere(), QStringList({"Cy Doe"}));
+    EXPECT_EQ(namesHere(), QStringList({"Cy Doe", "Dot Fox"}));
     EXPECT_EQ(namesThere(), namesHere());
 }
 
@@ -137,7 +139,7 @@ TEST_F(BadAnswerTest, AnUnreadableCardIsFetchedAgainUntilItCanBeRead) {
     proxy.setFault("not-vcard cy.vcf");
     EXPECT_EQ(run(), shell::kRefused);
     EXPECT_TRUE(errors.contains("could not be read")) << errors.toStdString();
-    EXPECT_EQ(namesHere(), QStringList({"Ann Lee"}));
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Dot Fox"}));
     EXPECT_EQ(run(), shell::kRefused);
     aSoundSyncBringsEverything();
 }
