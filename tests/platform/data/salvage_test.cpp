@@ -289,6 +289,40 @@ TEST_F(LargeSalvageTest, EveryPersonWhoReadsByKeyIsKeptWhole) {
     EXPECT_GE(keptOfTheSound + lost, 50000);
 }
 
+// People deleted before the damage, by a writer that leaves freed pages as
+// they were (SQLite without secure_delete): leaves on the list of free pages
+// still list some of them. They never come back with the repair: not where
+// the name index gives every key kept, nor where no index does and every
+// key of the damaged table, theirs too, is tried and found lost.
+class DeletedBeforeTheDamageTest : public SalvageTest {
+protected:
+    void deletedStayDeleted(bool nameIndex) {
+        {
+            auto db = folder.open();
+            db->exec("PRAGMA secure_delete = OFF");
+            // Every other one around the hundred first: leaves freed then
+            // list people kept (their rows moved to another leaf) beside
+            // people deleted next.
+            db->exec("DELETE FROM Ann");
+            db->exec("DELETE FROM People WHERE PeopleID BETWEEN 81 AND 219 AND PeopleID % 2 = 1");
+            db->exec("DELETE FROM People WHERE PeopleID BETWEEN 101 AND 200");
+            if (!nameIndex) db->exec("DROP INDEX PeopleByLastName");
+            ASSERT_GT(db->scalar("PRAGMA freelist_count").toInt(), 3);
+            db.reset();
+            letGo();
+        }
+        damage(pageOf("People", "root"), QByteArray(1, '\x7f'));
+        const Salvaged s = salvage();
+        ASSERT_TRUE(s.counts.made);
+        ASSERT_FALSE(s.rows.at("People").isEmpty());
+        for (qint64 key : keysOf(s.rows.at("People")))
+            EXPECT_TRUE((key <= 100 || key > 200) && !(key >= 81 && key <= 219 && key % 2 == 1)) << key;
+    }
+};
+
+TEST_F(DeletedBeforeTheDamageTest, WhereTheNameIndexGivesTheKeys) { deletedStayDeleted(true); }
+TEST_F(DeletedBeforeTheDamageTest, WhereEveryKeyIsTried) { deletedStayDeleted(false); }
+
 // The settings row lost: the table takes the row a new file has.
 TEST_F(SalvageTest, ALostSettingsRowTakesTheDeliveredOne) {
     damage(pageOf("Options", "root"), QByteArray(1, '\x7f'));
