@@ -124,3 +124,21 @@ TEST_F(SyncTest, AChangeLeftUnsentByASyncCutShortAfterItsCommitGoesWithTheNext) 
     EXPECT_EQ(people()["Bea Here"]["Mobile"].toString(), "555 0101");
     EXPECT_EQ(people()["Ada Here"]["City"].toString(), "Bow");
 }
+
+// A kill right after the first new card is sent: the record of every new
+// card was written before it went, so the next sync links what it finds and
+// sends nothing twice as new. Namesakes without a birthday: no name can
+// link them, only the record.
+TEST_F(SyncTest, AKillRightAfterTheFirstNewCardIsSentDoublesNobody) {
+    folder.addPerson("Twin", "Here");
+    folder.addPerson("Twin", "Here");
+    folder.addPerson("Ann", "Lee");
+    startSync(folder.path(), book, "sent", 1)->waitForFinished(60000);
+    ASSERT_EQ(namesThere().size(), 1);
+    const cardSync::Summary last = sync();
+    ASSERT_FALSE(last.refusedSomething) << last.text().toStdString();
+    const QStringList everyone{"Ann Lee", "Twin Here", "Twin Here"};
+    EXPECT_EQ(namesHere(), everyone);
+    EXPECT_EQ(namesThere(), everyone);
+    EXPECT_EQ(sync().sentNew, 0);
+}

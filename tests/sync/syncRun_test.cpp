@@ -351,3 +351,57 @@ TEST_F(SyncTest, AnotherProgramsLockRefusesTheSyncWithNothingHalfDone) {
     EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Cy Doe"}));
     EXPECT_EQ(namesThere(), namesHere());
 }
+
+// A sync stopped after it listed the server's changes and before its commit
+// keeps the token it had: the next sync takes those changes, a removal on
+// the server among them.
+TEST_F(SyncTest, ASyncStoppedBeforeItsCommitLeavesTheTokenForTheNext) {
+    folder.addPerson("Ann", "Lee");
+    folder.addPerson("Bob", "Ray");
+    folder.addPerson("Cy", "Doe");
+    ASSERT_FALSE(sync().refusedSomething);
+    const QByteArray token = folder.open()->scalar("SELECT Token FROM SyncedBook").toByteArray();
+    addToCard("Ann Lee", {"EMAIL:ann@example.org"});
+    ASSERT_TRUE(QFile::remove(server.bookFolder("ann", "contacts") + "/" + fileOf("Bob Ray")));
+    std::atomic_bool stop{false};
+    cardSync::watchSyncSteps([&](const char* step) {
+        if (QByteArray(step) == "listed") stop = true;
+    });
+    shared::setProgramFolder(folder.path());
+    const Summary stopped = cardSync::syncBook(folder.database(), {book, "ann", "secret", {}}, &stop);
+    cardSync::watchSyncSteps({});
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stopped.trouble.failure, platform::dav::Failure::Stopped);
+    EXPECT_EQ(folder.open()->scalar("SELECT Token FROM SyncedBook").toByteArray(), token);
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Bob Ray", "Cy Doe"}));
+
+    const Summary next = sync();
+    ASSERT_FALSE(next.refusedSomething) << next.text().toStdString();
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Cy Doe"}));
+    EXPECT_EQ(people()["Ann Lee"]["Email"].toString(), "ann@example.org");
+}
+
+// A card removed on the server removes the person as the person editor's
+// delete does: the couple goes, and with it the partner's copies of the
+// wedding date.
+TEST_F(SyncTest, ACoupledPersonsCardRemovedOnTheServerTakesTheCoupleWithIt) {
+    folder.addPerson("Ann", "Lee", {{"Gender", "Female"}});
+    folder.addPerson("Bob", "Lee", {{"Gender", "Male"}});
+    folder.addPerson("Cy", "Doe");
+    {
+        auto db = folder.open();
+        const qint64 ann = db->scalar("SELECT PeopleID FROM People WHERE FirstName = 'Ann'").toLongLong();
+        const qint64 bob = db->scalar("SELECT PeopleID FROM People WHERE FirstName = 'Bob'").toLongLong();
+        anniversaries::recordCouple(*db, ann, bob, {"June", "2", "1990"});
+    }
+    ASSERT_FALSE(sync().refusedSomething);
+    ASSERT_TRUE(QFile::remove(server.bookFolder("ann", "contacts") + "/" + fileOf("Ann Lee")));
+    const Summary s = sync();
+    ASSERT_FALSE(s.refusedSomething) << s.text().toStdString();
+    EXPECT_EQ(s.removedHere, 1);
+    EXPECT_EQ(namesHere(), QStringList({"Bob Lee", "Cy Doe"}));
+    auto db = folder.open();
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM Ann").toInt(), 0);
+    const auto bob = people()["Bob Lee"];
+    for (const char* copy : {"AnnMonth", "AnnDate", "AnnYear"}) EXPECT_TRUE(bob[copy].toString().isEmpty()) << copy;
+}
