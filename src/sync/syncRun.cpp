@@ -149,6 +149,7 @@ private:
     bool coupleOf(qint64 peopleId, const MappedPerson& m, bool heldBefore);
     void writePhotos();
     bool sendAll();
+    void readBackStored(QList<RecordedCard>& taken);
     void queueSend(RecordedCard after, const MappedPerson& now, const QByteArray& ifMatch);
     void name(const QString& who, const QString& what) { m_summary.named.append(who + QStringLiteral(": ") + what); }
     void progress() {
@@ -746,12 +747,66 @@ void Run::writePhotos() {
     stepTaken("photos");
 }
 
+// Where the People columns of a card differ, the words for what differs.
+QStringList differingFields(const MappedPerson& a, const MappedPerson& b) {
+    static const QList<std::pair<QStringList, QString>> words = {
+        {{"Street", "SecondAddress", "City", "Province", "Postal", "Country"}, QStringLiteral("address")},
+        {{"FirstName", "LastName"}, QStringLiteral("name")},
+        {{"Phone"}, QStringLiteral("home phone")},
+        {{"Mobile"}, QStringLiteral("cell phone")},
+        {{"Business"}, QStringLiteral("work phone")},
+        {{"Email"}, QStringLiteral("e-mail")},
+        {{"BirthMonth", "BirthDate", "BirthYear"}, QStringLiteral("birthday")},
+        {{"Gender"}, QStringLiteral("gender")},
+        {{"Notes"}, QStringLiteral("notes")},
+    };
+    QStringList out;
+    for (const auto& [columns, word] : words)
+        for (const QString& column : columns)
+            if (a.fields.value(column) != b.fields.value(column)) {
+                out.append(word);
+                break;
+            }
+    return out;
+}
+
+// A card the server stored without saying its ETag may be stored otherwise
+// than it was sent (DAViCal takes the escapes out of an address): read back,
+// the card as stored is the record's last text and its ETag the record's,
+// while the values sent stay the record's values. So only a later change of
+// the stored card is the server's change. An owned value stored otherwise
+// than sent is said once.
+void Run::readBackStored(QList<RecordedCard>& taken) {
+    std::vector<QString> hrefs;
+    for (const RecordedCard& card : std::as_const(taken))
+        if (card.etag.isEmpty()) hrefs.push_back(card.href);
+    if (hrefs.empty()) return;
+    const auto stored = m_client.fetch(m_book, hrefs);
+    if (stored.trouble) return;  // the next sync fetches them, their ETags unknown
+    QHash<QString, const platform::dav::Card*> byHref;
+    for (const auto& card : stored.value) byHref.insert(card.href, &card);
+    for (RecordedCard& card : taken) {
+        const platform::dav::Card* as = byHref.value(card.href);
+        if (!as || !card.etag.isEmpty()) continue;
+        card.etag = as->etag;
+        card.lastText = as->text;
+        const CardReading reading = exchange::readCard(as->text);
+        const MappedPerson sent = MappedPerson::deserialize(card.mapped);
+        if (!reading.unreadable.isEmpty() || !reading.isPerson) continue;
+        const QStringList changed = differingFields(sent, reading.mapped);
+        if (!changed.isEmpty())
+            m_summary.named.append(QStringLiteral("The server changed the %1 of %2 when it stored it.")
+                                       .arg(changed.join(QStringLiteral(", ")), shownName(sent)));
+    }
+}
+
 bool Run::sendAll() {
     bool again = false;
     QList<RecordedCard> taken;
     QList<QString> removed;
     auto record = [&] {
         if (taken.isEmpty() && removed.isEmpty()) return;
+        readBackStored(taken);
         platform::Transaction transaction(m_db);
         for (const RecordedCard& card : std::as_const(taken)) storeCard(m_db, card);
         for (const QString& href : std::as_const(removed)) dropCard(m_db, href);

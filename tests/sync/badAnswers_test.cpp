@@ -201,3 +201,26 @@ TEST_F(BadAnswerTest, AChangeTheServerRefusesAtEverySendIsSaidAndStaysToSend) {
     EXPECT_TRUE(cards()["Ann Lee"].contains("Oslo"));
     EXPECT_EQ(people()["Ann Lee"]["City"].toString(), "Oslo");
 }
+
+// A server that stores a card otherwise than it was sent, and says no ETag
+// (DAViCal takes the escapes out of an address): the card as stored is
+// recorded as this book's own, said once, and is no change at the next sync.
+TEST_F(BadAnswerTest, ACardStoredOtherwiseThanSentChangesNothingHere) {
+    folder.addPerson("Ann", "Lee", {{"Street", "12 High St; Flat 2"}, {"City", "Leeds"}, {"Postal", "LS1"}});
+    folder.addPerson("Bob", "Ray", {{"Mobile", "555 0101"}});
+    const auto before = people();
+    proxy.setFault("rewrite-put");
+    ASSERT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_EQ(output.count("The server changed the address of Ann Lee when it stored it."), 1) << output.toStdString();
+    EXPECT_FALSE(output.contains("of Bob Ray")) << output.toStdString();
+    ASSERT_FALSE(cards()["Ann Lee"].contains("High St\\;")) << "the proxy did not rewrite the card";
+    proxy.setFault({});
+    EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_TRUE(output.contains("Here: 0 added, 0 changed, 0 removed.")) << output.toStdString();
+    EXPECT_EQ(people(), before);
+    // The next change here sends the address as the book holds it.
+    folder.open()->exec("UPDATE People SET Mobile = '555 0202' WHERE FirstName = 'Ann'");
+    EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_TRUE(cards()["Ann Lee"].contains("High St\\;")) << cards()["Ann Lee"].toStdString();
+    EXPECT_EQ(people()["Ann Lee"]["City"].toString(), "Leeds");
+}
