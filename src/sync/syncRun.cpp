@@ -150,6 +150,7 @@ private:
     void writePhotos();
     bool sendAll();
     void readBackStored(QList<RecordedCard>& taken);
+    void keptHere(qsizetype refusedSend, const QList<QString>& removed);
     void queueSend(RecordedCard after, const MappedPerson& now, const QByteArray& ifMatch);
     void name(const QString& who, const QString& what) { m_summary.named.append(who + QStringLiteral(": ") + what); }
     void progress() {
@@ -219,6 +220,7 @@ private:
     QList<qint64> m_couplePhotosGone;
     QHash<QString, MappedPerson> m_sentValues;  // href -> the values the card was sent at
     QStringList m_changedWhileSentNames;
+    bool m_readOnly = false;  // the server refused a send (403): it takes no changes
 };
 
 bool Run::listServer(bool first) {
@@ -821,6 +823,12 @@ bool Run::sendAll() {
     enum class Answered { Failed, ChangedThere, Taken };
     auto answered = [&](const platform::dav::Trouble& trouble, bool changedThere) {
         progress();
+        // A book the user may read and not change: the sends stop, and what
+        // changed here stays to send.
+        if (trouble.failure == Failure::Forbidden) {
+            m_readOnly = true;
+            return Answered::Failed;
+        }
         if (failed(trouble)) return Answered::Failed;
         stepTaken("sent");
         if (!changedThere) return Answered::Taken;
@@ -828,8 +836,10 @@ bool Run::sendAll() {
         return Answered::ChangedThere;
     };
     m_total += int(m_sends.size() + m_removes.size());
+    qsizetype sent = 0;
     for (const Send& s : std::as_const(m_sends)) {
         if (stopped()) break;
+        ++sent;
         RecordedCard after = s.after;
         after.lastText = exchange::cardToSend(
             s.now, s.now.photoHash.isEmpty() ? QByteArray() : photoJpeg(after.peopleId), after.lastText, after.uid);
@@ -852,7 +862,7 @@ bool Run::sendAll() {
         if (taken.size() >= kSendsRecordedTogether) record();
     }
     for (const auto& [href, etag] : std::as_const(m_removes)) {
-        if (stopped() || m_summary.trouble) break;
+        if (stopped() || m_summary.trouble || m_readOnly) break;
         bool changedThere = false;
         const auto answer = m_client.remove(href, etag, &changedThere);
         const Answered a = answered(answer.trouble, changedThere);
@@ -866,7 +876,23 @@ bool Run::sendAll() {
         ++m_summary.removedThere;
     }
     record();
+    if (m_readOnly) keptHere(sent - 1, removed);
     return again;
+}
+
+// The people changed here that a book which takes no changes keeps here:
+// the send refused and those after it, and every removal not made. Each
+// sync tries again, and says how many wait.
+void Run::keptHere(qsizetype refusedSend, const QList<QString>& removed) {
+    QStringList names;
+    for (qsizetype i = std::max<qsizetype>(refusedSend, 0); i < m_sends.size(); ++i)
+        names.append(shownName(m_sends[i].now));
+    for (const auto& [href, etag] : std::as_const(m_removes))
+        if (!removed.contains(href))
+            names.append(shownName(MappedPerson::deserialize(m_record.value(href).mapped)) +
+                         QStringLiteral(" (removed here)"));
+    m_summary.keptHere += int(names.size());
+    for (const QString& who : std::as_const(names)) m_summary.named.append(who + QStringLiteral(": changed here, waiting to send"));
 }
 
 bool Run::round(bool first) {
@@ -941,6 +967,9 @@ QString Summary::text() const {
     if (trouble) lines.append(trouble.sentence());
     if (!failure.isEmpty()) lines.append(failure);
     if (heldRemovals > 0) lines.append(heldRemovalsSentence(heldRemovals));
+    if (keptHere > 0)
+        lines.append(QStringLiteral("The server takes no changes to this address book: %1 people changed here stay here.")
+                         .arg(keptHere));
     if (!trouble && failure.isEmpty() && heldRemovals == 0) {
         lines.append(countLine("Here", addedHere, changedHere, removedHere));
         lines.append(QStringLiteral("On the server: %1 sent new, %2 changed, %3 removed.")

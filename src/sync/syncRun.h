@@ -35,6 +35,10 @@ struct Summary {
     // more than half of the synced people and more than five are gone
     // there). Nothing was taken or sent; the user decides.
     int heldRemovals = 0;
+    // The server takes no changes to the book (a send refused, 403): the
+    // people changed here that stay here, waiting to send. No failure: the
+    // server's changes came here.
+    int keptHere = 0;
     // What --sync prints and the dialog shows, several lines.
     QString text() const;
 };

@@ -224,3 +224,32 @@ TEST_F(BadAnswerTest, ACardStoredOtherwiseThanSentChangesNothingHere) {
     EXPECT_TRUE(cards()["Ann Lee"].contains("High St\\;")) << cards()["Ann Lee"].toStdString();
     EXPECT_EQ(people()["Ann Lee"]["City"].toString(), "Leeds");
 }
+
+// A book the user may read and not change (403 to a send): the server's
+// changes come here, this book's stay here to send, each sync says how many
+// wait and names them; once the server takes changes, they go.
+TEST_F(BadAnswerTest, ABookThatTakesNoChangesSyncsOneWay) {
+    folder.addPerson("Ann", "Lee");
+    folder.addPerson("Bob", "Ray");
+    ASSERT_EQ(run(), shell::kDone) << errors.toStdString();
+    folder.open()->exec("UPDATE People SET City = 'Oslo' WHERE FirstName = 'Ann'");
+    folder.addPerson("Cy", "Doe");
+    addToCard("Bob Ray", {"EMAIL:bob@example.org"});
+    proxy.setFault("forbid-sends");
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+        EXPECT_TRUE(output.contains("The server takes no changes to this address book: 2 people changed here stay "
+                                    "here."))
+            << output.toStdString();
+        EXPECT_TRUE(output.contains("Ann Lee: changed here, waiting to send")) << output.toStdString();
+        EXPECT_TRUE(output.contains("Cy Doe: changed here, waiting to send")) << output.toStdString();
+        EXPECT_EQ(people()["Bob Ray"]["Email"].toString(), "bob@example.org");
+        EXPECT_EQ(namesThere(), QStringList({"Ann Lee", "Bob Ray"}));
+    }
+    proxy.setFault({});
+    EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_FALSE(output.contains("takes no changes")) << output.toStdString();
+    EXPECT_EQ(namesThere(), QStringList({"Ann Lee", "Bob Ray", "Cy Doe"}));
+    EXPECT_TRUE(cards()["Ann Lee"].contains("Oslo"));
+    EXPECT_EQ(namesHere(), namesThere());
+}
