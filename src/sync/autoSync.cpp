@@ -14,8 +14,6 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <atomic>
-#include <stop_token>
 
 namespace cardSync {
 
@@ -162,9 +160,7 @@ void AutoSync::syncNow() {
                     ran->needPassword = true;
                     return;
                 }
-                std::atomic_bool stop{false};
-                const std::stop_callback stopping(run.stopToken(), [&stop] { stop = true; });
-                ran->summary = syncOnce(path, account, *password, &stop, [self](int done, int total) {
+                ran->summary = syncOnce(path, account, *password, [self](int done, int total) {
                     QMetaObject::invokeMethod(
                         self.data(),
                         [self, done, total] {
@@ -177,7 +173,7 @@ void AutoSync::syncNow() {
                 });
                 // What the sync did is noted from here: a commit on the
                 // window's thread would wait there for the disk.
-                if (stop) return;
+                if (run.stopRequested()) return;
                 try {
                     platform::Database db(path);
                     db.nameCommits(kCommitsBySync);

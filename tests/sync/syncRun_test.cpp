@@ -304,16 +304,9 @@ TEST_F(SyncTest, CouplesGoBothWaysAndWaitForGenders) {
 // Whatever the size of the book: a sync with nothing changed on either side
 // asks the server what changed, and no more.
 TEST_F(SyncTest, NothingChangedAtFiveThousandCardsTakesAHandfulOfRequests) {
-    for (int i = 0; i < 5000; ++i)
-        putOnServer(QString("c%1.vcf").arg(i), card(QString("c%1").arg(i), QString("Person%1").arg(i), "Many",
-                                                      {QString("TEL;TYPE=CELL:555 %1").arg(i)}));
-    // Radicale reads cards laid into its folder at the first request: that
-    // read is the test's, not the sync's.
-    platform::dav::Client warm({book, "ann", "secret", {}});
-    warm.setLimits({std::chrono::minutes(5)});
     QElapsedTimer took;
     took.start();
-    ASSERT_TRUE(warm.listEtags({book, {}, true}).ok());
+    putManyCards(5000);
     std::printf("Radicale read 5,000 cards in %lld ms\n", took.restart());
     const Summary first = sync();
     std::printf("The first sync of 5,000 cards took %lld ms\n", took.restart());
