@@ -158,6 +158,11 @@ Job::Job(const char* kind, std::function<void(JobRun&)> work, QObject* context, 
         if (hooks().beforeEach) hooks().beforeEach(shared->kind, run.stopToken());
         if (!run.stopRequested()) work(run);
         closeConnections(*shared);
+        {
+            // A Database that outlives the work is no longer the job's to stop.
+            const std::lock_guard<std::mutex> lock(shared->guard);
+            shared->enlisted.clear();
+        }
         thisJob = nullptr;
         shared->finished = true;
         shared->ended.finish();
