@@ -2,9 +2,12 @@
 // address book of 5,000 cards as a phone writes them, 500 with a photo, laid
 // in its storage once a run: the first sync into an empty book from the
 // server's address (discovery and login included) beside vdirsyncer's own
-// first sync of the same book into a folder; a sync with nothing changed on
-// either side; and the window's longest gap while the running program's
-// automatic sync pulls the whole book in.
+// first sync of the same book into a folder, each side as whole processes;
+// a sync with nothing changed on either side, as `Almanor --sync` runs it in a
+// fresh process, beside a floor that makes the same request and reads the
+// same record; the write lock's longest hold by a sync and a save's wait
+// beside it, from a second connection; and the window's longest gap while
+// the running program's automatic sync pulls the whole book in.
 //
 // Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Sync
 
@@ -35,6 +38,12 @@
 #include <QTimer>
 #include <QUuid>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -199,33 +208,69 @@ int vdirsyncerFirstSync(QString* said) {
     return int(QDir(dir.filePath(QStringLiteral("contacts/contacts"))).entryList({QStringLiteral("*.vcf")}, QDir::Files).size());
 }
 
+// The processor time of the children that ended so far (user and system).
+double childrensProcessorSeconds() {
+    rusage used{};
+    getrusage(RUSAGE_CHILDREN, &used);
+    return double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+}
+
+// The program as a user runs it on the folder: a copy of Almanor in it (the
+// program's folder is the one it runs from), the password on its standard
+// input where the keyring lacks it. What it printed, or an empty text where
+// it failed (`said` then says why).
+QString runAlmanor(const QString& folder, const QStringList& arguments, QString* said) {
+    const QString program = QDir(folder).filePath(QStringLiteral("Almanor"));
+    if (!QFile::exists(program) && !QFile::copy(QStringLiteral(KINFOLIO_PROGRAM_DIR "/Almanor"), program)) {
+        *said = QStringLiteral("cannot copy Almanor into %1").arg(folder);
+        return {};
+    }
+    QProcess almanor;
+    almanor.start(program, arguments);
+    almanor.write(kPassword.toUtf8() + '\n');
+    almanor.closeWriteChannel();
+    if (!almanor.waitForFinished(600000) || almanor.exitStatus() != QProcess::NormalExit || almanor.exitCode() != 0) {
+        *said = QString::fromUtf8(almanor.readAllStandardOutput() + almanor.readAllStandardError());
+        return {};
+    }
+    return QString::fromUtf8(almanor.readAllStandardOutput());
+}
+
+// Each side as whole processes, their starts included: Kinfolio's
+// `Almanor --add-account URL --user NAME` (the book found, the login checked,
+// the account and its password kept, the first sync), vdirsyncer's
+// `discover` and `sync`; in turn, their wall and processor times.
 void BM_FirstSync(benchmark::State& state) {
     stopProgram();
     if (!serverReady(state) || !keyringReady(state)) return;
-    std::vector<double> own, floors;
+    std::vector<double> own, floors, ownCpu, floorCpu;
     int round = 0;
     for (auto _ : state) {
         const QString folder = emptyFolder(QStringLiteral("firstsync%1").arg(++round));
+        QFile::copy(QStringLiteral(KINFOLIO_PROGRAM_DIR "/Almanor"), QDir(folder).filePath(QStringLiteral("Almanor")));
+        QString said;
+        double cpu = childrensProcessorSeconds();
         QElapsedTimer timer;
         timer.start();
-        const cardSync::Summary summary = addAccountAndSync(folder);
+        const QString printed = runAlmanor(
+            folder, {QStringLiteral("--add-account"), accountTyped().address, QStringLiteral("--user"), kUser}, &said);
         const double seconds = timer.nsecsElapsed() / 1e9;
+        ownCpu.push_back(childrensProcessorSeconds() - cpu);
         state.SetIterationTime(seconds);
-        platform::Database::closeIdle();
-        if (summary.refusedSomething || !summary.failure.isEmpty() || summary.addedHere != kCards ||
-            peopleIn(folder) != kCards) {
-            skip(state, "Kinfolio's first sync did not bring everyone: " + summary.text());
+        if (printed.isEmpty() || peopleIn(folder) != kCards) {
+            skip(state, "Kinfolio's first sync did not bring everyone: " + printed + said);
             return;
         }
-        if (summary.sentNew || summary.changedThere || summary.removedThere) {
-            skip(state, "Kinfolio's first sync changed the server: " + summary.text());
+        if (!printed.contains(QStringLiteral("On the server: 0 sent new, 0 changed, 0 removed."))) {
+            skip(state, "Kinfolio's first sync changed the server: " + printed);
             return;
         }
         own.push_back(seconds);
-        QString said;
+        cpu = childrensProcessorSeconds();
         timer.restart();
         const int cards = vdirsyncerFirstSync(&said);
         floors.push_back(timer.nsecsElapsed() / 1e9);
+        floorCpu.push_back(childrensProcessorSeconds() - cpu);
         if (cards != kCards) {
             skip(state, cards < 0 ? said : QStringLiteral("vdirsyncer's folder holds %1 cards").arg(cards));
             return;
@@ -235,10 +280,45 @@ void BM_FirstSync(benchmark::State& state) {
     state.counters["kinfolio_s"] = median(own);
     state.counters["vdirsyncer_s"] = median(floors);
     state.counters["ratio"] = median(own) / median(floors);
+    state.counters["kinfolio_cpu_s"] = median(ownCpu);
+    state.counters["vdirsyncer_cpu_s"] = median(floorCpu);
+    state.counters["cpu_ratio"] = median(ownCpu) / median(floorCpu);
     state.counters["cards_mb"] = server().cardBytes / 1e6;
 }
 BENCHMARK(BM_FirstSync)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The floor of a quiet sync: the request it makes (sync-collection since the
+// record's token) and a read of the same record and rows (the record's
+// tables, everyone's mapped columns and couples) through a fresh connection,
+// reading no photo.
+double quietFloorSeconds(const QString& folder) {
+    QElapsedTimer timer;
+    timer.start();
+    platform::Database db(QDir(folder).filePath(QStringLiteral("almanor2002.mdb")));
+    const auto book = db.rows("SELECT Url, Token FROM SyncedBook");
+    qint64 bytes = 0;
+    {
+        platform::ReadTransaction read(db);
+        for (const char* sql : {"SELECT Href, ETag, Uid, PeopleID, LastText, Mapped, Pending, CoupleHeld, Sending FROM "
+                                "SyncedCards",
+                                "SELECT PeopleID, Size, Modified, Changed, Inode, Hash FROM SyncedPhotoFiles",
+                                "SELECT p.*, s.FirstName, s.LastName FROM People AS p LEFT JOIN Ann AS a ON a.Spouse1ID = "
+                                "p.PeopleID OR a.Spouse2ID = p.PeopleID LEFT JOIN People AS s ON s.PeopleID = CASE WHEN "
+                                "a.Spouse1ID = p.PeopleID THEN a.Spouse2ID ELSE a.Spouse1ID END"}) {
+            platform::Statement rows(db, QString::fromLatin1(sql));
+            while (rows.step())
+                for (int c = 0; c < rows.columnCount(); ++c) bytes += rows.text(c).size();
+        }
+    }
+    platform::dav::Client client({server().book, kUser, kPassword, {}});
+    const auto changes = client.changesSince({server().book, {}, true}, book.value(0).value(1).toByteArray());
+    if (!changes.ok() || bytes == 0) return -1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// A sync with nothing changed on either side, as the user runs it: `Almanor
+// --sync` in a fresh process, the time it prints (its start not counted),
+// beside the floor.
 void BM_SyncNothingChanged(benchmark::State& state) {
     stopProgram();
     if (!serverReady(state) || !keyringReady(state)) return;
@@ -247,41 +327,117 @@ void BM_SyncNothingChanged(benchmark::State& state) {
         state.SkipWithError("the first sync did not bring everyone");
         return;
     }
-    std::optional<cardSync::Account> account;
-    {
-        platform::Database db(shared::databasePath());
-        account = cardSync::storedAccount(db);
-    }
-    std::vector<double> requests, ms;
+    platform::Database::closeIdle();
+    std::vector<double> own, floors;
+    static const QRegularExpression took(QStringLiteral("The sync took ([0-9.]+) s\\."));
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        const cardSync::Summary summary = cardSync::syncOnce(shared::databasePath(), *account, kPassword);
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        ms.push_back(timer.nsecsElapsed() / 1e6);
-        requests.push_back(summary.requests);
-        if (summary.refusedSomething || summary.addedHere || summary.changedHere || summary.removedHere ||
-            summary.sentNew || summary.changedThere || summary.removedThere || summary.conflicts) {
-            skip(state, "a sync with nothing changed did something: " + summary.text());
+        QString said;
+        const QString printed = runAlmanor(folder, {QStringLiteral("--sync")}, &said);
+        const QRegularExpressionMatch match = took.match(printed);
+        if (!match.hasMatch() || !printed.contains(QStringLiteral("Here: 0 added, 0 changed, 0 removed.")) ||
+            !printed.contains(QStringLiteral("On the server: 0 sent new, 0 changed, 0 removed."))) {
+            skip(state, "--sync: " + printed + said);
+            return;
+        }
+        own.push_back(match.captured(1).toDouble());
+        state.SetIterationTime(own.back());
+        floors.push_back(quietFloorSeconds(folder));
+        if (floors.back() < 0) {
+            skip(state, QStringLiteral("the floor failed"));
             return;
         }
     }
-    platform::Database::closeIdle();
-    // The same sync as `Almanor --sync` runs it, without the process's start:
-    // the time it prints.
-    QString printed, said;
-    QTextStream out(&printed), err(&said);
-    const int code = shell::runCommandLine(folder, {QStringLiteral("Almanor"), QStringLiteral("--sync")}, out, err,
-                                           QDir(folder).filePath(QStringLiteral("instance.lock")));
-    out.flush();
-    static const QRegularExpression took(QStringLiteral("The sync took ([0-9.]+) s\\."));
-    const QRegularExpressionMatch match = took.match(printed);
-    if (code != shell::kDone || !match.hasMatch()) skip(state, "--sync: " + printed + said);
-    state.counters["requests"] = *std::max_element(requests.begin(), requests.end());
-    state.counters["sync_ms"] = median(ms);
-    state.counters["sync_command_s"] = match.captured(1).toDouble();
+    state.counters["sync_command_s"] = median(own);
+    state.counters["floor_s"] = median(floors);
+    state.counters["ratio"] = median(own) / median(floors);
 }
 BENCHMARK(BM_SyncNothingChanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Beside a sync of the book (argument 0: a quiet sync; 1: the first sync,
+// which writes every person), a second connection on a thread of its own
+// asks for the write lock every few milliseconds (BEGIN IMMEDIATE, given
+// back at once): its longest wait is the sync's longest hold of the lock.
+// As the sync has listed the server's changes and begins to read the book, a
+// save as the person editor makes one (a person's row written, committed)
+// waits as the window's does: its wait, and whether it was refused.
+void BM_SyncBesideSave(benchmark::State& state) {
+    stopProgram();
+    if (!serverReady(state) || !keyringReady(state)) return;
+    const bool first = state.range(0) == 1;
+    std::vector<double> holds, saves;
+    int refused = 0, round = 0;
+    for (auto _ : state) {
+        const QString folder = emptyFolder(QStringLiteral("besidesave%1_%2").arg(state.range(0)).arg(++round));
+        if (!first && addAccountAndSync(folder).addedHere != kCards) {
+            state.SkipWithError("the first sync did not bring everyone");
+            return;
+        }
+        const QString path = QDir(folder).filePath(QStringLiteral("almanor2002.mdb"));
+        platform::Database::closeIdle();
+        std::atomic<bool> syncing{true}, listed{false};
+        std::atomic<qint64> longestNs{0};
+        std::thread probe([&] {
+            sqlite3* db = nullptr;
+            sqlite3_open(QFile::encodeName(path).constData(), &db);
+            sqlite3_busy_timeout(db, 60000);
+            while (syncing) {
+                QElapsedTimer waited;
+                waited.start();
+                if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
+                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                longestNs = std::max<qint64>(longestNs, waited.nsecsElapsed());
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            sqlite3_close(db);
+        });
+        cardSync::watchSyncSteps([&](const char* step) {
+            if (std::strcmp(step, "listed") == 0) listed = true;
+        });
+        cardSync::Summary summary;
+        QElapsedTimer timer;
+        timer.start();
+        std::thread syncThread([&] {
+            if (first) {
+                summary = addAccountAndSync(folder);
+            } else {
+                platform::Database db(path);
+                summary = cardSync::syncOnce(path, *cardSync::storedAccount(db), kPassword);
+            }
+        });
+        while (!listed && timer.elapsed() < 600000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QElapsedTimer saving;
+        saving.start();
+        try {
+            platform::Database db(path);
+            platform::Transaction save(db);
+            // A person's row written again as it is (the empty book: the
+            // window's settings), so that the server is left as it was.
+            db.exec(first ? "UPDATE Options SET WindowState = WindowState"
+                          : "UPDATE People SET City = City WHERE PeopleID = (SELECT max(PeopleID) FROM People)");
+            save.commit();
+        } catch (const platform::DbError&) {
+            ++refused;
+        }
+        saves.push_back(saving.nsecsElapsed() / 1e6);
+        syncThread.join();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        syncing = false;
+        probe.join();
+        cardSync::watchSyncSteps({});
+        platform::Database::closeIdle();
+        holds.push_back(longestNs / 1e6);
+        if (summary.refusedSomething) {
+            skip(state, "the sync beside the save: " + summary.text());
+            return;
+        }
+        QDir(folder).removeRecursively();
+    }
+    state.counters["longest_hold_ms"] = *std::max_element(holds.begin(), holds.end());
+    state.counters["save_wait_ms"] = *std::max_element(saves.begin(), saves.end());
+    state.counters["saves_refused"] = refused;
+}
+BENCHMARK(BM_SyncBesideSave)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 
 // The running program on an empty book with an account for the address book
 // (its password in the keyring), its automatic sync at the start pulling the

@@ -81,15 +81,17 @@ QByteArray keptBitmap(const QByteArray& image) {
 // is taken for what it is.
 constexpr const char* kPhotoMark = "X-KINFOLIO-PHOTO";
 
-QByteArray photoHashOf(const VCardProperty& photo, const QByteArray& image) {
+// The picture's hash, and the bitmap the book keeps of it where that was
+// made for the hash.
+QByteArray photoHashOf(const VCardProperty& photo, const QByteArray& image, QByteArray* bitmap) {
     const QStringList mark = photo.param(QLatin1String(kPhotoMark));
     if (!mark.isEmpty()) {
         const QString m = mark.first();
         const qsizetype dash = m.indexOf(QLatin1Char('-'));
         if (dash > 0 && m.mid(dash + 1).toLatin1() == contentHash(image)) return m.left(dash).toLatin1();
     }
-    const QByteArray bitmap = keptBitmap(image);
-    return bitmap.isEmpty() ? contentHash(image) : contentHash(bitmap);
+    *bitmap = keptBitmap(image);
+    return bitmap->isEmpty() ? contentHash(image) : contentHash(*bitmap);
 }
 
 // The parts of an anniversary kept as isoDate() writes it.
@@ -121,6 +123,7 @@ struct Reading {
     CardFields fields;
     MappedPerson mapped;
     QByteArray photo;
+    QByteArray bitmap;
 };
 
 Reading read(const QByteArray& text) {
@@ -142,7 +145,7 @@ Reading read(const QByteArray& text) {
     for (qsizetype i = 0; i < mappedColumns().size(); ++i) r.mapped.fields.insert(mappedColumns()[i], values[i]);
     if (f.photo && f.photoFrom >= 0) {
         r.photo = f.photo->readAll();
-        r.mapped.photoHash = photoHashOf(r.card.properties[f.photoFrom], r.photo);
+        r.mapped.photoHash = photoHashOf(r.card.properties[f.photoFrom], r.photo, &r.bitmap);
     }
     r.mapped.spouseName = spouseNamed(f.spouses);
     r.mapped.anniversary = isoDate(f.annMonth, f.annDay, f.annYear);
@@ -187,6 +190,7 @@ CardReading readCard(const QByteArray& cardText) {
     if (!r.fields.named) reading.unreadable = QStringLiteral("the card gives no name");
     reading.mapped = std::move(r.mapped);
     reading.photo = std::move(r.photo);
+    reading.bitmap = std::move(r.bitmap);
     return reading;
 }
 
@@ -222,8 +226,20 @@ QByteArray photoFileHash(const QString& path) {
     return result;
 }
 
-// People's rows with their couples, all of them or one.
-QHash<qint64, MappedPerson> mappedRows(platform::Database& db, const QString& programFolder, const qint64* only) {
+// Which people's rows: one, a slice of the keys after `after`, or all.
+struct RowsAsked {
+    const qint64* only = nullptr;
+    qint64 after = 0;
+    int most = 0;  // 0: no slice
+};
+
+// People's rows with their couples. Without `withPhoto`, each photo file's
+// hash is taken as its row is read; with it, the people whose photo file
+// `photoFiles` lists are put there instead, to hash later.
+QHash<qint64, MappedPerson> mappedRows(platform::Database& db, const QString& programFolder, RowsAsked asked,
+                                       const QSet<QString>* listedPhotoFiles = nullptr,
+                                       QList<qint64>* withPhoto = nullptr) {
+    const qint64* only = asked.only;
     QString columns;
     for (const QString& c : mappedColumns()) columns += QStringLiteral("p.") + c + QStringLiteral(", ");
     const QString sql =
@@ -231,15 +247,22 @@ QHash<qint64, MappedPerson> mappedRows(platform::Database& db, const QString& pr
                        "FROM People AS p LEFT JOIN Ann AS a ON a.Spouse1ID = p.PeopleID OR a.Spouse2ID = p.PeopleID "
                        "LEFT JOIN People AS s ON s.PeopleID = "
                        "CASE WHEN a.Spouse1ID = p.PeopleID THEN a.Spouse2ID ELSE a.Spouse1ID END%2")
-            .arg(columns, only ? QStringLiteral(" WHERE p.PeopleID = ?") : QString());
+            .arg(columns, only ? QStringLiteral(" WHERE p.PeopleID = ?")
+                          : asked.most > 0 ? QStringLiteral(" WHERE p.PeopleID IN (SELECT PeopleID FROM People WHERE "
+                                                            "PeopleID > ? ORDER BY PeopleID LIMIT ?)")
+                                           : QString());
     QHash<qint64, MappedPerson> people;
     const QString pictures = programFolder + QStringLiteral("/PeoplePics/");
     QSet<QString> photoFiles;
-    if (!only) {
+    if (!only && !listedPhotoFiles) {
         const QStringList files = QDir(pictures).entryList({QStringLiteral("*.bmp")}, QDir::Files);
         photoFiles = QSet<QString>(files.begin(), files.end());
     }
-    platform::Statement row(db, sql, only ? QVariantList{*only} : QVariantList{});
+    if (listedPhotoFiles) photoFiles = *listedPhotoFiles;
+    const QVariantList params = only ? QVariantList{*only}
+                                : asked.most > 0 ? QVariantList{asked.after, asked.most}
+                                                 : QVariantList{};
+    platform::Statement row(db, sql, params);
     const qsizetype n = mappedColumns().size();
     const auto text = [&](qsizetype column) { return QString::fromUtf8(row.text(int(column))); };
     while (row.step()) {
@@ -253,7 +276,11 @@ QHash<qint64, MappedPerson> mappedRows(platform::Database& db, const QString& pr
             p.anniversary = isoDate(text(n + 1), text(n + 2), text(n + 3));
         }
         const QString photo = QStringLiteral("%1.bmp").arg(id);
-        if (only || photoFiles.contains(photo)) p.photoHash = photoFileHash(pictures + photo);
+        if (!only && !photoFiles.contains(photo)) continue;
+        if (withPhoto)
+            withPhoto->append(id);
+        else
+            p.photoHash = photoFileHash(pictures + photo);
     }
     return people;
 }
@@ -261,11 +288,64 @@ QHash<qint64, MappedPerson> mappedRows(platform::Database& db, const QString& pr
 }  // namespace
 
 MappedPerson mappedFromRow(platform::Database& db, qint64 peopleId, const QString& programFolder) {
-    return mappedRows(db, programFolder, &peopleId).value(peopleId);
+    return mappedRows(db, programFolder, {&peopleId}).value(peopleId);
 }
 
 QHash<qint64, MappedPerson> mappedFromRows(platform::Database& db, const QString& programFolder) {
-    return mappedRows(db, programFolder, nullptr);
+    return mappedRows(db, programFolder, {});
+}
+
+std::optional<PhotoFileStamp> photoFileStamp(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
+        return std::nullopt;
+    constexpr qint64 kNs = 1000000000;
+    return PhotoFileStamp{qint64(info.st_size), qint64(info.st_mtim.tv_sec) * kNs + info.st_mtim.tv_nsec,
+                          qint64(info.st_ctim.tv_sec) * kNs + info.st_ctim.tv_nsec, qint64(info.st_ino)};
+}
+
+QByteArray photoContentHash(const QByteArray& bytes) { return contentHash(bytes); }
+
+QHash<qint64, MappedPerson> mappedFromRows(platform::Database& db, const QString& programFolder,
+                                           HashedPhotoFiles& hashed, int perSlice) {
+    const QString pictures = programFolder + QStringLiteral("/PeoplePics/");
+    const QStringList files = QDir(pictures).entryList({QStringLiteral("*.bmp")}, QDir::Files);
+    const QSet<QString> photoFiles(files.begin(), files.end());
+    QHash<qint64, MappedPerson> people;
+    QSet<qint64> photosSeen;
+    for (qint64 after = 0;;) {
+        QList<qint64> withPhoto;
+        QHash<qint64, MappedPerson> slice;
+        {
+            platform::ReadTransaction read(db);
+            slice = mappedRows(db, programFolder, {nullptr, after, perSlice}, &photoFiles, &withPhoto);
+        }
+        // The files are looked at with no read of the book held.
+        for (qint64 id : std::as_const(withPhoto)) {
+            const QString path = pictures + QStringLiteral("%1.bmp").arg(id);
+            const std::optional<PhotoFileStamp> stamp = photoFileStamp(path);
+            if (!stamp) continue;
+            const auto noted = hashed.constFind(id);
+            if (noted != hashed.cend() && noted->stamp == *stamp) {
+                slice[id].photoHash = noted->hash;
+            } else if (const QByteArray hash = photoFileHash(path); !hash.isEmpty()) {
+                slice[id].photoHash = hash;
+                hashed.insert(id, {*stamp, hash});
+            } else if (noted != hashed.cend()) {
+                // Not readable now: no change is made of it, and it is
+                // looked at again next time.
+                slice[id].photoHash = noted->hash;
+            }
+            if (!slice[id].photoHash.isEmpty()) photosSeen.insert(id);
+        }
+        for (auto it = slice.cbegin(); it != slice.cend(); ++it) after = std::max(after, it.key());
+        const bool last = slice.size() < perSlice;
+        people.insert(slice);
+        if (last) break;
+    }
+    for (auto it = hashed.begin(); it != hashed.end();)
+        it = photosSeen.contains(it.key()) ? std::next(it) : hashed.erase(it);
+    return people;
 }
 
 QString matchKey(const MappedPerson& person) {

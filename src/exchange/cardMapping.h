@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace platform {
 class Database;
@@ -45,6 +46,9 @@ const QStringList& mappedColumns();
 struct CardReading {
     MappedPerson mapped;
     QByteArray photo;  // the image bytes, empty if none
+    // The photo file the book keeps of the picture (photoBitmapOf), where
+    // the reading made it to hash it: its hash is mapped.photoHash.
+    QByteArray bitmap;
     QString uid;
     QString version;   // "3.0", "4.0", "2.1"
     bool isPerson = true;  // false: a group, an organisation, a place
@@ -66,6 +70,39 @@ QByteArray photoBitmapOf(const QByteArray& image);
 MappedPerson mappedFromRow(platform::Database& db, qint64 peopleId, const QString& programFolder);
 // Every person of the book, by key, in one pass.
 QHash<qint64, MappedPerson> mappedFromRows(platform::Database& db, const QString& programFolder);
+
+// What tells a photo file unchanged without reading it: its size, its
+// modification and change times to the nanosecond and its inode. No copy of
+// a file keeps all four: a file copied over it with its times (cp -p) has
+// another change time.
+struct PhotoFileStamp {
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    qint64 inode = 0;
+    bool operator==(const PhotoFileStamp&) const = default;
+};
+// The stamp of the file at the path; nothing where it is no regular file,
+// or an empty one.
+std::optional<PhotoFileStamp> photoFileStamp(const QString& path);
+// A photo file as last hashed: its stamp then, and its content's hash.
+struct HashedPhotoFile {
+    PhotoFileStamp stamp;
+    QByteArray hash;
+    bool operator==(const HashedPhotoFile&) const = default;
+};
+using HashedPhotoFiles = QHash<qint64, HashedPhotoFile>;  // by person
+// The content hash of photo bytes, as photoHash holds it.
+QByteArray photoContentHash(const QByteArray& bytes);
+
+// Every person of the book, by key, in one pass of short reads: each slice
+// of `perSlice` people is a read of its own, so a change of the window's or
+// another program's waits for one slice at most, and the photo files are
+// looked at between the slices. A photo file whose stamp `hashed` notes is
+// not read: the hash noted stands. Every other is read and hashed, and
+// noted there; a person whose photo file is gone leaves it.
+QHash<qint64, MappedPerson> mappedFromRows(platform::Database& db, const QString& programFolder,
+                                           HashedPhotoFiles& hashed, int perSlice);
 
 // The card to send: every line of lastText that Kinfolio does not own, kept
 // byte for byte, with the owned lines written from `now` in the card's own

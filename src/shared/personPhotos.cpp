@@ -156,6 +156,16 @@ bool writeBitmap(const QString& path, const QImage& picture) {
     return file.commit();
 }
 
+bool writeBitmapBytes(const QString& path, const QByteArray& bitmap) {
+    if (bitmap.isEmpty()) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bitmap) != bitmap.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
 bool writeNewBitmap(const QString& path, const QImage& picture) {
     if (picture.isNull()) return false;
     QFile file(path);

@@ -32,6 +32,9 @@ QImage keptDrawing(const QPixmap& picture, QSize shown);
 // renamed over the old one, so a failed write leaves the old file whole.
 // An RGB32 picture gives the same bytes as QImage::save() as "BMP".
 bool writeBitmap(const QString& path, const QImage& picture);
+// Bitmap bytes already made (a card's picture as the book keeps it),
+// written as writeBitmap writes: through a file renamed over the old one.
+bool writeBitmapBytes(const QString& path, const QByteArray& bitmap);
 // The same bitmap written straight to a new file, its way to the disk begun:
 // for many photos at once (an import), each on the thread that made it;
 // flushPhotoFolder() then makes sure of them all before what names them is

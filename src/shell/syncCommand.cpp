@@ -59,7 +59,7 @@ int syncCommand(const QString& programFolder, const QStringList& values, QTextSt
             err, QStringLiteral("No keyring holds the password of %1 at %2. Password: ").arg(account->user, account->address));
     QElapsedTimer took;
     took.start();
-    const cardSync::Summary summary = cardSync::syncOnce(path, *account, password, nullptr, {}, allowRemovals);
+    const cardSync::Summary summary = cardSync::syncOnce(path, *account, password, {}, allowRemovals);
     const qint64 ms = took.elapsed();
     try {
         platform::Database db(path);

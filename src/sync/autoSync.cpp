@@ -14,8 +14,6 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <atomic>
-#include <stop_token>
 #include <utility>
 
 namespace cardSync {
@@ -171,9 +169,7 @@ void AutoSync::syncNow() {
                     ran->needPassword = true;
                     return;
                 }
-                std::atomic_bool stop{false};
-                const std::stop_callback stopping(run.stopToken(), [&stop] { stop = true; });
-                ran->summary = syncOnce(path, account, *password, &stop, [self](int done, int total) {
+                ran->summary = syncOnce(path, account, *password, [self](int done, int total) {
                     QMetaObject::invokeMethod(
                         self.data(),
                         [self, done, total] {
@@ -186,7 +182,7 @@ void AutoSync::syncNow() {
                 }, allowRemovals);
                 // What the sync did is noted from here: a commit on the
                 // window's thread would wait there for the disk.
-                if (stop) return;
+                if (run.stopRequested()) return;
                 try {
                     platform::Database db(path);
                     db.nameCommits(kCommitsBySync);

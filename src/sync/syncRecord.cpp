@@ -5,7 +5,7 @@
 namespace cardSync {
 
 namespace {
-const char* const kTables[] = {"SyncedBook", "SyncedCards", "SyncPhotos", "SyncUnreadable"};
+const char* const kTables[] = {"SyncedBook", "SyncedCards", "SyncPhotos", "SyncUnreadable", "SyncedPhotoFiles"};
 }
 
 void makeRecordTables(platform::Database& db) {
@@ -16,6 +16,8 @@ void makeRecordTables(platform::Database& db) {
             "CoupleHeld BOOLEAN NOT NULL DEFAULT 0, Sending BLOB)");
     db.exec("CREATE TABLE IF NOT EXISTS SyncPhotos (PeopleID INTEGER PRIMARY KEY, Picture BLOB)");
     db.exec("CREATE TABLE IF NOT EXISTS SyncUnreadable (Href TEXT PRIMARY KEY)");
+    db.exec("CREATE TABLE IF NOT EXISTS SyncedPhotoFiles (PeopleID INTEGER PRIMARY KEY, Size INTEGER NOT NULL, "
+            "Modified INTEGER NOT NULL, Changed INTEGER NOT NULL, Inode INTEGER NOT NULL, Hash BLOB NOT NULL)");
 }
 
 bool recordTablesMade(platform::Database& db) {
@@ -85,6 +87,34 @@ QHash<qint64, QByteArray> photosToWrite(platform::Database& db) {
 
 void photoWritten(platform::Database& db, qint64 peopleId) {
     db.exec("DELETE FROM SyncPhotos WHERE PeopleID = ?", {peopleId});
+}
+
+exchange::HashedPhotoFiles notedPhotoFiles(platform::Database& db) {
+    exchange::HashedPhotoFiles files;
+    if (db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'SyncedPhotoFiles'").toInt() == 0)
+        return files;
+    platform::Statement s(db, "SELECT PeopleID, Size, Modified, Changed, Inode, Hash FROM SyncedPhotoFiles");
+    while (s.step())
+        files.insert(s.integer(0), {{s.integer(1), s.integer(2), s.integer(3), s.integer(4)}, s.value(5).toByteArray()});
+    return files;
+}
+
+void notePhotoFile(platform::Database& db, qint64 peopleId, const std::optional<exchange::HashedPhotoFile>& file) {
+    if (!file) {
+        db.exec("DELETE FROM SyncedPhotoFiles WHERE PeopleID = ?", {peopleId});
+        return;
+    }
+    db.exec("INSERT OR REPLACE INTO SyncedPhotoFiles (PeopleID, Size, Modified, Changed, Inode, Hash) "
+            "VALUES (?, ?, ?, ?, ?, ?)",
+            {peopleId, file->stamp.size, file->stamp.modifiedNs, file->stamp.changedNs, file->stamp.inode, file->hash});
+}
+
+void notePhotoFiles(platform::Database& db, const exchange::HashedPhotoFiles& now,
+                    const exchange::HashedPhotoFiles& before) {
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!now.contains(it.key())) notePhotoFile(db, it.key(), std::nullopt);
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (before.value(it.key()) != it.value()) notePhotoFile(db, it.key(), it.value());
 }
 
 void dropRecord(platform::Database& db) {

@@ -5,6 +5,8 @@
 // it was last synced at. Its tables are made on demand: a book that never
 // synced holds none of them, and the start asks for none.
 
+#include "exchange/cardMapping.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -68,6 +70,17 @@ void storeUnreadableCards(platform::Database& db, const QSet<QString>& hrefs);
 void keepPhotoToWrite(platform::Database& db, qint64 peopleId, const QByteArray& bitmap);
 QHash<qint64, QByteArray> photosToWrite(platform::Database& db);
 void photoWritten(platform::Database& db, qint64 peopleId);
+
+// The photo files as the last sync hashed them (exchange::HashedPhotoFiles):
+// a file whose stamp is unchanged is not read again. Empty where the file
+// holds no note of them.
+exchange::HashedPhotoFiles notedPhotoFiles(platform::Database& db);
+// Notes the files as they are now, writing only what differs from `before`.
+// Inside the caller's transaction; the record's tables made.
+void notePhotoFiles(platform::Database& db, const exchange::HashedPhotoFiles& now,
+                    const exchange::HashedPhotoFiles& before);
+// Notes the one person's photo file as just written (its hash known), or none.
+void notePhotoFile(platform::Database& db, qint64 peopleId, const std::optional<exchange::HashedPhotoFile>& file);
 
 // Empties the record: every table of it dropped.
 void dropRecord(platform::Database& db);

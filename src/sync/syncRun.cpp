@@ -5,6 +5,7 @@
 #include "exchange/cardMapping.h"
 #include "person_editor/personCouples.h"
 #include "platform/data/database.h"
+#include "platform/data/job.h"
 #include "shared/dateChecks.h"
 #include "shared/personPhotos.h"
 #include "shared/program.h"
@@ -18,6 +19,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
+#include <atomic>
+#include <stop_token>
 
 namespace cardSync {
 
@@ -40,6 +43,12 @@ void stepTaken(const char* step) {
 constexpr int kRounds = 3;
 // Answers to sends recorded together, each batch one short transaction.
 constexpr int kSendsRecordedTogether = 100;
+// People read in one short read of the book (a change of the window's
+// waits for one such read at most).
+constexpr int kPeopleAReadSlice = 500;
+// Reads of the book a round makes before it gives up, where the book changed
+// meanwhile each time.
+constexpr int kReadsOfAChangingBook = 5;
 
 // The People columns a sync writes: those a card carries (the couples keep
 // the wedding-date copies).
@@ -108,15 +117,17 @@ struct Send {
 
 void finishPhotos(platform::Database& db);
 
+// The job the sync runs in was stopped (the program's end).
+bool syncStopped() { return platform::jobStopToken().stop_requested(); }
+
 class Run {
 public:
     // `changedWhileSent`: the cards a send found changed on the server (412),
     // fetched by the next round whatever the listing says.
     Run(platform::Database& db, platform::dav::Client& client, platform::dav::AddressBook book, Summary& summary,
-        const std::atomic_bool* stop, const Progress& progress, QSet<QString>& changedWhileSent,
-        bool allowRemovals)
-        : m_db(db), m_client(client), m_book(std::move(book)), m_summary(summary), m_stop(stop),
-          m_progress(progress), m_allowRemovals(allowRemovals), m_changedWhileSent(changedWhileSent) {}
+        const Progress& progress, QSet<QString>& changedWhileSent, bool allowRemovals)
+        : m_db(db), m_client(client), m_book(std::move(book)), m_summary(summary), m_progress(progress),
+          m_allowRemovals(allowRemovals), m_changedWhileSent(changedWhileSent) {}
 
     // One round; true when a card changed on the server while it was sent
     // (another round merges it).
@@ -126,7 +137,7 @@ public:
     const QStringList& changedWhileSentNames() const { return m_changedWhileSentNames; }
 
 private:
-    bool stopped() const { return m_stop && m_stop->load(); }
+    static bool stopped() { return syncStopped(); }
     bool failed(const platform::dav::Trouble& trouble) {
         if (!trouble) return false;
         m_summary.trouble = trouble;
@@ -136,7 +147,10 @@ private:
     bool listServer(bool first);
     bool fetchChanged();
     bool placeNotGiven(const QList<QString>& hrefs);
+    bool readAndWriteHere();
+    qint64 bookVersion();
     void readHere();
+    void forgetPlan();
     MappedPerson hereOf(const RecordedCard& card) const;
     void plan();
     bool removalsHeld();
@@ -161,7 +175,6 @@ private:
     platform::dav::Client& m_client;
     platform::dav::AddressBook m_book;
     Summary& m_summary;
-    const std::atomic_bool* m_stop;
     const Progress& m_progress;
     const bool m_allowRemovals;
     int m_done = 0, m_total = 0;
@@ -176,6 +189,8 @@ private:
     QSet<QString> m_unreadableBefore;  // the record's cards to fetch again
     QSet<QString> m_unreadable;        // those fetched now that cannot be read
     QHash<qint64, MappedPerson> m_here;
+    exchange::HashedPhotoFiles m_photoFiles;       // as read here
+    exchange::HashedPhotoFiles m_photoFilesNoted;  // as the record notes them
     QByteArray m_token;
     bool m_tokenDropped = false;  // the server failed the old token: none kept
 
@@ -265,6 +280,11 @@ bool Run::listServer(bool first) {
             for (const QString& href : changes.value.removed) m_removedThere.insert(href);
         }
     } else {
+        // A book that tells its CTag is listed only where it changed; the
+        // record keeps it in place of a token.
+        const auto tag = m_client.ctag(m_book);
+        m_token = tag.trouble ? QByteArray() : tag.value;
+        if (!m_token.isEmpty() && m_token == m_recordedBook.token) return true;
         const auto cards = m_client.listEtags(m_book);
         if (failed(cards.trouble)) return false;
         for (const auto& c : cards.value) m_listed.insert(c.href, c.etag);
@@ -328,14 +348,57 @@ bool Run::placeNotGiven(const QList<QString>& hrefs) {
     return true;
 }
 
+// The file's change counter: it moves with each commit of another
+// connection's (the window's, another program's).
+qint64 Run::bookVersion() { return m_db.scalar("PRAGMA data_version").toLongLong(); }
+
 void Run::readHere() {
-    const QString folder = shared::programFolder();
-    platform::ReadTransaction read(m_db);
-    const auto ids = m_db.rows("SELECT PeopleID FROM People ORDER BY PeopleID");
-    for (const QVariantList& row : ids) {
-        const qint64 id = row.value(0).toLongLong();
-        m_here.insert(id, exchange::mappedFromRow(m_db, id, folder));
+    if (m_photoFilesNoted.isEmpty() && recordTablesMade(m_db)) m_photoFilesNoted = notedPhotoFiles(m_db);
+    m_photoFiles = m_photoFilesNoted;
+    m_here = exchange::mappedFromRows(m_db, shared::programFolder(), m_photoFiles, kPeopleAReadSlice);
+}
+
+// What a plan made of a read that the book's change made stale.
+void Run::forgetPlan() {
+    m_here.clear();
+    m_changes.clear();
+    m_sends.clear();
+    m_newSends.clear();
+    m_removes.clear();
+    m_photosGone.clear();
+    m_couplePhotosGone.clear();
+}
+
+// What is here is read in short reads beside the window's changes and
+// another program's, the plan made from it, and the write's transaction
+// writes it only where no change was committed meanwhile (the file's change
+// counter tells). Otherwise the book is read again, a few times at most;
+// then the sync gives up until the next. The transaction holds nothing slow:
+// the network was read before, and the photo files are written after.
+bool Run::readAndWriteHere() {
+    const Summary before = m_summary;
+    for (int read = 0; read < kReadsOfAChangingBook; ++read) {
+        const qint64 version = bookVersion();
+        readHere();
+        plan();
+        if (stopped() || removalsHeld()) return false;
+        {
+            platform::Transaction transaction(m_db);
+            if (bookVersion() == version) {
+                writeHere();
+                transaction.commit();
+                stepTaken("committed");
+                return true;
+            }
+        }
+        m_summary = before;
+        forgetPlan();
+        stepTaken("changed meanwhile");
     }
+    m_summary.failure = QStringLiteral("The book kept changing while the sync read it: nothing was synced; the next "
+                                       "sync tries again.");
+    m_summary.refusedSomething = true;
+    return false;
 }
 
 // The person as the last sync would compare them: a spouse the book could
@@ -606,7 +669,9 @@ void Run::changePerson(qint64 peopleId, const MappedPerson& m, const MappedPerso
 // The photo the card brings, kept to be written once the change is in the file.
 void Run::keepPhotoOf(qint64 peopleId, const Fetched& there, const MappedPerson& before) {
     if (there.reading.mapped.photoHash == before.photoHash) return;
-    keepPhotoToWrite(m_db, peopleId, there.reading.photo);
+    // The bitmap the reading made of the picture, where it made one: the
+    // picture is not decoded again on its way to the file.
+    keepPhotoToWrite(m_db, peopleId, there.reading.bitmap.isEmpty() ? there.reading.photo : there.reading.bitmap);
 }
 
 // Makes the couple the card names where the book can: the spouse found by
@@ -738,6 +803,7 @@ void Run::writeHere() {
     m_recordedBook.url = m_book.url.toString();
     if (!m_token.isEmpty() || !m_recordedBook.syncCollection || m_tokenDropped) m_recordedBook.token = m_token;
     storeBook(m_db, m_recordedBook);
+    notePhotoFiles(m_db, m_photoFiles, m_photoFilesNoted);
 }
 
 // The photos of the changes just committed, each through a file renamed
@@ -899,18 +965,7 @@ bool Run::round(bool first) {
     if (!listServer(first) || stopped()) return false;
     if (!fetchChanged() || stopped()) return false;
     stepTaken("listed");
-    {
-        // What is here is read in the write's transaction: no change of the
-        // window's or another program's falls between the read and the write.
-        // Nothing in it waits for the network.
-        platform::Transaction transaction(m_db);
-        readHere();
-        plan();
-        if (stopped() || removalsHeld()) return false;
-        writeHere();
-        transaction.commit();
-        stepTaken("committed");
-    }
+    if (!readAndWriteHere()) return false;
     writePhotos();
     return sendAll();
 }
@@ -927,34 +982,51 @@ QString countLine(const char* where, int added, int changed, int removed) {
 
 namespace {
 
+// Whether the bytes are a bitmap as the book keeps a photo (made by the
+// card's reading), to be written as they are.
+bool isKeptBitmap(const QByteArray& bytes) {
+    if (bytes.size() < 54 || !bytes.startsWith("BM")) return false;
+    const auto* at = reinterpret_cast<const uchar*>(bytes.constData());
+    const quint32 size = quint32(at[2]) | quint32(at[3]) << 8 | quint32(at[4]) << 16 | quint32(at[5]) << 24;
+    return size == quint32(bytes.size());
+}
+
 // Writes the photos a committed sync kept to write (a sync cut short before
 // it wrote them left them), each through a file renamed into place, and
-// takes the record's photo hash from the file written.
+// takes the record's photo hash from the bytes written, noting the file as
+// written: each picture is decoded once (by the card's reading, or here)
+// and hashed once, and the file is not read back.
 void finishPhotos(platform::Database& db) {
     if (!recordTablesMade(db)) return;
     const QHash<qint64, QByteArray> photos = photosToWrite(db);
+    if (photos.isEmpty()) return;
+    QHash<qint64, std::optional<exchange::HashedPhotoFile>> written;
     for (auto it = photos.cbegin(); it != photos.cend(); ++it) {
         const QString path = personPhotos::photoPath(it.key());
         if (it.value().isEmpty()) {
             QFile::remove(path);
-        } else {
-            QBuffer buffer;
-            buffer.setData(it.value());
-            buffer.open(QIODevice::ReadOnly);
-            const QImage picture = exchange::keptPicture(personPhotos::readPicture(&buffer));
-            if (!picture.isNull()) personPhotos::writeBitmap(path, picture);
+            written.insert(it.key(), std::nullopt);
+            continue;
         }
+        const QByteArray bitmap = isKeptBitmap(it.value()) ? it.value() : exchange::photoBitmapOf(it.value());
+        if (!personPhotos::writeBitmapBytes(path, bitmap)) continue;
+        if (const auto stamp = exchange::photoFileStamp(path))
+            written.insert(it.key(), exchange::HashedPhotoFile{*stamp, exchange::photoContentHash(bitmap)});
     }
-    if (photos.isEmpty()) return;
     // The record's photo hash, as the file now on disk gives it.
     platform::Transaction transaction(db);
+    makeRecordTables(db);
     const QString folder = shared::programFolder();
     for (auto it = photos.cbegin(); it != photos.cend(); ++it) {
         photoWritten(db, it.key());
+        const auto file = written.constFind(it.key());
+        if (file != written.cend()) notePhotoFile(db, it.key(), *file);
         const auto rows = db.rows("SELECT Href, Mapped FROM SyncedCards WHERE PeopleID = ?", {it.key()});
         if (rows.isEmpty()) continue;
         MappedPerson base = MappedPerson::deserialize(rows[0].value(1).toByteArray());
-        base.photoHash = exchange::mappedFromRow(db, it.key(), folder).photoHash;
+        base.photoHash = file == written.cend()    ? exchange::mappedFromRow(db, it.key(), folder).photoHash
+                         : file->has_value()       ? (*file)->hash
+                                                   : QByteArray();
         db.exec("UPDATE SyncedCards SET Mapped = ? WHERE Href = ?", {base.serialize(), rows[0].value(0)});
     }
     transaction.commit();
@@ -989,12 +1061,14 @@ QString heldRemovalsSentence(int removals) {
         .arg(removals);
 }
 
-Summary syncBook(const QString& databasePath, const Connection& connection, const std::atomic_bool* stop,
-                 const Progress& progress) {
+Summary syncBook(const QString& databasePath, const Connection& connection, const Progress& progress) {
     Summary summary;
+    // The job's stop (none outside a job) ends a request under way.
+    std::atomic_bool requestsStop{false};
+    const std::stop_callback stopping(platform::jobStopToken(), [&requestsStop] { requestsStop = true; });
     platform::dav::Client client({connection.bookUrl, connection.user, connection.password,
                                   connection.pinnedCertificate},
-                                 stop);
+                                 &requestsStop);
     try {
         platform::Database db(databasePath);
         db.nameCommits(kCommitsBySync);
@@ -1003,7 +1077,7 @@ Summary syncBook(const QString& databasePath, const Connection& connection, cons
         QSet<QString> changedWhileSent;
         QStringList unsent;
         for (int round = 0; round < kRounds; ++round) {
-            Run run(db, client, book, summary, stop, progress, changedWhileSent, connection.allowRemovals);
+            Run run(db, client, book, summary, progress, changedWhileSent, connection.allowRemovals);
             const bool again = run.round(round == 0);
             unsent = again ? run.changedWhileSentNames() : QStringList();
             if (!again) break;
@@ -1017,7 +1091,7 @@ Summary syncBook(const QString& databasePath, const Connection& connection, cons
                                                           "changed there meanwhile; it stays to send")
                                                .arg(kRounds));
         }
-        if (stop && stop->load() && !summary.trouble) {
+        if (syncStopped() && !summary.trouble) {
             summary.trouble.failure = Failure::Stopped;
             summary.trouble.server = connection.bookUrl.authority();
             summary.refusedSomething = true;
@@ -1031,9 +1105,9 @@ Summary syncBook(const QString& databasePath, const Connection& connection, cons
 }
 
 Summary syncOnce(const QString& databasePath, const Account& account, const QString& password,
-                 const std::atomic_bool* stop, const Progress& progress, bool allowRemovals) {
+                 const Progress& progress, bool allowRemovals) {
     return syncBook(databasePath,
-                    {QUrl(account.bookUrl), account.user, password, account.pinnedCertificate, allowRemovals}, stop,
+                    {QUrl(account.bookUrl), account.user, password, account.pinnedCertificate, allowRemovals},
                     progress);
 }
 

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <atomic>
 #include <functional>
 
 namespace platform {
@@ -62,16 +61,19 @@ struct Connection {
 
 // One sync of the book at databasePath with the account. Opens its own
 // connection and blocks until done; run it on a thread that is not the
-// window's. The book's changes are one transaction with the record; a stop
-// (or a kill) leaves the book as before or after, and the next sync finishes.
+// window's. On a job's thread (platform/data/job.h) the connection is the
+// job's, so the job's stop ends the sync within milliseconds: the statement
+// under way interrupted, a wait for another program's lock given up, a
+// request under way ended. The book's changes are one transaction with the
+// record; a stop (or a kill) leaves the book as before or after, and the
+// next sync finishes.
 Summary syncOnce(const QString& databasePath, const Account& account, const QString& password,
-                 const std::atomic_bool* stop = nullptr, const Progress& progress = {}, bool allowRemovals = false);
+                 const Progress& progress = {}, bool allowRemovals = false);
 
 // What the user is told of a sync held for its removals.
 QString heldRemovalsSentence(int removals);
 // The same with the server's address book named directly.
-Summary syncBook(const QString& databasePath, const Connection& connection, const std::atomic_bool* stop = nullptr,
-                 const Progress& progress = {});
+Summary syncBook(const QString& databasePath, const Connection& connection, const Progress& progress = {});
 
 // Forgets what was synced (the record's tables emptied), changing nobody.
 void forgetRecord(platform::Database& db);

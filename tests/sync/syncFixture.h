@@ -114,6 +114,19 @@ protected:
         file.write(text);
     }
 
+    // Cards "PersonN Many" (a cell phone each, N from 0) laid into the
+    // server's storage and read once by Radicale, which reads the cards laid
+    // into its folder at the first request: that read is the test's, not the
+    // sync's.
+    void putManyCards(int count) const {
+        for (int i = 0; i < count; ++i)
+            putOnServer(QString("c%1.vcf").arg(i), card(QString("c%1").arg(i), QString("Person%1").arg(i), "Many",
+                                                          {QString("TEL;TYPE=CELL:555 %1").arg(i)}));
+        platform::dav::Client warm({book, "ann", "secret", {}});
+        warm.setLimits({std::chrono::minutes(5)});
+        ASSERT_TRUE(warm.listEtags({book, {}, true}).ok());
+    }
+
     // A vCard 3.0 with the names and the lines given (CRLF ends each line).
     static QByteArray card(const QString& uid, const QString& first, const QString& last,
                            const QStringList& lines = {}) {

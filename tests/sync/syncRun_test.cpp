@@ -2,6 +2,7 @@
 
 #include "phoneClient.h"
 #include "sync/syncRecord.h"
+#include "platform/data/job.h"
 
 #include "anniversaries/couples.h"
 
@@ -9,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+
+#include <thread>
 
 using cardSync::Summary;
 
@@ -304,16 +307,9 @@ TEST_F(SyncTest, CouplesGoBothWaysAndWaitForGenders) {
 // Whatever the size of the book: a sync with nothing changed on either side
 // asks the server what changed, and no more.
 TEST_F(SyncTest, NothingChangedAtFiveThousandCardsTakesAHandfulOfRequests) {
-    for (int i = 0; i < 5000; ++i)
-        putOnServer(QString("c%1.vcf").arg(i), card(QString("c%1").arg(i), QString("Person%1").arg(i), "Many",
-                                                      {QString("TEL;TYPE=CELL:555 %1").arg(i)}));
-    // Radicale reads cards laid into its folder at the first request: that
-    // read is the test's, not the sync's.
-    platform::dav::Client warm({book, "ann", "secret", {}});
-    warm.setLimits({std::chrono::minutes(5)});
     QElapsedTimer took;
     took.start();
-    ASSERT_TRUE(warm.listEtags({book, {}, true}).ok());
+    putManyCards(5000);
     std::printf("Radicale read 5,000 cards in %lld ms\n", took.restart());
     const Summary first = sync();
     std::printf("The first sync of 5,000 cards took %lld ms\n", took.restart());
@@ -363,14 +359,31 @@ TEST_F(SyncTest, ASyncStoppedBeforeItsCommitLeavesTheTokenForTheNext) {
     const QByteArray token = folder.open()->scalar("SELECT Token FROM SyncedBook").toByteArray();
     addToCard("Ann Lee", {"EMAIL:ann@example.org"});
     ASSERT_TRUE(QFile::remove(server.bookFolder("ann", "contacts") + "/" + fileOf("Bob Ray")));
-    std::atomic_bool stop{false};
+    // The job is stopped while the sync stands at "listed", as the program's
+    // end stops it.
+    std::atomic_bool listed{false};
     cardSync::watchSyncSteps([&](const char* step) {
-        if (QByteArray(step) == "listed") stop = true;
+        if (QByteArray(step) != "listed") return;
+        listed = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (!platform::jobStopToken().stop_requested() && waited.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     shared::setProgramFolder(folder.path());
-    const Summary stopped = cardSync::syncBook(folder.database(), {book, "ann", "secret", {}}, &stop);
+    Summary stopped;
+    {
+        platform::Job job("sync", [&](platform::JobRun&) {
+            stopped = cardSync::syncBook(folder.database(), {book, "ann", "secret", {}});
+        });
+        QElapsedTimer took;
+        took.start();
+        while (!listed && took.elapsed() < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        job.stop();
+        job.join();
+    }
     cardSync::watchSyncSteps({});
-    ASSERT_TRUE(stop);
+    ASSERT_TRUE(listed);
     EXPECT_EQ(stopped.trouble.failure, platform::dav::Failure::Stopped);
     EXPECT_EQ(folder.open()->scalar("SELECT Token FROM SyncedBook").toByteArray(), token);
     EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Bob Ray", "Cy Doe"}));

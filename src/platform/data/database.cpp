@@ -3,6 +3,7 @@
 #include "platform/data/databaseFile.h"
 #include "platform/data/fileBeside.h"
 #include "platform/data/fileCheck.h"
+#include "platform/data/job.h"
 #include "platform/data/oldIndexOrder.h"
 #include "platform/data/salvage.h"
 #include "platform/data/sqliteCalls.h"
@@ -223,7 +224,7 @@ int waitForLock(void* limit, int count) {
     const qint64 most = own == kTheProgramsWait ? lockWaitMs() : qint64(own);
     QCoreApplication* app = QCoreApplication::instance();
     const bool windowsThread = app && QThread::currentThread() == app->thread();
-    if (lockWaited >= most) {
+    if (lockWaited >= most || jobStopToken().stop_requested()) {
         lockWaitOver();
         if (windowsThread && lockRefusedObserver()) lockRefusedObserver()();
         return 0;
@@ -287,6 +288,8 @@ sqlite3* openConnection(const QByteArray& name, int flags) {
     useNameCollation(db);
     sqlite3_update_hook(db, rowChanged, db);
     sqlite3_rollback_hook(db, changesUndone, db);
+    // A job's connection (the sync's) is stopped as the job is.
+    enlistWithThisJob(db);
     return db;
 }
 
@@ -324,6 +327,7 @@ void closeConnection(sqlite3* db, QHash<QByteArray, sqlite3_stmt*>& prepared) {
         const std::lock_guard<std::mutex> lock(changedTablesGuard());
         changedTables().erase(db);
     }
+    dischargeFromThisJob(db);
     sqlite3_close_v2(db);  // a transaction still open is rolled back: its holder is gone
 }
 
@@ -537,6 +541,7 @@ void Database::open() {
     const int rc = db ? sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) : SQLITE_CANTOPEN;
     if (rc != SQLITE_OK) {
         const int why = db ? sqlite3_extended_errcode(db) : rc;
+        dischargeFromThisJob(db);
         sqlite3_close(db);
         const FileTrouble trouble = troubleOf(m_path, why, false);
         refuseFor(m_path, trouble == FileTrouble::None ? FileTrouble::CannotOpen : trouble);

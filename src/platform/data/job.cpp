@@ -28,6 +28,7 @@ struct JobRun::Shared {
     std::stop_source stop;
     std::mutex guard;                // over the connections, for an interrupt
     std::vector<sqlite3*> connections;  // open on the job's thread
+    std::vector<sqlite3*> enlisted;     // a Database's on the job's thread, closed by it
     std::atomic<bool> finished{false};
     QPromise<void> ended;  // finished with `finished`
     const char* kind = "";
@@ -47,8 +48,9 @@ Hooks& hooks() {
     return *set;
 }
 
-// The stop of the job whose thread this is.
+// The stop of the job whose thread this is, and the job.
 thread_local std::stop_token thisJobsStop;
+thread_local JobRun::Shared* thisJob = nullptr;
 
 // What ends a wait for work beside the window, and how many such waits are
 // under way (one inside another), on the window's thread.
@@ -83,7 +85,11 @@ void stop(JobRun::Shared& shared) {
     shared.stop.request_stop();
     const std::lock_guard<std::mutex> lock(shared.guard);
     for (sqlite3* db : shared.connections) sqlite3_interrupt(db);
+    for (sqlite3* db : shared.enlisted) sqlite3_interrupt(db);
 }
+
+// A stop between two statements ends the next one at its first steps.
+int stoppedWhileRunning(void* shared) { return static_cast<JobRun::Shared*>(shared)->stop.stop_requested() ? 1 : 0; }
 
 void join(JobRun::Shared& shared) {
     if (shared.thread.joinable() && shared.thread.get_id() != std::this_thread::get_id()) shared.thread.join();
@@ -114,11 +120,24 @@ sqlite3* JobRun::open(const QByteArray& name, int flags) {
     }
     readWithoutMap(db);
     sqlite3_busy_handler(db, waitUnlessStopped, &m_shared);
-    sqlite3_progress_handler(
-        db, 1000, [](void* s) { return static_cast<Shared*>(s)->stop.stop_requested() ? 1 : 0; }, &m_shared);
+    sqlite3_progress_handler(db, 1000, stoppedWhileRunning, &m_shared);
     const std::lock_guard<std::mutex> lock(m_shared.guard);
     m_shared.connections.push_back(db);
     return db;
+}
+
+void enlistWithThisJob(sqlite3* db) {
+    if (!thisJob || !db) return;
+    sqlite3_progress_handler(db, 1000, stoppedWhileRunning, thisJob);
+    const std::lock_guard<std::mutex> lock(thisJob->guard);
+    thisJob->enlisted.push_back(db);
+    if (thisJob->stop.stop_requested()) sqlite3_interrupt(db);
+}
+
+void dischargeFromThisJob(sqlite3* db) {
+    if (!thisJob || !db) return;
+    const std::lock_guard<std::mutex> lock(thisJob->guard);
+    std::erase(thisJob->enlisted, db);
 }
 
 bool JobRun::waitForLock(int attempts) const { return waitUnlessStopped(&m_shared, attempts) != 0; }
@@ -135,9 +154,16 @@ Job::Job(const char* kind, std::function<void(JobRun&)> work, QObject* context, 
                                     context = QPointer<QObject>(context), done = std::move(done)]() mutable {
         JobRun run(*shared, shared->stop.get_token());
         thisJobsStop = run.stopToken();
+        thisJob = shared;
         if (hooks().beforeEach) hooks().beforeEach(shared->kind, run.stopToken());
         if (!run.stopRequested()) work(run);
         closeConnections(*shared);
+        {
+            // A Database that outlives the work is no longer the job's to stop.
+            const std::lock_guard<std::mutex> lock(shared->guard);
+            shared->enlisted.clear();
+        }
+        thisJob = nullptr;
         shared->finished = true;
         shared->ended.finish();
         if (!done || run.stopRequested() || !context) return;

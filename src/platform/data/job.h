@@ -155,6 +155,13 @@ void beforeEachJob(std::function<void(const char* kind, std::stop_token)> step);
 // file current). An empty watcher stops the reports.
 enum class BackupStep { Flush, Rename, WriteBack };
 void watchBackupSteps(std::function<void(BackupStep, const QString& path)> watcher);
+// A connection a Database opens on a job's thread (database.cpp) joins the
+// job's: the job's stop interrupts what it runs, ends its wait for another
+// program's lock (the wait asks jobStopToken()) and ends its next statement
+// at its first steps. Its Database closes it, discharging it first. Both do
+// nothing on a thread that is no job's.
+void enlistWithThisJob(sqlite3* db);
+void dischargeFromThisJob(sqlite3* db);
 // The stop of the job whose thread asks (one never requested elsewhere): a
 // step watched there that a test holds ends its hold once the job is stopped.
 std::stop_token jobStopToken();

@@ -54,9 +54,18 @@
 //   thread is the job's alone: never pooled, unknown to the window's
 //   registries, its commits told to the listeners on the window's thread
 //   under the name the job gave them (nameCommits), where they reach the
-//   pages as another program's changes do), each batch one
+//   pages as another program's changes do; the job's stop interrupts it and
+//   ends its lock wait as for a connection of JobRun::open), each batch one
 //   BEGIN IMMEDIATE ... COMMIT that takes the write lock first and holds
-//   nothing slow inside (the network is read before the batch begins);
+//   nothing slow inside: the network is read before the batch begins, and
+//   so is the book, in short read transactions of a few hundred rows each
+//   (in the rollback journal a read holds off a writer's commit, so one long
+//   read would hold the window's save as long as a write would);
+// - the batch writes only where the file's change counter (PRAGMA
+//   data_version) has not moved since the job began to read: where the
+//   window or another program committed meanwhile, it writes nothing, reads
+//   again and plans again, a bounded number of times, then gives up until
+//   its next run;
 // - a batch waits for the window's change, or another program's, as every
 //   job waits (lockWaitMs(), unless stopped); a change of the window's that
 //   meets the job's batch waits in its own lock wait, so a batch must end

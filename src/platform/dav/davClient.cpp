@@ -594,6 +594,20 @@ Answer<std::vector<Card>> Client::listEtags(const AddressBook& book) {
     return answer;
 }
 
+Answer<QByteArray> Client::ctag(const AddressBook& book) {
+    static const QString calendarServerNs = QStringLiteral("http://calendarserver.org/ns/");
+    Answer<QByteArray> answer;
+    d->origin = book.url;
+    Answer<Multistatus> got = d->propfind(book.url, "0", {{calendarServerNs, "getctag"}});
+    if (got.trouble) {
+        answer.trouble = got.trouble;
+        return answer;
+    }
+    for (const Resource& resource : got.value.resources)
+        if (const XmlNode* tag = resource.prop(calendarServerNs, "getctag")) answer.value = tag->text.trimmed().toUtf8();
+    return answer;
+}
+
 Answer<std::vector<Card>> Client::fetch(const AddressBook& book, const std::vector<QString>& hrefs) {
     Answer<std::vector<Card>> answer;
     d->origin = book.url;

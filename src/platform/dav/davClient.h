@@ -122,6 +122,10 @@ public:
     Answer<Changes> changesSince(const AddressBook& book, const QByteArray& token);
     // PROPFIND depth 1 getetag (for a server without sync-collection).
     Answer<std::vector<Card>> listEtags(const AddressBook& book);
+    // The book's CTag (getctag, calendarserver.org's extension): a value
+    // that changes whenever a card of the book does. Empty where the server
+    // gives none.
+    Answer<QByteArray> ctag(const AddressBook& book);
     // addressbook-multiget in batches. A card the server does not have is
     // left out of the answer.
     Answer<std::vector<Card>> fetch(const AddressBook& book, const std::vector<QString>& hrefs);
