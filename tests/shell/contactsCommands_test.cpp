@@ -285,15 +285,16 @@ TEST_F(ContactsMenuTest, TheCouplesQuestionIsActiveInFrontWithTheImportsProgress
         bool progressVisible;
     };
     std::optional<Seen> seen;
-    int ticksAsked = 0;
+    QElapsedTimer asked;
     QTimer user;
     QObject::connect(&user, &QTimer::timeout, [&] {
         QWidget* question = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == "dlgImportCouples" && w->isVisible()) question = w;
         if (question) {
-            // Some ticks on, as a timer set to show the progress would have run.
-            if (++ticksAsked < 30) return;
+            // Past the second after which a progress shows itself.
+            if (!asked.isValid()) asked.start();
+            if (!asked.hasExpired(1200)) return;
             auto* progress = mdiAlmanor().findChild<QProgressDialog*>("dlgImportProgress");
             QWidget* modal = QApplication::activeModalWidget();
             seen = Seen{modal ? modal->objectName() : QString(), question->isActiveWindow(),
