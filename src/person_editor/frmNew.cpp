@@ -345,12 +345,14 @@ void FrmNew::buildGenderAndBirthday() {
 
 void FrmNew::buildAnniversary() {
     auto* special = makeFrame("fraSpecial", QString(), this, 5760, 5580, 2760, 1080);
-    auto* caption = makeCaption(11, " Anniversary", special, 120, 270, 1200);
+    auto* caption = makeCaption(11, " Anniversary", special, 120, 270, 1020);
     caption->setToolTip("Go to the anniversaries page to enter this information");
     lblCompleteAnn = make<Label>("lblCompleteAnn", special);
     lblCompleteAnn->setBackStyle(1);
     lblCompleteAnn->setBackColor(kWhite);
-    moveTwips(lblCompleteAnn, 1320, 270, 1320, 255);
+    // Wide enough for the longest date ("September 30 1999") in the
+    // smallest page, up to the frame's edge.
+    moveTwips(lblCompleteAnn, 1140, 270, 1560, 255);
     makeOption(9, kOptions[9].caption, special, 120, 660, 2520);
     resetColoursOnMouseMove(special);
 }

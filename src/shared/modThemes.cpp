@@ -365,13 +365,21 @@ QString pictureFile(const QString& page, int theme) {
 void ApplyTheme() {
     Handles& h = handles();
     h.options.reset();
-    h.database = std::make_unique<platform::Database>(shared::databasePath());
-    h.options = platform::Recordset::table(*h.database, QStringLiteral("Options"));
     struct EndReadingAhead {
         ~EndReadingAhead() { readAhead().reset(); }
     } endReadingAhead;
+    int theme = lastTheme();
     try {
-        const int theme = themeOf(h.options->field(QStringLiteral("Theme")));
+        h.database = std::make_unique<platform::Database>(shared::databasePath());
+        h.options = platform::Recordset::table(*h.database, QStringLiteral("Options"));
+        theme = themeOf(h.options->field(QStringLiteral("Theme")));
+    } catch (const platform::DbError&) {
+        // The settings cannot be read now (the file gone, replaced, held):
+        // the pages keep the theme they had, a page opened now too; what
+        // read the file says its trouble.
+        if (theme < 0) throw;
+    }
+    try {
         lastTheme() = theme;
         if (theme < 0) return;
         for (platform::Window* w : platform::forms::loaded()) styleWindow(*w, theme);

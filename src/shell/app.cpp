@@ -82,6 +82,14 @@ void tellNotWritten(const QString& path, platform::NotWritten reason) {
                                   QStringLiteral(" Kinfolio shows your records, but changes cannot be saved."));
 }
 
+// A file of an earlier version gets the columns added since, and one that
+// can be written the indexes of the name orders.
+void bringUpToDate(const QString& path) {
+    platform::Database connection(path);
+    platform::addMissingColumns(connection, QString::fromUtf8(shell::kDeliveredSchema));
+    if (connection.canWrite()) shared::indexPeopleOrders(connection);
+}
+
 // Why the main window could not be loaded from the file.
 QString cannotLoad(const QString& path) {
     try {
@@ -199,27 +207,25 @@ bool start(const QString& programFolder, const StartOptions& options) {
     platform::salvageWith(QString::fromUtf8(shell::kDeliveredSchema),
                           {{"Ann", "Spouse1ID", "People"}, {"Ann", "Spouse2ID", "People"}});
     const platform::TroubleFound found = platform::unusableDatabase(db, QString::fromUtf8(shell::kDeliveredSchema));
-    // A file damaged where the start reads first is offered its repair; not
-    // repaired, it shows what can be read.
-    if (platform::notWritten(db) != platform::NotWritten::SecondCopy && damagedAtStart(db, found)) {
+    // A file damaged where the start reads first shows what can be read, and
+    // is offered its repair once the window is drawn.
+    const bool offerRepair = platform::notWritten(db) != platform::NotWritten::SecondCopy && damagedAtStart(db, found);
+    if (offerRepair) {
         platform::sayNothingMore(db, platform::NotWritten::Damaged);
         platform::stopWriting(db, platform::NotWritten::Damaged);
-        shell::OfferRepairAtStart(db);
     } else if (found) {
         platform::dialogs::msgBox(cannotOpen(db, found));
         MdiAlmanor::releaseInstance();
         return false;
     }
-    platform::passOver([&] {
-        platform::Database connection(db);
-        // A file of an earlier version gets the columns added since.
-        platform::addMissingColumns(connection, QString::fromUtf8(shell::kDeliveredSchema));
-        if (connection.canWrite()) shared::indexPeopleOrders(connection);
-    });
+    platform::passOver([&] { bringUpToDate(db); });
     try {
         mdiAlmanor();
     } catch (const platform::DbError&) {
-        platform::dialogs::msgBox(cannotLoad(db));
+        const QString said = cannotLoad(db);
+        // Nothing of the file could be shown: the repair is offered before the end.
+        if (offerRepair) shell::OfferRepairAtStart(db);
+        platform::dialogs::msgBox(said);
         stop();
         return false;
     }
@@ -243,6 +249,12 @@ bool start(const QString& programFolder, const StartOptions& options) {
     QGuiApplication::setWindowIcon(shared::programIcon());
     // A file that cannot be written is said to be so as the window shows.
     platform::sayNotWritten(db, platform::notWritten(db));
+    if (offerRepair)
+        platform::whenDrawn(main, [db] {
+            platform::guarded([&] {
+                if (shell::OfferRepairAtStart(db)) bringUpToDate(db);
+            });
+        });
     frmIntro().Show();
     // Reading every page waits until the window is up; no change is written
     // before it has ended.

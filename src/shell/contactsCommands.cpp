@@ -41,6 +41,8 @@ constexpr int kShowProgressAfterMs = 1000;
 QList<exchange::CoupleAnswer> askWifeAndHusband(const QList<exchange::CoupleToAsk>& couples) {
     platform::dialogs::ChoiceList d;
     d.objectName = QStringLiteral("dlgImportCouples");
+    d.title = QStringLiteral("Couples in the imported cards");
+    d.owner = &mdiAlmanor();
     d.prompt = QStringLiteral("These couples' cards give no gender. Choose the wife and the husband of each, "
                               "or leave them as they are: their spouse and wedding date are then kept in their Notes.");
     for (const exchange::CoupleToAsk& c : couples)
@@ -73,6 +75,18 @@ public:
         m_sinceEvents.start();
     }
     ~Progress() { m_dialog.close(); }
+    // Asks the user between two runs of the work: the dialog is closed
+    // meanwhile (its timer to show itself stopped too), and shows again once
+    // the next run has taken over a second.
+    template <class Ask>
+    auto closedWhile(const Ask& ask) {
+        m_dialog.close();
+        m_dialog.reset();
+        auto answer = ask();
+        m_dialog.setValue(0);
+        m_sinceEvents.restart();
+        return answer;
+    }
     // Told how far the work is; false once the user cancelled.
     bool operator()(qint64 done, qint64 total) {
         if (m_sinceEvents.elapsed() >= kEventsEveryMs) {
@@ -133,7 +147,12 @@ void ImportContactsFrom(const QString& file) {
     {
         Progress progress(QStringLiteral("Importing contacts from %1…").arg(QFileInfo(file).fileName()),
                           QStringLiteral("dlgImportProgress"));
-        summary = exchange::importContacts(db, file, std::ref(progress), askWifeAndHusband);
+        // The question comes between a run undone and the run with its
+        // answers: the undone run's progress is not left over it.
+        summary = exchange::importContacts(db, file, std::ref(progress),
+                                           [&progress](const QList<exchange::CoupleToAsk>& couples) {
+                                               return progress.closedWhile([&] { return askWifeAndHusband(couples); });
+                                           });
     }
     msgBox(summary.text(file));
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <optional>
 
 namespace shell {
 
@@ -81,6 +82,8 @@ QString whyNotWritten(platform::BackupFailure why, const QString& target) {
 
 namespace {
 
+const QString kNotCompacted = QStringLiteral("Sorry, your database could not be compacted.");
+
 // Why SQLite could not write the compacted file, where the system said.
 // The compacted file is built in the folder for temporary files, then
 // written back beside the database through its journal.
@@ -109,7 +112,7 @@ void sayNotCompacted(const QString& path, const platform::Compaction& done) {
             msgBox(why);
             return;
         }
-    const QString failed = QStringLiteral("Sorry, your database could not be compacted.");
+    const QString failed = kNotCompacted;
     const QString damaged = QLatin1Char(' ') + platform::fileClause(path, platform::FileTrouble::Damaged);
     if (done.failure == platform::CompactFailure::CannotKeep)
         msgBox(failed + damaged +
@@ -168,6 +171,23 @@ QString lostRows(const platform::Compaction& done) {
     return QStringLiteral("%1, %2 and %3 could not be read.").arg(counts[0], counts[1], counts[2]) + inPart;
 }
 
+// The compaction as it would fail where a folder it writes in takes no
+// file: the kept copy of a damaged file goes beside its name, SQLite's
+// journal beside the file itself (where a link leads). Nothing where both can.
+std::optional<platform::Compaction> refusedByTheFolder(const QString& path) {
+    platform::Compaction refused;
+    refused.keepFailure = platform::BackupFailure::FolderNotWritable;
+    if (platform::notWritten(path) == platform::NotWritten::Damaged) {
+        if (platform::folderTakesFiles(path)) return std::nullopt;
+        refused.failure = platform::CompactFailure::CannotKeep;
+        return refused;
+    }
+    const QString file = QFileInfo(path).canonicalFilePath();
+    if (platform::folderTakesFiles(file.isEmpty() ? path : file)) return std::nullopt;
+    refused.failure = platform::CompactFailure::Other;
+    return refused;
+}
+
 // Compacts (or repairs) the database and says how it went.
 void compactAndSay(const QString& path) {
     const platform::Compaction done = platform::compactDatabase(path);
@@ -211,6 +231,11 @@ void BackupDatabase(platform::dialogs::FileDialog& dlgBackup) {
 void CompactDatabase() {
     const QString path = shared::databasePath();
     if (saidDatabaseUnreadable(path)) return;
+    // Nothing to agree to where the compaction could not be written.
+    if (const std::optional<platform::Compaction> refused = refusedByTheFolder(path)) {
+        sayNotCompacted(path, *refused);
+        return;
+    }
     const qint64 before = sizeInKb(QFileInfo(path).size());
     if (msgBox(QStringLiteral("Your database is %1 KB in size. Proceed?").arg(before),
                platform::dialogs::Buttons::YesNo) != platform::dialogs::Answer::Yes)

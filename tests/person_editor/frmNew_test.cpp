@@ -3,6 +3,7 @@
 
 #include "shared/modConvert.h"
 #include "personEditorTest.h"
+#include "captions.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -350,6 +351,23 @@ TEST_F(PersonEditorTest, ResizingKeepsProportionsAndPickersAsWideAsTheirFrames) 
     EXPECT_EQ(editor.ctl<QWidget>("cboSex")->width(), editor.ctl<QWidget>("fraGender")->width());
     EXPECT_EQ(editor.ctl<QWidget>("cboStreet")->width(), editor.ctl<QWidget>("fraCombo")->width());
     EXPECT_EQ(photo()->height(), frame->height());  // a square photo in a tall frame
+}
+
+// The anniversary's date shows whole, the longest month's included, from the
+// smallest main window to a wide one, at 96 and 120 dpi.
+TEST_F(PersonEditorTest, TheAnniversaryShowsItsWholeDateAtEveryWidth) {
+    addPerson("Sue", "Smith", {{"AnnMonth", "September"}, {"AnnDate", "30"}, {"AnnYear", "1999"}});
+    FrmNew& editor = openEditor();
+    ASSERT_EQ(text("lblCompleteAnn"), "September 30 1999");
+    auto* main = forms::ifLoaded<MdiAlmanor>();
+    main->setWindowStateVb(MdiAlmanor::Normal);
+    for (const QSize size : {QSize(100, 100), QSize(900, 700), QSize(1600, 1000)}) {
+        main->resize(size);
+        settle();
+        for (int dpi : {96, 120})
+            EXPECT_EQ(captionProblems(editor.ctl<QWidget>("lblCompleteAnn"), dpi), QStringList())
+                << editor.width() << " wide at " << dpi << " dpi";
+    }
 }
 
 // The frames whose width the pickers follow draw nothing of their own: under

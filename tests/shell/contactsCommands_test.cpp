@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -74,6 +75,19 @@ protected:
         test::clear();
     }
     qint64 people() { return folder.open()->scalar("SELECT COUNT(*) FROM People").toLongLong(); }
+    // Apple's cards and Evolution's in one file: two couples whose cards give no gender.
+    QString appleAndEvolutionCards() {
+        QFile both(scratch.filePath("both.vcf"));
+        EXPECT_TRUE(both.open(QIODevice::WriteOnly));
+        for (const char* file : {"apple30.vcf", "evolution30.vcf"}) {
+            QFile in(cards(file));
+            EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+            QByteArray text = in.readAll();
+            if (text.startsWith("\xEF\xBB\xBF")) text = text.mid(3);  // the byte order mark, at the start only
+            both.write(text + "\r\n");
+        }
+        return both.fileName();
+    }
     QTemporaryDir scratch;
 };
 
@@ -232,17 +246,7 @@ TEST_F(ContactsMenuTest, AFileOpenedWhileKinfolioRunsIsOfferedByTheRunningCopy) 
 // Couples whose cards give no gender (Apple's, Evolution's) are asked
 // about once, in one dialog listing them all; the answer makes them.
 TEST_F(ContactsMenuTest, CouplesWithoutAGenderAreAskedAboutOnceAndMadeAsAnswered) {
-    QFile both(scratch.filePath("both.vcf"));
-    ASSERT_TRUE(both.open(QIODevice::WriteOnly));
-    for (const char* file : {"apple30.vcf", "evolution30.vcf"}) {
-        QFile in(cards(file));
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        QByteArray text = in.readAll();
-        if (text.startsWith("\xEF\xBB\xBF")) text = text.mid(3);  // the byte order mark, at the start only
-        both.write(text + "\r\n");
-    }
-    both.close();
-    test::answerFile(both.fileName());
+    test::answerFile(appleAndEvolutionCards());
     // Apple's couple swapped (the second named is the wife), Evolution's left as it is.
     test::answerChoices(QList<int>{2, 0});
     menu("mnuImportContacts")->trigger();
@@ -251,6 +255,7 @@ TEST_F(ContactsMenuTest, CouplesWithoutAGenderAreAskedAboutOnceAndMadeAsAnswered
     for (const auto& s : shown) kinds << s.kind;
     EXPECT_EQ(kinds, QStringList({"open", "choices", "msgbox"}));
     ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[1].title, "Couples in the imported cards");
     EXPECT_EQ(shown[1].text.section('\n', 1),
               "Lucía García and Pedro Ruiz: Leave as they are | Lucía García is the wife, Pedro Ruiz the husband | "
               "Pedro Ruiz is the wife, Lucía García the husband\n"
@@ -266,6 +271,50 @@ TEST_F(ContactsMenuTest, CouplesWithoutAGenderAreAskedAboutOnceAndMadeAsAnswered
               QList<QVariantList>({{"Lucía", "Male"}, {"Pedro", "Female"}}));
     EXPECT_TRUE(db->scalar("SELECT Notes FROM People WHERE FirstName = 'John'").toString().endsWith(
         "Spouse: Mary Smith\nAnniversary: 2005-09-10"));
+}
+
+// The couples question comes active and in front of the main window, the
+// progress of the run undone before it closed: the dialogs as the user
+// meets them, the progress shown as soon as it may be.
+TEST_F(ContactsMenuTest, TheCouplesQuestionIsActiveInFrontWithTheImportsProgressClosed) {
+    const QString file = appleAndEvolutionCards();
+    ProgressShownAtOnce progressShown;
+    struct Seen {
+        QString modal;  // the active modal widget's name
+        bool active;
+        bool progressVisible;
+    };
+    std::optional<Seen> seen;
+    QElapsedTimer asked;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* question = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "dlgImportCouples" && w->isVisible()) question = w;
+        if (question) {
+            // Past the second after which a progress shows itself.
+            if (!asked.isValid()) asked.start();
+            if (!asked.hasExpired(1200)) return;
+            auto* progress = mdiAlmanor().findChild<QProgressDialog*>("dlgImportProgress");
+            QWidget* modal = QApplication::activeModalWidget();
+            seen = Seen{modal ? modal->objectName() : QString(), question->isActiveWindow(),
+                        progress && progress->isVisible()};
+            EXPECT_EQ(question->parentWidget(), &mdiAlmanor());
+            EXPECT_EQ(question->windowTitle(), "Couples in the imported cards");
+            userInput::click(question->findChild<QPushButton*>("cmdOK"));
+        } else if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (!box->buttons().isEmpty()) userInput::click(box->buttons().first());
+        }
+    });
+    user.start(1);
+    test::enable(false);
+    const auto testModeAgain = qScopeGuard([] { test::enable(true); });
+    shell::ImportContactsFrom(file);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->modal, "dlgImportCouples");
+    EXPECT_TRUE(seen->active);
+    EXPECT_FALSE(seen->progressVisible);
+    EXPECT_EQ(people(), 4);
 }
 
 class ContactsCommandTest : public CommandLineTest {

@@ -29,6 +29,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QAbstractItemView>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -367,6 +369,15 @@ QString repairQuestion(const QString& path, const QString& kept) {
         .arg(path, kept);
 }
 
+// The start asks its question once the main window is drawn: the events run
+// until it has been asked (and answered).
+void awaitTheRepairQuestion() {
+    QElapsedTimer waited;
+    waited.start();
+    while (dlg::texts().isEmpty() && !waited.hasExpired(10000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 QByteArray bytesOf(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -569,12 +580,11 @@ TEST_F(FreePageListDamageTest, ARepairWhoseDamagedFileCannotBeKeptChangesNothing
         startOnTheDamagedFile();
         const QStringList files = programFiles(folder.path());
         ASSERT_TRUE(setFolderImmutable(folder.path(), true));
-        dlg::answer(platform::dialogs::Answer::Yes);
         menu("mnuCompact")->trigger();
         ASSERT_TRUE(setFolderImmutable(folder.path(), false));
+        // Said at once: there is nothing to agree to.
         EXPECT_EQ(dlg::texts(),
-                  (QStringList{compactQuestion(folder.database()),
-                               QStringLiteral("Sorry, your database could not be compacted. The database file %1 is "
+                  (QStringList{QStringLiteral("Sorry, your database could not be compacted. The database file %1 is "
                                               "damaged, and Kinfolio could not keep a copy of it beside it (its folder "
                                               "cannot be written), so nothing was changed. Please restore your backup "
                                               "of the database, or make room for the copy and compact again.")
@@ -1007,6 +1017,7 @@ TEST_F(RepairTest, GarbageOverTheListOfTablesLosesOnlyWhatReadsByKeyNowhere) {
         dlg::clear();
         dlg::answer(platform::dialogs::Answer::No);
         ASSERT_TRUE(startProgram());
+        awaitTheRepairQuestion();
         platform::finishBackgroundChecks();
         settle();
         EXPECT_EQ(dlg::texts().value(0),
@@ -1079,6 +1090,7 @@ TEST_F(DamagedAtStartTest, YesRepairsTheFileAndKeepsTheDamagedOne) {
         dlg::clear();
         dlg::answer(platform::dialogs::Answer::Yes);
         ASSERT_TRUE(startProgram());
+        awaitTheRepairQuestion();
         settle();
         const QStringList said = dlg::texts();
         ASSERT_GE(said.size(), 2) << said.join("|").toStdString();
@@ -1148,11 +1160,46 @@ TEST_F(DamagedAtStartTest, TheQuestionNamesTheCopyKeptAlready) {
         dlg::clear();
         dlg::answer(platform::dialogs::Answer::No);
         ASSERT_TRUE(startProgram());
+        awaitTheRepairQuestion();
         settle();
         EXPECT_EQ(dlg::texts().value(0), repairQuestion(folder.database(), c.named));
         kinfolio::stop();
         platform::forgetNotWritten();
     }
+}
+
+// The question comes once the main window is drawn, not before it over an
+// empty screen: the message box as the user meets it.
+TEST_F(DamagedAtStartTest, TheQuestionComesOnceTheMainWindowIsDrawn) {
+    damage("settings");
+    struct MainWindowPaints : QObject {
+        bool painted = false;
+        bool eventFilter(QObject* target, QEvent* e) override {
+            if (e->type() == QEvent::Paint && target->isWidgetType() &&
+                static_cast<QWidget*>(target)->window()->objectName() == "mdiAlmanor")
+                painted = true;
+            return false;
+        }
+    } mainWindow;
+    qApp->installEventFilter(&mainWindow);
+    std::optional<bool> drawnWhenAsked;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (box->text().contains("Repair it now?")) drawnWhenAsked = mainWindow.painted;
+        userInput::click(box->button(QMessageBox::No));
+    });
+    user.start(1);
+    dlg::enable(false);
+    const auto testModeAgain = qScopeGuard([] { dlg::enable(true); });
+    ASSERT_TRUE(startProgram());
+    QElapsedTimer waited;
+    waited.start();
+    while (!drawnWhenAsked && !waited.hasExpired(10000)) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(drawnWhenAsked.has_value());
+    EXPECT_TRUE(*drawnWhenAsked);
+    EXPECT_EQ(platform::notWritten(folder.database()), platform::NotWritten::Damaged);
 }
 
 TEST_F(DamagedAtStartTest, NoShowsWhatCanBeReadAndWritesNothing) {
@@ -1162,6 +1209,7 @@ TEST_F(DamagedAtStartTest, NoShowsWhatCanBeReadAndWritesNothing) {
         dlg::clear();
         dlg::answer(platform::dialogs::Answer::No);
         ASSERT_TRUE(startProgram());
+        awaitTheRepairQuestion();
         settle();
         EXPECT_EQ(dlg::texts(),
                   QStringList{repairQuestion(folder.database(), folder.file("almanor2002 (damaged 2026-12-14).mdb"))});

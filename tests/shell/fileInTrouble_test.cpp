@@ -383,3 +383,39 @@ TEST_F(FileTroubleTest, AnotherFileAtThePathBetweenTwoRunsIsTheSecondRunsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file removed while the person editor is open: the editor, moved on and
+// opened again, says the file's trouble and keeps the page's theme (its
+// picture, and no block shown where a plain theme has one).
+TEST_F(FileTroubleTest, ThePersonEditorKeepsItsThemeOnceTheFileIsGone) {
+    ASSERT_TRUE(startProgram());
+    menu("mnuPersonal")->trigger();
+    settle();
+    const auto look = [] {
+        FrmNew* editor = forms::ifLoaded<FrmNew>();
+        return std::pair(editor->picture().toImage(), editor->ctl<QWidget>("Shape15")->isVisibleTo(editor));
+    };
+    const auto themed = look();
+    ASSERT_FALSE(themed.first.isNull());
+    ASSERT_FALSE(themed.second);
+    const QString gone = QStringLiteral("The database file %1 could not be found.").arg(folder.database());
+    ASSERT_TRUE(QFile::remove(folder.database()));
+
+    dlg::clear();
+    userInput::click(forms::ifLoaded<FrmNew>()->ctl<QWidget>("cmdNext"));
+    settle();
+    EXPECT_EQ(dlg::texts(), QStringList{gone});
+    EXPECT_TRUE(look() == themed) << "moved on";
+
+    forms::unloadByName("frmNew");
+    dlg::clear();
+    menu("mnuPersonal")->trigger();
+    settle();
+    EXPECT_EQ(dlg::texts(), QStringList{gone});
+    EXPECT_TRUE(look() == themed) << "opened again";
+    kinfolio::stop();
+}
+
+}  // namespace

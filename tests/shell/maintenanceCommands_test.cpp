@@ -625,7 +625,8 @@ TEST_F(MaintenanceTest, ABackupIsFlushedWholeBeforeItIsRenamedIntoPlace) {
 namespace {
 
 // A compaction SQLite cannot write says why: too little room on the disk, or
-// a folder that takes no file beside the database; the file stays as it was.
+// (without asking first) a folder that takes no file beside the database;
+// the file stays as it was.
 TEST_F(MaintenanceTest, ACompactionThatCannotBeWrittenSaysWhy) {
     const QByteArray before = folder.databaseBytes();
     const QString failed = "Sorry, your database could not be compacted. ";
@@ -643,12 +644,12 @@ TEST_F(MaintenanceTest, ACompactionThatCannotBeWrittenSaysWhy) {
 
     if (!setFolderImmutable(folder.path(), true)) GTEST_SKIP() << "a folder cannot be made immutable here";
     test::clear();
-    test::answer(Answer::Yes);
     compact();
     ASSERT_TRUE(setFolderImmutable(folder.path(), false));
-    EXPECT_EQ(test::texts().value(1),
-              failed + QString("The folder %1 cannot be written, so the database cannot be compacted there.")
-                           .arg(QFileInfo(folder.database()).absolutePath()));
+    // Said at once: there is nothing to agree to.
+    EXPECT_EQ(test::texts(),
+              QStringList{failed + QString("The folder %1 cannot be written, so the database cannot be compacted there.")
+                                       .arg(QFileInfo(folder.database()).absolutePath())});
     EXPECT_EQ(folder.databaseBytes(), before);
 }
 

@@ -139,14 +139,6 @@ namespace {
 
 // Whether a new file can be made in the file's folder (one is made and
 // removed at once).
-bool folderTakesFiles(const QString& path) {
-    QByteArray name = QFile::encodeName(QFileInfo(path).absolutePath()) + "/.kinfolio-XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
-    ::close(fd);
-    ::unlink(name.constData());
-    return true;
-}
 
 Compaction failedWith(CompactFailure why) {
     Compaction c;
@@ -383,6 +375,15 @@ QString damagedCopyFor(const QString& database) {
     int nth = 1;
     const QString free = freeDamagedCopyName(database, &nth);
     return free.isEmpty() ? damagedCopyName(database, 1) : free;
+}
+
+bool folderTakesFiles(const QString& path) {
+    QByteArray name = QFile::encodeName(QFileInfo(path).absolutePath()) + "/.kinfolio-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(name.constData());
+    return true;
 }
 
 Compaction compactDatabase(const QString& path) {

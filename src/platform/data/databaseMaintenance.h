@@ -68,6 +68,10 @@ struct Compaction {
 // reopen on their next use.
 Compaction compactDatabase(const QString& path);
 
+// Whether a file can be made in the database's folder, as SQLite's journal
+// and a repair's kept copy are: a compaction cannot be written where not.
+bool folderTakesFiles(const QString& database);
+
 // The name the damaged file is kept under on the given day:
 // "almanor2002 (damaged 2026-12-14).mdb", then ", 2" and on.
 QString damagedCopyName(const QString& database, int nth);

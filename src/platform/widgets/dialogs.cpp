@@ -189,11 +189,14 @@ std::optional<QList<int>> chooseEach(const ChoiceList& d) {
         state().choices.pop_front();
         return a;
     }
-    QDialog dlg(parentWidget());
+    QDialog dlg(d.owner ? d.owner : parentWidget());
     dlg.setObjectName(d.objectName);
     dlg.setWindowTitle(t);
     dlg.setFont(systemFont());
-    dlg.setModal(true);
+    if (d.owner)
+        dlg.setWindowModality(Qt::WindowModal);
+    else
+        dlg.setModal(true);
     auto* layout = new QVBoxLayout(&dlg);
     auto* prompt = new QLabel(d.prompt, &dlg);
     prompt->setObjectName(QStringLiteral("lblPrompt"));
@@ -224,6 +227,10 @@ std::optional<QList<int>> chooseEach(const ChoiceList& d) {
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     layout->addWidget(buttons);
     dlg.resize(std::max(dlg.sizeHint().width(), list->horizontalHeader()->length() + 40), dlg.sizeHint().height());
+    // In front and active, not left under a window shown before it.
+    dlg.show();
+    dlg.raise();
+    dlg.activateWindow();
     if (dlg.exec() != QDialog::Accepted) return std::nullopt;
     QList<int> picked;
     for (QComboBox* box : boxes) picked.append(std::max(box->currentIndex(), 0));

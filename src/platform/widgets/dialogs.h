@@ -55,6 +55,9 @@ struct ChoiceList {
     QString title;
     QString prompt;
     QList<ChoiceRow> rows;
+    // The window it is modal to, shown in front of it and active; the
+    // active window when none is given.
+    QWidget* owner = nullptr;
 };
 // Returns the index of the choice picked in each row, or nothing when the
 // user cancelled.

@@ -353,6 +353,16 @@ void ListBox::reset() {
     horizontalScrollBar()->setValue(0);
 }
 
+// Qt scrolls to the new current row only as far as the rows are laid out:
+// a long list lays out the rest a slice at a time, and the row chosen is
+// shown once it is there.
+void ListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QListView::currentChanged(current, previous);
+    if (!current.isValid() || ListIndex() != current.row()) return;
+    m_chosenRowToShow = true;
+    if (isVisible()) showChosenRow();
+}
+
 // Up or Down with no row chosen chooses the first row, whichever row the
 // keyboard stands on unseen.
 void ListBox::keyPressEvent(QKeyEvent* e) {

@@ -101,7 +101,8 @@ private:
 // another is (neither a Ctrl+click nor a press below the rows empties the
 // list). A long row is shown whole:
 // the list scrolls sideways as far as the widest row needs. A refilled list
-// shows its first rows.
+// shows its first rows; a row chosen before the list is laid out that far (by
+// keys typed while it was filled) is shown once it is.
 class ListBox : public QListView {
     Q_OBJECT
 public:
@@ -136,6 +137,7 @@ signals:
 
 protected:
     void reset() override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void changeEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void updateGeometries() override;

@@ -8,6 +8,7 @@
 #include "programfolder.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QTest>
 #include <QWidget>
@@ -282,5 +283,28 @@ TEST(ListBox, ARefilledListIsAsTallAsItsNewRows) {
         }
 }
 
-}  // namespace
+// Keys typed into a list refilled with more rows than are laid out at once
+// (a list of everyone still being filled) choose the row they find, and the
+// list shows it, chosen, once it is laid out.
+TEST(ListBox, ARowFoundByKeysBeforeTheListIsLaidOutIsShownOnceItIs) {
+    ShownList shown({"Anna Smith"});
+    platform::ListBox* list = shown.list;
+    platform::ListRows rows;
+    constexpr int kRows = 120000;
+    for (int i = 0; i < kRows - 1; ++i) rows.append(i + 1, QStringLiteral("Name %1").arg(i, 6, 10, QChar('0')));
+    rows.append(kRows, QStringLiteral("Zoe Zephyr"));
+    list->rows()->setRows(std::move(rows));
+    userInput::type(list, "zo");
+    ASSERT_EQ(list->ListIndex(), kRows - 1);
+    QElapsedTimer waited;
+    waited.start();
+    const auto inView = [&] {
+        const QRect row = list->visualRect(list->model()->index(kRows - 1, 0));
+        return list->viewport()->rect().contains(row);
+    };
+    while (!inView() && !waited.hasExpired(5000)) QTest::qWait(10);
+    EXPECT_TRUE(inView());
+    EXPECT_EQ(list->ListIndex(), kRows - 1);
+}
 
+}  // namespace
