@@ -829,7 +829,7 @@ Summary syncBook(const QString& databasePath, const Connection& connection, cons
         }
         if (stop && stop->load() && !summary.trouble) {
             summary.trouble.failure = Failure::Stopped;
-            summary.trouble.server = connection.bookUrl.authority();
+            summary.trouble.server = connection.bookUrl.adjusted(QUrl::RemoveUserInfo).authority();
             summary.refusedSomething = true;
         }
     } catch (const platform::DbError& e) {
