@@ -416,3 +416,86 @@ TEST_F(SyncDialogTest, ABookTheProgramDoesNotWriteIsNotSynced) {
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->currentMessage(), "Not synced: Kinfolio writes nothing to the book in this run: nothing was synced.");
 }
+
+// The last sync that did its work stays, whole and wrapped, beside a failed
+// attempt said once, on a line of its own.
+TEST_F(SyncDialogTest, TheLastGoodSyncStaysWholeBesideAFailedAttemptSaidOnce) {
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    const cardSync::Account account =
+        storeAccount(server.url().toString(), server.makeAddressBook("ann", "contacts", "Contacts").toString());
+    ASSERT_TRUE(cardSync::keepPassword(account, "secret"));
+    QStringList lines{"Here: 1 added, 0 changed, 0 removed.", QString("  Someone Long: %1").arg(QString("a long reason ").repeated(30))};
+    for (int i = 0; i < 30; ++i) lines << QString("  Person %1 changed on both sides (Phone); the other value is in Notes").arg(i);
+    const QString summary = lines.join('\n');
+    cardSync::storeLastSync(*folder.open(), "2026-12-16T08:00:00", summary);
+    ASSERT_TRUE(startProgram());
+    server.stop();
+    whileOpen([&](DlgSync& d) {
+        click(d.ctl<QPushButton>("cmdSyncNow"));
+        ASSERT_TRUE(waitFor([&] { return lastSync(d).contains("Last attempt"); })) << status(d).toStdString();
+        const QString shown = lastSync(d);
+        EXPECT_TRUE(shown.startsWith("Address book: Contacts\nLast sync: ")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("\n" + summary + "\nLast attempt ")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QString(" failed: The server %1 cannot be reached.").arg(server.url().authority())))
+            << shown.toStdString();
+        EXPECT_FALSE(status(d).contains("cannot be reached")) << status(d).toStdString();
+        // Whole: the label as tall as its wrapped text, no wider than the
+        // room it is shown in.
+        auto* label = d.ctl<QLabel>("lblLastSync");
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_LE(label->width(), label->parentWidget()->width());
+        EXPECT_LE(label->parentWidget()->width(), d.width());
+    });
+    EXPECT_EQ(stored()->lastSummary, summary);
+}
+
+TEST_F(SyncDialogTest, WithoutAKeyringTheDialogSaysThePasswordWasNotKeptUntilItCloses) {
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    server.makeAddressBook("ann", "contacts", "Contacts");
+    folder.addPerson("Mary", "Smith");
+    QTemporaryDir runtime;
+    EnvironmentScope noKeyring({{"DBUS_SESSION_BUS_ADDRESS", nullptr},
+                                {"XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData()}});
+    ASSERT_TRUE(startProgram());
+    whileOpen([&](DlgSync& d) {
+        fillIn(d, server.url().toString(), "ann", "secret");
+        click(d.ctl<QPushButton>("cmdSyncNow"));
+        ASSERT_TRUE(waitFor([&] { return lastSync(d).contains("Last sync"); })) << status(d).toStdString();
+        waitFor([] { return !cardSync::AutoSync::instance().running(); });
+        EXPECT_EQ(status(d), cardSync::noKeyringSentence());
+        EXPECT_EQ(d.ctl<QLineEdit>("txtPassword")->placeholderText(), QString());
+        EXPECT_TRUE(d.ctl<QLineEdit>("txtPassword")->text().isEmpty());
+    });
+    cardSync::dropPassword(*stored());
+}
+
+TEST_F(SyncDialogTest, AnotherAddressClearsTheBooksFoundAndCancelStopsASlowSearch) {
+    server.makeAddressBook("ann", "family", "Family");
+    server.makeAddressBook("ann", "work", "Work");
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    SilentServer silent;
+    ASSERT_TRUE(startProgram());
+    whileOpen([&](DlgSync& d) {
+        fillIn(d, server.url().toString(), "ann", "secret");
+        click(d.ctl<QPushButton>("cmdSyncNow"));
+        auto* books = d.ctl<QComboBox>("cboAddressBook");
+        ASSERT_TRUE(waitFor([&] { return books->isVisible(); })) << status(d).toStdString();
+        fillIn(d, silent.url(), "ann", "secret");
+        EXPECT_FALSE(books->isVisible());
+        EXPECT_EQ(books->count(), 0);
+
+        auto* cancel = d.ctl<QPushButton>("cmdCancel");
+        EXPECT_FALSE(cancel->isVisible());
+        click(d.ctl<QPushButton>("cmdSyncNow"));
+        ASSERT_TRUE(waitFor([&] { return cancel->isVisible(); }));
+        waitFor([] { return false; }, 200);
+        QElapsedTimer cancelling;
+        cancelling.start();
+        click(cancel);
+        EXPECT_LT(cancelling.elapsed(), 1000);
+        EXPECT_FALSE(cancel->isVisible());
+        EXPECT_TRUE(d.ctl<QPushButton>("cmdSyncNow")->isEnabled());
+        EXPECT_EQ(status(d), QString());
+    });
+    EXPECT_FALSE(stored().has_value());
+}
