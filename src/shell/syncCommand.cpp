@@ -3,6 +3,7 @@
 #include "platform/data/database.h"
 #include "shared/program.h"
 #include "shell/commandLine.h"
+#include "sync/accountSetup.h"
 #include "sync/syncAccount.h"
 #include "sync/syncRun.h"
 
@@ -56,18 +57,25 @@ int syncCommand(const QString& programFolder, const QStringList& values, QTextSt
     QString password = cardSync::passwordFor(*account).value_or(QString());
     if (password.isEmpty())
         password = passwordFromInput(
-            err, QStringLiteral("No keyring holds the password of %1 at %2. Password: ").arg(account->user, account->address));
+            err, QStringLiteral("No keyring holds the password of %1 at %2. Password: ")
+                     .arg(account->user, cardSync::serverName(account->address)));
+    // An empty line or the end of the input: nothing goes to the server.
+    if (password.isEmpty()) {
+        err << QStringLiteral("No keyring holds the password and none was given. Nothing was synced.") << Qt::endl;
+        return kRefused;
+    }
     QElapsedTimer took;
     took.start();
     const cardSync::Summary summary = cardSync::syncOnce(path, *account, password, {}, allowRemovals);
     const qint64 ms = took.elapsed();
     try {
         platform::Database db(path);
-        cardSync::storeLastSync(db, QDateTime::currentDateTime().toString(Qt::ISODate), summary.text());
+        cardSync::storeLastSync(db, QDateTime::currentDateTime().toString(Qt::ISODate), summary.text(),
+                                cardSync::failureOf(summary));
     } catch (const platform::DbError&) {
         // The sync said what it did; the note of it waits for the next.
     }
-    (summary.refusedSomething ? err : out) << summary.text() << Qt::endl;
+    (summary.refusedSomething ? err : out) << cardSync::commandLineText(summary) << Qt::endl;
     if (summary.heldRemovals > 0)
         err << QStringLiteral("To remove them here too: Almanor --sync --allow-removals") << Qt::endl;
     out << QStringLiteral("The sync took %1 s.").arg(double(ms) / 1000.0, 0, 'f', 2) << Qt::endl;

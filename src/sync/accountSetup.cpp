@@ -4,9 +4,26 @@
 
 namespace cardSync {
 
-QUrl serverAddress(const QString& typed) {
+namespace {
+
+QUrl typedAddress(const QString& typed) {
     const QString t = typed.trimmed();
     return QUrl(t.contains(QStringLiteral("://")) ? t : QStringLiteral("https://") + t);
+}
+
+}  // namespace
+
+QUrl serverAddress(const QString& typed) {
+    QUrl url = typedAddress(typed);
+    url.setUserInfo(QString());
+    return url;
+}
+
+QString serverName(const QString& typed) { return serverAddress(typed).authority(); }
+
+QString addressRefusal(const QString& typed) {
+    if (typedAddress(typed).userInfo().isEmpty()) return {};
+    return QStringLiteral("Give the user name with --user and the password on standard input, not in the address.");
 }
 
 QString bookName(const platform::dav::AddressBook& book) {
@@ -38,7 +55,7 @@ Setup findAddressBook(Account account, const QString& password, const QString& n
     });
     if (setup.books.empty()) {
         setup.trouble.failure = platform::dav::Failure::NoAddressBook;
-        setup.trouble.server = serverAddress(setup.account.address).authority();
+        setup.trouble.server = serverName(setup.account.address);
         return setup;
     }
     const platform::dav::AddressBook* chosen = nullptr;
@@ -74,14 +91,25 @@ QString setupTrouble(const Setup& setup) {
         return {};
     case Setup::Outcome::Choose:
         return QStringLiteral("The server %1 has several address books: %2. Choose the one to sync.")
-            .arg(serverAddress(setup.account.address).authority(), books);
+            .arg(serverName(setup.account.address), books);
     case Setup::Outcome::NoSuchBook:
         return QStringLiteral("The server %1 has no such address book. Its address books: %2.")
-            .arg(serverAddress(setup.account.address).authority(), books);
+            .arg(serverName(setup.account.address), books);
     case Setup::Outcome::Failed:
         break;
     }
     return setup.trouble.sentence();
+}
+
+QString certificateAdvice(const platform::dav::Trouble& trouble) {
+    using platform::dav::Failure;
+    if (trouble.failure != Failure::CertificateRefused && trouble.failure != Failure::CertificateChanged) return {};
+    return QStringLiteral("To trust it, use Database > Sync with a server\u2026");
+}
+
+QString commandLineText(const Summary& summary) {
+    const QString advice = certificateAdvice(summary.trouble);
+    return advice.isEmpty() ? summary.text() : summary.text() + QLatin1Char(' ') + advice;
 }
 
 QString noKeyringSentence() {

@@ -6,6 +6,7 @@
 
 #include "platform/dav/davClient.h"
 #include "sync/syncAccount.h"
+#include "sync/syncRun.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,11 +39,24 @@ Setup findAddressBook(Account account, const QString& password, const QString& b
 // What the user is told of a set-up that found no book to sync: why it
 // failed, or which books there are to pick from.
 QString setupTrouble(const Setup& setup);
+// What the command line adds to its refusal of a certificate that does not
+// verify or has changed: where the user can trust it. Empty otherwise.
+QString certificateAdvice(const platform::dav::Trouble& trouble);
+// A sync's summary as the command line prints it: its text, with the
+// advice above where a certificate refused it.
+QString commandLineText(const Summary& summary);
 // What is said where no keyring keeps the password.
 QString noKeyringSentence();
 
-// The address the user typed, as a URL: HTTPS where no scheme is given.
+// The address the user typed, as a URL: HTTPS where no scheme is given. A
+// user or password written in it is left out (see addressRefusal).
 QUrl serverAddress(const QString& typed);
+// The server as named to the user: host and port, never a login.
+QString serverName(const QString& typed);
+// Why the address typed is refused before anything is stored or sent: a
+// user name or password written in it (a password there would land in the
+// book's file, its backups and every summary). Empty where it is sound.
+QString addressRefusal(const QString& typed);
 
 // A book's name as the user sees it: its display name, else the last part
 // of its address.

@@ -42,12 +42,6 @@ std::optional<Account> accountIn(const QString& path) {
 
 }  // namespace
 
-QString failureOf(const Summary& summary) {
-    if (summary.trouble) return summary.trouble.sentence();
-    if (summary.failure.isEmpty() && summary.heldRemovals > 0) return heldRemovalsSentence(summary.heldRemovals);
-    return summary.failure;
-}
-
 void AutoSync::setDelays(int afterStartMs, int afterChangeMs, int everyMs) {
     g_afterStartMs = afterStartMs;
     g_afterChangeMs = afterChangeMs;
@@ -142,7 +136,7 @@ void AutoSync::syncNow() {
     }
     const std::optional<Account> account = accountIn(m_path);
     if (!account) return;
-    m_server = serverAddress(account->address).authority();
+    m_server = serverName(account->address);
     m_progress.clear();
     m_again = false;
     const bool allowRemovals = std::exchange(m_allowRemovals, false);
@@ -186,7 +180,8 @@ void AutoSync::syncNow() {
                 try {
                     platform::Database db(path);
                     db.nameCommits(kCommitsBySync);
-                    storeLastSync(db, QDateTime::currentDateTime().toString(Qt::ISODate), ran->summary.text());
+                    storeLastSync(db, QDateTime::currentDateTime().toString(Qt::ISODate), ran->summary.text(),
+                                  failureOf(ran->summary));
                 } catch (const platform::DbError&) {
                     // Not noted (another program's lock): the next sync notes its own.
                 }

@@ -8,6 +8,7 @@
 // failure is said there once, and not again until a sync has succeeded or
 // the account changed. The program's end stops a sync under way.
 
+#include "sync/syncAccount.h"
 #include "sync/syncRun.h"
 
 #include <QObject>
@@ -22,9 +23,6 @@ class Job;
 }
 
 namespace cardSync {
-
-// Why a sync failed, in plain words; empty where it did not.
-QString failureOf(const Summary& summary);
 
 class AutoSync : public QObject {
     Q_OBJECT

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 using platform::Label;
 using platform::moveTwips;
@@ -30,10 +31,35 @@ Label* caption(platform::Window& w, QWidget* parent, const char* name, const QSt
 
 // What the user is told of the last sync.
 QString lastSyncText(const cardSync::Account& account) {
-    if (account.lastSyncAt.isEmpty()) return QStringLiteral("Not synced yet.");
-    const QDateTime at = QDateTime::fromString(account.lastSyncAt, Qt::ISODate);
-    return QStringLiteral("Last sync: %1\n%2")
-        .arg(QLocale().toString(at, QLocale::ShortFormat), account.lastSummary);
+    const auto shown = [](const QString& iso) {
+        return QLocale().toString(QDateTime::fromString(iso, Qt::ISODate), QLocale::ShortFormat);
+    };
+    QString text = account.lastSyncAt.isEmpty()
+                       ? QStringLiteral("Not synced yet.")
+                       : QStringLiteral("Last sync: %1\n%2").arg(shown(account.lastSyncAt), account.lastSummary);
+    if (!account.lastFailedAt.isEmpty())
+        text += QStringLiteral("\nLast attempt %1 failed: %2").arg(shown(account.lastFailedAt), account.lastFailure);
+    return text;
+}
+
+// Asks whether to trust the certificate the trouble shows: one that does not
+// verify, or one other than the account's. True where the user says so.
+bool trustAsked(const platform::dav::Trouble& trouble, const QByteArray& trusted, const QString& title) {
+    using platform::dav::Failure;
+    QString question;
+    if (trouble.failure == Failure::CertificateRefused)
+        question = QStringLiteral("%1\n\nTrust this certificate for this account? Do so only where you know it is your "
+                                  "server's.")
+                       .arg(trouble.sentence());
+    else if (trouble.failure == Failure::CertificateChanged && !trusted.isEmpty())
+        question = QStringLiteral("The certificate of the server %1 is not the one trusted before.\n\n"
+                                  "SHA-256 fingerprint trusted: %2\nSHA-256 fingerprint now: %3\n\n"
+                                  "The server's certificate has changed. Trust the new one?")
+                       .arg(trouble.server, platform::dav::fingerprintText(trusted),
+                            platform::dav::fingerprintText(trouble.certificateFingerprint));
+    if (question.isEmpty() || trouble.certificateFingerprint.isEmpty()) return false;
+    return platform::dialogs::msgBox(question, platform::dialogs::Buttons::YesNo, title) ==
+           platform::dialogs::Answer::Yes;
 }
 
 }  // namespace
@@ -69,15 +95,27 @@ DlgSync::DlgSync() : Form(FormName, Kind::Dialog, 7200, 5400) {
     cmdSyncNow->setText(QStringLiteral("&Sync now"));
     moveTwips(cmdSyncNow, 2160, 1980, 1560, 375);
 
+    cmdCancel = make<QPushButton>("cmdCancel", this);
+    cmdCancel->setText(QStringLiteral("Cancel"));
+    moveTwips(cmdCancel, 3840, 1980, 1320, 375);
+    cmdCancel->hide();
+
     lblStatus = make<Label>("lblStatus", this);
     lblStatus->setWordWrap(true);
     lblStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     moveTwips(lblStatus, 240, 2520, 6720, 1080);
 
-    lblLastSync = make<Label>("lblLastSync", this);
+    // The last sync's summary whole, wrapped to the width: a long one
+    // scrolls.
+    auto* lastSyncArea = new QScrollArea(this);
+    lastSyncArea->setFrameShape(QFrame::NoFrame);
+    lastSyncArea->setWidgetResizable(true);
+    lastSyncArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    moveTwips(lastSyncArea, 240, 3660, 6720, 960);
+    lblLastSync = make<Label>("lblLastSync", lastSyncArea);
     lblLastSync->setWordWrap(true);
     lblLastSync->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    moveTwips(lblLastSync, 240, 3660, 6720, 960);
+    lastSyncArea->setWidget(lblLastSync);
 
     cmdRemove = make<QPushButton>("cmdRemove", this);
     cmdRemove->setText(QStringLiteral("&Remove account"));
@@ -97,6 +135,14 @@ DlgSync::DlgSync() : Form(FormName, Kind::Dialog, 7200, 5400) {
     moveTwips(cmdClose, 5640, 4800, 1320, 375);
 
     platform::on(cmdSyncNow, &QPushButton::clicked, this, [this] { syncNow(); });
+    platform::on(cmdCancel, &QPushButton::clicked, this, [this] { cancelFinding(); });
+    // Another server's books are not this one's.
+    platform::on(txtAddress, &QLineEdit::textEdited, this, [this] {
+        m_books.clear();
+        cboAddressBook->clear();
+        cboAddressBook->hide();
+        lblAddressBook->hide();
+    });
     platform::on(cmdRemove, &QPushButton::clicked, this, [this] { removeAccount(); });
     platform::on(cmdRemoveHere, &QPushButton::clicked, this, [this] {
         cmdRemoveHere->hide();
@@ -112,9 +158,15 @@ DlgSync::DlgSync() : Form(FormName, Kind::Dialog, 7200, 5400) {
     });
     connect(&cardSync::AutoSync::instance(), &cardSync::AutoSync::syncFinished, this,
             [this](const cardSync::Summary& summary) {
-                showStatus(cardSync::failureOf(summary));
-                showAccount();
+                const bool asked = m_syncAsked;
+                m_syncAsked = false;
+                // A failure noted with the account is said on its "Last
+                // attempt" line, not here again.
+                const std::optional<cardSync::Account> account = showAccount();
+                const QString failure = cardSync::failureOf(summary);
+                showStatus(account && account->lastFailure == failure ? QString() : failure);
                 showHeldRemovals();
+                if (asked && summary.trouble.failure == platform::dav::Failure::CertificateChanged) trustChanged(summary.trouble);
             });
 }
 
@@ -134,11 +186,23 @@ void DlgSync::showHeldRemovals() {
     cmdRemoveTheAccount->setVisible(held > 0 && cmdRemove->isEnabled());
 }
 
-void DlgSync::Unload() { m_finding.reset(); }
+void DlgSync::Unload() {
+    m_finding.reset();
+    m_note.clear();
+}
 
-void DlgSync::showStatus(const QString& text) { lblStatus->setText(text); }
+void DlgSync::showStatus(const QString& text) {
+    lblStatus->setText(m_note.isEmpty() || text.isEmpty() ? m_note + text : m_note + QLatin1Char('\n') + text);
+}
 
-void DlgSync::showAccount() {
+void DlgSync::cancelFinding() {
+    m_finding.reset();  // stops the search and waits for its thread
+    cmdCancel->hide();
+    cmdSyncNow->setEnabled(true);
+    showStatus({});
+}
+
+std::optional<cardSync::Account> DlgSync::showAccount() {
     std::optional<cardSync::Account> account;
     platform::passOver([&] {
         platform::Database db(shared::databasePath());
@@ -147,12 +211,14 @@ void DlgSync::showAccount() {
     cmdRemove->setEnabled(account.has_value());
     if (!account) {
         lblLastSync->setText(QStringLiteral("No account is set up."));
-        return;
+        return account;
     }
     if (txtAddress->text().isEmpty()) txtAddress->setText(account->address);
     if (txtUser->text().isEmpty()) txtUser->setText(account->user);
-    txtPassword->setPlaceholderText(QStringLiteral("(kept)"));
+    // Kept only where a keyring keeps it: without one it lasts the run.
+    txtPassword->setPlaceholderText(cardSync::keyringAvailable() ? QStringLiteral("(kept)") : QString());
     lblLastSync->setText(QStringLiteral("Address book: %1\n").arg(account->bookName) + lastSyncText(*account));
+    return account;
 }
 
 void DlgSync::syncNow() {
@@ -164,6 +230,10 @@ void DlgSync::syncNow() {
         showStatus(QStringLiteral("Type the server's address and your user name."));
         return;
     }
+    if (const QString refusal = cardSync::addressRefusal(account.address); !refusal.isEmpty()) {
+        showStatus(refusal);
+        return;
+    }
     std::optional<cardSync::Account> stored;
     platform::passOver([&] {
         platform::Database db(shared::databasePath());
@@ -172,6 +242,7 @@ void DlgSync::syncNow() {
     const bool same = stored && stored->address == account.address && stored->user == account.user;
     const QString chosen = cboAddressBook->isVisible() ? cboAddressBook->currentText() : QString();
     if (same && txtPassword->text().isEmpty() && (chosen.isEmpty() || chosen == stored->bookName)) {
+        m_syncAsked = true;
         cardSync::AutoSync::instance().syncNow();
         return;
     }
@@ -181,8 +252,9 @@ void DlgSync::syncNow() {
 
 void DlgSync::findBook(cardSync::Account account, const QString& typed, const QString& bookName) {
     showStatus(QStringLiteral("Looking for the address book at %1…")
-                   .arg(cardSync::serverAddress(account.address).authority()));
+                   .arg(cardSync::serverName(account.address)));
     cmdSyncNow->setEnabled(false);
+    cmdCancel->show();
     struct Found {
         cardSync::Setup setup;
         QString password;
@@ -203,6 +275,7 @@ void DlgSync::findBook(cardSync::Account account, const QString& typed, const QS
         },
         this, [this, result] {
             cmdSyncNow->setEnabled(true);
+            cmdCancel->hide();
             if (result->noPassword) {
                 showStatus(QStringLiteral("Type the password."));
                 return;
@@ -215,18 +288,11 @@ void DlgSync::found(const cardSync::Setup& setup, const QString& password) {
     using Outcome = cardSync::Setup::Outcome;
     if (setup.outcome == Outcome::Failed) {
         const platform::dav::Trouble& trouble = setup.trouble;
-        if (trouble.failure == platform::dav::Failure::CertificateRefused && !trouble.certificateFingerprint.isEmpty()) {
-            const QString question =
-                QStringLiteral("%1\n\nThe certificate's SHA-256 fingerprint is\n%2\n\nTrust this certificate for this "
-                               "account? Do so only where you know it is your server's.")
-                    .arg(trouble.sentence(), QString::fromLatin1(trouble.certificateFingerprint));
-            if (platform::dialogs::msgBox(question, platform::dialogs::Buttons::YesNo, windowTitle()) ==
-                platform::dialogs::Answer::Yes) {
-                cardSync::Account trusting = setup.account;
-                trusting.pinnedCertificate = trouble.certificateFingerprint;
-                findBook(trusting, password, cboAddressBook->isVisible() ? cboAddressBook->currentText() : QString());
-                return;
-            }
+        if (trustAsked(trouble, setup.account.pinnedCertificate, windowTitle())) {
+            cardSync::Account trusting = setup.account;
+            trusting.pinnedCertificate = trouble.certificateFingerprint;
+            findBook(trusting, password, cboAddressBook->isVisible() ? cboAddressBook->currentText() : QString());
+            return;
         }
         showStatus(trouble.sentence());
         return;
@@ -255,9 +321,35 @@ void DlgSync::found(const cardSync::Setup& setup, const QString& password) {
     if (!stored) return;
     const bool kept = cardSync::keepPassword(setup.account, password);
     txtPassword->clear();
-    showStatus(kept ? QString() : cardSync::noKeyringSentence());
+    // Said until the dialog closes, whatever the sync then says.
+    m_note = kept ? QString() : cardSync::noKeyringSentence();
+    showStatus({});
     showAccount();
     cardSync::AutoSync::instance().accountChanged();
+    m_syncAsked = true;
+    cardSync::AutoSync::instance().syncNow();
+}
+
+void DlgSync::trustChanged(const platform::dav::Trouble& trouble) {
+    std::optional<cardSync::Account> account;
+    platform::passOver([&] {
+        platform::Database db(shared::databasePath());
+        account = cardSync::storedAccount(db);
+    });
+    if (!account || !trustAsked(trouble, account->pinnedCertificate, windowTitle())) return;
+    // The account stays as it is, its record of what was synced with it: only
+    // the certificate it trusts changes.
+    account->pinnedCertificate = trouble.certificateFingerprint;
+    try {
+        const platform::ChangeUnderWay change;
+        platform::Database db(shared::databasePath());
+        cardSync::storeAccount(db, *account);
+    } catch (const platform::DbError&) {
+        platform::showFailure();
+        return;
+    }
+    cardSync::AutoSync::instance().accountChanged();
+    m_syncAsked = true;
     cardSync::AutoSync::instance().syncNow();
 }
 
@@ -274,7 +366,7 @@ void DlgSync::removeAccount() {
         if (!account) return;
         if (platform::dialogs::msgBox(
                 QStringLiteral("Remove the account of %1 at %2? Nobody is changed, here or on the server.")
-                    .arg(account->user, cardSync::serverAddress(account->address).authority()),
+                    .arg(account->user, cardSync::serverName(account->address)),
                 platform::dialogs::Buttons::YesNo, windowTitle()) != platform::dialogs::Answer::Yes)
             return;
         cardSync::forgetAccount(db);

@@ -9,6 +9,7 @@
 #include "sync/accountSetup.h"
 
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -34,9 +35,15 @@ private:
     void findBook(cardSync::Account account, const QString& password, const QString& bookName);
     void found(const cardSync::Setup& setup, const QString& password);
     void removeAccount();
-    void showAccount();
+    // A sync the user asked for met a certificate other than the one
+    // trusted: asks whether to trust the new one, and syncs again if so.
+    void trustChanged(const platform::dav::Trouble& trouble);
+    // Shows the stored account, and gives it.
+    std::optional<cardSync::Account> showAccount();
+    // The status line, under what the dialog says until it closes.
     void showStatus(const QString& text);
     void showHeldRemovals();
+    void cancelFinding();
 
     QLineEdit* txtAddress;
     QLineEdit* txtUser;
@@ -44,6 +51,7 @@ private:
     QComboBox* cboAddressBook;
     platform::Label* lblAddressBook;
     QPushButton* cmdSyncNow;
+    QPushButton* cmdCancel;
     QPushButton* cmdRemove;
     QPushButton* cmdClose;
     // Where a sync was held for its removals: the user's two ways on.
@@ -53,6 +61,8 @@ private:
     platform::Label* lblStatus;
     std::unique_ptr<platform::Job> m_finding;
     std::vector<platform::dav::AddressBook> m_books;
+    QString m_note;  // said until the dialog closes: the password was not kept
+    bool m_syncAsked = false;  // the sync under way is the one "Sync now" started
 };
 
 inline DlgSync& dlgSync() { return platform::forms::instance<DlgSync>(); }

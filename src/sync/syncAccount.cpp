@@ -18,6 +18,18 @@ bool tableMade(platform::Database& db) {
                .toInt() > 0;
 }
 
+// A table made before failed attempts were noted lacks their columns.
+bool attemptsNoted(platform::Database& db) {
+    return db.scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = 'LastFailure'"), {kTable})
+               .toInt() > 0;
+}
+
+void noteAttempts(platform::Database& db) {
+    if (attemptsNoted(db)) return;
+    db.exec(QStringLiteral("ALTER TABLE SyncAccount ADD COLUMN LastFailedAt TEXT"));
+    db.exec(QStringLiteral("ALTER TABLE SyncAccount ADD COLUMN LastFailure TEXT"));
+}
+
 // Passwords given in this run where no keyring keeps them.
 std::mutex g_keptMutex;
 QHash<QString, QString>& kept() {
@@ -30,9 +42,10 @@ QString keyOf(const Account& account) { return account.address + QChar(0) + acco
 
 std::optional<Account> storedAccount(platform::Database& db) {
     if (!tableMade(db)) return std::nullopt;
-    const QList<QVariantList> rows = db.rows(QStringLiteral(
-        "SELECT Address, UserName, BookUrl, BookName, PinnedCertificate, LastSyncAt, LastSummary FROM SyncAccount "
-        "WHERE Id = 1"));
+    const QList<QVariantList> rows = db.rows(
+        QStringLiteral("SELECT Address, UserName, BookUrl, BookName, PinnedCertificate, LastSyncAt, LastSummary, %1 "
+                       "FROM SyncAccount WHERE Id = 1")
+            .arg(attemptsNoted(db) ? QStringLiteral("LastFailedAt, LastFailure") : QStringLiteral("NULL, NULL")));
     if (rows.isEmpty()) return std::nullopt;
     const QVariantList& r = rows.first();
     Account a;
@@ -43,6 +56,8 @@ std::optional<Account> storedAccount(platform::Database& db) {
     a.pinnedCertificate = r.value(4).toString().toLatin1();
     a.lastSyncAt = r.value(5).toString();
     a.lastSummary = r.value(6).toString();
+    a.lastFailedAt = r.value(7).toString();
+    a.lastFailure = r.value(8).toString();
     return a;
 }
 
@@ -50,11 +65,15 @@ void storeAccount(platform::Database& db, const Account& account) {
     platform::Transaction t(db);
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS SyncAccount (Id INTEGER PRIMARY KEY CHECK (Id = 1), "
                            "Address TEXT NOT NULL, UserName TEXT NOT NULL, BookUrl TEXT, BookName TEXT, "
-                           "PinnedCertificate TEXT, LastSyncAt TEXT, LastSummary TEXT)"));
+                           "PinnedCertificate TEXT, LastSyncAt TEXT, LastSummary TEXT, LastFailedAt TEXT, "
+                           "LastFailure TEXT)"));
+    noteAttempts(db);
     db.exec(QStringLiteral("INSERT OR REPLACE INTO SyncAccount (Id, Address, UserName, BookUrl, BookName, "
-                           "PinnedCertificate, LastSyncAt, LastSummary) VALUES (1, ?, ?, ?, ?, ?, ?, ?)"),
+                           "PinnedCertificate, LastSyncAt, LastSummary, LastFailedAt, LastFailure) "
+                           "VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {account.address, account.user, account.bookUrl, account.bookName,
-             QString::fromLatin1(account.pinnedCertificate), account.lastSyncAt, account.lastSummary});
+             QString::fromLatin1(account.pinnedCertificate), account.lastSyncAt, account.lastSummary,
+             account.lastFailedAt, account.lastFailure});
     t.commit();
 }
 
@@ -64,6 +83,8 @@ void replaceAccount(platform::Database& db, Account account) {
     if (before && before->bookUrl == account.bookUrl && before->user == account.user) {
         account.lastSyncAt = before->lastSyncAt;
         account.lastSummary = before->lastSummary;
+        account.lastFailedAt = before->lastFailedAt;
+        account.lastFailure = before->lastFailure;
     } else if (before) {
         forgetAccount(db);
     }
@@ -72,9 +93,23 @@ void replaceAccount(platform::Database& db, Account account) {
     if (before && (before->address != account.address || before->user != account.user)) dropPassword(*before);
 }
 
-void storeLastSync(platform::Database& db, const QString& at, const QString& summary) {
+void storeLastSync(platform::Database& db, const QString& at, const QString& summary, const QString& failure) {
     if (!tableMade(db)) return;
-    db.exec(QStringLiteral("UPDATE SyncAccount SET LastSyncAt = ?, LastSummary = ? WHERE Id = 1"), {at, summary});
+    platform::Transaction t(db);
+    noteAttempts(db);
+    if (failure.isEmpty())
+        db.exec(QStringLiteral("UPDATE SyncAccount SET LastSyncAt = ?, LastSummary = ?, LastFailedAt = NULL, "
+                               "LastFailure = NULL WHERE Id = 1"),
+                {at, summary});
+    else
+        db.exec(QStringLiteral("UPDATE SyncAccount SET LastFailedAt = ?, LastFailure = ? WHERE Id = 1"), {at, failure});
+    t.commit();
+}
+
+QString failureOf(const Summary& summary) {
+    if (summary.trouble) return summary.trouble.sentence();
+    if (summary.failure.isEmpty() && summary.heldRemovals > 0) return heldRemovalsSentence(summary.heldRemovals);
+    return summary.failure;
 }
 
 void forgetAccount(platform::Database& db) {

@@ -18,14 +18,18 @@ class Database;
 
 namespace cardSync {
 
+struct Summary;
+
 struct Account {
     QString address;              // as the user typed it
     QString user;
     QString bookUrl;              // the address book found there
     QString bookName;             // its display name
     QByteArray pinnedCertificate; // SHA-256 of a certificate the user trusts (hex); empty: system trust only
-    QString lastSyncAt;           // ISO date and time of the last sync, empty before the first
+    QString lastSyncAt;           // ISO date and time of the last sync that did its work, empty before the first
     QString lastSummary;          // what it did
+    QString lastFailedAt;         // ISO date and time of a failed attempt since, else empty
+    QString lastFailure;          // why it failed
     bool operator==(const Account&) const = default;
 };
 
@@ -42,8 +46,12 @@ void storeAccount(platform::Database& db, const Account& account);
 // password with them where the server or user differs.
 void replaceAccount(platform::Database& db, Account account);
 // Notes the time and summary of a sync with the stored account; nothing
-// where there is no account any more (removed meanwhile).
-void storeLastSync(platform::Database& db, const QString& at, const QString& summary);
+// where there is no account any more (removed meanwhile). A sync that
+// failed (failure: why) is noted beside the last one that did its work,
+// which stays; the next that works clears it.
+void storeLastSync(platform::Database& db, const QString& at, const QString& summary, const QString& failure = {});
+// Why a sync failed, in plain words; empty where it did not.
+QString failureOf(const Summary& summary);
 // Forgets the account and the record of what was synced with it. No person
 // changes, here or on the server.
 void forgetAccount(platform::Database& db);

@@ -567,10 +567,12 @@ void Run::planNew() {
         if (after.uid.isEmpty()) after.uid = card.card.href;
         const exchange::Merged merged = exchange::mergeFirst(mine, theirs);
         const MappedPerson value = mine == theirs ? theirs : merged.value;
-        if (!(mine == theirs) && !merged.conflictFields.isEmpty())
+        if (!(mine == theirs) && !merged.conflictFields.isEmpty()) {
+            ++m_summary.conflicts;  // this book's value kept in Notes
             name(shownName(theirs), QStringLiteral("linked to the server's card; where they differed (%1) the server's "
                                                    "value is kept and this book's is in Notes")
                                         .arg(merged.conflictFields.join(QStringLiteral(", "))));
+        }
         after.mapped = theirs.serialize();  // the merged value's, once the server takes it
         Change c = ofPerson(Change::Take, after, value, mine, card.card.href, false);
         if (!(value == theirs)) {
@@ -1093,7 +1095,7 @@ Summary syncBook(const QString& databasePath, const Connection& connection, cons
         }
         if (syncStopped() && !summary.trouble) {
             summary.trouble.failure = Failure::Stopped;
-            summary.trouble.server = connection.bookUrl.authority();
+            summary.trouble.server = connection.bookUrl.adjusted(QUrl::RemoveUserInfo).authority();
             summary.refusedSomething = true;
         }
     } catch (const platform::DbError& e) {

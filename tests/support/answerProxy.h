@@ -4,11 +4,11 @@
 // the answers of the kind the test names, as a faulty or unusual server
 // would. Stopped when the object goes, and dies with the test's process.
 
-#include <QProcess>
+#include "serverProcess.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <memory>
 
 class AnswerProxy {
 public:
@@ -20,7 +20,7 @@ public:
     // Starts it in front of the server listening on upstreamPort; false with
     // error() saying why.
     bool start(int upstreamPort);
-    QString error() const { return m_error; }
+    QString error() const { return m_server.error(); }
     // The address `url` of the server has through the proxy.
     QUrl through(const QUrl& url) const;
 
@@ -30,7 +30,5 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_process;
-    int m_port = 0;
-    QString m_error;
+    ServerProcess m_server;
 };

@@ -5,17 +5,12 @@
 // It dies with the test's process and is stopped when the object goes.
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
 
-// A port nothing listens on now (the kernel's pick for a socket of ours).
-int freePort();
-// Waits (up to 20 s) until the server the process started answers on the
-// local port; false where the process ended first or the wait ran out.
-bool answersOnPort(QProcess& process, int port);
+#include "serverProcess.h"
 
 // A self-signed certificate and its key, made by openssl in a folder.
 struct TestCertificate {
@@ -59,8 +54,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_process;
+    ServerProcess m_server;
     TestCertificate m_certificate;
-    int m_port = 0;
     QString m_error;
 };

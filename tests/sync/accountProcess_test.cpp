@@ -3,6 +3,7 @@
 // keyring (or none) in a D-Bus session of the test's own, Radicale beside.
 
 #include "keyringSession.h"
+#include "platform/dav/davClient.h"
 #include "programfolder.h"
 #include "radicaleServer.h"
 
@@ -10,6 +11,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -133,4 +136,51 @@ TEST_F(AccountProcessTest, SeveralAddressBooksAreListedUnlessOneIsNamed) {
     EXPECT_EQ(wrong.code, 1);
     EXPECT_TRUE(wrong.err.contains(server.url().authority())) << wrong.err.toStdString();
     EXPECT_EQ(run(session, add).code, 2) << "no password on standard input";
+}
+
+// A login written in the address is refused before anything is stored or
+// sent; without a keyring, --sync sends no empty password.
+TEST_F(AccountProcessTest, ALoginInTheAddressIsRefusedAndAnEmptyPasswordSendsNothing) {
+    server.makeAddressBook("ann", "contacts", "Contacts");
+    KeyringSession session(KeyringSession::Kind::NoKeyring);
+    install(session);
+    QTcpServer listening;
+    ASSERT_TRUE(listening.listen(QHostAddress::LocalHost, 0));
+    for (const QString& typed : {QString("http://ann:%1@127.0.0.1:%2/").arg(kPassword).arg(listening.serverPort()),
+                                 QString("http://ann@127.0.0.1:%1/").arg(listening.serverPort())}) {
+        const Ran refused = run(session, {"--add-account", typed, "--user", "ann"}, "wrong\n");
+        EXPECT_EQ(refused.code, 2) << typed.toStdString();
+        EXPECT_EQ(refused.err, "Give the user name with --user and the password on standard input, not in the address.\n");
+        EXPECT_EQ(refused.out, "");
+        EXPECT_FALSE(listening.waitForNewConnection(0)) << typed.toStdString();
+        EXPECT_EQ(holdingThePassword(session), QStringList());
+        EXPECT_TRUE(run(session, {"--sync"}).err.startsWith("No account is set up"));
+    }
+
+    const Ran added = run(session, {"--add-account", server.url().toString(), "--user", "ann"}, kPassword + "\n");
+    ASSERT_EQ(added.code, 0) << added.err.toStdString();
+    for (const QByteArray& input : {QByteArray("\n"), QByteArray()}) {
+        const Ran synced = run(session, {"--sync"}, input);
+        EXPECT_EQ(synced.code, 1) << synced.err.toStdString();
+        EXPECT_TRUE(synced.err.endsWith("No keyring holds the password and none was given. Nothing was synced.\n"))
+            << synced.err.toStdString();
+        EXPECT_FALSE(synced.err.contains("refused")) << synced.err.toStdString();
+    }
+}
+
+TEST_F(AccountProcessTest, ACertificateThatDoesNotVerifyIsRefusedSayingWhereToTrustIt) {
+    QTemporaryDir certificates;
+    const TestCertificate certificate = makeTestCertificate(certificates.path(), "server");
+    ASSERT_FALSE(certificate.fingerprint.isEmpty());
+    server.stop();
+    server.useTls(certificate);
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    server.makeAddressBook("ann", "contacts", "Contacts");
+    KeyringSession session;
+    install(session);
+    const Ran refused = run(session, {"--add-account", server.url().toString(), "--user", "ann"}, kPassword + "\n");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(platform::dav::fingerprintText(certificate.fingerprint))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.endsWith("No account was set up. To trust it, use Database > Sync with a server\u2026\n"))
+        << refused.err.toStdString();
 }

@@ -23,7 +23,9 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
@@ -117,6 +119,22 @@ TEST_F(SyncDialogTest, SetsUpTheAccountWithTheBookPickedAmongSeveralThenSyncsAnd
     EXPECT_FALSE(folder.databaseBytes().contains("secret"));
 }
 
+TEST_F(SyncDialogTest, ALoginInTheAddressIsRefusedWithNothingStoredOrSent) {
+    ASSERT_TRUE(startProgram());
+    QTcpServer listening;
+    ASSERT_TRUE(listening.listen(QHostAddress::LocalHost, 0));
+    whileOpen([&](DlgSync& d) {
+        fillIn(d, QString("http://ann:secret@127.0.0.1:%1/").arg(listening.serverPort()), "ann", "secret");
+        click(d.ctl<QPushButton>("cmdSyncNow"));
+        waitFor([] { return false; }, 300);
+        EXPECT_EQ(status(d), "Give the user name with --user and the password on standard input, not in the address.");
+        EXPECT_TRUE(d.ctl<QPushButton>("cmdSyncNow")->isEnabled());
+    });
+    EXPECT_FALSE(listening.waitForNewConnection(0));
+    EXPECT_FALSE(stored().has_value());
+    EXPECT_FALSE(folder.databaseBytes().contains("secret"));
+}
+
 TEST_F(SyncDialogTest, TheWindowKeepsTickingWhileTheServerIsSilentAndACloseStopsTheSearchAtOnce) {
     SilentServer silent;
     ASSERT_TRUE(startProgram());
@@ -152,6 +170,7 @@ TEST_F(SyncDialogTest, ACertificateThatDoesNotVerifyIsTrustedForTheAccountOnlyWh
     server.makeAddressBook("ann", "contacts", "Contacts");
     server.useTls(first);
     ASSERT_TRUE(server.start()) << server.error().toStdString();
+    folder.addPerson("Mary", "Smith");
     ASSERT_TRUE(startProgram());
     whileOpen([&](DlgSync& d) {
         fillIn(d, server.url().toString(), "ann", "secret");
@@ -160,7 +179,8 @@ TEST_F(SyncDialogTest, ACertificateThatDoesNotVerifyIsTrustedForTheAccountOnlyWh
         ASSERT_TRUE(waitFor([&] { return d.ctl<QPushButton>("cmdSyncNow")->isEnabled(); }));
         ASSERT_EQ(dlg::texts().size(), 1);
         EXPECT_TRUE(dlg::texts().first().contains(server.url().authority())) << dlg::texts().first().toStdString();
-        EXPECT_TRUE(dlg::texts().first().contains(QString::fromLatin1(first.fingerprint)));
+        EXPECT_EQ(dlg::texts().first().count(platform::dav::fingerprintText(first.fingerprint)), 1)
+            << dlg::texts().first().toStdString();
         EXPECT_FALSE(stored().has_value());
 
         dlg::clear();
@@ -171,18 +191,43 @@ TEST_F(SyncDialogTest, ACertificateThatDoesNotVerifyIsTrustedForTheAccountOnlyWh
     ASSERT_TRUE(stored().has_value());
     EXPECT_EQ(stored()->pinnedCertificate, first.fingerprint);
 
-    // Another certificate is refused again, with nothing asked.
+    const auto recorded = folder.open()->rows("SELECT * FROM SyncedCards");
+    ASSERT_EQ(recorded.size(), 1);
+
+    // Another certificate: the sync is refused, and the user is asked
+    // whether to trust it, both fingerprints shown once each.
     server.stop();
     server.useTls(second);
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    dlg::clear();
-    whileOpen([&](DlgSync& d) {
-        click(d.ctl<QPushButton>("cmdSyncNow"));
-        ASSERT_TRUE(waitFor([&] { return !status(d).isEmpty() && status(d) != "Syncing…"; }));
-        EXPECT_TRUE(status(d).contains(server.url().authority())) << status(d).toStdString();
-    });
-    EXPECT_TRUE(dlg::texts().isEmpty());
-    EXPECT_EQ(stored()->pinnedCertificate, first.fingerprint);
+    const QString trusted = platform::dav::fingerprintText(first.fingerprint);
+    const QString now = platform::dav::fingerprintText(second.fingerprint);
+    for (auto answer : {platform::dialogs::Answer::No, platform::dialogs::Answer::Yes}) {
+        dlg::clear();
+        dlg::answer(answer);
+        whileOpen([&](DlgSync& d) {
+            click(d.ctl<QPushButton>("cmdSyncNow"));
+            ASSERT_TRUE(waitFor([&] { return !dlg::texts().isEmpty(); })) << status(d).toStdString();
+            const QString asked = dlg::texts().first();
+            EXPECT_TRUE(asked.endsWith("The server's certificate has changed. Trust the new one?")) << asked.toStdString();
+            EXPECT_TRUE(asked.contains(server.url().authority())) << asked.toStdString();
+            EXPECT_EQ(asked.count(trusted), 1) << asked.toStdString();
+            EXPECT_EQ(asked.count(now), 1) << asked.toStdString();
+            if (answer == platform::dialogs::Answer::Yes)
+                ASSERT_TRUE(waitFor([&] { return status(d).isEmpty() && !cardSync::AutoSync::instance().running(); }))
+                    << status(d).toStdString();
+            else  // said once: on the line of the last attempt
+                EXPECT_TRUE(lastSync(d).contains(QRegularExpression("\nLast attempt .* failed: .*" +
+                                                                    QRegularExpression::escape(server.url().authority()))))
+                    << lastSync(d).toStdString() << " / " << status(d).toStdString();
+        });
+        EXPECT_EQ(dlg::texts().size(), 1);
+        EXPECT_EQ(stored()->pinnedCertificate,
+                  answer == platform::dialogs::Answer::Yes ? second.fingerprint : first.fingerprint);
+    }
+    // The account and its record stayed: nobody doubled, nothing lost.
+    EXPECT_EQ(folder.open()->rows("SELECT * FROM SyncedCards"), recorded);
+    EXPECT_EQ(cardsIn(server.bookFolder("ann", "contacts")), 1);
+    EXPECT_EQ(stored()->bookName, "Contacts");
 }
 
 TEST_F(SyncDialogTest, RemoveAccountForgetsItAndItsPasswordAndChangesNobody) {
@@ -412,4 +457,87 @@ TEST_F(SyncDialogTest, AnEmptiedBookIsHeldUntilTheUserRemovesThemHereToo) {
     });
     EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM People").toInt(), 0);
     EXPECT_TRUE(stored().has_value());
+}
+
+// The last sync that did its work stays, whole and wrapped, beside a failed
+// attempt said once, on a line of its own.
+TEST_F(SyncDialogTest, TheLastGoodSyncStaysWholeBesideAFailedAttemptSaidOnce) {
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    const cardSync::Account account =
+        storeAccount(server.url().toString(), server.makeAddressBook("ann", "contacts", "Contacts").toString());
+    ASSERT_TRUE(cardSync::keepPassword(account, "secret"));
+    QStringList lines{"Here: 1 added, 0 changed, 0 removed.", QString("  Someone Long: %1").arg(QString("a long reason ").repeated(30))};
+    for (int i = 0; i < 30; ++i) lines << QString("  Person %1 changed on both sides (Phone); the other value is in Notes").arg(i);
+    const QString summary = lines.join('\n');
+    cardSync::storeLastSync(*folder.open(), "2026-12-16T08:00:00", summary);
+    ASSERT_TRUE(startProgram());
+    server.stop();
+    whileOpen([&](DlgSync& d) {
+        click(d.ctl<QPushButton>("cmdSyncNow"));
+        ASSERT_TRUE(waitFor([&] { return lastSync(d).contains("Last attempt"); })) << status(d).toStdString();
+        const QString shown = lastSync(d);
+        EXPECT_TRUE(shown.startsWith("Address book: Contacts\nLast sync: ")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("\n" + summary + "\nLast attempt ")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QString(" failed: The server %1 cannot be reached.").arg(server.url().authority())))
+            << shown.toStdString();
+        EXPECT_FALSE(status(d).contains("cannot be reached")) << status(d).toStdString();
+        // Whole: the label as tall as its wrapped text, no wider than the
+        // room it is shown in.
+        auto* label = d.ctl<QLabel>("lblLastSync");
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_LE(label->width(), label->parentWidget()->width());
+        EXPECT_LE(label->parentWidget()->width(), d.width());
+    });
+    EXPECT_EQ(stored()->lastSummary, summary);
+}
+
+TEST_F(SyncDialogTest, WithoutAKeyringTheDialogSaysThePasswordWasNotKeptUntilItCloses) {
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    server.makeAddressBook("ann", "contacts", "Contacts");
+    folder.addPerson("Mary", "Smith");
+    QTemporaryDir runtime;
+    EnvironmentScope noKeyring({{"DBUS_SESSION_BUS_ADDRESS", nullptr},
+                                {"XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData()}});
+    ASSERT_TRUE(startProgram());
+    whileOpen([&](DlgSync& d) {
+        fillIn(d, server.url().toString(), "ann", "secret");
+        click(d.ctl<QPushButton>("cmdSyncNow"));
+        ASSERT_TRUE(waitFor([&] { return lastSync(d).contains("Last sync"); })) << status(d).toStdString();
+        waitFor([] { return !cardSync::AutoSync::instance().running(); });
+        EXPECT_EQ(status(d), cardSync::noKeyringSentence());
+        EXPECT_EQ(d.ctl<QLineEdit>("txtPassword")->placeholderText(), QString());
+        EXPECT_TRUE(d.ctl<QLineEdit>("txtPassword")->text().isEmpty());
+    });
+    cardSync::dropPassword(*stored());
+}
+
+TEST_F(SyncDialogTest, AnotherAddressClearsTheBooksFoundAndCancelStopsASlowSearch) {
+    server.makeAddressBook("ann", "family", "Family");
+    server.makeAddressBook("ann", "work", "Work");
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    SilentServer silent;
+    ASSERT_TRUE(startProgram());
+    whileOpen([&](DlgSync& d) {
+        fillIn(d, server.url().toString(), "ann", "secret");
+        click(d.ctl<QPushButton>("cmdSyncNow"));
+        auto* books = d.ctl<QComboBox>("cboAddressBook");
+        ASSERT_TRUE(waitFor([&] { return books->isVisible(); })) << status(d).toStdString();
+        fillIn(d, silent.url(), "ann", "secret");
+        EXPECT_FALSE(books->isVisible());
+        EXPECT_EQ(books->count(), 0);
+
+        auto* cancel = d.ctl<QPushButton>("cmdCancel");
+        EXPECT_FALSE(cancel->isVisible());
+        click(d.ctl<QPushButton>("cmdSyncNow"));
+        ASSERT_TRUE(waitFor([&] { return cancel->isVisible(); }));
+        waitFor([] { return false; }, 200);
+        QElapsedTimer cancelling;
+        cancelling.start();
+        click(cancel);
+        EXPECT_LT(cancelling.elapsed(), 1000);
+        EXPECT_FALSE(cancel->isVisible());
+        EXPECT_TRUE(d.ctl<QPushButton>("cmdSyncNow")->isEnabled());
+        EXPECT_EQ(status(d), QString());
+    });
+    EXPECT_FALSE(stored().has_value());
 }

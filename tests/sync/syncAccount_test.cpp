@@ -58,6 +58,36 @@ TEST(SyncAccount, ABookWithoutOneIsLeftAsItIsAndOneStoredComesBackWhole) {
     EXPECT_FALSE(cardSync::storedAccount(*db).has_value());
 }
 
+// A failed attempt is noted beside the last sync that worked, in a table
+// made before attempts were noted too, and the next good sync clears it.
+TEST(SyncAccount, AFailedAttemptLeavesTheLastSyncAsItWas) {
+    TempProgramFolder folder;
+    auto db = folder.open();
+    db->exec("CREATE TABLE SyncAccount (Id INTEGER PRIMARY KEY CHECK (Id = 1), Address TEXT NOT NULL, "
+             "UserName TEXT NOT NULL, BookUrl TEXT, BookName TEXT, PinnedCertificate TEXT, LastSyncAt TEXT, "
+             "LastSummary TEXT)");
+    db->exec("INSERT INTO SyncAccount (Id, Address, UserName, LastSyncAt, LastSummary) "
+             "VALUES (1, 'dav.example.org', 'ann', '2026-12-16T08:00:00', 'Added here: 3')");
+    ASSERT_TRUE(cardSync::storedAccount(*db).has_value());
+    EXPECT_EQ(cardSync::storedAccount(*db)->lastFailedAt, QString());
+
+    cardSync::storeLastSync(*db, "2026-12-16T09:00:00", "The server dav.example.org cannot be reached.",
+                            "The server dav.example.org cannot be reached.");
+    cardSync::Account a = *cardSync::storedAccount(*db);
+    EXPECT_EQ(a.lastSyncAt, "2026-12-16T08:00:00");
+    EXPECT_EQ(a.lastSummary, "Added here: 3");
+    EXPECT_EQ(a.lastFailedAt, "2026-12-16T09:00:00");
+    EXPECT_EQ(a.lastFailure, "The server dav.example.org cannot be reached.");
+
+    cardSync::storeLastSync(*db, "2026-12-16T10:00:00", "Added here: 1");
+    a = *cardSync::storedAccount(*db);
+    EXPECT_EQ(a.lastSyncAt, "2026-12-16T10:00:00");
+    EXPECT_EQ(a.lastSummary, "Added here: 1");
+    EXPECT_EQ(a.lastFailedAt, QString());
+    EXPECT_EQ(a.lastFailure, QString());
+    EXPECT_FALSE(platform::unusableDatabase(folder.database(), QString::fromUtf8(shell::kDeliveredSchema)));
+}
+
 TEST(SyncAccount, AFileThatCannotBeWrittenRefusesTheAccountInTheUsualWords) {
     TempProgramFolder folder;
     UnwritableDatabase unwritable(folder.database(), Unwritable::Header);

@@ -5,6 +5,7 @@
 #include "sync/syncAccount.h"
 
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QTextStream>
 
@@ -100,5 +101,30 @@ TEST_F(SyncCommandTest, AFailureSaysWhyAndChangesNobody) {
         auto db = folder.open();
         EXPECT_EQ(db->scalar("SELECT count(*) FROM sqlite_master WHERE name = 'SyncedCards'").toInt(), 0) << c.what;
         cardSync::dropPassword(accountAt(c.bookUrl));
+    }
+}
+
+// A certificate that does not verify, or another than the one trusted: the
+// refusal says where it can be trusted.
+TEST_F(SyncCommandTest, ACertificateRefusedSaysWhereToTrustIt) {
+    ASSERT_TRUE(KeyringSession::useInThisProcess().started());
+    QTemporaryDir certificates;
+    const TestCertificate first = makeTestCertificate(certificates.path(), "first");
+    const TestCertificate second = makeTestCertificate(certificates.path(), "second");
+    ASSERT_FALSE(second.fingerprint.isEmpty());
+    server.stop();
+    server.useTls(second);
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    QUrl tls = book;
+    tls.setScheme("https");
+    for (const QByteArray& pinned : {QByteArray(), first.fingerprint}) {
+        cardSync::Account account = accountAt(tls);
+        account.pinnedCertificate = pinned;
+        cardSync::storeAccount(*folder.open(), account);
+        cardSync::keepPassword(account, "secret");
+        EXPECT_EQ(run(), shell::kRefused);
+        EXPECT_TRUE(errors.contains(platform::dav::fingerprintText(second.fingerprint))) << errors.toStdString();
+        EXPECT_TRUE(errors.endsWith("To trust it, use Database > Sync with a server\u2026\n")) << errors.toStdString();
+        cardSync::dropPassword(account);
     }
 }

@@ -61,6 +61,19 @@ TEST_F(SyncTest, FirstSyncLinksThePeopleBothSidesHoldAndDoublesNobody) {
     EXPECT_EQ(namesThere(), namesHere());
 }
 
+// The first sync links a person to a card with another value: the server's
+// stays, this book's goes into Notes, and that is a conflict.
+TEST_F(SyncTest, AValueMovedIntoNotesByTheFirstSyncCountsAsAConflict) {
+    folder.addPerson("Ann", "Lee", {{"Phone", "555 0101"}});
+    putOnServer("ann.vcf", card("ann-1", "Ann", "Lee", {"TEL;TYPE=HOME:555 0202"}));
+    const Summary s = sync();
+    EXPECT_EQ(counts(s), "here +0 ~0 -0, there +0 ~1 -0, conflicts 1") << s.text().toStdString();
+    EXPECT_TRUE(s.text().contains("Conflicts: 1.")) << s.text().toStdString();
+    const auto here = people();
+    EXPECT_EQ(here["Ann Lee"]["Phone"].toString(), "555 0202");
+    EXPECT_TRUE(here["Ann Lee"]["Notes"].toString().contains("555 0101")) << here["Ann Lee"]["Notes"].toString().toStdString();
+}
+
 // The phone (vdirsyncer and khard) on one side, and on this side a change
 // made by another program: the sqlite3 shell.
 TEST_F(SyncTest, ChangesAndRemovalsGoBothWays) {

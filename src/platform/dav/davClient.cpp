@@ -135,10 +135,7 @@ QString Trouble::sentence() const {
             return QStringLiteral("The server %1 sent an answer too large to take.").arg(where);
         case Failure::CertificateRefused:
         case Failure::CertificateChanged: {
-            QStringList pairs;
-            for (qsizetype i = 0; i + 1 < certificateFingerprint.size(); i += 2)
-                pairs << QString::fromLatin1(certificateFingerprint.mid(i, 2)).toUpper();
-            QString shown = pairs.join(':');
+            const QString shown = fingerprintText(certificateFingerprint);
             if (failure == Failure::CertificateRefused)
                 return QStringLiteral("The certificate of the server %1 cannot be verified. Its SHA-256 fingerprint is %2.")
                     .arg(where, shown);
@@ -231,6 +228,9 @@ struct Client::Private {
         Http http;
         QSet<QUrl> visited;
         for (int hop = 0;; ++hop) {
+            // Qt would log in with a user and password written in an address:
+            // the login's are the only ones sent.
+            url.setUserInfo(QString());
             http = Http{};
             http.url = url;
             if (url.scheme() == QLatin1String("http") && !isLocalHost(url.host())) {
@@ -267,9 +267,6 @@ struct Client::Private {
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray("Kinfolio"));
-        if (!login.user.isEmpty())
-            request.setRawHeader("Authorization",
-                                 "Basic " + (login.user + ':' + login.password).toUtf8().toBase64());
         if (!contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         for (const auto& [name, value] : headers) request.setRawHeader(name, value);
 
@@ -317,8 +314,10 @@ struct Client::Private {
             certificateFailure = pinned.isEmpty() ? Failure::CertificateRefused : Failure::CertificateChanged;
             if (ended == Ended::Answered) ended = Ended::Certificate;
         });
-        // A server asking for another scheme than Basic (Digest): the login
-        // once, then its refusal stands.
+        // The login goes only where the server asks for it, in the scheme it
+        // asks for (Basic or Digest), through Qt's own authentication; it
+        // answers later requests on the connection by itself. Given once a
+        // request: a second challenge is the server's refusal.
         QObject::connect(network.get(), &QNetworkAccessManager::authenticationRequired, &loop,
                          [&](QNetworkReply* asking, QAuthenticator* authenticator) {
                              if (asking != reply || authenticated || login.user.isEmpty()) return;
@@ -705,6 +704,13 @@ QString newCardHref(const AddressBook& book, const QString& uid) {
 
 QByteArray certificateFingerprint(const QByteArray& der) {
     return QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex();
+}
+
+QString fingerprintText(const QByteArray& fingerprint) {
+    const QByteArray hex = normalFingerprint(fingerprint);
+    QStringList pairs;
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) pairs << QString::fromLatin1(hex.mid(i, 2)).toUpper();
+    return pairs.join(':');
 }
 
 }  // namespace platform::dav

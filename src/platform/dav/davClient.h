@@ -152,5 +152,7 @@ QString newCardHref(const AddressBook& book, const QString& uid);
 
 // The SHA-256 of a DER certificate as hex, as pinnedCertificate holds it.
 QByteArray certificateFingerprint(const QByteArray& der);
+// A fingerprint as the user reads it: hex pairs, upper case, with colons.
+QString fingerprintText(const QByteArray& fingerprint);
 
 }  // namespace platform::dav

@@ -6,6 +6,7 @@
 
 #include "phoneClient.h"
 #include "radicaleServer.h"
+#include "sabreServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,10 +91,11 @@ TEST_F(DavClientTest, FindsTheBooksFromTheServerThePrincipalOrTheBookItself) {
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, c.names) << c.address.toString().toStdString();
     }
-    // The book's own address answers at once.
+    // The book's own address answers at once: its one request, sent again
+    // with the login the server asks for.
     Client direct(login(work));
     ASSERT_TRUE(direct.discover().ok());
-    EXPECT_EQ(direct.requestsMade(), 1);
+    EXPECT_EQ(direct.requestsMade(), 2);
 }
 
 TEST_F(DavClientTest, AUserWithoutBooksIsToldSo) {
@@ -395,8 +397,44 @@ TEST(DavClientBadAnswers, AServerAskingForDigestGetsTheLoginOnceThenItsRefusalSt
         }
         ASSERT_EQ(server.heads.size(), 2u);
         EXPECT_EQ(client.requestsMade(), 2);
+        // No login of another scheme before the server asks.
+        EXPECT_FALSE(server.heads[0].contains("Authorization")) << server.heads[0].toStdString();
         EXPECT_FALSE(server.heads[1].contains("pw")) << server.heads[1].toStdString();
     }
+}
+
+// sabre/dav asks for HTTP Digest: a card's whole life with it, then a wrong
+// password said once.
+TEST(DavClientDigest, SabreDavsDigestLoginServesEveryRequestAndAWrongPasswordIsRefused) {
+    SabreServer server("ann", "secret");
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    Client client(Login{server.bookUrl().resolved(QUrl("/")), "ann", "secret", {}});
+    Answer<std::vector<AddressBook>> found = client.discover();
+    ASSERT_TRUE(found.ok()) << found.trouble.sentence().toStdString();
+    ASSERT_EQ(found.value.size(), 1u);
+    const AddressBook& b = found.value.front();
+    EXPECT_FALSE(b.offersSyncCollection);
+    const QString href = newCardHref(b, "ann-1");
+    bool failed = true;
+    Answer<QByteArray> put = client.put(href, card("ann-1", "Ann Lee"), {}, &failed);
+    ASSERT_TRUE(put.ok()) << put.trouble.sentence().toStdString();
+    EXPECT_FALSE(failed);
+    Answer<std::vector<Card>> listed = client.listEtags(b);
+    ASSERT_TRUE(listed.ok()) << listed.trouble.sentence().toStdString();
+    ASSERT_EQ(hrefsOf(listed.value), std::vector<QString>{href});
+    Answer<std::vector<Card>> fetched = client.fetch(b, {href});
+    ASSERT_TRUE(fetched.ok()) << fetched.trouble.sentence().toStdString();
+    ASSERT_EQ(fetched.value.size(), 1u);
+    EXPECT_TRUE(fetched.value[0].text.contains("FN:Ann Lee"));
+    Answer<bool> removed = client.remove(href, listed.value[0].etag, &failed);
+    ASSERT_TRUE(removed.ok()) << removed.trouble.sentence().toStdString();
+    EXPECT_TRUE(client.listEtags(b).value.empty());
+
+    Client wrong(Login{server.bookUrl(), "ann", "wrong secret", {}});
+    Answer<std::vector<AddressBook>> refused = wrong.discover();
+    EXPECT_EQ(refused.trouble.failure, Failure::LoginRefused);
+    EXPECT_EQ(wrong.requestsMade(), 2);
+    EXPECT_FALSE(refused.trouble.sentence().contains("secret"));
 }
 
 TEST(DavClientBadAnswers, AStopEndsAWaitingRequest) {
