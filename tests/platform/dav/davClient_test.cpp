@@ -508,7 +508,7 @@ TEST(DavClientTls, AnUnverifiedCertificateIsRefusedThenTrustedOncePinnedAndRefus
 }
 
 TEST(DavClientHrefs, EachServersEncodingGivesTheOneForm) {
-    CannedServer server([](const QByteArray&) {
+    CannedServer server([&server](const QByteArray&) {
         return http("207 Multi-Status",
                     "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\">"
                     "<response><href>/book</href><propstat><prop><getetag>\"c\"</getetag></prop>"
@@ -517,8 +517,9 @@ TEST(DavClientHrefs, EachServersEncodingGivesTheOneForm) {
                     "<status>HTTP/1.1 200 OK</status></propstat></response>"
                     "<response><href>/book/x%2a%c3%bc.vcf</href><propstat><prop><getetag>\"2\"</getetag></prop>"
                     "<status>HTTP/1.1 200 OK</status></propstat></response>"
-                    "<response><href>http://127.0.0.1:1/book/%79.vcf</href><status>HTTP/1.1 404 Not Found</status></response>"
-                    "<sync-token>t2</sync-token></multistatus>");
+                    "<response><href>" + server.url("/book/%79.vcf").toString().toUtf8() +
+                        "</href><status>HTTP/1.1 404 Not Found</status></response>"
+                        "<sync-token>t2</sync-token></multistatus>");
     });
     AddressBook book{server.url(), "Book", true};
     Client client(Login{book.url, "me", "pw", {}});
@@ -527,6 +528,40 @@ TEST(DavClientHrefs, EachServersEncodingGivesTheOneForm) {
     EXPECT_EQ(hrefsOf(changes.value.changed), (std::vector<QString>{"/book/a%40b%20c.vcf", "/book/x%2A%C3%BC.vcf"}));
     EXPECT_EQ(changes.value.removed, std::vector<QString>{"/book/y.vcf"});
     EXPECT_EQ(changes.value.token, "t2");
+}
+
+// A response that names no card, or a card outside the book (another
+// collection, a collection inside the book, another host): the whole answer
+// is refused, whichever request it answers.
+TEST(DavClientHrefs, AnAnswerNamingACardOutsideTheBookIsRefused) {
+    const std::pair<QByteArray, Failure> cases[] = {
+        {"<href>http://127.0.0.1:1/book/y.vcf</href>", Failure::CardOutsideBook},
+        {"<href>http://elsewhere.example/book/y.vcf</href>", Failure::CardOutsideBook},
+        {"<href>../other/x.vcf</href>", Failure::CardOutsideBook},
+        {"<href>/book/inner/x.vcf</href>", Failure::CardOutsideBook},
+        {"", Failure::CardWithoutHref},
+        {"<href> </href>", Failure::CardWithoutHref},
+    };
+    for (const auto& [href, failure] : cases) {
+        CannedServer server([&href](const QByteArray&) {
+            return http("207 Multi-Status",
+                        "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+                        "<response><href>/book/a.vcf</href><propstat><prop><getetag>\"1\"</getetag>"
+                        "<C:address-data>BEGIN:VCARD\nVERSION:3.0\nFN:A\nEND:VCARD\n</C:address-data></prop>"
+                        "<status>HTTP/1.1 200 OK</status></propstat></response>"
+                        "<response>" + href + "<propstat><prop><getetag>\"2\"</getetag>"
+                        "<C:address-data>BEGIN:VCARD\nVERSION:3.0\nFN:B\nEND:VCARD\n</C:address-data></prop>"
+                        "<status>HTTP/1.1 200 OK</status></propstat></response>"
+                        "<sync-token>t2</sync-token></multistatus>");
+        });
+        AddressBook book{server.url(), "Book", true};
+        Client client(Login{book.url, "me", "pw", {}});
+        EXPECT_EQ(client.changesSince(book, "t1").trouble.failure, failure) << href.constData();
+        EXPECT_EQ(client.listEtags(book).trouble.failure, failure) << href.constData();
+        const auto fetched = client.fetch(book, {"/book/a.vcf", "/book/b.vcf"});
+        EXPECT_EQ(fetched.trouble.failure, failure) << href.constData();
+        EXPECT_TRUE(fetched.value.empty());
+    }
 }
 
 TEST(DavClientHrefs, ChangesAnsweredInPartsAreAskedOnToTheEnd) {
