@@ -146,7 +146,7 @@ class Proxy(http.server.BaseHTTPRequestHandler):
             kept = [(k, v) for k, v in kept if k.lower() != "etag"]
         if method == "REPORT" and status == 207 and kind in ("no-href", "outside-href", "multiget-404", "not-vcard"):
             data = spoil_report(data, body, kind, args)
-        if is_sync and kind == "gone-after-listing" and args:
+        if is_sync and status == 207 and kind == "gone-after-listing" and args:
             with lock:
                 first = ("gone", args[0]) not in done_once
                 done_once.add(("gone", args[0]))

@@ -229,7 +229,8 @@ TEST_F(SyncTest, AnUnchangedCTagSparesTheListing) {
     folder.open()->exec("UPDATE SyncedCards SET ETag = 'stale' WHERE Uid = 'ann-1'");
     const Summary quiet = sync();
     EXPECT_FALSE(quiet.refusedSomething) << quiet.text().toStdString();
-    EXPECT_EQ(quiet.requests, 1) << "the book was listed though its CTag was unchanged";
+    // The server's login challenge, answered, and the CTag asked: no listing.
+    EXPECT_EQ(quiet.requests, 2) << "the book was listed though its CTag was unchanged";
 
     addToCard("Bob Ray", {"EMAIL:bob@example.org"});
     const Summary changed = sync();
