@@ -31,6 +31,8 @@
 #include "shell/app.h"
 #include "shell/frmIntro.h"
 #include "shell/mdiAlmanor.h"
+#include "platform/data/fileState.h"
+#include "virtualDisplay.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +41,10 @@
 #include <QProcess>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -341,17 +347,27 @@ double closeToEnd(const QStringList& arguments) {
 // With an editor open (the last argument: 1 the person editor, 2 the
 // anniversary editor), opened as the window shows; or (3, 4) the same
 // editor left right before the close, once the check of the file has ended,
-// so that its leaving marks the statistics right before the end.
+// so that its leaving marks the statistics right before the end. Or (5, 6,
+// 7) with compaction, the repair or a backup under way, begun once the check
+// of the file has ended, the close coming that long after the command began
+// (while its work runs beside the window), sent by the window system (on
+// Qt's xcb platform, as the window manager sends it).
 void BM_FreshCloseToEnd(benchmark::State& state) {
     const QString folder = programFolder(int(state.range(0)));
     const QString after = QString::number(state.range(1));
     const QString maximised = state.range(2) ? QStringLiteral("max") : QStringLiteral("normal");
     const bool slowModule = state.range(3) != 0;
     const QString modules = slowModule ? QStringLiteral(KINFOLIO_SLOW_SOUND_DIR) : QStringLiteral(KINFOLIO_PROGRAM_DIR);
-    static const char* const kEditors[] = {"none", "mnuPersonal", "mnuAnn", "left:mnuPersonal", "left:mnuAnn"};
-    static const char* const kEditorLabels[] = {"", ", person editor open", ", anniversary editor open",
+    static const char* const kEditors[] = {"none",        "mnuPersonal", "mnuAnn",     "left:mnuPersonal",
+                                           "left:mnuAnn", "job:compact", "job:repair", "job:backup"};
+    static const char* const kEditorLabels[] = {"",
+                                                ", person editor open",
+                                                ", anniversary editor open",
                                                 ", closed right after leaving the person editor",
-                                                ", closed right after leaving the anniversary editor"};
+                                                ", closed right after leaving the anniversary editor",
+                                                ", during compaction",
+                                                ", during the repair",
+                                                ", during a backup"};
     const QString editor = QString::fromLatin1(kEditors[state.range(4)]);
     state.SetLabel(QStringLiteral("%1 ms, %2%3%4")
                        .arg(after, maximised, slowModule ? ", module loading" : "",
@@ -381,6 +397,7 @@ BENCHMARK(BM_FreshCloseToEnd)
     ->ArgsProduct({{50000, 500000}, {200}, {0}, {1}, {0}})
     ->ArgsProduct({{50000, 500000}, {200, 2000}, {0}, {0}, {1, 2}})
     ->ArgsProduct({{50000, 500000}, {2000}, {0}, {0}, {3, 4}})
+    ->ArgsProduct({{500000}, {600}, {0}, {0}, {5, 6, 7}})
     ->UseManualTime()
     ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
@@ -388,6 +405,49 @@ BENCHMARK(BM_FreshCloseToEnd)
 }  // namespace
 
 bool isFreshCloseRun(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], kFreshClose) == 0; }
+
+namespace {
+// Runs the command (compact, repair, backup), once the check of the file has
+// ended, and closes the main window as the window system does that long
+// after it began, while its work runs; then the program ends as main() ends
+// it (quick) or the ordinary way.
+[[noreturn]] void closeDuringWork(std::unique_ptr<QApplication> app, const QString& folder, const QString& command,
+                                  int afterMs, bool quick) {
+    namespace dialogs = platform::dialogs::test;
+    dialogs::enable();
+    platform::finishBackgroundChecks();
+    const QString database = QDir(folder).filePath("almanor2002.mdb");
+    QTimer::singleShot(0, [command, database, folder] {
+        if (command == QLatin1String("backup")) {
+            const QString target = QDir(folder).filePath("bench-backup.mdb");
+            QFile::remove(target);
+            dialogs::answerFile(target);
+            mdiAlmanor().menuItem(QStringLiteral("mnuBackup"))->trigger();
+            return;
+        }
+        if (command == QLatin1String("repair")) {
+            platform::sayNothingMore(database, platform::NotWritten::Damaged);
+            platform::stopWriting(database, platform::NotWritten::Damaged);
+        }
+        dialogs::answer(platform::dialogs::Answer::Yes);
+        mdiAlmanor().menuItem(QStringLiteral("mnuCompact"))->trigger();
+    });
+    QTimer::singleShot(afterMs, [] {
+        std::printf("%lld\n", static_cast<long long>(nowNs()));
+        std::fflush(stdout);
+        QWindow* window = mdiAlmanor().windowHandle();
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            closeAsTheWindowManager(mdiAlmanor().winId());
+        else
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window);
+    });
+    const int code = kinfolio::run(*app);
+    if (quick) kinfolio::end(std::move(app), code);
+    kinfolio::stop();
+    app.reset();
+    std::exit(code);
+}
+}  // namespace
 
 // --fresh-close FOLDER MS normal|max quick|ordinary MODULES EDITOR: starts
 // with the sound module of MODULES, opens the editor of the menu item EDITOR
@@ -410,6 +470,8 @@ void runFreshClose(std::unique_ptr<QApplication> app, int argc, char** argv) {
     startProgramWithSoundOn(folder, QString::fromLocal8Bit(argv[6]));
     store(!maximised);
     const QString editor = QString::fromLatin1(argv[7]);
+    if (editor.startsWith(QLatin1String("job:")))
+        closeDuringWork(std::move(app), folder, editor.mid(4), std::atoi(argv[3]), std::strcmp(argv[5], "quick") == 0);
     const bool left = editor.startsWith(QLatin1String("left:"));
     if (editor != QLatin1String("none")) mdiAlmanor().menuItem(editor.section(QLatin1Char(':'), -1))->trigger();
     QEventLoop wait;

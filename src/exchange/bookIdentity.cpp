@@ -21,19 +21,26 @@ QUuid keptIdentity(platform::Database& db) {
 BookIdentity bookIdentity(platform::Database& db) {
     if (const QUuid kept = keptIdentity(db); !kept.isNull()) return {kept, true};
     const QUuid made = QUuid::createUuid();
+    // One change: the look at whether the file takes changes and the write
+    // share one wait for another program's lock.
+    const platform::ChangeUnderWay change;
     if (db.canWrite()) {
         try {
-            platform::Transaction change(db);
+            platform::Transaction write(db);
             if (db.rows("SELECT 1 FROM pragma_table_info('Options') WHERE name = 'BookId'").isEmpty())
                 db.exec("ALTER TABLE Options ADD COLUMN BookId TEXT");
             // Another copy of the program may have given it one meanwhile:
             // the first given stays.
             db.exec("UPDATE Options SET BookId = ? WHERE BookId IS NULL OR BookId = ''",
                     {made.toString(QUuid::WithoutBraces)});
-            change.commit();
+            write.commit();
             if (const QUuid kept = keptIdentity(db); !kept.isNull()) return {kept, true};
+        } catch (const platform::FileInUseError&) {
+            // Another program's lock outlasted the wait: a later export would
+            // not find this identity, so none is used.
+            throw;
         } catch (const platform::DbError&) {
-            // Refused (a lock outlasting the wait, damage): none kept.
+            // Refused otherwise (damage found by the write): none kept.
         }
     }
     return {made, false};

@@ -16,12 +16,16 @@ namespace exchange {
 
 struct BookIdentity {
     QUuid id;
-    // False where the file could not keep it (it cannot be written): the
-    // identity is then a random one for this export alone.
+    // False where the file could not keep it (it cannot be written at all,
+    // or was found damaged): the identity is then a random one for this
+    // export alone.
     bool kept = true;
 };
 
-// The book's identity, made and kept where it has none yet.
+// The book's identity, made and kept where it has none yet. Where another
+// program's lock outlasts the wait (lockWaitMs) for its write, throws
+// platform::FileInUseError: no identity is given, so nothing is exported
+// under one that the next export would not find.
 BookIdentity bookIdentity(platform::Database& db);
 
 // What an export says where the identity could not be kept.

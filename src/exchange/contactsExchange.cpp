@@ -1570,6 +1570,7 @@ bool onTheDisk(QIODevice& out, const std::function<bool()>& goOn, bool& cancelle
 // UID is made from the book's identity and the row's key; photos are JPEG.
 ExportResult exportContacts(platform::Database& db, const QString& target, const ExportProgress& progress) {
     ExportResult result;
+    bool inUse = false;
     const auto written = platform::writeBesideThrough(db.path(), target, [&](QIODevice& out) {
         try {
             // Made once the target is taken: a refused export changes nothing.
@@ -1577,11 +1578,16 @@ ExportResult exportContacts(platform::Database& db, const QString& target, const
             result.identityKept = book.kept;
             return writeCards(db, book.id, out, result.people, progress, result.cancelled) &&
                    onTheDisk(out, [&] { return !progress || progress(result.people, result.people); }, result.cancelled);
+        } catch (const platform::FileInUseError&) {
+            inUse = true;  // the identity could not be kept: the target stays as it was
+            return false;
         } catch (...) {
             return false;  // the database could not be read: the target stays as it was
         }
     });
-    result.failure = result.cancelled ? platform::BackupFailure::None : written.failure;
+    result.failure = result.cancelled ? platform::BackupFailure::None
+                     : inUse          ? platform::BackupFailure::InUse
+                                      : written.failure;
     if (platform::notWritten(db.path()) == platform::NotWritten::Damaged) result.damaged = db.path();
     return result;
 }

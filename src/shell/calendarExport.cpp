@@ -31,6 +31,9 @@ CalendarExport exportCalendar(const QString& database, const QString& target) {
     try {
         platform::Database db(database, platform::ReadBy::PageCache);
         dates = exchange::readCalendarDates(db, &done.identityKept);
+    } catch (const platform::FileInUseError&) {
+        done.result = {BackupFailure::InUse};
+        return done;
     } catch (const platform::DbError&) {
         done.result = {BackupFailure::Unreadable};
         return done;

@@ -43,6 +43,13 @@ void followCommits() {
 }
 
 void sayNotWritten(const QString& target, platform::BackupFailure why) {
+    if (why == platform::BackupFailure::InUse) {
+        platform::dialogs::msgBox(
+            whyDatabaseUnread(why, shared::databasePath()) +
+            QStringLiteral(" The calendar file %1 was not written: Kinfolio tries again at the next change.")
+                .arg(QDir::toNativeSeparators(target)));
+        return;
+    }
     platform::dialogs::msgBox(QStringLiteral("The calendar file %1 could not be written: %2. Kinfolio tries again "
                                              "at the next change.")
                                   .arg(QDir::toNativeSeparators(target), whyNotWritten(why, target)));

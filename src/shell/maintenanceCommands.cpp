@@ -46,6 +46,7 @@ QString databaseUnreadable(const QString& path, platform::LockWait wait) {
 }
 
 QString whyDatabaseUnread(platform::BackupFailure failure, const QString& database) {
+    if (failure == platform::BackupFailure::InUse) return platform::fileSentence(database, platform::FileTrouble::InUse);
     if (failure != platform::BackupFailure::Unreadable) return {};
     return databaseUnreadable(database, platform::LockWait::None);
 }

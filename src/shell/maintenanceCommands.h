@@ -39,8 +39,9 @@ QString databaseUnreadable(const QString& path, platform::LockWait wait = platfo
 
 // Why a command wrote nothing, where it could not read the database
 // (Unreadable) and the file shows why now, in databaseUnreadable's words:
-// another program's lock (the command waited for it already), the file gone.
-// Empty otherwise.
+// another program's lock (the command waited for it already), the file gone;
+// or where another program's lock outlasted the wait for a change the
+// command needed (InUse). Empty otherwise.
 QString whyDatabaseUnread(platform::BackupFailure failure, const QString& database);
 
 // Size of a file in whole KB (1000 bytes), rounded down.

@@ -1,14 +1,18 @@
 #include "shell/calendarExport.h"
+#include "shell/calendarFileSwitch.h"
+#include "shell/app.h"
 #include "exchange/bookIdentity.h"
 #include "shell/commandLine.h"
 #include "shell/mdiAlmanor.h"
 #include "platform/data/database.h"
 #include "platform/desktop/desktop.h"
+#include "platform/exchange/calendarFile.h"
 #include "platform/exchange/icalendar.h"
 #include "platform/widgets/dialogs.h"
 #include "programfolder.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 namespace test = platform::dialogs::test;
@@ -215,6 +220,69 @@ TEST_F(CalendarExportTest, AnExportFromAFileThatCannotBeWrittenSaysItsIdentityCo
     menu("mnuExportCalendar")->trigger();
     EXPECT_EQ(test::texts(), QStringList{exported.arg(menuFile)});
     EXPECT_TRUE(folder.open()->scalar("SELECT BookId FROM Options").isNull());
+}
+
+// A book never exported, beside another program's write lock that outlasts
+// the wait: every export that would give the book its identity waits, says
+// that the file is in use and writes nothing (the command line ends with 1),
+// and so does the calendar file kept current. None exports under an
+// identity of its own, which the next export would not find. Once the lock
+// is gone, the book's identity is made and kept.
+TEST_F(CalendarExportTest, UnderAnotherProgramsWriteLockNoExportTakesAnIdentityOfItsOwn) {
+    const int waited = platform::lockWaitMs();
+    platform::setLockWaitMs(300);
+    sqlite3* other = nullptr;
+    const auto restore = qScopeGuard([&] {
+        sqlite3_close(other);
+        platform::setLockWaitMs(waited);
+    });
+    ASSERT_TRUE(startProgram());  // what the first start writes is written
+    kinfolio::stop();
+    setOption("CalendarFile", true);
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(folder.database()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const QString inUse = QStringLiteral("The database file %1 is in use by another program.").arg(folder.database());
+
+    for (const char* name : {"cli.vcf", "cli.ics"}) {
+        SCOPED_TRACE(name);
+        const QString target = documents.filePath(name);
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        EXPECT_EQ(shell::runCommandLine(folder.path(),
+                                        {"Almanor", target.endsWith(".vcf") ? "--export" : "--export-calendar", target},
+                                        o, e, MdiAlmanor::lockFile()),
+                  1);
+        o.flush();
+        e.flush();
+        EXPECT_EQ(out + err, inUse + "\n");
+        EXPECT_FALSE(QFile::exists(target));
+    }
+
+    test::clear();
+    ASSERT_TRUE(startProgram());
+    for (QDeadlineTimer atMost(10000); !atMost.hasExpired() && !(shell::calendarFileKeeper() && shell::calendarFileKeeper()->idle());)
+        settle();
+    EXPECT_EQ(test::texts(), QStringList{inUse + QStringLiteral(" The calendar file %1 was not written: Kinfolio "
+                                                                 "tries again at the next change.")
+                                                     .arg(shell::calendarFilePath())});
+    EXPECT_FALSE(QFile::exists(shell::calendarFilePath()));
+    for (const auto& [item, name] : {std::pair{"mnuExportContacts", "menu.vcf"}, std::pair{"mnuExportCalendar", "menu.ics"}}) {
+        SCOPED_TRACE(item);
+        test::clear();
+        test::answerFile(documents.filePath(name));
+        menu(item)->trigger();
+        EXPECT_EQ(test::texts(), QStringList{inUse});
+        EXPECT_FALSE(QFile::exists(documents.filePath(name)));
+    }
+    EXPECT_EQ(folder.open()->scalar("SELECT BookId FROM Options").toString(), QString());
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    test::clear();
+    test::answerFile(documents.filePath("menu.ics"));
+    menu("mnuExportCalendar")->trigger();
+    const QString book = folder.open()->scalar("SELECT BookId FROM Options").toString();
+    EXPECT_FALSE(book.isEmpty());
+    EXPECT_TRUE(contents(documents.filePath("menu.ics")).contains(book.toUtf8()));
 }
 
 }  // namespace

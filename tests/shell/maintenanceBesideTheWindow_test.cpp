@@ -12,6 +12,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/widgets/dialogs.h"
 #include "programfolder.h"
+#include "virtualDisplay.h"
 #include "shell/app.h"
 #include "shell/mdiAlmanor.h"
 
@@ -22,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -219,6 +222,64 @@ TEST_F(MaintenanceBesideTest, ACloseWhileTheWorkRunsEndsTheProgramAndLeavesTheFi
                 break;
             }
             EXPECT_EQ(checked(database), "ok, 100 people");
+        }
+    }
+}
+
+// The program on a desktop (Qt's xcb platform, on a display of the test's
+// own), closed by the window manager while compaction, the repair or a
+// backup is held at each step of its work: the work is stopped and the
+// program ends, saying nothing past the command's question, and the files
+// are whole: the database sound with nothing to roll back, the repair's kept
+// copy (where it was named) whole, no temporary file left.
+TEST(MaintenanceClosedByTheWindowManager, TheCloseStopsTheWorkAtEachStepAndEndsTheProgram) {
+    const VirtualDisplay display;
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+    const struct {
+        const char* command;
+        const char* step;
+    } cases[] = {{"compact", "start"},  {"compact", "lockWait"}, {"repair", "start"},   {"repair", "flush"},
+                 {"repair", "writeBack"}, {"backup", "start"},  {"backup", "flush"}, {"backup", "rename"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " at " + c.step);
+        TempProgramFolder folder;
+        for (int i = 0; i < 100; ++i) folder.addPerson(QStringLiteral("P%1").arg(i), "Kim");
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath("copy.mdb");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("DISPLAY", display.name());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(KINFOLIO_CLOSING_CHILD), {folder.path(), folder.file("child.lock"), "0",
+                                                             "closedDuringWork", c.command, c.step, target});
+        const bool ended = child.waitForFinished(30000);
+        if (!ended) child.kill();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(child.exitCode(), 0);
+        const QStringList said = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines = said.filter(QRegularExpression("^(?!said: )"));
+        EXPECT_EQ(lines, (QStringList{"closed during the work"} +
+                          (QByteArray(c.step) == "lockWait" ? QStringList() : QStringList{"the work stopped"}) +
+                          QStringList{"the command ended", "process ended"}));
+        EXPECT_EQ(said.filter(QRegularExpression("^said: ")).size(), QByteArray(c.command) == "backup" ? 0 : 1)
+            << said.join('|').toStdString();
+
+        EXPECT_EQ(partials(folder.path()), QStringList());
+        EXPECT_EQ(partials(elsewhere.path()), QStringList());
+        // Sound, with no journal left to roll back (the end's own settings
+        // are written to it).
+        EXPECT_FALSE(QFile::exists(folder.database() + "-journal"));
+        EXPECT_EQ(checked(folder.database()), "ok, 100 people");
+        const QStringList kept = QDir(folder.path()).entryList({"*(damaged*"}, QDir::Files);
+        for (const QString& name : kept) EXPECT_EQ(checked(folder.file(name)), "ok, 100 people") << name.toStdString();
+        // Kept once whole: before the write-back, and not before its copy is flushed.
+        const bool repair = QByteArray(c.command) == "repair";
+        if (repair && QByteArray(c.step) == "writeBack") EXPECT_EQ(kept.size(), 1);
+        if (!repair || QByteArray(c.step) == "start") EXPECT_EQ(kept.size(), 0);
+        if (QFile::exists(target)) {
+            EXPECT_EQ(checked(target), "ok, 100 people");
         }
     }
 }

@@ -22,6 +22,8 @@
 #include <QScreen>
 #include <QFile>
 #include <QLockFile>
+#include <QProcess>
+#include <QThread>
 #include <QMdiArea>
 
 namespace forms = platform::forms;
@@ -65,6 +67,70 @@ TEST_F(MainWindowTest, SecondCopyIsRefusedAndLeavesTheStoredStateAlone) {
     EXPECT_EQ(option("WindowState").toInt(), 1);
     other.unlock();
     EXPECT_TRUE(startProgram());
+}
+
+// The lock files a kill can leave (none; empty or cut short, the kill
+// coming while the lock was taken; one naming a finished process) hold no
+// start back for more than a few seconds; one held by a live copy of the
+// program refuses the start however old it is, and once that copy is killed
+// its file is taken over.
+TEST_F(MainWindowTest, ALockFileThatNamesNoLiveCopyIsTakenOver) {
+    const auto age = [this](int seconds) {
+        QFile file(lockPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime));
+    };
+    const auto write = [&](const QByteArray& bytes, int secondsOld) {
+        QFile file(lockPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        age(secondsOld);
+    };
+    QProcess finished;
+    finished.start("true");
+    ASSERT_TRUE(finished.waitForFinished());
+    const QByteArray finishedPid = QByteArray::number(finished.processId());
+    const struct {
+        const char* name;
+        QByteArray bytes;  // null: no file
+        int secondsOld;
+    } cases[] = {{"no file", QByteArray(), 0},
+                 {"an empty file", "", 60},
+                 {"an empty file made just now", "", 0},
+                 {"a number cut short", "4", 60},
+                 {"a finished process's number only", finishedPid + "\n", 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(lockPath);
+        if (!c.bytes.isNull()) write(c.bytes, c.secondsOld);
+        EXPECT_TRUE(startProgram());
+        EXPECT_EQ(dlg::texts(), QStringList());
+        kinfolio::stop();
+        EXPECT_FALSE(QFile::exists(lockPath));
+        dlg::clear();
+    }
+
+    // A live copy of the program, holding its lock for a minute.
+    QFile::remove(lockPath);
+    QProcess running;
+    running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    running.start(QStringLiteral(KINFOLIO_CLOSING_CHILD), {folder.path(), lockPath, QStringLiteral("60000")});
+    qint64 owner = 0;
+    QString host, application;
+    for (int waited = 0; waited < 30000 && !QLockFile(lockPath).getLockInfo(&owner, &host, &application); waited += 50)
+        QThread::msleep(50);
+    ASSERT_EQ(owner, running.processId());
+    age(60);
+    EXPECT_FALSE(startProgram());
+    EXPECT_EQ(dlg::texts(), QStringList{kSecondCopy});
+    dlg::clear();
+    running.kill();
+    running.waitForFinished();
+    ASSERT_TRUE(QLockFile(lockPath).getLockInfo(&owner, &host, &application)) << "the kill left no file to take over";
+    EXPECT_TRUE(startProgram());
+    EXPECT_EQ(dlg::texts(), QStringList());
 }
 
 // A copy refused as a second one writes nothing to the file, even started in

@@ -27,6 +27,7 @@ enum class BackupFailure {
     FolderNotWritable,
     DiskFull,
     Unreadable,       // the database could not be read
+    InUse,            // another program's lock on the database outlasted the wait for a change it needed
     Other,
     Exists,           // a file took the target's name, and it is not replaced (Replace::Never)
     Stopped,          // the work was stopped (the program ends): nothing is said

@@ -40,6 +40,7 @@ struct Hooks {
     std::function<void(const char*, std::stop_token)> beforeEach;
     std::function<void(bool)> waiting;
     std::function<void()> lookForClose;
+    std::function<void(bool)> keepInput;
 };
 
 // Never destroyed: a job's thread may still pass it while the process ends.
@@ -258,26 +259,31 @@ void awaitBesideTheWindow(const QFuture<void>& done, OnClose onClose) {
         return;
     }
     if (hooks().waiting) hooks().waiting(true);
+    const std::function<void(bool)> keepInput = hooks().keepInput;
+    if (keepInput) keepInput(true);
     {
         QEventLoop loop;
         QFutureWatcher<void> watcher;
         QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
         watcher.setFuture(done);
         // The window system keeps a close with the user's input, which the
-        // loop leaves queued: it is looked for here.
+        // loop leaves queued or the keeper keeps aside: it is looked for here.
         QTimer look;
         if (onClose == OnClose::EndsTheProgram && hooks().lookForClose) {
             QObject::connect(&look, &QTimer::timeout, [] { hooks().lookForClose(); });
             look.start(10);
         }
-        if (!done.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!done.isFinished()) loop.exec(keepInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     }
+    if (keepInput) keepInput(false);
     if (hooks().waiting) hooks().waiting(false);
 }
 
 void onWaitForJob(std::function<void(bool waiting)> observer) { hooks().waiting = std::move(observer); }
 
 void whileAWaitMayEnd(std::function<void()> lookForClose) { hooks().lookForClose = std::move(lookForClose); }
+
+void keepInputDuringWaits(std::function<void(bool)> keeper) { hooks().keepInput = std::move(keeper); }
 
 void beforeEachJob(std::function<void(const char*, std::stop_token)> step) { hooks().beforeEach = std::move(step); }
 

@@ -136,6 +136,15 @@ void awaitBesideTheWindow(const QFuture<void>& done, OnClose onClose = OnClose::
 // Told, on the window's thread, that it begins to wait for work beside it
 // (true) and that it goes on (false): whoever shows the wait listens.
 void onWaitForJob(std::function<void(bool waiting)> observer);
+// Whoever passes the window system's events on to the windows and can keep
+// the user's input aside (keptInput.h) is told as each wait beside the
+// window begins (true) and ends (false): the wait then runs every event,
+// the input given meanwhile kept aside, and that input goes back ahead of
+// any newer once the wait ends. Without it, the wait leaves the input with
+// the window system (ExcludeUserInputEvents); but a window system may keep
+// more than the user's input there (Qt's xcb platform keeps the window
+// manager's close with it, where no look for a close during the wait sees it).
+void keepInputDuringWaits(std::function<void(bool keep)> keeper);
 // Asked every few milliseconds on the window's thread while it waits in a
 // wait that a close ends (OnClose::EndsTheProgram): the shell looks for a
 // close of its main window, and where one waits, ends the program there

@@ -28,7 +28,9 @@
 //   (databaseMaintenance.h, awaitWorkBeside): the one writer while they run,
 //   as the window's thread waits for them and takes no other change.
 // The window's thread waits for a job with Job::await: events go on, the
-// wait is shown, input waits; where the wait keeps nothing of the user's
+// wait is shown, input waits (kept aside and given back once the wait ends,
+// keptInput.h, so a close the window system keeps with the input, as the
+// window manager's on Qt's xcb platform, is seen); where the wait keeps nothing of the user's
 // (the salvage), a close of the main window ends the program there; during
 // compaction, the repair or a backup a close stops the job (SQLite rolls back
 // what it had not committed) and ends the program once the wait is over.

@@ -8,7 +8,9 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QGuiApplication>
+#include <QDeadlineTimer>
 #include <QLockFile>
+#include <QThread>
 #include <QScreen>
 #include <QStandardPaths>
 #include <fontconfig/fontconfig.h>
@@ -85,10 +87,32 @@ QString InstanceLock::defaultPath() {
     return dir + QStringLiteral("/kinfolio-%1.lock").arg(getuid());
 }
 
+namespace {
+// A lock file that names no process (a kill while the lock was being taken
+// leaves it empty or cut short) is stale, for QLockFile, once it is this old.
+// A file that names a finished process is stale at once. A file that names a
+// live owner is never taken over, however old: QLockFile removes a stale file
+// only once it holds the file's own lock (flock), which the owner keeps from
+// the moment it has taken it until it lets go.
+constexpr int kNamesNoProcessStaleMs = 2000;
+constexpr int kLookAgainMs = 100;
+}  // namespace
+
 bool InstanceLock::acquire(const QString& path) {
     m_lock = std::make_unique<QLockFile>(path);
-    m_lock->setStaleLockTime(0);
+    m_lock->setStaleLockTime(kNamesNoProcessStaleMs);
     if (m_lock->tryLock(0)) return true;
+    // A file that names no process is looked at again until it is old
+    // enough to be stale: its taker is gone, or it names itself meanwhile.
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    QDeadlineTimer deadline(kNamesNoProcessStaleMs + 5 * kLookAgainMs);
+    while (m_lock->error() == QLockFile::LockFailedError && !m_lock->getLockInfo(&pid, &host, &application) &&
+           !deadline.hasExpired()) {
+        QThread::msleep(kLookAgainMs);
+        if (m_lock->tryLock(0)) return true;
+    }
     m_lock.reset();
     return false;
 }

@@ -48,7 +48,10 @@ public:
     ~InstanceLock();
     // The lock's path; tests point it elsewhere.
     static QString defaultPath();
-    // True when this copy now holds the lock; false when another copy holds it.
+    // True when this copy now holds the lock; false when another copy holds
+    // it. A file that names no live copy (none, empty or cut short by a kill
+    // while the lock was taken, or naming a finished process) is taken over,
+    // within a few seconds at most; a live copy's file never is.
     bool acquire(const QString& path);
     void release();
 

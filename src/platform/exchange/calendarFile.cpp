@@ -55,11 +55,17 @@ void CalendarFileKeeper::readSlice() {
     try {
         if (!m_db) m_db = std::make_unique<Database>(m_database, ReadBy::PageCache);
         done = m_reader->readSlice(*m_db);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         // The file cannot be read now (gone, damaged, held): the calendar
-        // file keeps what it holds until the next change or start.
+        // file keeps what it holds until the next change or start. A change
+        // the source needed (the book's identity) that another program's
+        // lock refused is said, as a file not written is.
         m_db.reset();
         m_reader.reset();
+        if (dynamic_cast<const FileInUseError*>(&e)) {
+            finished(BackupFailure::InUse, m_written);
+            return;
+        }
         emit roundEnded();
         if (m_again) changed();
         return;

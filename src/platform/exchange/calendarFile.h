@@ -54,8 +54,9 @@ using NewCalendarSource = std::function<std::unique_ptr<CalendarSource>()>;
 class CalendarFileKeeper : public QObject {
     Q_OBJECT
 public:
-    // Told once, on the keeper's thread, when the file cannot be written; not
-    // again until a write has succeeded.
+    // Told once, on the keeper's thread, when the file cannot be written
+    // (InUse: a change the source needed was refused by another program's
+    // lock, and nothing was written); not again until a write has succeeded.
     using CannotWrite = std::function<void(const QString& target, BackupFailure why)>;
 
     CalendarFileKeeper(const QString& database, const QString& target, NewCalendarSource source,

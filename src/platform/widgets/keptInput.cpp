@@ -3,6 +3,7 @@
 #include "platform/data/database.h"
 #include "platform/data/job.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,6 +26,33 @@ using WindowSystem = QWindowSystemInterfacePrivate;
 using Event = WindowSystem::WindowSystemEvent;
 
 bool isInput(const Event& e) { return e.type & WindowSystem::UserInputEvent; }
+
+template <class Kind>
+std::unique_ptr<Event> copyAs(const Event& e) {
+    return std::make_unique<Kind>(static_cast<const Kind&>(e));
+}
+
+// A copy of the user's input the window system gave (a key, a click, a
+// close...), to be given again later; nothing for a kind not known here.
+std::unique_ptr<Event> copyOf(const Event& e) {
+    switch (e.type) {
+    case WindowSystem::Close: return copyAs<WindowSystem::CloseEvent>(e);
+    case WindowSystem::Enter: return copyAs<WindowSystem::EnterEvent>(e);
+    case WindowSystem::Leave: return copyAs<WindowSystem::LeaveEvent>(e);
+    case WindowSystem::Mouse: return copyAs<WindowSystem::MouseEvent>(e);
+    case WindowSystem::Wheel: return copyAs<WindowSystem::WheelEvent>(e);
+    case WindowSystem::Key: return copyAs<WindowSystem::KeyEvent>(e);
+    case WindowSystem::Touch: return copyAs<WindowSystem::TouchEvent>(e);
+    case WindowSystem::Tablet: return copyAs<WindowSystem::TabletEvent>(e);
+    case WindowSystem::TabletEnterProximity: return copyAs<WindowSystem::TabletEnterProximityEvent>(e);
+    case WindowSystem::TabletLeaveProximity: return copyAs<WindowSystem::TabletLeaveProximityEvent>(e);
+    case WindowSystem::ContextMenu: return copyAs<WindowSystem::ContextMenuEvent>(e);
+#ifndef QT_NO_GESTURES
+    case WindowSystem::Gesture: return copyAs<WindowSystem::GestureEvent>(e);
+#endif
+    default: return nullptr;
+    }
+}
 
 // What a click aims at: the control at its point, and on a menu its item.
 struct Aim {
@@ -100,8 +129,38 @@ private:
 class Keeper final : public QWindowSystemEventHandler {
 public:
     bool sendEvent(Event* e) override {
-        if (isInput(*e) && !m_kept.empty() && deliverableNow()) deliverKept();
+        if (m_holding > 0 && isInput(*e)) {
+            if (std::unique_ptr<Event> copy = copyOf(*e)) {
+                m_held.push_back(std::move(copy));
+                return true;
+            }
+        }
+        if (isInput(*e) && !m_kept.empty() && deliverableNow() && m_holding == 0) deliverKept();
         return send(e);
+    }
+
+    // While the window's thread waits beside the window, the input the
+    // window system gives is kept aside; once the last wait ends, it goes
+    // back to the window system's queue ahead of anything newer, as though
+    // it had waited there.
+    void hold(bool on) {
+        if (on) {
+            ++m_holding;
+            return;
+        }
+        if (--m_holding > 0 || m_held.empty()) return;
+        for (auto it = m_held.rbegin(); it != m_held.rend(); ++it)
+            WindowSystem::windowSystemEventQueue.prepend(it->release());
+        m_held.clear();
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+    }
+
+    // Whether a close of the window (of any window, given none) is kept aside.
+    bool closeHeld(const QWindow* window) const {
+        return std::any_of(m_held.begin(), m_held.end(), [window](const std::unique_ptr<Event>& e) {
+            return e->type == WindowSystem::Close &&
+                   (!window || static_cast<const WindowSystem::CloseEvent&>(*e).window.data() == window);
+        });
     }
 
     // A change begun by the event under way gave up its wait: the input the
@@ -169,6 +228,8 @@ private:
 
     Event* m_underWay = nullptr;
     std::vector<std::unique_ptr<Event>> m_kept;
+    int m_holding = 0;
+    std::vector<std::unique_ptr<Event>> m_held;  // given during a wait beside the window
     int m_level = 0;
     QPointer<QTimer> m_release;
 };
@@ -183,8 +244,12 @@ Keeper& keeper() {
 void closeEndsJobWaits() {
     static const bool installed = [] {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
-        endJobWaitsWhen(
-            [] { return WindowSystem::windowSystemEventQueue.peekAtFirstOfType(WindowSystem::Close) != nullptr; });
+        WindowSystem::installWindowSystemEventHandler(&keeper());
+        keepInputDuringWaits([](bool keep) { keeper().hold(keep); });
+        endJobWaitsWhen([] {
+            return WindowSystem::windowSystemEventQueue.peekAtFirstOfType(WindowSystem::Close) != nullptr ||
+                   keeper().closeHeld(nullptr);
+        });
         return true;
     }();
     (void)installed;
@@ -209,7 +274,8 @@ bool inputQueued() {
 
 bool closeQueuedFor(const QWindow* window) {
     const Event* close = WindowSystem::windowSystemEventQueue.peekAtFirstOfType(WindowSystem::Close);
-    return window && close && static_cast<const WindowSystem::CloseEvent*>(close)->window.data() == window;
+    return window && ((close && static_cast<const WindowSystem::CloseEvent*>(close)->window.data() == window) ||
+                      keeper().closeHeld(window));
 }
 
 }  // namespace platform

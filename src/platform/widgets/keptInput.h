@@ -18,19 +18,21 @@ namespace platform {
 // up on the window's thread is kept through what the refusal shows. Once.
 void keepInputThroughRefusedWaits();
 
-// From now on, a close of a window that the window system gives while the
-// window's thread waits for work beside it (job.h: awaitWorkBeside) stops
-// that work: the wait ends within milliseconds, and the close reaches its
-// window afterwards, after the input queued before it. (A close posted to
-// the main window as an event reaches it during the wait, and its unload
-// stops every job.) Once.
+// From now on, the input the window system gives while the window's thread
+// waits for work beside it is kept aside and given back once the wait ends
+// (job.h: keepInputDuringWaits), and a close of a window among it (the
+// window manager's, which Qt's xcb platform keeps with the input) stops work
+// the wait runs (job.h: awaitWorkBeside): the wait ends within milliseconds,
+// and the close reaches its window afterwards, after the input given before
+// it. (A close posted to the main window as an event reaches it during the
+// wait, and its unload stops every job.) Once.
 void closeEndsJobWaits();
 
 // Whether the window system holds input (a key, a click, a close) that no
 // window has been given yet.
 bool inputQueued();
 // Whether the first close the window system holds, not given to its window
-// yet, is the window's.
+// yet, is the window's, or a close of the window is kept aside during a wait.
 bool closeQueuedFor(const QWindow* window);
 
 }  // namespace platform

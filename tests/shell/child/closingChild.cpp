@@ -8,9 +8,17 @@
 // statistics it may have changed. With "closedDuringSalvage", on a file the
 // check finds damaged, the person editor is opened while the salvage it must
 // read is held (until the end stops it), and the window system's close comes
-// during its wait: what the process saw goes to its standard output.
+// during its wait: what the process saw goes to its standard output. With
+// "closedDuringWork COMMAND STEP [TARGET]", the command (compact, repair, or
+// backup to TARGET) is run once the check of the file has ended, its work
+// held at the step (start: before it begins; lockWait: compaction waiting for
+// another connection's read; flush, rename, writeBack: those steps of its
+// writes), where the window manager's close is sent (the program runs on
+// Qt's xcb platform): what the process saw goes to its standard output, and
+// each message said (the command's question among them).
 
 #include "platform/data/fileCheck.h"
+#include "platform/data/fileState.h"
 #include "platform/data/job.h"
 #include "platform/desktop/system.h"
 #include "platform/widgets/dialogs.h"
@@ -22,6 +30,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QThreadPool>
@@ -34,12 +44,77 @@
 #include <functional>
 #include <memory>
 #include <qpa/qwindowsysteminterface.h>
+#include <sqlite3.h>
 #include <thread>
+
+#include "virtualDisplay.h"
 
 namespace {
 void say(const char* what) {
     std::fputs(what, stdout);
     std::fflush(stdout);
+}
+
+// On the work's thread, at the step held: the window manager's close, then
+// the hold until the work is stopped (or, should nothing stop it, for a few
+// seconds).
+void closeAndHold(unsigned long window, const std::stop_token& stop) {
+    say(closeAsTheWindowManager(window) ? "closed during the work\n" : "the close could not be sent\n");
+    for (int waited = 0; !stop.stop_requested() && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    say(stop.stop_requested() ? "the work stopped\n" : "the work went on\n");
+}
+
+// Runs the command with its work held at the step, where the close comes.
+void closeDuringWork(MdiAlmanor& main, const QString& database, const QByteArray& command, const QByteArray& step,
+                     const QString& target) {
+    namespace dialogs = platform::dialogs::test;
+    platform::finishBackgroundChecks();
+    const unsigned long window = main.winId();
+    std::at_quick_exit([] {
+        for (const QString& text : dialogs::texts()) say(qPrintable("said: " + text + "\n"));
+        say("process ended\n");
+    });
+    if (step == "start") {
+        // The command's own work, not the salvage a repair waits for first.
+        platform::beforeEachJob([window](const char* kind, std::stop_token stop) {
+            if (*kind == '\0') closeAndHold(window, stop);
+        });
+    } else if (step == "lockWait") {
+        static sqlite3* reader = nullptr;
+        sqlite3_open(QFile::encodeName(database).constData(), &reader);
+        sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM People;", nullptr, nullptr, nullptr);
+        auto* look = new QTimer(&main);
+        QObject::connect(look, &QTimer::timeout, [look, window] {
+            if (!platform::jobAwaited()) return;
+            look->stop();
+            // The work waits for the read's lock, which is kept.
+            QTimer::singleShot(50, [window] {
+                say(platform::jobAwaited() && closeAsTheWindowManager(window) ? "closed during the work\n"
+                                                                               : "the close could not be sent\n");
+            });
+        });
+        look->start(1);
+    } else {
+        const platform::BackupStep held = step == "flush"    ? platform::BackupStep::Flush
+                                          : step == "rename" ? platform::BackupStep::Rename
+                                                             : platform::BackupStep::WriteBack;
+        platform::watchBackupSteps([held, window](platform::BackupStep at, const QString&) {
+            if (at == held) closeAndHold(window, platform::jobStopToken());
+        });
+    }
+    if (command == "backup") {
+        dialogs::answerFile(target);
+        main.menuItem(QStringLiteral("mnuBackup"))->trigger();
+    } else {
+        if (command == "repair") {
+            platform::sayNothingMore(database, platform::NotWritten::Damaged);
+            platform::stopWriting(database, platform::NotWritten::Damaged);
+        }
+        dialogs::answer(platform::dialogs::Answer::Yes);
+        main.menuItem(QStringLiteral("mnuCompact"))->trigger();
+    }
+    say("the command ended\n");
 }
 }  // namespace
 
@@ -56,6 +131,7 @@ int main(int argc, char* argv[]) {
     const QByteArray mode = argc > 4 ? QByteArray(argv[4]) : QByteArray();
     if (mode == "held")
         QThreadPool::globalInstance()->start([] { std::this_thread::sleep_for(std::chrono::minutes(2)); });
+    if (mode == "closedDuringWork") platform::dialogs::test::enable();
     if (mode == "closedDuringSalvage") {
         platform::dialogs::test::enable();  // the notice that the file is damaged is answered
         platform::beforeEachJob([](const char* kind, std::stop_token stop) {
@@ -75,7 +151,7 @@ int main(int argc, char* argv[]) {
             QTimer::singleShot(1, app.get(), closeWhenShown);
             return;
         }
-        QTimer::singleShot(after, app.get(), [&mode, main, window = QPointer<QWindow>(main->windowHandle())] {
+        QTimer::singleShot(after, app.get(), [&mode, argc, argv, main, window = QPointer<QWindow>(main->windowHandle())] {
             if (mode == "closedDuringSalvage" && window) {
                 QTimer::singleShot(100, [window] {
                     const QCursor* pointer = QGuiApplication::overrideCursor();
@@ -85,6 +161,11 @@ int main(int argc, char* argv[]) {
                 platform::finishBackgroundChecks();  // the file is found damaged: its salvage begins, held
                 main->menuItem(QStringLiteral("mnuPersonal"))->trigger();
                 say("the editor's wait ended\n");
+                return;
+            }
+            if (mode == "closedDuringWork" && argc > 6) {
+                closeDuringWork(*main, QDir(QString::fromLocal8Bit(argv[1])).filePath("almanor2002.mdb"),
+                                QByteArray(argv[5]), QByteArray(argv[6]), QString::fromLocal8Bit(argc > 7 ? argv[7] : ""));
                 return;
             }
             if (mode == "leftEditor") {
