@@ -11,6 +11,7 @@
 #include "shell/contactsCommands.h"
 #include "shell/accountCommands.h"
 #include "shell/deliveredSchema.h"
+#include "shell/duplicatesCommand.h"
 #include "shell/syncCommand.h"
 
 #include <QCommandLineParser>
@@ -67,6 +68,9 @@ const QList<Command>& commands() {
          "Syncs the address book once with the server's address book set up, and prints what it did and how long "
          "it took.",
          syncCommand},
+        {"find-duplicates", nullptr,
+         "Lists the groups of people who are probably one person, each with why, and how long the search took.",
+         findDuplicatesCommand},
     };
     return table;
 }
