@@ -186,6 +186,12 @@ QList<CoupleOf> couplesOfGroup(platform::Database& db, const QList<qint64>& ids,
 
 const QList<MergeField>& mergeFields() { return kFields; }
 
+QStringList fieldTexts(const MergedPerson& person) {
+    QStringList out;
+    for (int field = 0; field < kFields.size(); ++field) out << fieldText(person, field);
+    return out;
+}
+
 QString otherValueLine(const QString& from, const QDate& date, const QString& label, const QString& value) {
     return QStringLiteral("Other value (from %1, %2): %3: %4").arg(from, date.toString(Qt::ISODate), label, value);
 }

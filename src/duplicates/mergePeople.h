@@ -46,6 +46,9 @@ struct MergedPerson {
     QString couple;             // "Ann Lee and Bob Lee", empty without one
 };
 
+// A person's own value of each of mergeFields(), as the window shows it.
+QStringList fieldTexts(const MergedPerson& person);
+
 // Who gives each field: an index into the group's people for each of
 // mergeFields(), then one for the photo (-1: no photo).
 struct MergeChoice {
