@@ -152,26 +152,17 @@ public:
     // Each first or last name of four letters or more, and the same with one
     // letter left out, beside the person's other name: two names one letter
     // apart share one of these.
-    void nearNames(const std::stop_token& stop) {
+    void nearNames() {
         m_db.exec("CREATE TEMP TABLE dup_near (id INTEGER, side INTEGER, variant TEXT, other BLOB)");
-        const auto rows = m_db.rows(
-            "SELECT id, ff, lf, fk, lk FROM temp.dup_person WHERE (length(ff) >= 4 AND lk IS NOT NULL) OR "
-            "(length(lf) >= 4 AND fk IS NOT NULL)");
-        m_db.exec("SAVEPOINT dup_near");
-        int n = 0;
-        for (const QVariantList& row : rows) {
-            if ((++n & 1023) == 0 && stop.stop_requested()) break;
-            for (int side = 0; side < 2; ++side) {
-                const QString name = row.value(1 + side).toString();
-                const QVariant other = row.value(4 - side);
-                if (name.size() < 4 || other.isNull()) continue;
-                QSet<QString> variants{name};
-                for (qsizetype i = 0; i < name.size(); ++i) variants.insert(QString(name).remove(i, 1));
-                for (const QString& v : variants)
-                    m_db.exec("INSERT INTO temp.dup_near VALUES (?, ?, ?, ?)", {row.value(0), side, v, other});
-            }
-        }
-        m_db.exec("RELEASE dup_near");
+        const QStringList sides[2] = {{"0", "ff", "lk"}, {"1", "lf", "fk"}};
+        for (const QStringList& side : sides)
+            m_db.exec(QStringLiteral(
+                          "INSERT INTO temp.dup_near WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < 60), named AS (SELECT id, %2 AS name, %3 AS other FROM temp.dup_person WHERE "
+                          "length(%2) >= 4 AND %3 IS NOT NULL) SELECT named.id, %1, CASE n.i WHEN 0 THEN name ELSE "
+                          "substr(name, 1, n.i - 1) || substr(name, n.i + 1) END, other FROM named JOIN n ON "
+                          "n.i <= length(name)")
+                          .arg(side[0], side[1], side[2]));
         m_db.exec("CREATE INDEX temp.dup_near_key ON dup_near (side, variant, other)");
     }
 
@@ -335,7 +326,7 @@ QList<Group> findDuplicates(platform::Database& db, const FindProgress& progress
             keys.index();
             step();
             if (stop.stop_requested()) return {};
-            keys.nearNames(stop);
+            keys.nearNames();
             step();
             if (stop.stop_requested()) return {};
             pairs = findPairs(db, step, stop);
