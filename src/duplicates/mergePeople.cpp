@@ -1,5 +1,6 @@
 #include "mergePeople.h"
 
+#include "duplicates/mergeSync.h"
 #include "person_editor/personCouples.h"
 #include "platform/core/clock.h"
 #include "platform/data/database.h"
@@ -117,6 +118,7 @@ struct UndoRecord {
     QList<qint64> photoOwners;
     QList<QByteArray> photos;
     QVariantList keptAfter;  // the kept person's row as the merge left it
+    QByteArray synced;       // what the merge did to the record of what was synced
 };
 
 QByteArray serialized(const UndoRecord& r) {
@@ -124,7 +126,7 @@ QByteArray serialized(const UndoRecord& r) {
     QDataStream s(&out, QIODevice::WriteOnly);
     s.setVersion(QDataStream::Qt_6_0);
     s << kRecordVersion << r.peopleColumns << r.people << r.coupleColumns << r.couples << r.photoOwners << r.photos
-      << r.keptAfter;
+      << r.keptAfter << r.synced;
     return out;
 }
 
@@ -135,7 +137,7 @@ std::optional<UndoRecord> deserialized(const QByteArray& bytes) {
     UndoRecord r;
     s >> version;
     if (version != kRecordVersion) return std::nullopt;
-    s >> r.peopleColumns >> r.people >> r.coupleColumns >> r.couples >> r.photoOwners >> r.photos >> r.keptAfter;
+    s >> r.peopleColumns >> r.people >> r.coupleColumns >> r.couples >> r.photoOwners >> r.photos >> r.keptAfter >> r.synced;
     if (s.status() != QDataStream::Ok) return std::nullopt;
     return r;
 }
@@ -344,6 +346,7 @@ std::optional<qint64> mergePeople(platform::Database& db, const MergeChoice& cho
         personEditor::syncCoupleNames(db, kept, valueOf(QStringLiteral("FirstName")).toString(),
                                       valueOf(QStringLiteral("LastName")).toString());
     for (qint64 id : ids.mid(1)) personEditor::deletePersonWithCouples(db, id, {});
+    record.synced = carryMergeToSync(db, kept, ids.mid(1));
     QStringList keptColumns;
     record.keptAfter = wholeRows(db, QStringLiteral("People"), QStringLiteral("PeopleID"), {kept}, &keptColumns).value(0);
 
@@ -425,6 +428,7 @@ UndoOutcome undoMerge(platform::Database& db, qint64 mergeId) {
     } catch (const platform::DuplicateKeyError&) {
         return UndoOutcome::ChangedSince;  // a partner is in another couple since
     }
+    undoMergeInSync(db, record->synced);
     db.exec("DELETE FROM DuplicateMerges WHERE MergeID = ?", {mergeId});
     transaction.commit();
 
