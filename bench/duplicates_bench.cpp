@@ -1,6 +1,6 @@
 // Finding duplicates at 50,000 and 500,000 people (one in a hundred sharing
-// an e-mail with the one before, one in 97 a phone; names alike in blocks
-// of seven of one last name), beside a floor of the same key queries run as
+// an e-mail and a birthday with the one before, one in 97 a phone; names
+// alike in blocks of seven of one last name), beside a floor of the same key queries run as
 // plain SQL over the same rows (SQLite's lower() and replace() for the keys,
 // the same temporary tables, indexes and joins, no grouping); and the
 // window's longest gap while Find duplicates… searches 50,000 people beside
@@ -38,14 +38,17 @@ QString bookOf(int people) {
     {
         platform::Database db(shared::databasePath());
         platform::Transaction transaction(db);
+        // The double of the one before (every 100th by e-mail, every 97th by
+        // phone) has that one's birthday.
         db.exec(QStringLiteral(
                     "INSERT INTO People (FirstName, LastName, Email, Phone, Mobile, Street, City, BirthMonth, "
                     "BirthDate, BirthYear, Gender, Notes) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                    "FROM n WHERE i < %1) SELECT 'Name' || (i % 5000), 'Family' || (i / 7), "
-                    "'p' || (i - (i % 100 = 0)) || '@example.org', '070-' || (1000000 + i), "
-                    "CASE WHEN i % 97 = 0 THEN '+46 70 ' || (1000000 + i - 1) END, i || ' High Street', "
-                    "'City' || (i % 1000), 'March', 1 + i % 28, 1950 + i % 50, "
-                    "CASE WHEN i % 2 = 0 THEN 'Female' ELSE 'Male' END, 'Met at the club' FROM n")
+                    "FROM n WHERE i < %1), d AS (SELECT i, CASE WHEN i % 100 = 0 OR i % 97 = 0 THEN i - 1 ELSE i "
+                    "END AS j FROM n) SELECT 'Name' || (i % 5000), 'Family' || (i / 7), "
+                    "'p' || CASE WHEN i % 100 = 0 THEN j ELSE i END || '@example.org', '070-' || (1000000 + i), "
+                    "CASE WHEN i % 97 = 0 THEN '+46 70 ' || (1000000 + j) END, i || ' High Street', "
+                    "'City' || (i % 1000), 'March', 1 + (j * 7919 + j / 13) % 28, 1950 + (j * 31 + j / 11) % 50, "
+                    "CASE WHEN i % 2 = 0 THEN 'Female' ELSE 'Male' END, 'Met at the club' FROM d")
                     .arg(people));
         transaction.commit();
     }
