@@ -2,6 +2,7 @@
 
 #include "exchange/cardFields.h"
 #include "exchange/contactsExchange.h"
+#include "exchange/labelledLines.h"
 #include "platform/data/database.h"
 #include "platform/data/nameOrder.h"
 #include "platform/exchange/vcard.h"
@@ -905,6 +906,53 @@ MappedPerson thereAgainstBase(const MappedPerson& there, const MappedPerson& las
         weighed.anniversary = base.anniversary;
     }
     return weighed;
+}
+
+// ---------------------------------------------------------------------------
+// Cards of one person merged from several.
+
+QByteArray withLinesNotOwned(const QByteArray& card, const QByteArray& other, QList<QByteArray>* added) {
+    const Reading from = read(other);
+    if (!from.card.error.isEmpty()) return card;
+    QSet<int> owned;
+    for (Owned o : kOwned)
+        for (int i : linesOf(o, from.fields)) owned.insert(i);
+    QList<QByteArray> lines;
+    for (qsizetype at = 0; at < other.size();) {
+        qsizetype end = other.indexOf('\n', at);
+        end = end < 0 ? other.size() : end + 1;
+        lines.append(other.mid(at, end - at));
+        at = end;
+    }
+    QByteArray taking;
+    for (int i = 0; i < from.card.properties.size(); ++i) {
+        const platform::exchange::VCardProperty& p = from.card.properties[i];
+        if (owned.contains(i) || describesTheCard(p) || p.line < 1) continue;
+        QByteArray text;
+        for (int l = p.line - 1; l < std::min(p.lastLine, int(lines.size())); ++l) text += lines[l];
+        if (!text.endsWith('\n')) text += "\r\n";
+        if (!text.endsWith("\r\n")) text.insert(text.size() - 1, '\r');
+        const QByteArray bare = text.chopped(2);
+        if (card.contains(bare + "\r\n") || card.contains(bare + "\n") || taking.contains(text)) continue;
+        taking += text;
+        if (added) added->append(text);
+    }
+    if (taking.isEmpty()) return card;
+    const Reading into = read(card);
+    if (!into.card.error.isEmpty()) return card;
+    return CardLines(card, into.card).with({}, taking);
+}
+
+QByteArray withoutLines(const QByteArray& card, const QList<QByteArray>& lines) {
+    QByteArray out = card;
+    for (const QByteArray& line : lines) {
+        qsizetype at = out.indexOf(line);
+        if (at < 0) at = out.indexOf(line.chopped(2) + "\n");
+        if (at < 0) continue;
+        const qsizetype length = out.mid(at).startsWith(line) ? line.size() : line.size() - 1;
+        out.remove(at, length);
+    }
+    return out;
 }
 
 }  // namespace exchange

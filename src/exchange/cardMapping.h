@@ -145,4 +145,13 @@ Merged mergeFirst(const MappedPerson& here, const MappedPerson& there);
 // last name (as the columns compare them) and birthday.
 QString matchKey(const MappedPerson& person);
 
+// A card with the lines of `other` that Kinfolio does not own and that
+// describe the person (an organisation, more e-mails, the phone's own
+// properties) added before its END, byte for byte, each unless the card holds
+// the same line already: the card of a person merged from several. The
+// lines added are appended to `added`.
+QByteArray withLinesNotOwned(const QByteArray& card, const QByteArray& other, QList<QByteArray>* added = nullptr);
+// The card without those lines again (each where it still stands).
+QByteArray withoutLines(const QByteArray& card, const QList<QByteArray>& lines);
+
 }  // namespace exchange

@@ -11,6 +11,7 @@
 #include "shell/contactsCommands.h"
 #include "shell/accountCommands.h"
 #include "shell/deliveredSchema.h"
+#include "shell/duplicatesCommand.h"
 #include "shell/syncCommand.h"
 
 #include <QCommandLineParser>
@@ -71,6 +72,9 @@ const QList<Command>& commands() {
          {{"allow-removals", nullptr,
            "Takes the removals a sync was held for: many people, or everyone synced, gone from the server (--sync).",
            false, true}}},
+        {"find-duplicates", nullptr,
+         "Lists the groups of people who are probably one person, each with why, and how long the search took.",
+         findDuplicatesCommand},
     };
     return table;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Almanor's command line: --help, commands that run without a window
-// (--import FILE.vcf..., --export FILE.vcf, the sync account's), and a file given alone, which
+// (--import FILE.vcf..., --export FILE.vcf, the sync account's, --find-duplicates), and a file given alone, which
 // starts Kinfolio and offers to import it (several files: each of them).
 //
 // A command is an entry of the table in commandLine.cpp: its option, its

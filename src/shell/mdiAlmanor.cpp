@@ -36,6 +36,7 @@
 #include "occasions/frmSpecial.h"
 #include "sync/autoSync.h"
 #include "sync/dlgSync.h"
+#include "duplicates/dlgDuplicates.h"
 
 #include <QAction>
 #include <QWindow>
@@ -216,6 +217,10 @@ void MdiAlmanor::buildMenus() {
     // Always offered: the dialog writes only the account.
     platform::on(addItem(add, "mnuSync", "S&ync with a server\u2026"), &QAction::triggered, this,
                  [] { dlgSync().ShowModal(); });
+    // Always offered: finding only reads; the window offers Merge and Undo
+    // only while no editor holds the file open.
+    platform::on(addItem(add, "mnuFindDuplicates", "&Find duplicates\u2026"), &QAction::triggered, this,
+                 [] { dlgDuplicates().ShowModal(); });
 
     QMenu* help = topMenu("mnuHelp", "&Help");
     platform::on(addItem(help, "mnuContents", "&Contents"), &QAction::triggered, this, [this] { onContents(); });

@@ -98,7 +98,8 @@ TEST_F(ContactsMenuTest, TheItemsFollowBackUpBehindASeparatorWithTheirOwnAccessK
     for (QAction* a : database->actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(captions, QStringList({"&Personal records", "&Anniversaries", "-", "&Compact database",
                                      "&Back up database", "-", "&Import contacts…", "E&xport contacts…",
-                                     "Export &dates to a calendar file…", "S&ync with a server…"}));
+                                     "Export &dates to a calendar file…", "S&ync with a server…",
+                                     "&Find duplicates…"}));
 }
 
 TEST_F(ContactsMenuTest, ImportsTheChosenFileAndSaysWhatItDid) {

@@ -28,6 +28,7 @@
 #include <mutex>
 #include <set>
 #include <utility>
+#include <cstring>
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -150,7 +151,9 @@ std::vector<std::function<void(const QString&, const QSet<QString>&, const QStri
     return listeners;
 }
 
-void rowChanged(void* db, int, const char*, const char* table, sqlite3_int64) {
+void rowChanged(void* db, int, const char* database, const char* table, sqlite3_int64) {
+    // The connection's own temporary tables are nobody else's change.
+    if (std::strcmp(database, "temp") == 0) return;
     const std::lock_guard<std::mutex> lock(changedTablesGuard());
     changedTables()[static_cast<sqlite3*>(db)].insert(QString::fromUtf8(table));
 }
@@ -286,6 +289,7 @@ sqlite3* openConnection(const QByteArray& name, int flags) {
     readWithoutMap(db);
     waitForLocks(db);
     useNameCollation(db);
+    useMatchKeys(db);
     sqlite3_update_hook(db, rowChanged, db);
     sqlite3_rollback_hook(db, changesUndone, db);
     // A job's connection (the sync's) is stopped as the job is.
@@ -809,6 +813,42 @@ void Transaction::commit() {
     m_done = true;
 }
 
+namespace {
+
+// While temporary tables are worked on: any change but one of the temp
+// schema is denied.
+int temporaryOnly(void*, int action, const char* third, const char*, const char* database, const char*) {
+    switch (action) {
+    case SQLITE_READ:
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_PRAGMA:
+        return third && std::strcmp(third, "query_only") == 0 ? SQLITE_OK : SQLITE_DENY;
+    default:
+        return database && std::strcmp(database, "temp") == 0 ? SQLITE_OK : SQLITE_DENY;
+    }
+}
+
+}  // namespace
+
+TemporaryTables::TemporaryTables(Database& db) : m_db(db) {
+    sqlite3* h = db.handle();
+    if (db.m_temporaryTables++ > 0) return;
+    sqlite3_set_authorizer(h, temporaryOnly, nullptr);
+    m_queryOnly = db.scalar(QStringLiteral("PRAGMA query_only")).toInt() == 1;
+    if (m_queryOnly) run(h, "PRAGMA query_only = 0");
+}
+
+TemporaryTables::~TemporaryTables() {
+    if (--m_db.m_temporaryTables > 0 || !m_db.m_db) return;
+    if (m_queryOnly) run(m_db.m_db, "PRAGMA query_only = 1");
+    sqlite3_set_authorizer(m_db.m_db, nullptr, nullptr);
+}
+
 ReadTransaction::ReadTransaction(Database& db) : m_db(db) {
     if (!sqlite3_get_autocommit(db.handle())) return;
     db.exec("BEGIN");
@@ -1046,7 +1086,7 @@ Statement::~Statement() {
 bool Statement::step() {
     if (!m_checked) {
         m_checked = true;
-        if (!sqlite3_stmt_readonly(m_stmt)) m_db.mayChange();
+        if (!sqlite3_stmt_readonly(m_stmt) && m_db.m_temporaryTables == 0) m_db.mayChange();
     }
     if (m_ended) return false;
     const int rc = sqlite3_step(m_stmt);

@@ -210,6 +210,7 @@ private:
     static void followFileState();
     friend class Statement;
     friend class ShortLockWait;
+    friend class TemporaryTables;
     void open();
     static bool replacedSinceOpened(const OpenedOn& on);
     friend FileTrouble fileTroubleNow(const QString& path);
@@ -245,6 +246,7 @@ private:
     bool m_beside = false;
     QString m_commitsBy;
     sqlite3* m_db = nullptr;
+    int m_temporaryTables = 0;  // TemporaryTables alive on the connection
     int m_depth = 0;  // transaction levels begun here: the transaction and its savepoints
     quint64 m_stateSeen = 0;  // the count of file-state changes when it opened
     QHash<QByteArray, sqlite3_stmt*> m_prepared;
@@ -302,6 +304,22 @@ private:
     ChangeUnderWay m_change;  // from the begin on
     Database& m_db;
     bool m_done = false;
+};
+
+// While it lives, the connection may write its own temporary tables (the
+// temp schema, dropped when it closes), whatever the file's state, and
+// nothing else: every other change is denied. For a read that keeps keys in
+// temporary tables and indexes of its own.
+class TemporaryTables {
+public:
+    explicit TemporaryTables(Database& db);
+    ~TemporaryTables();
+    TemporaryTables(const TemporaryTables&) = delete;
+    TemporaryTables& operator=(const TemporaryTables&) = delete;
+
+private:
+    Database& m_db;
+    bool m_queryOnly = false;  // the connection refused changes before
 };
 
 // One read of the database held across a loop that reads many rows, so that

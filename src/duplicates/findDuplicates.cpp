@@ -1,0 +1,422 @@
+#include "findDuplicates.h"
+
+#include "platform/core/clock.h"
+#include "platform/data/database.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <map>
+#include <numeric>
+
+namespace duplicates {
+
+namespace {
+
+// A pair of people and why, the older first.
+struct Pair {
+    qint64 a = 0, b = 0;
+    Rule rule = Rule::SameEmail;
+    QString why;
+};
+
+// Their birthdays are both given and differ: month and day, or year.
+const char* const kContradict =
+    "((a.bmd IS NOT NULL AND b.bmd IS NOT NULL AND a.bmd <> b.bmd) OR "
+    "(a.byear IS NOT NULL AND b.byear IS NOT NULL AND a.byear <> b.byear))";
+// What they have in common beside their names, as flags.
+const char* const kCommon =
+    "a.em = b.em, EXISTS (SELECT 1 FROM temp.dup_phone p JOIN temp.dup_phone q ON q.pk = p.pk AND q.id = b.id "
+    "WHERE p.id = a.id), a.bmd = b.bmd, a.st = b.st";
+
+const QList<QStringList> kShortForms = {
+    {"robert", "bob", "bobby", "rob", "robbie", "bert"},
+    {"william", "bill", "billy", "will", "willy", "liam"},
+    {"elizabeth", "liz", "lizzie", "beth", "betty", "eliza", "elisabeth", "lisa"},
+    {"richard", "dick", "rick", "ricky", "rich"},
+    {"james", "jim", "jimmy", "jamie"},
+    {"john", "johnny", "jack"},
+    {"margaret", "maggie", "meg", "peggy", "greta"},
+    {"katherine", "kate", "kathy", "katie", "catherine", "cathy", "kathryn"},
+    {"thomas", "tom", "tommy"},
+    {"michael", "mike", "mikey", "mick"},
+    {"joseph", "joe", "joey"},
+    {"charles", "charlie", "chuck"},
+    {"edward", "ed", "eddie", "ted", "ned"},
+    {"anthony", "tony"},
+    {"daniel", "dan", "danny"},
+    {"david", "dave", "davy"},
+    {"christopher", "chris", "kit"},
+    {"matthew", "matt"},
+    {"nicholas", "nick", "nicky", "nils", "klaus"},
+    {"alexander", "alex", "sandy", "alec", "sasha"},
+    {"benjamin", "ben", "benny"},
+    {"samuel", "sam", "sammy"},
+    {"andrew", "andy", "drew"},
+    {"stephen", "steve", "steven"},
+    {"patricia", "pat", "patty", "trish"},
+    {"jennifer", "jen", "jenny"},
+    {"susan", "sue", "susie", "suzanne"},
+    {"deborah", "deb", "debbie"},
+    {"rebecca", "becky", "becca"},
+    {"victoria", "vicky", "tori"},
+    {"christine", "chris", "chrissy", "christina", "tina"},
+    {"barbara", "barb", "babs"},
+    {"dorothy", "dot", "dottie", "dolly"},
+    {"frederick", "fred", "freddy", "fritz"},
+    {"henry", "hank", "harry", "hal"},
+    {"lawrence", "larry"},
+    {"gregory", "greg"},
+    {"jonathan", "jon", "jonny"},
+    {"timothy", "tim", "timmy"},
+    {"peter", "pete"},
+    {"kristina", "kristin", "stina"},
+    {"johan", "johannes", "hans", "jens"},
+    {"mary", "molly", "polly", "mae"},
+};
+
+// Whether two names (folded) are one letter apart: one changed, added or
+// left out.
+bool oneLetterApart(const QString& x, const QString& y) {
+    if (x == y) return false;
+    const QString& longer = x.size() >= y.size() ? x : y;
+    const QString& shorter = x.size() >= y.size() ? y : x;
+    if (longer.size() - shorter.size() > 1) return false;
+    qsizetype i = 0;
+    while (i < shorter.size() && longer[i] == shorter[i]) ++i;
+    if (longer.size() == shorter.size()) return QStringView(longer).mid(i + 1) == QStringView(shorter).mid(i + 1);
+    return QStringView(longer).mid(i + 1) == QStringView(shorter).mid(i);
+}
+
+// "the same e-mail address and birthday"
+QString inCommon(const QVariantList& row, int from) {
+    static const char* const words[4] = {"e-mail address", "phone number", "birthday", "street"};
+    QStringList what;
+    for (int i = 0; i < 4; ++i)
+        if (row.value(from + i).toInt() == 1) what << QLatin1String(words[i]);
+    if (what.size() > 1) {
+        const QString last = what.takeLast();
+        return QStringLiteral("the same ") + what.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    }
+    return what.isEmpty() ? QString() : QStringLiteral("the same ") + what.first();
+}
+
+bool anyInCommon(const QVariantList& row, int from) {
+    for (int i = 0; i < 4; ++i)
+        if (row.value(from + i).toInt() == 1) return true;
+    return false;
+}
+
+class Keys {
+public:
+    explicit Keys(platform::Database& db) : m_db(db), m_temporary(db) { drop(); }
+    ~Keys() {
+        try {
+            drop();
+        } catch (...) {
+        }
+    }
+
+    void make() {
+        m_db.exec("CREATE TEMP TABLE dup_short (form TEXT PRIMARY KEY, family TEXT) WITHOUT ROWID");
+        for (const QStringList& family : kShortForms)
+            for (const QString& form : family)
+                m_db.exec("INSERT OR IGNORE INTO temp.dup_short VALUES (?, ?)", {form, family.first()});
+        m_db.exec(
+            "CREATE TEMP TABLE dup_person (id INTEGER PRIMARY KEY, first TEXT, last TEXT, fk BLOB, lk BLOB, ff TEXT, "
+            "lf TEXT, em TEXT, st TEXT, bmd TEXT, byear TEXT, nk TEXT)");
+        m_db.exec(
+            "INSERT INTO temp.dup_person SELECT p.*, s.family FROM (SELECT PeopleID, FirstName, LastName, "
+            "name_key(FirstName), name_key(LastName), folded_name(FirstName) AS ff, folded_name(LastName), "
+            "case_fold(Email), case_fold(Street), "
+            "CASE WHEN trim(BirthMonth) <> '' AND trim(BirthDate) <> '' "
+            "THEN lower(trim(BirthMonth)) || '-' || (0 + trim(BirthDate)) END, "
+            "CASE WHEN trim(BirthYear) <> '' THEN 0 + trim(BirthYear) END FROM People) p "
+            "LEFT JOIN temp.dup_short s ON s.form = p.ff");
+    }
+    void index() {
+        m_db.exec("CREATE INDEX temp.dup_person_em ON dup_person (em) WHERE em IS NOT NULL");
+        m_db.exec("CREATE INDEX temp.dup_person_name ON dup_person (fk, lk, bmd)");
+        m_db.exec("CREATE INDEX temp.dup_person_street ON dup_person (fk, lk, st) WHERE st IS NOT NULL");
+        m_db.exec("CREATE INDEX temp.dup_person_short ON dup_person (nk, lk) WHERE nk IS NOT NULL");
+    }
+    void phones() {
+        m_db.exec("CREATE TEMP TABLE dup_phone (id INTEGER, pk TEXT, PRIMARY KEY (id, pk)) WITHOUT ROWID");
+        m_db.exec(
+            "INSERT OR IGNORE INTO temp.dup_phone SELECT id, k FROM (SELECT PeopleID AS id, phone_key(Phone) AS k "
+            "FROM People UNION ALL SELECT PeopleID, phone_key(Mobile) FROM People UNION ALL SELECT PeopleID, "
+            "phone_key(Business) FROM People) WHERE k IS NOT NULL");
+        m_db.exec("CREATE INDEX temp.dup_phone_key ON dup_phone (pk, id)");
+    }
+    // Each first or last name of four letters or more, and the same with one
+    // letter left out, beside the person's other name: two names one letter
+    // apart share one of these.
+    void nearNames() {
+        m_db.exec("CREATE TEMP TABLE dup_near (id INTEGER, side INTEGER, variant TEXT, other BLOB)");
+        const QStringList sides[2] = {{"0", "ff", "lk"}, {"1", "lf", "fk"}};
+        for (const QStringList& side : sides)
+            m_db.exec(QStringLiteral(
+                          "INSERT INTO temp.dup_near WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+                          "WHERE i < 60), named AS (SELECT id, %2 AS name, %3 AS other FROM temp.dup_person WHERE "
+                          "length(%2) >= 4 AND %3 IS NOT NULL) SELECT named.id, %1, CASE n.i WHEN 0 THEN name ELSE "
+                          "substr(name, 1, n.i - 1) || substr(name, n.i + 1) END, other FROM named JOIN n ON "
+                          "n.i <= length(name)")
+                          .arg(side[0], side[1], side[2]));
+        m_db.exec("CREATE INDEX temp.dup_near_key ON dup_near (side, variant, other)");
+    }
+
+private:
+    void drop() {
+        for (const char* table : {"dup_person", "dup_phone", "dup_near", "dup_short"})
+            m_db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QLatin1String(table)));
+    }
+    platform::Database& m_db;
+    platform::TemporaryTables m_temporary;
+};
+
+QList<Pair> findPairs(platform::Database& db, const std::function<void()>& step, const std::stop_token& stop) {
+    QList<Pair> pairs;
+    const QString notContradicting = QStringLiteral(" AND NOT ") + QLatin1String(kContradict);
+    const auto add = [&](const QList<QVariantList>& rows, Rule rule, const QString& why) {
+        for (const QVariantList& r : rows) pairs.append({r.value(0).toLongLong(), r.value(1).toLongLong(), rule, why});
+    };
+    add(db.rows("SELECT a.id, b.id FROM temp.dup_person a JOIN temp.dup_person b ON b.em = a.em AND b.id > a.id "
+                "WHERE a.em IS NOT NULL" + notContradicting),
+        Rule::SameEmail, QStringLiteral("the same e-mail address"));
+    step();
+    if (stop.stop_requested()) return pairs;
+    add(db.rows("SELECT DISTINCT p.id, q.id FROM temp.dup_phone p JOIN temp.dup_phone q ON q.pk = p.pk AND q.id > p.id "
+                "JOIN temp.dup_person a ON a.id = p.id JOIN temp.dup_person b ON b.id = q.id WHERE 1" +
+                notContradicting),
+        Rule::SamePhone, QStringLiteral("the same phone number"));
+    step();
+    if (stop.stop_requested()) return pairs;
+    add(db.rows("SELECT a.id, b.id FROM temp.dup_person a JOIN temp.dup_person b ON b.fk = a.fk AND b.lk = a.lk "
+                "AND b.bmd = a.bmd AND b.id > a.id WHERE a.fk IS NOT NULL AND a.lk IS NOT NULL" +
+                notContradicting),
+        Rule::SameName, QStringLiteral("the same name and birthday"));
+    add(db.rows("SELECT a.id, b.id FROM temp.dup_person a JOIN temp.dup_person b ON b.fk = a.fk AND b.lk = a.lk "
+                "AND b.st = a.st AND b.id > a.id WHERE a.fk IS NOT NULL AND a.lk IS NOT NULL AND a.st IS NOT NULL" +
+                notContradicting),
+        Rule::SameName, QStringLiteral("the same name and street"));
+    step();
+    if (stop.stop_requested()) return pairs;
+
+    const auto likeName = [&](const QList<QVariantList>& rows, const QString& how) {
+        for (const QVariantList& r : rows)
+            if (anyInCommon(r, 2))
+                pairs.append({r.value(0).toLongLong(), r.value(1).toLongLong(), Rule::LikeName,
+                              how + QStringLiteral(", with ") + inCommon(r, 2)});
+    };
+    likeName(db.rows(QStringLiteral("SELECT a.id, b.id, %1 FROM temp.dup_person a JOIN temp.dup_person b ON b.fk = a.lk "
+                                    "AND b.lk = a.fk AND b.id > a.id WHERE a.fk IS NOT NULL AND a.lk IS NOT NULL AND "
+                                    "a.fk <> a.lk")
+                         .arg(QLatin1String(kCommon)) +
+                     notContradicting),
+             QStringLiteral("first and last name swapped"));
+    likeName(db.rows(QStringLiteral("SELECT a.id, b.id, %1 FROM temp.dup_person a JOIN temp.dup_person b ON b.nk = a.nk "
+                                    "AND b.lk = a.lk AND b.id > a.id WHERE a.nk IS NOT NULL AND a.ff <> b.ff")
+                         .arg(QLatin1String(kCommon)) +
+                     notContradicting),
+             QStringLiteral("one first name a short form of the other"));
+    step();
+    if (stop.stop_requested()) return pairs;
+    const auto near = db.rows(
+        QStringLiteral("SELECT a.id, b.id, %1, x.side, CASE x.side WHEN 0 THEN a.ff ELSE a.lf END, "
+                       "CASE x.side WHEN 0 THEN b.ff ELSE b.lf END FROM (SELECT DISTINCT n.id AS ia, m.id AS ib, n.side "
+                       "FROM temp.dup_near n JOIN temp.dup_near m ON m.side = n.side AND m.variant = n.variant AND "
+                       "m.other = n.other AND m.id > n.id) x JOIN temp.dup_person a ON a.id = x.ia "
+                       "JOIN temp.dup_person b ON b.id = x.ib WHERE 1")
+            .arg(QLatin1String(kCommon)) +
+        notContradicting);
+    QList<QVariantList> oneApart;
+    QSet<QPair<qint64, qint64>> seen;
+    for (const QVariantList& r : near) {
+        const QString x = r.value(7).toString(), y = r.value(8).toString();
+        if (std::max(x.size(), y.size()) < 5 || !oneLetterApart(x, y)) continue;
+        if (seen.contains({r.value(0).toLongLong(), r.value(1).toLongLong()})) continue;
+        seen.insert({r.value(0).toLongLong(), r.value(1).toLongLong()});
+        oneApart << r;
+    }
+    likeName(oneApart, QStringLiteral("names one letter apart"));
+    step();
+    return pairs;
+}
+
+// Joins people through any pair (union by the older key).
+class Joined {
+public:
+    qint64 root(qint64 id) {
+        auto it = m_parent.find(id);
+        if (it == m_parent.end()) return id;
+        const qint64 r = root(it.value());
+        m_parent[id] = r;
+        return r;
+    }
+    void join(qint64 a, qint64 b) {
+        const qint64 ra = root(a), rb = root(b);
+        if (ra == rb) return;
+        m_parent[std::max(ra, rb)] = std::min(ra, rb);
+    }
+    bool joined(qint64 id) const { return m_parent.contains(id); }
+
+private:
+    QHash<qint64, qint64> m_parent;
+};
+
+QString fingerprintOf(platform::Database& db, const QList<qint64>& ids) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (qint64 id : ids) {
+        const auto rows = db.rows(
+            "SELECT FirstName, LastName, Email, Phone, Mobile, Business, BirthMonth, BirthDate, BirthYear, Street "
+            "FROM People WHERE PeopleID = ?",
+            {id});
+        hash.addData(QByteArray::number(id));
+        for (const QVariant& v : rows.value(0)) {
+            hash.addData(v.isNull() ? QByteArray("\x01") : v.toString().toUtf8());
+            hash.addData(QByteArray("\x1f"));
+        }
+        hash.addData(QByteArray("\x1e"));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString idsText(const QList<qint64>& ids) {
+    QStringList out;
+    for (qint64 id : ids) out << QString::number(id);
+    return out.join(QLatin1Char(','));
+}
+
+bool answersMade(platform::Database& db) {
+    return db.scalar("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'DuplicateAnswers'").toInt() > 0;
+}
+
+}  // namespace
+
+QString FoundPerson::line() const {
+    return QStringLiteral("%1 %2 (%3)").arg(first, last).arg(id).trimmed();
+}
+
+QList<qint64> Group::ids() const {
+    QList<qint64> out;
+    for (const FoundPerson& p : people) out << p.id;
+    return out;
+}
+
+const QList<QStringList>& shortForms() { return kShortForms; }
+
+QList<Group> findDuplicates(platform::Database& db, const FindProgress& progress, std::stop_token stop) {
+    constexpr int kSteps = 9;
+    int done = 0;
+    const auto step = [&] {
+        if (progress) progress(++done, kSteps);
+    };
+    QList<Pair> pairs;
+    QHash<qint64, FoundPerson> named;
+    {
+        Keys keys(db);
+        {
+            platform::ReadTransaction reading(db);
+            keys.make();
+            step();
+            if (stop.stop_requested()) return {};
+            keys.phones();
+            step();
+            keys.index();
+            step();
+            if (stop.stop_requested()) return {};
+            keys.nearNames();
+            step();
+            if (stop.stop_requested()) return {};
+            pairs = findPairs(db, step, stop);
+            if (stop.stop_requested()) return {};
+            // Exactly two people of one name and nothing else in common.
+            QSet<QPair<qint64, qint64>> paired;
+            for (const Pair& p : pairs) paired.insert({p.a, p.b});
+            const auto twos = db.rows(QStringLiteral(
+                "SELECT a.id, b.id FROM (SELECT fk, lk, min(id) AS ia, max(id) AS ib FROM temp.dup_person WHERE "
+                "fk IS NOT NULL AND lk IS NOT NULL GROUP BY fk, lk HAVING count(*) = 2) n "
+                "JOIN temp.dup_person a ON a.id = n.ia JOIN temp.dup_person b ON b.id = n.ib WHERE NOT ") +
+                QLatin1String(kContradict));
+            for (const QVariantList& r : twos)
+                if (!paired.contains({r.value(0).toLongLong(), r.value(1).toLongLong()}))
+                    pairs.append({r.value(0).toLongLong(), r.value(1).toLongLong(), Rule::PossibleName,
+                                  QStringLiteral("the same name, nothing else in common")});
+            QSet<qint64> ids;
+            for (const Pair& p : pairs) ids << p.a << p.b;
+            for (qint64 id : ids) {
+                const auto row = db.rows("SELECT first, last FROM temp.dup_person WHERE id = ?", {id}).value(0);
+                named.insert(id, {id, row.value(0).toString(), row.value(1).toString()});
+            }
+        }
+    }
+
+    // A possible pair joins no group found by a surer rule.
+    Joined joined;
+    for (const Pair& p : pairs)
+        if (p.rule != Rule::PossibleName) joined.join(p.a, p.b);
+    for (const Pair& p : pairs)
+        if (p.rule == Rule::PossibleName && !joined.joined(p.a) && !joined.joined(p.b)) joined.join(p.a, p.b);
+
+    std::map<qint64, Group> byRoot;
+    std::map<qint64, QList<Pair>> pairsOf;
+    for (const Pair& p : pairs) {
+        if (p.rule == Rule::PossibleName && joined.root(p.a) != joined.root(p.b)) continue;
+        pairsOf[joined.root(p.a)].append(p);
+    }
+    for (auto& [root, its] : pairsOf) {
+        Group g;
+        QSet<qint64> ids;
+        for (const Pair& p : its) ids << p.a << p.b;
+        QList<qint64> sorted(ids.begin(), ids.end());
+        std::sort(sorted.begin(), sorted.end());
+        for (qint64 id : sorted) g.people << named.value(id);
+        std::sort(its.begin(), its.end(), [](const Pair& x, const Pair& y) { return x.rule < y.rule; });
+        g.rule = its.first().rule;
+        for (const Pair& p : its)
+            if (!g.why.contains(p.why)) g.why << p.why;
+        byRoot[root] = g;
+    }
+    step();
+
+    const bool answered = answersMade(db);
+    QList<Group> groups;
+    for (auto& [root, g] : byRoot) {
+        g.fingerprint = fingerprintOf(db, g.ids());
+        if (answered &&
+            db.scalar("SELECT count(*) FROM DuplicateAnswers WHERE People = ? AND Fingerprint = ?",
+                      {idsText(g.ids()), g.fingerprint})
+                    .toInt() > 0)
+            continue;
+        groups << g;
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const Group& x, const Group& y) {
+        if (x.rule != y.rule) return x.rule < y.rule;
+        return x.people.first().id < y.people.first().id;
+    });
+    return groups;
+}
+
+QString groupsText(const QList<Group>& groups) {
+    QStringList paragraphs;
+    for (const Group& g : groups) {
+        QStringList lines;
+        for (const FoundPerson& p : g.people) lines << p.line();
+        lines << (g.possible() ? QStringLiteral("Possible: ") : QStringLiteral("Why: ")) + g.why.join(QStringLiteral("; "));
+        paragraphs << lines.join(QLatin1Char('\n'));
+    }
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+void answerNotTheSamePerson(platform::Database& db, const Group& group) {
+    platform::Transaction transaction(db);
+    db.exec("CREATE TABLE IF NOT EXISTS DuplicateAnswers (People TEXT PRIMARY KEY, Fingerprint TEXT NOT NULL, "
+            "Answered TEXT NOT NULL)");
+    db.exec("INSERT OR REPLACE INTO DuplicateAnswers VALUES (?, ?, ?)",
+            {idsText(group.ids()), fingerprintOf(db, group.ids()),
+             platform::clock::now().toString(Qt::ISODate)});
+    transaction.commit();
+}
+
+}  // namespace duplicates
