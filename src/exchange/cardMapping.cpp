@@ -82,17 +82,15 @@ QByteArray keptBitmap(const QByteArray& image) {
 // is taken for what it is.
 constexpr const char* kPhotoMark = "X-KINFOLIO-PHOTO";
 
-// The picture's hash, and the bitmap the book keeps of it where that was
-// made for the hash.
-QByteArray photoHashOf(const VCardProperty& photo, const QByteArray& image, QByteArray* bitmap) {
+QByteArray photoHashOf(const VCardProperty& photo, const QByteArray& image) {
     const QStringList mark = photo.param(QLatin1String(kPhotoMark));
     if (!mark.isEmpty()) {
         const QString m = mark.first();
         const qsizetype dash = m.indexOf(QLatin1Char('-'));
         if (dash > 0 && m.mid(dash + 1).toLatin1() == contentHash(image)) return m.left(dash).toLatin1();
     }
-    *bitmap = keptBitmap(image);
-    return bitmap->isEmpty() ? contentHash(image) : contentHash(*bitmap);
+    const QByteArray bitmap = keptBitmap(image);
+    return bitmap.isEmpty() ? contentHash(image) : contentHash(bitmap);
 }
 
 // The parts of an anniversary kept as isoDate() writes it.
@@ -124,7 +122,6 @@ struct Reading {
     CardFields fields;
     MappedPerson mapped;
     QByteArray photo;
-    QByteArray bitmap;
 };
 
 Reading read(const QByteArray& text) {
@@ -146,7 +143,7 @@ Reading read(const QByteArray& text) {
     for (qsizetype i = 0; i < mappedColumns().size(); ++i) r.mapped.fields.insert(mappedColumns()[i], values[i]);
     if (f.photo && f.photoFrom >= 0) {
         r.photo = f.photo->readAll();
-        r.mapped.photoHash = photoHashOf(r.card.properties[f.photoFrom], r.photo, &r.bitmap);
+        r.mapped.photoHash = photoHashOf(r.card.properties[f.photoFrom], r.photo);
     }
     r.mapped.spouseName = spouseNamed(f.spouses);
     r.mapped.anniversary = isoDate(f.annMonth, f.annDay, f.annYear);
@@ -191,7 +188,6 @@ CardReading readCard(const QByteArray& cardText) {
     if (!r.fields.named) reading.unreadable = QStringLiteral("the card gives no name");
     reading.mapped = std::move(r.mapped);
     reading.photo = std::move(r.photo);
-    reading.bitmap = std::move(r.bitmap);
     return reading;
 }
 

@@ -46,9 +46,6 @@ const QStringList& mappedColumns();
 struct CardReading {
     MappedPerson mapped;
     QByteArray photo;  // the image bytes, empty if none
-    // The photo file the book keeps of the picture (photoBitmapOf), where
-    // the reading made it to hash it: its hash is mapped.photoHash.
-    QByteArray bitmap;
     QString uid;
     QString version;   // "3.0", "4.0", "2.1"
     bool isPerson = true;  // false: a group, an organisation, a place

@@ -671,9 +671,7 @@ void Run::changePerson(qint64 peopleId, const MappedPerson& m, const MappedPerso
 // The photo the card brings, kept to be written once the change is in the file.
 void Run::keepPhotoOf(qint64 peopleId, const Fetched& there, const MappedPerson& before) {
     if (there.reading.mapped.photoHash == before.photoHash) return;
-    // The bitmap the reading made of the picture, where it made one: the
-    // picture is not decoded again on its way to the file.
-    keepPhotoToWrite(m_db, peopleId, there.reading.bitmap.isEmpty() ? there.reading.photo : there.reading.bitmap);
+    keepPhotoToWrite(m_db, peopleId, there.reading.photo);
 }
 
 // Makes the couple the card names where the book can: the spouse found by
@@ -984,20 +982,10 @@ QString countLine(const char* where, int added, int changed, int removed) {
 
 namespace {
 
-// Whether the bytes are a bitmap as the book keeps a photo (made by the
-// card's reading), to be written as they are.
-bool isKeptBitmap(const QByteArray& bytes) {
-    if (bytes.size() < 54 || !bytes.startsWith("BM")) return false;
-    const auto* at = reinterpret_cast<const uchar*>(bytes.constData());
-    const quint32 size = quint32(at[2]) | quint32(at[3]) << 8 | quint32(at[4]) << 16 | quint32(at[5]) << 24;
-    return size == quint32(bytes.size());
-}
-
 // Writes the photos a committed sync kept to write (a sync cut short before
 // it wrote them left them), each through a file renamed into place, and
 // takes the record's photo hash from the bytes written, noting the file as
-// written: each picture is decoded once (by the card's reading, or here)
-// and hashed once, and the file is not read back.
+// written: the file is not read back.
 void finishPhotos(platform::Database& db) {
     if (!recordTablesMade(db)) return;
     const QHash<qint64, QByteArray> photos = photosToWrite(db);
@@ -1010,7 +998,7 @@ void finishPhotos(platform::Database& db) {
             written.insert(it.key(), std::nullopt);
             continue;
         }
-        const QByteArray bitmap = isKeptBitmap(it.value()) ? it.value() : exchange::photoBitmapOf(it.value());
+        const QByteArray bitmap = exchange::photoBitmapOf(it.value());
         if (!personPhotos::writeBitmapBytes(path, bitmap)) continue;
         if (const auto stamp = exchange::photoFileStamp(path))
             written.insert(it.key(), exchange::HashedPhotoFile{*stamp, exchange::photoContentHash(bitmap)});
