@@ -183,7 +183,7 @@ CardReading readCard(const QByteArray& cardText) {
         return reading;
     }
     const QString kind = r.card.kind();
-    reading.isPerson = kind.isEmpty() || kind == QLatin1String("individual");
+    reading.isPerson = cardOfAPerson(kind);
     if (!r.fields.named) reading.unreadable = QStringLiteral("the card gives no name");
     reading.mapped = std::move(r.mapped);
     reading.photo = std::move(r.photo);
