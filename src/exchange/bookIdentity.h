@@ -24,6 +24,10 @@ struct BookIdentity {
 // The book's identity, made and kept where it has none yet.
 BookIdentity bookIdentity(platform::Database& db);
 
+// The identity the book keeps; null where it has none yet (nothing was
+// exported from it). Writes nothing.
+QUuid keptBookIdentity(platform::Database& db);
+
 // What an export says where the identity could not be kept.
 QString identityNotKeptText();
 

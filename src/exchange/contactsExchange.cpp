@@ -5,6 +5,7 @@
 
 #include "anniversaries/couples.h"
 #include "exchange/labelledLines.h"
+#include "exchange/spouseReference.h"
 #include "platform/core/clock.h"
 #include "platform/core/userFile.h"
 #include "platform/data/database.h"
@@ -574,14 +575,7 @@ struct Taken {
 };
 
 bool names(const Taken& person, const QString& reference) {
-    const QString r = reference.trimmed();
-    if (r.isEmpty()) return false;
-    if (!person.uid.isEmpty() && (r == person.uid || r == QStringLiteral("urn:uuid:") + person.uid ||
-                                  QStringLiteral("urn:uuid:") + r == person.uid))
-        return true;
-    return r.compare(person.fullName, Qt::CaseInsensitive) == 0 ||
-           r.compare(person.first + QLatin1Char(' ') + person.last, Qt::CaseInsensitive) == 0 ||
-           r.compare(fullName(person.first, person.last), Qt::CaseInsensitive) == 0;
+    return namesPerson(reference, {person.first, person.last, person.fullName, {person.uid}});
 }
 
 QString shownName(const Taken& t) { return t.fullName.isEmpty() ? t.first + QLatin1Char(' ') + t.last : t.fullName; }
@@ -754,7 +748,8 @@ QHash<QString, QList<qsizetype>> byReference(const QList<Taken>& taken) {
         const Taken& t = taken[i];
         if (t.spouses.isEmpty()) continue;  // a partner names the other back
         QStringList keys = {referenceKey(t.fullName), referenceKey(t.first + QLatin1Char(' ') + t.last),
-                            referenceKey(fullName(t.first, t.last))};
+                            referenceKey(t.last + QLatin1Char(' ') + t.first), referenceKey(t.first + t.last),
+                            referenceKey(t.last + t.first)};
         if (!t.uid.isEmpty()) keys.append(referenceKey(t.uid));
         keys.removeDuplicates();
         for (const QString& k : keys) index[k].append(i);

@@ -25,7 +25,10 @@ bool describesTheCard(const VCardProperty& property) { return cardOnlyProperties
 AndroidCustom androidCustom(const VCardProperty& property) {
     AndroidCustom out;
     if (property.name != QLatin1String("X-ANDROID-CUSTOM")) return out;
-    const QStringList parts = property.components();
+    // A server that parses cards as text (Radicale, through python-vobject)
+    // gives the entry back with each ';' escaped: its parts are the same.
+    QStringList parts = property.components();
+    if (parts.size() == 1) parts = property.text().split(QLatin1Char(';'));
     QString kind = parts.value(0).trimmed();
     if (kind.startsWith(QLatin1String("vnd.android.cursor.item/"))) kind = kind.mid(24);
     out.kind = kind;
