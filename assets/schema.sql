@@ -30,6 +30,24 @@ CREATE TABLE People (
   Convert       BOOLEAN DEFAULT 0
 );
 
+-- Values of a person's card too long or too binary for a line of Notes (a
+-- key, a logo, a sound, a photo beyond the first), kept whole to go out as
+-- they came; they go with the person.
+CREATE TABLE KeptValues (
+  KeptID     INTEGER PRIMARY KEY AUTOINCREMENT,
+  PeopleID   INTEGER NOT NULL,
+  Name       TEXT NOT NULL,
+  GroupName  TEXT,
+  Params     TEXT,
+  MediaType  TEXT,
+  Data       BLOB
+);
+CREATE INDEX KeptValuesOfPerson ON KeptValues (PeopleID);
+CREATE TRIGGER KeptValuesGoWithThePerson AFTER DELETE ON People
+BEGIN
+  DELETE FROM KeptValues WHERE PeopleID = old.PeopleID;
+END;
+
 CREATE TABLE Ann (
   AnnID        INTEGER PRIMARY KEY AUTOINCREMENT,
   Spouse1ID    INTEGER,

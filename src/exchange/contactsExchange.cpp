@@ -201,6 +201,7 @@ struct Person : CardColumns {
     QStringList notes;  // the card's own notes, then labelled lines
     std::shared_ptr<platform::exchange::VCardBinary> photo;  // a decoded picture, to be kept as the person's photo
     bool organisation = false;  // the card is an organisation's, not a person's
+    QList<const VCardProperty*> keptWhole;  // binary values to keep whole beside the person
     // For couples.
     QString uid, fullName;
     QStringList spouses;  // names or UIDs
@@ -513,7 +514,7 @@ Person personOf(const VCard& card, const QDate& today = platform::clock::today()
         note(p, withForm(QStringLiteral("Anniversary"), p.anniversaryForm), p.anniversaryText);
 
     // What has no column of its own, each property by its rule.
-    p.notes += linesForTheRest(card, [&](const VCardProperty& v) { return takenByAColumn(card, v, p); });
+    p.notes += linesForTheRest(card, [&](const VCardProperty& v) { return takenByAColumn(card, v, p); }, &p.keptWhole);
     p.notes = ownNotes + p.notes;
     return p;
 }
@@ -523,8 +524,10 @@ Person personOf(const VCard& card, const QDate& today = platform::clock::today()
 // addresses, photos and notes, the first birthday, gender and anniversary
 // (and the same value again in another writer's form), and every spouse.
 bool takenByAColumn(const VCard& card, const VCardProperty& v, const Person& p) {
-    for (const char* always : {"ADR", "TEL", "EMAIL", "NOTE", "PHOTO", "X-KINFOLIO-BDAY"})
+    for (const char* always : {"ADR", "TEL", "EMAIL", "NOTE", "X-KINFOLIO-BDAY"})
         if (v.name == QLatin1String(always)) return true;
+    // A photo beyond the first is kept whole, as any binary value.
+    if (v.name == QLatin1String("PHOTO")) return &v == p.photoFrom || !v.data || v.data->size() == 0;
     if (v.name == QLatin1String("N") || v.name == QLatin1String("BDAY")) return &v == card.first(v.name);
     if (isSpouse(card, v)) return true;
     if (isAnniversary(card, v)) {
@@ -561,6 +564,24 @@ QString kindSaid(const QString& kind) {
 QString notesText(const Person& p) { return p.notes.join(QLatin1Char('\n')); }
 
 QVariant stored(const QString& text) { return text.trimmed().isEmpty() ? QVariant() : QVariant(text); }
+
+void makeKeptValuesTable(platform::Database& db) {
+    db.exec("CREATE TABLE IF NOT EXISTS KeptValues (KeptID INTEGER PRIMARY KEY AUTOINCREMENT, PeopleID INTEGER NOT NULL, "
+            "Name TEXT NOT NULL, GroupName TEXT, Params TEXT, MediaType TEXT, Data BLOB)");
+    db.exec("CREATE INDEX IF NOT EXISTS KeptValuesOfPerson ON KeptValues (PeopleID)");
+    db.exec("CREATE TRIGGER IF NOT EXISTS KeptValuesGoWithThePerson AFTER DELETE ON People "
+            "BEGIN DELETE FROM KeptValues WHERE PeopleID = old.PeopleID; END");
+}
+
+// Keeps a binary value of a person's card whole, with its group and
+// parameters, to go out as it came.
+void keepWhole(platform::Database& db, qint64 peopleId, const VCardProperty& v) {
+    makeKeptValuesTable(db);
+    const Bracket written = bracketOf(groupAndParameters(v));
+    db.exec("INSERT INTO KeptValues (PeopleID, Name, GroupName, Params, MediaType, Data) VALUES (?, ?, ?, ?, ?, ?)",
+            {peopleId, v.name, stored(v.group), stored(QString::fromUtf8(written.params)), stored(v.mediaType),
+             v.data->readAll()});
+}
 
 // One card taken in: its person's key once in the book, and what a couple needs.
 struct Taken {
@@ -1187,6 +1208,8 @@ public:
         while (m_named.contains(fresh));
         return fresh.toUtf8() + '.';
     }
+    // A group the card keeps for a value of its own: no new one takes its name.
+    void reserve(const QString& group) { m_named.insert(group.toLower()); }
     // Writes the label once for its group.
     void label(platform::exchange::VCardWriter& writer, const QByteArray& prefix, const QString& label) {
         if (label.isEmpty() || prefix.isEmpty() || m_labelled.contains(prefix.toLower())) return;
@@ -1314,6 +1337,16 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
         spouseOf.insert(husband, {wife, fullName(row.value(2).toString(), row.value(3).toString()).toUtf8()});
     }
     total = db.scalar("SELECT COUNT(*) FROM People").toLongLong();
+    struct Kept {
+        QByteArray name, group, params, mediaType, data;
+    };
+    QHash<qint64, QList<Kept>> keptOf;
+    if (!db.rows("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'KeptValues'").isEmpty())
+        for (const QVariantList& row :
+             db.rows("SELECT PeopleID, Name, GroupName, Params, MediaType, Data FROM KeptValues ORDER BY KeptID"))
+            keptOf[row.value(0).toLongLong()].append({row.value(1).toString().toUtf8(), row.value(2).toString().toUtf8(),
+                                                      row.value(3).toString().toUtf8(), row.value(4).toString().toUtf8(),
+                                                      row.value(5).toByteArray()});
     platform::Statement people(db,
                                "SELECT PeopleID, FirstName, LastName, Street, SecondAddress, City, Province, Postal, "
                                "Country, Phone, Mobile, Business, Email, Notes, BirthMonth, BirthDate, BirthYear, "
@@ -1364,6 +1397,7 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
             writer.done();
         }
         CardGroups groups(notes);
+        for (const Kept& k : keptOf.value(id)) groups.reserve(QString::fromUtf8(k.group));
         // A column's value with its own label and in its group, as it came;
         // a labelled phone with no type the label did not say.
         const auto column = [&](int c, const char* name, const char* params, const QString& which) {
@@ -1399,6 +1433,13 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
             writer.property("RELATED", cardUidBytes(book, spouse->id), "TYPE=spouse");
         }
         writeCoupleNotMade(writer, notes, groups);
+        // Each value kept whole, in 3.0's binary form, with its group and parameters.
+        for (const Kept& k : keptOf.value(id)) {
+            QByteArray params = k.params.isEmpty() ? QByteArray("ENCODING=b") : k.params + ";ENCODING=b";
+            if (!k.params.toUpper().contains("TYPE=") && !k.mediaType.isEmpty())
+                params += ";TYPE=" + k.mediaType.mid(k.mediaType.indexOf('/') + 1).toUpper();
+            writer.property((k.group.isEmpty() ? QByteArray() : k.group + '.') + k.name, k.data.toBase64(), params);
+        }
         writeNoteProperties(writer, notes, groups);
         if (cards.hasPhoto(id)) {
             writer.flush();
@@ -1601,6 +1642,7 @@ private:
                    stored(p.birth.year), stored(p.gender)});
         t.peopleId = m_db.lastInsertId();
         t.added = true;
+        for (const VCardProperty* v : p.keptWhole) keepWhole(m_db, t.peopleId, *v);
         m_inTheBook.insert(key, {t.peopleId, p.gender});
         ++m_summary.added;
         if (!p.photo) return;

@@ -259,7 +259,8 @@ QString ownLine(const VCard& card, const VCardProperty& p) {
 
 }  // namespace
 
-QStringList linesForTheRest(const VCard& card, const std::function<bool(const VCardProperty&)>& takenByAColumn) {
+QStringList linesForTheRest(const VCard& card, const std::function<bool(const VCardProperty&)>& takenByAColumn,
+                            QList<const VCardProperty*>* keptWhole) {
     QStringList lines;
     const VCardProperty* fullName = card.first(QStringLiteral("FN"));
     const VCardProperty* name = card.first(QStringLiteral("N"));
@@ -282,9 +283,13 @@ QStringList linesForTheRest(const VCard& card, const std::function<bool(const VC
         if (own.isEmpty() && !p.text().trimmed().isEmpty())
             own = withKind(QStringLiteral("Other"), groupAndParameters(p)) + QStringLiteral(": ") + p.name +
                   QStringLiteral(": ") + p.text().trimmed();
-        if (own.isEmpty() && p.data && p.data->size() > 0)
-            own = QStringLiteral("Other: %1: %2 bytes of %3, not kept").arg(p.name).arg(p.data->size())
-                      .arg(p.mediaType.isEmpty() ? QStringLiteral("data") : p.mediaType);
+        if (own.isEmpty() && p.data && p.data->size() > 0) {
+            const QString bracket = groupAndParameters(p);
+            own = QStringLiteral("Other: %1%2: kept, %3 bytes")
+                      .arg(p.name, bracket.isEmpty() ? QString() : QStringLiteral(" (") + bracket + QLatin1Char(')'))
+                      .arg(p.data->size());
+            if (keptWhole) keptWhole->append(&p);
+        }
         if (!own.isEmpty()) lines.append(own);
     }
     lines.removeAll(QString());
@@ -415,6 +420,16 @@ NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(con
         if (label == QLatin1String("Other") && bracket.kind.isEmpty()) {
             static const QRegularExpression other(QStringLiteral("^([A-Za-z0-9-]+): (.*)$"));
             const auto o = other.match(value);
+            // A value kept whole goes out from where it is kept, and its
+            // line with it; one an earlier version said it did not keep
+            // stays the note's, never a property that is not the value.
+            static const QRegularExpression keptWhole(QStringLiteral("^[A-Za-z0-9-]+(?: \\([^()]*\\))?: kept, \\d+ bytes$"));
+            static const QRegularExpression notKept(QStringLiteral("^[A-Za-z0-9-]+: \\d+ bytes of .*, not kept$"));
+            if (keptWhole.match(value).hasMatch()) continue;
+            if (notKept.match(value).hasMatch()) {
+                rest.append(raw);
+                continue;
+            }
             // A card's frame and identity are the export's own: such a line stays in the note.
             static const QStringList frame = {"BEGIN", "END"};
             if (!o.hasMatch() || frame.contains(o.captured(1).toUpper()) || cardOnlyProperties().contains(o.captured(1).toUpper())) {

@@ -69,8 +69,12 @@ QString lineKind(const platform::exchange::VCard& card, const platform::exchange
 // (`takenByAColumn` says which did): each by its own rule ("Nickname: …",
 // "Related (child): …", "Messaging (jabber): …"), else "Other: NAME: value".
 // A full name that says more than the name's parts is kept as "Full name: …".
+// A binary value (a key, a logo, a sound, a photo beyond the first) is
+// named by its line ("Other: KEY (item1; PREF=1): kept, 768 bytes") and
+// listed in `keptWhole`, for the book to keep it whole (keepWhole()).
 QStringList linesForTheRest(const platform::exchange::VCard& card,
-                            const std::function<bool(const platform::exchange::VCardProperty&)>& takenByAColumn);
+                            const std::function<bool(const platform::exchange::VCardProperty&)>& takenByAColumn,
+                            QList<const platform::exchange::VCardProperty*>* keptWhole = nullptr);
 
 // An address that no column took, as its line keeps its parts apart:
 // "Πανεπιστημίου 10 / Αθήνα / / 106 71 / Ελλάδα" (street / city / region /

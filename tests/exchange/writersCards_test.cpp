@@ -202,3 +202,37 @@ TEST_F(WritersCardsTest, AnAnniversaryInTheBasicFormIsReadAsADate) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key too long and too binary for a line of Notes is kept whole beside the
+// person, named by its line, goes out as it came and goes with the person;
+// a line an earlier version wrote in its place is never taken for a key.
+TEST_F(WritersCardsTest, AKeyIsKeptWholeAndGoesOutAsItCame) {
+    db->exec("DROP TABLE KeptValues");  // a file made before the table: the import makes it
+    exchange::importContacts(*db, cards("proton40.vcf"));
+    EXPECT_TRUE(notes("Amira", "Haddad").contains("Other: KEY (item1; PREF=1): kept, 768 bytes"))
+        << notes("Amira", "Haddad").join('\n').toStdString();
+    QByteArray key;
+    for (int i = 0; i < 768; ++i) key.append(char((i * 37 + 11) % 256));
+    EXPECT_EQ(db->rows("SELECT Name, GroupName, Params, MediaType, Data FROM KeptValues"),
+              QList<QVariantList>({{"KEY", "item1", "PREF=1", "application/pgp-keys", key}}));
+    folder.addPerson("Old", "Line", {{"Notes", "Other: KEY: 768 bytes of application/pgp-keys, not kept"}});
+
+    const auto out = exported();
+    const VCard& amira = out["Amira Haddad"];
+    const QList<const VCardProperty*> keys = amira.all("KEY");
+    ASSERT_EQ(keys.size(), 1);
+    EXPECT_EQ(keys[0]->group, "item1");
+    EXPECT_EQ(keys[0]->param("PREF"), QStringList({"1"}));
+    ASSERT_TRUE(keys[0]->data);
+    EXPECT_EQ(keys[0]->data->readAll(), key);
+    EXPECT_FALSE(amira.first("NOTE") && amira.first("NOTE")->text().contains("kept,"));
+    EXPECT_TRUE(out["Old Line"].all("KEY").isEmpty());
+    EXPECT_EQ(out["Old Line"].first("NOTE")->text(), "Other: KEY: 768 bytes of application/pgp-keys, not kept");
+
+    db->exec("DELETE FROM People WHERE FirstName = 'Amira'");
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM KeptValues").toInt(), 0);
+}
+
+}  // namespace
