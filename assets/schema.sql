@@ -32,8 +32,9 @@ CREATE TABLE People (
 
 -- Values of a person's card too long or too binary for a line of Notes (a
 -- key, a logo, a sound, a photo beyond the first), kept whole to go out as
--- they came; they go with the person.
-CREATE TABLE KeptValues (
+-- they came; they go with the person. Made on demand in a file an earlier
+-- version made (hence IF NOT EXISTS).
+CREATE TABLE IF NOT EXISTS KeptValues (
   KeptID     INTEGER PRIMARY KEY AUTOINCREMENT,
   PeopleID   INTEGER NOT NULL,
   Name       TEXT NOT NULL,
@@ -42,8 +43,8 @@ CREATE TABLE KeptValues (
   MediaType  TEXT,
   Data       BLOB
 );
-CREATE INDEX KeptValuesOfPerson ON KeptValues (PeopleID);
-CREATE TRIGGER KeptValuesGoWithThePerson AFTER DELETE ON People
+CREATE INDEX IF NOT EXISTS KeptValuesOfPerson ON KeptValues (PeopleID);
+CREATE TRIGGER IF NOT EXISTS KeptValuesGoWithThePerson AFTER DELETE ON People
 BEGIN
   DELETE FROM KeptValues WHERE PeopleID = old.PeopleID;
 END;

@@ -529,6 +529,8 @@ bool takenByAColumn(const VCard& card, const VCardProperty& v, const Person& p) 
     // A photo beyond the first is kept whole, as any binary value.
     if (v.name == QLatin1String("PHOTO")) return &v == p.photoFrom || !v.data || v.data->size() == 0;
     if (v.name == QLatin1String("N") || v.name == QLatin1String("BDAY")) return &v == card.first(v.name);
+    // Said by the line "Kind: organisation", and written again from it.
+    if (v.name == QLatin1String("X-ABSHOWAS") && p.organisation) return true;
     if (isSpouse(card, v)) return true;
     if (isAnniversary(card, v)) {
         const auto date = anniversaryOf(v);

@@ -11,10 +11,10 @@ using platform::exchange::VCardProperty;
 
 const QStringList& cardOnlyProperties() {
     // The format and maker of the card, its revision and identity, Apple's
-    // address format and how a program files, sorts or shows the card; what
+    // address format and how a program files or sorts the card; what
     // kind of card it is, and a group's members (a group is not a person).
     static const QStringList names = {
-        "VERSION", "PRODID", "REV", "UID", "LABEL", "X-ABUID", "X-ABADR", "X-EVOLUTION-FILE-AS", "X-ABSHOWAS",
+        "VERSION", "PRODID", "REV", "UID", "LABEL", "X-ABUID", "X-ABADR", "X-EVOLUTION-FILE-AS",
         "SORT-STRING", "PROFILE", "NAME", "SOURCE", "CLIENTPIDMAP", "KIND", "X-ADDRESSBOOKSERVER-KIND",
         "MEMBER", "X-ADDRESSBOOKSERVER-MEMBER"};
     return names;
