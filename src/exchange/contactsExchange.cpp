@@ -579,9 +579,12 @@ void makeKeptValuesTable(platform::Database& db) {
 // parameters, to go out as it came.
 void keepWhole(platform::Database& db, qint64 peopleId, const VCardProperty& v) {
     makeKeptValuesTable(db);
-    const Bracket written = bracketOf(groupAndParameters(v));
+    const Bracket written = bracketOf(keptBracket(v));
+    QString mediaType = v.mediaType;
+    if (mediaType.isEmpty() && !v.param(QStringLiteral("TYPE")).isEmpty())
+        mediaType = QStringLiteral("application/") + v.param(QStringLiteral("TYPE")).value(0).toLower();
     db.exec("INSERT INTO KeptValues (PeopleID, Name, GroupName, Params, MediaType, Data) VALUES (?, ?, ?, ?, ?, ?)",
-            {peopleId, v.name, stored(v.group), stored(QString::fromUtf8(written.params)), stored(v.mediaType),
+            {peopleId, v.name, stored(v.group), stored(QString::fromUtf8(written.params)), stored(mediaType),
              v.data->readAll()});
 }
 
@@ -1435,6 +1438,7 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
             writer.property("RELATED", cardUidBytes(book, spouse->id), "TYPE=spouse");
         }
         writeCoupleNotMade(writer, notes, groups);
+        writeNoteProperties(writer, notes, groups);
         // Each value kept whole, in 3.0's binary form, with its group and parameters.
         for (const Kept& k : keptOf.value(id)) {
             QByteArray params = k.params.isEmpty() ? QByteArray("ENCODING=b") : k.params + ";ENCODING=b";
@@ -1442,7 +1446,6 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
                 params += ";TYPE=" + k.mediaType.mid(k.mediaType.indexOf('/') + 1).toUpper();
             writer.property((k.group.isEmpty() ? QByteArray() : k.group + '.') + k.name, k.data.toBase64(), params);
         }
-        writeNoteProperties(writer, notes, groups);
         if (cards.hasPhoto(id)) {
             writer.flush();
             cards.photoHere();

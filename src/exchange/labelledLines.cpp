@@ -73,6 +73,18 @@ QString groupAndParameters(const VCardProperty& p) {
     return out.join(QStringLiteral("; "));
 }
 
+QString keptBracket(const VCardProperty& p) {
+    QStringList tokens = groupAndParameters(p).split(QStringLiteral("; "), Qt::SkipEmptyParts);
+    // In 3.0's binary form (ENCODING=b) TYPE is the media type.
+    const bool typeIsTheMedia = !p.param(QStringLiteral("ENCODING")).isEmpty();
+    const QString subtype = p.mediaType.mid(p.mediaType.indexOf(QLatin1Char('/')) + 1);
+    tokens.removeIf([&](const QString& t) {
+        return t.startsWith(QLatin1String("TYPE="), Qt::CaseInsensitive) &&
+               (typeIsTheMedia || (!subtype.isEmpty() && t.compare(QStringLiteral("TYPE=") + subtype, Qt::CaseInsensitive) == 0));
+    });
+    return tokens.join(QStringLiteral("; "));
+}
+
 Bracket bracketOf(const QString& inside) {
     // A group is a name of letters ending in digits ("item1"); a parameter
     // NAME=value with nothing in it that could end the property's header.
@@ -284,7 +296,7 @@ QStringList linesForTheRest(const VCard& card, const std::function<bool(const VC
             own = withKind(QStringLiteral("Other"), groupAndParameters(p)) + QStringLiteral(": ") + p.name +
                   QStringLiteral(": ") + p.text().trimmed();
         if (own.isEmpty() && p.data && p.data->size() > 0) {
-            const QString bracket = groupAndParameters(p);
+            const QString bracket = keptBracket(p);
             own = QStringLiteral("Other: %1%2: kept, %3 bytes")
                       .arg(p.name, bracket.isEmpty() ? QString() : QStringLiteral(" (") + bracket + QLatin1Char(')'))
                       .arg(p.data->size());

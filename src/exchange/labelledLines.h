@@ -43,6 +43,9 @@ bool isAndroidAnniversary(const platform::exchange::VCardProperty& property);
 // one form for every line that keeps them: "item1; TYPE=twitter" (the
 // transfer's ENCODING and CHARSET left out).
 QString groupAndParameters(const platform::exchange::VCardProperty& property);
+// The same for a binary value kept whole, without the TYPE that only says
+// its media type (the export says it again from the media type).
+QString keptBracket(const platform::exchange::VCardProperty& property);
 // A line's brackets read back: the group ("item1"), the parameters as a
 // header writes them ("TYPE=twitter;PREF=1"), and what is neither (a kind,
 // a label), in that order.

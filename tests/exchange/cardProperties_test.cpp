@@ -44,6 +44,8 @@ QStringList pieces(const VCardProperty& p) {
         const QStringList c = p.components();
         parts << c.value(1);
         if (c.value(2).trimmed() == QLatin1String("0")) parts << c.value(3);  // a label of the user's own
+    } else if (p.name == QLatin1String("X-ABSHOWAS") && p.text().compare(QLatin1String("COMPANY"), Qt::CaseInsensitive) == 0) {
+        parts << QStringLiteral("Kind: organisation");
     } else if (p.name.contains(QLatin1String("GENDER"))) {
         parts << p.text().left(1);  // F or Female: a woman
     } else if (p.name == QLatin1String("FN")) {
