@@ -30,6 +30,25 @@ CREATE TABLE People (
   Convert       BOOLEAN DEFAULT 0
 );
 
+-- Values of a person's card too long or too binary for a line of Notes (a
+-- key, a logo, a sound, a photo beyond the first), kept whole to go out as
+-- they came; they go with the person. Made on demand in a file an earlier
+-- version made (hence IF NOT EXISTS).
+CREATE TABLE IF NOT EXISTS KeptValues (
+  KeptID     INTEGER PRIMARY KEY AUTOINCREMENT,
+  PeopleID   INTEGER NOT NULL,
+  Name       TEXT NOT NULL,
+  GroupName  TEXT,
+  Params     TEXT,
+  MediaType  TEXT,
+  Data       BLOB
+);
+CREATE INDEX IF NOT EXISTS KeptValuesOfPerson ON KeptValues (PeopleID);
+CREATE TRIGGER IF NOT EXISTS KeptValuesGoWithThePerson AFTER DELETE ON People
+BEGIN
+  DELETE FROM KeptValues WHERE PeopleID = old.PeopleID;
+END;
+
 CREATE TABLE Ann (
   AnnID        INTEGER PRIMARY KEY AUTOINCREMENT,
   Spouse1ID    INTEGER,

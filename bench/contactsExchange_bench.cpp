@@ -63,7 +63,8 @@ QString cardsFile() {
 // The floor: the same file read by the same reader, each card's values put
 // in the row's columns with nothing but a look at its properties, the rows
 // inserted through one prepared statement in one transaction, and each photo
-// kept as the card gave it.
+// decoded and kept as the book keeps one (a bitmap of the picture), one
+// after another: the photo work the import does.
 void importFloor(const QString& folder) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(folder + "/almanor2002.mdb").constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -103,9 +104,8 @@ void importFloor(const QString& folder) {
         sqlite3_step(insert);
         sqlite3_reset(insert);
         if (const auto* photo = card.first("PHOTO"); photo && photo->data) {
-            QFile kept(folder + QStringLiteral("/PeoplePics/%1.jpg").arg(sqlite3_last_insert_rowid(db)));
-            kept.open(QIODevice::WriteOnly);
-            kept.write(photo->data->readAll());
+            const QImage picture = QImage::fromData(photo->data->readAll()).convertToFormat(QImage::Format_RGB32);
+            picture.save(folder + QStringLiteral("/PeoplePics/%1.bmp").arg(sqlite3_last_insert_rowid(db)), "BMP");
         }
     }
     sqlite3_finalize(insert);
@@ -143,7 +143,8 @@ void BM_ImportContacts(benchmark::State& state) {
 BENCHMARK(BM_ImportContacts)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The floor: every row's columns read on a warm connection and written out
-// with plain text formatting, each photo file's bytes written as base64.
+// with plain text formatting, each photo file read and written as a JPEG at
+// the export's quality, in base64: the photo work the export does.
 void exportFloor(const QString& folder, const QString& target) {
     sqlite3* db = warmConnection(folder);
     sqlite3_stmt* rows = nullptr;
@@ -163,7 +164,13 @@ void exportFloor(const QString& folder, const QString& target) {
             text += reinterpret_cast<const char*>(sqlite3_column_text(rows, c) ? sqlite3_column_text(rows, c) : (const unsigned char*)"");
         }
         QFile photo(folder + QStringLiteral("/PeoplePics/%1.bmp").arg(sqlite3_column_int64(rows, 0)));
-        if (photo.open(QIODevice::ReadOnly)) text += "\r\nPHOTO:" + photo.readAll().toBase64();
+        if (photo.open(QIODevice::ReadOnly)) {
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QImage::fromData(photo.readAll(), "BMP").save(&buffer, "JPEG", 90);
+            text += "\r\nPHOTO:" + jpeg.toBase64();
+        }
         text += "\r\nEND:VCARD\r\n";
         if (text.size() > 1 << 20) {
             out.write(text);

@@ -18,6 +18,8 @@ QUuid keptIdentity(platform::Database& db) {
 
 }  // namespace
 
+QUuid keptBookIdentity(platform::Database& db) { return keptIdentity(db); }
+
 BookIdentity bookIdentity(platform::Database& db) {
     if (const QUuid kept = keptIdentity(db); !kept.isNull()) return {kept, true};
     const QUuid made = QUuid::createUuid();

@@ -28,6 +28,10 @@ struct BookIdentity {
 // under one that the next export would not find.
 BookIdentity bookIdentity(platform::Database& db);
 
+// The identity the book keeps; null where it has none yet (nothing was
+// exported from it). Writes nothing.
+QUuid keptBookIdentity(platform::Database& db);
+
 // What an export says where the identity could not be kept.
 QString identityNotKeptText();
 

@@ -49,7 +49,11 @@ QString isoDate(const QString& month, const QString& day, const QString& year) {
 namespace {
 
 // The serialized form's first bytes: a value of another form reads as empty.
-constexpr quint32 kSerialMark = 0x4B4D5031;  // "KMP1"
+// "KMP2": values read by today's rules (a label says a number's kind only
+// in the shared words, an organisation's card is one, a basic-form
+// anniversary is a date); "KMP1": by the rules before them.
+constexpr quint32 kSerialMark = 0x4B4D5032;
+constexpr quint32 kEarlierSerialMark = 0x4B4D5031;
 
 QString field(const MappedPerson& p, const QString& column) { return p.fields.value(column); }
 QString field(const MappedPerson& p, const char* column) { return p.fields.value(QLatin1String(column)); }
@@ -165,7 +169,7 @@ MappedPerson MappedPerson::deserialize(const QByteArray& bytes) {
     in.setVersion(QDataStream::Qt_6_0);
     quint32 mark = 0;
     in >> mark;
-    if (mark != kSerialMark) return {};
+    if (mark != kSerialMark && mark != kEarlierSerialMark) return {};
     MappedPerson p;
     in >> p.fields >> p.photoHash >> p.spouseName >> p.anniversary;
     if (in.status() != QDataStream::Ok) return {};
@@ -173,6 +177,22 @@ MappedPerson MappedPerson::deserialize(const QByteArray& bytes) {
 }
 
 QByteArray photoBitmapOf(const QByteArray& image) { return keptBitmap(image); }
+
+bool mappedByEarlierRules(const QByteArray& serialized) {
+    QDataStream in(serialized);
+    quint32 mark = 0;
+    in >> mark;
+    return mark == kEarlierSerialMark;
+}
+
+MappedPerson readAgain(const MappedPerson& recorded, const QByteArray& lastText) {
+    const CardReading reading = readCard(lastText);
+    if (!reading.unreadable.isEmpty() || !reading.isPerson) return recorded;
+    MappedPerson again = recorded;
+    for (const QString& column : mappedColumns())
+        if (column != QLatin1String("Notes")) again.fields[column] = reading.mapped.fields.value(column);
+    return again;
+}
 
 CardReading readCard(const QByteArray& cardText) {
     Reading r = read(cardText);
@@ -184,7 +204,7 @@ CardReading readCard(const QByteArray& cardText) {
         return reading;
     }
     const QString kind = r.card.kind();
-    reading.isPerson = kind.isEmpty() || kind == QLatin1String("individual");
+    reading.isPerson = cardOfAPerson(kind);
     if (!r.fields.named) reading.unreadable = QStringLiteral("the card gives no name");
     reading.mapped = std::move(r.mapped);
     reading.photo = std::move(r.photo);

@@ -40,6 +40,14 @@ struct MappedPerson {
     bool operator==(const MappedPerson&) const = default;
 };
 
+// Whether serialized values were read by the rules before today's; such a
+// record is read again (readAgain) once before a sync compares with it.
+bool mappedByEarlierRules(const QByteArray& serialized);
+// The values a sync recorded, with the columns read again from the card's
+// last synced text by today's rules (Notes, the photo and the couple as
+// recorded: their rules did not change).
+MappedPerson readAgain(const MappedPerson& recorded, const QByteArray& lastText);
+
 // The People columns a card carries, in the order they are compared.
 const QStringList& mappedColumns();
 

@@ -5,6 +5,7 @@
 
 #include "anniversaries/couples.h"
 #include "exchange/labelledLines.h"
+#include "exchange/spouseReference.h"
 #include "platform/core/clock.h"
 #include "platform/core/userFile.h"
 #include "platform/data/database.h"
@@ -64,6 +65,18 @@ QString fullName(const QString& first, const QString& last) {
     if (first.isEmpty() || last.isEmpty()) return first + last;
     if (eastAsian(first) && eastAsian(last)) return last + first;
     return first + QLatin1Char(' ') + last;
+}
+
+QString composedFullName(const QStringList& nameParts) {
+    const auto part = [&](int i) { return nameParts.value(i).trimmed(); };
+    QString core = fullName(part(1), part(0));
+    if (!part(2).isEmpty()) core = fullName(part(1) + QLatin1Char(' ') + part(2), part(0)).trimmed();
+    QStringList words;
+    for (const QString& w : {part(3), core})
+        if (!w.isEmpty()) words.append(w);
+    QString name = words.join(QLatin1Char(' '));
+    if (!part(4).isEmpty()) name += (name.isEmpty() ? QString() : QStringLiteral(", ")) + part(4);
+    return name;
 }
 
 namespace {
@@ -187,11 +200,14 @@ struct Person : CardColumns {
     DateParts birth;
     QStringList notes;  // the card's own notes, then labelled lines
     std::shared_ptr<platform::exchange::VCardBinary> photo;  // a decoded picture, to be kept as the person's photo
+    bool organisation = false;  // the card is an organisation's, not a person's
+    QList<const VCardProperty*> keptWhole;  // binary values to keep whole beside the person
     // For couples.
     QString uid, fullName;
     QStringList spouses;  // names or UIDs
     std::optional<DateParts> anniversary;
     QString anniversaryText;
+    QString spouseForm, anniversaryForm;  // writersForm() of the first of each
     // The properties the columns were read from.
     const VCardProperty *nameFrom = nullptr, *fullNameFrom = nullptr, *addressFrom = nullptr, *mobileFrom = nullptr,
                         *businessFrom = nullptr, *phoneFrom = nullptr, *emailFrom = nullptr, *birthdayFrom = nullptr,
@@ -200,6 +216,23 @@ struct Person : CardColumns {
 
 void note(Person& p, const QString& label, const QString& value) {
     if (!value.trimmed().isEmpty()) p.notes.append(label + QStringLiteral(": ") + value.trimmed());
+}
+
+// A column's property's own label kept ("Phone label: Γραφείο 2"), where it
+// says more than the kind; and its group, where lines of that group are
+// kept beside it ("E-mail group: item1": Proton's X-PM-ENCRYPT of the address).
+void keepLabel(const VCard& card, Person& p, const QString& column, const VCardProperty* from) {
+    if (!from || from->group.isEmpty()) return;
+    const QString label = card.labelOf(*from);
+    if (!label.trimmed().isEmpty() && !saysTheKind(label)) note(p, column + QStringLiteral(" label"), label);
+    for (const VCardProperty& other : card.properties)
+        if (&other != from && other.name != QLatin1String("X-ABLABEL") && !describesTheCard(other) &&
+            other.group.compare(from->group, Qt::CaseInsensitive) == 0 &&
+            !(other.name == QLatin1String("TEL") || other.name == QLatin1String("EMAIL") ||
+              other.name == QLatin1String("ADR"))) {
+            note(p, column + QStringLiteral(" group"), from->group);
+            return;
+        }
 }
 
 // Fills a limited entry: cut to 30 characters, kept whole in Notes.
@@ -263,6 +296,20 @@ bool isSpouse(const VCard& card, const VCardProperty& v) {
            isAndroidSpouse(v);
 }
 
+// A spouse's or an anniversary's property as its line names it where it is
+// a writer's own form ("X-ABRELATEDNAMES; item3"): the export writes it
+// back in that form beside its own. Empty for the forms the export writes
+// anyway.
+QString writersForm(const VCardProperty& v) {
+    static const QStringList own = {"X-EVOLUTION-SPOUSE", "X-EVOLUTION-ANNIVERSARY", "X-ANNIVERSARY", "ANNIVERSARY",
+                                    "RELATED"};
+    if (own.contains(v.name)) return {};
+    return v.group.isEmpty() ? v.name : v.name + QStringLiteral("; ") + v.group;
+}
+QString withForm(const QString& label, const QString& form) {
+    return form.isEmpty() ? label : label + QStringLiteral(" (") + form + QLatin1Char(')');
+}
+
 // The text of an anniversary or a spouse (Android's within its entry).
 QString anniversaryText(const VCardProperty& v) {
     return v.name == QLatin1String("X-ANDROID-CUSTOM") ? androidCustom(v).value : v.text().trimmed();
@@ -295,6 +342,18 @@ Person personOf(const VCard& card, const QDate& today = platform::clock::today()
     if (const VCardProperty* fn = card.first(QStringLiteral("FN"))) {
         p.fullName = fn->text().trimmed();
         p.fullNameFrom = fn;
+    }
+    // An organisation's card (Apple's X-ABShowAs:COMPANY, 4.0's KIND:org)
+    // names it whole: its name is the last name, as a card of one name.
+    const VCardProperty* showAs = card.first(QStringLiteral("X-ABSHOWAS"));
+    p.organisation = card.kind() == QLatin1String("org") ||
+                     (showAs && showAs->text().trimmed().compare(QLatin1String("COMPANY"), Qt::CaseInsensitive) == 0);
+    if (p.organisation) {
+        note(p, QStringLiteral("Kind"), QStringLiteral("organisation"));
+        if (p.first.isEmpty() && p.last.isEmpty()) {
+            const VCardProperty* org = card.first(QStringLiteral("ORG"));
+            p.last = !p.fullName.isEmpty() ? p.fullName : org ? org->components().value(0).trimmed() : QString();
+        }
     }
     if (p.first.isEmpty() && p.last.isEmpty() && !p.fullName.isEmpty()) {
         const qsizetype space = p.fullName.lastIndexOf(QLatin1Char(' '));
@@ -347,22 +406,25 @@ Person personOf(const VCard& card, const QDate& today = platform::clock::today()
     for (const VCardProperty* a : addresses)
         if (a != home) {
             const QStringList c = a->components();
+            const QString street = joined({c.value(0), c.value(1), c.value(2).split(QLatin1Char('\n')).join(QStringLiteral(", "))});
             note(p, QStringLiteral("Address") + typesOf(card, *a),
-                 joined({c.value(0), c.value(1), c.value(2).split(QLatin1Char('\n')).join(QStringLiteral(", ")),
-                         c.value(3), c.value(4), c.value(5), c.value(6)}));
+                 addressLine({street, c.value(3), c.value(4), c.value(5), c.value(6)}));
         }
 
     // Telephones by kind; the rest into Notes.
     const auto phones = card.all(QStringLiteral("TEL"));
     QList<const VCardProperty*> left = phones;
+    // A label says the kind only in the words saysTheKind() knows.
     auto isMobile = [&](const VCardProperty* t) {
         return t->hasType(QStringLiteral("CELL")) || labelled(card, *t, {"Mobile", "iPhone", "Cell"});
     };
     auto isFaxOrPager = [&](const VCardProperty* t) {
         return t->hasType(QStringLiteral("FAX")) || t->hasType(QStringLiteral("PAGER")) ||
-               labelled(card, *t, {"HomeFAX", "WorkFAX", "OtherFAX", "Pager"});
+               labelled(card, *t, {"HomeFAX", "WorkFAX", "Fax", "Pager"});
     };
-    auto isWork = [&](const VCardProperty* t) { return t->hasType(QStringLiteral("WORK")) || labelled(card, *t, {"Work"}); };
+    auto isWork = [&](const VCardProperty* t) {
+        return t->hasType(QStringLiteral("WORK")) || labelled(card, *t, {"Work", "Office", "Business"});
+    };
     auto isHome = [&](const VCardProperty* t) { return t->hasType(QStringLiteral("HOME")) || labelled(card, *t, {"Home"}); };
     auto take = [&](QString& entry, const VCardProperty*& from, const std::function<bool(const VCardProperty*)>& fits) {
         for (const VCardProperty* t : left)
@@ -379,6 +441,9 @@ Person personOf(const VCard& card, const QDate& today = platform::clock::today()
     if (p.phone.isEmpty())
         take(p.phone, p.phoneFrom, [&](const VCardProperty* t) { return !isMobile(t) && !isWork(t); });
     for (const VCardProperty* t : left) note(p, QStringLiteral("Phone") + typesOf(card, *t), telValue(*t));
+    keepLabel(card, p, QStringLiteral("Mobile"), p.mobileFrom);
+    keepLabel(card, p, QStringLiteral("Business"), p.businessFrom);
+    keepLabel(card, p, QStringLiteral("Phone"), p.phoneFrom);
 
     // The first address given; the rest into Notes.
     for (const VCardProperty* email : card.all(QStringLiteral("EMAIL"))) {
@@ -390,6 +455,7 @@ Person personOf(const VCard& card, const QDate& today = platform::clock::today()
         } else
             note(p, QStringLiteral("E-mail") + typesOf(card, *email), address);
     }
+    keepLabel(card, p, QStringLiteral("E-mail"), p.emailFrom);
 
     // Birthday.
     if (const VCardProperty* bday = card.first(QStringLiteral("BDAY"))) {
@@ -398,7 +464,11 @@ Person personOf(const VCard& card, const QDate& today = platform::clock::today()
         const auto date = parseDate(bday->text(), appleNoYear);
         bool leftOut = !date;
         if (date) p.birth = acceptedDate(*date, leftOut, today);
-        if (leftOut) note(p, QStringLiteral("Birthday"), bday->text());
+        // The text an export could not give BDAY (a year 0, a day the year
+        // lacks) came back beside it.
+        const VCardProperty* asItWas = card.first(QStringLiteral("X-KINFOLIO-BDAY"));
+        if (asItWas) note(p, QStringLiteral("Birthday"), asItWas->text());
+        else if (leftOut) note(p, QStringLiteral("Birthday"), bday->text());
     }
 
     // Gender, or the writers' own gender properties.
@@ -426,17 +496,25 @@ Person personOf(const VCard& card, const QDate& today = platform::clock::today()
     // The anniversary and the spouse, in the forms each writer uses.
     for (const VCardProperty& v : card.properties) {
         if (isAnniversary(card, v) && !p.anniversary) {
+            p.anniversaryForm = writersForm(v);
             p.anniversaryText = anniversaryText(v);
             p.anniversary = anniversaryOf(v);
             if (!p.anniversary) p.anniversary = DateParts{};
         }
-        if (isSpouse(card, v) && !spouseText(v).isEmpty()) p.spouses.append(spouseText(v));
+        if (isSpouse(card, v) && !spouseText(v).isEmpty()) {
+            if (p.spouses.isEmpty()) p.spouseForm = writersForm(v);
+            if (!p.spouses.contains(spouseText(v))) p.spouses.append(spouseText(v));
+        }
     }
+    // A date is said in one form, whichever form the card wrote it in.
+    if (p.anniversary && !p.anniversary->empty())
+        p.anniversaryText = isoDate(p.anniversary->month, p.anniversary->day, p.anniversary->year);
     // An anniversary with no spouse makes no couple: it is kept in Notes.
-    if (p.anniversary && p.spouses.isEmpty()) note(p, QStringLiteral("Anniversary"), p.anniversaryText);
+    if (p.anniversary && p.spouses.isEmpty())
+        note(p, withForm(QStringLiteral("Anniversary"), p.anniversaryForm), p.anniversaryText);
 
     // What has no column of its own, each property by its rule.
-    p.notes += linesForTheRest(card, [&](const VCardProperty& v) { return takenByAColumn(card, v, p); });
+    p.notes += linesForTheRest(card, [&](const VCardProperty& v) { return takenByAColumn(card, v, p); }, &p.keptWhole);
     p.notes = ownNotes + p.notes;
     return p;
 }
@@ -446,9 +524,13 @@ Person personOf(const VCard& card, const QDate& today = platform::clock::today()
 // addresses, photos and notes, the first birthday, gender and anniversary
 // (and the same value again in another writer's form), and every spouse.
 bool takenByAColumn(const VCard& card, const VCardProperty& v, const Person& p) {
-    for (const char* always : {"ADR", "TEL", "EMAIL", "NOTE", "PHOTO"})
+    for (const char* always : {"ADR", "TEL", "EMAIL", "NOTE", "X-KINFOLIO-BDAY"})
         if (v.name == QLatin1String(always)) return true;
+    // A photo beyond the first is kept whole, as any binary value.
+    if (v.name == QLatin1String("PHOTO")) return &v == p.photoFrom || !v.data || v.data->size() == 0;
     if (v.name == QLatin1String("N") || v.name == QLatin1String("BDAY")) return &v == card.first(v.name);
+    // Said by the line "Kind: organisation", and written again from it.
+    if (v.name == QLatin1String("X-ABSHOWAS") && p.organisation) return true;
     if (isSpouse(card, v)) return true;
     if (isAnniversary(card, v)) {
         const auto date = anniversaryOf(v);
@@ -485,6 +567,27 @@ QString notesText(const Person& p) { return p.notes.join(QLatin1Char('\n')); }
 
 QVariant stored(const QString& text) { return text.trimmed().isEmpty() ? QVariant() : QVariant(text); }
 
+void makeKeptValuesTable(platform::Database& db) {
+    db.exec("CREATE TABLE IF NOT EXISTS KeptValues (KeptID INTEGER PRIMARY KEY AUTOINCREMENT, PeopleID INTEGER NOT NULL, "
+            "Name TEXT NOT NULL, GroupName TEXT, Params TEXT, MediaType TEXT, Data BLOB)");
+    db.exec("CREATE INDEX IF NOT EXISTS KeptValuesOfPerson ON KeptValues (PeopleID)");
+    db.exec("CREATE TRIGGER IF NOT EXISTS KeptValuesGoWithThePerson AFTER DELETE ON People "
+            "BEGIN DELETE FROM KeptValues WHERE PeopleID = old.PeopleID; END");
+}
+
+// Keeps a binary value of a person's card whole, with its group and
+// parameters, to go out as it came.
+void keepWhole(platform::Database& db, qint64 peopleId, const VCardProperty& v) {
+    makeKeptValuesTable(db);
+    const Bracket written = bracketOf(keptBracket(v));
+    QString mediaType = v.mediaType;
+    if (mediaType.isEmpty() && !v.param(QStringLiteral("TYPE")).isEmpty())
+        mediaType = QStringLiteral("application/") + v.param(QStringLiteral("TYPE")).value(0).toLower();
+    db.exec("INSERT INTO KeptValues (PeopleID, Name, GroupName, Params, MediaType, Data) VALUES (?, ?, ?, ?, ?, ?)",
+            {peopleId, v.name, stored(v.group), stored(QString::fromUtf8(written.params)), stored(mediaType),
+             v.data->readAll()});
+}
+
 // One card taken in: its person's key once in the book, and what a couple needs.
 struct Taken {
     qint64 peopleId = 0;
@@ -494,17 +597,11 @@ struct Taken {
     std::optional<DateParts> anniversary;
     QString anniversaryText;
     QString notes;
+    QString spouseForm, anniversaryForm;
 };
 
 bool names(const Taken& person, const QString& reference) {
-    const QString r = reference.trimmed();
-    if (r.isEmpty()) return false;
-    if (!person.uid.isEmpty() && (r == person.uid || r == QStringLiteral("urn:uuid:") + person.uid ||
-                                  QStringLiteral("urn:uuid:") + r == person.uid))
-        return true;
-    return r.compare(person.fullName, Qt::CaseInsensitive) == 0 ||
-           r.compare(person.first + QLatin1Char(' ') + person.last, Qt::CaseInsensitive) == 0 ||
-           r.compare(fullName(person.first, person.last), Qt::CaseInsensitive) == 0;
+    return namesPerson(reference, {person.first, person.last, person.fullName, {person.uid}});
 }
 
 QString shownName(const Taken& t) { return t.fullName.isEmpty() ? t.first + QLatin1Char(' ') + t.last : t.fullName; }
@@ -677,7 +774,8 @@ QHash<QString, QList<qsizetype>> byReference(const QList<Taken>& taken) {
         const Taken& t = taken[i];
         if (t.spouses.isEmpty()) continue;  // a partner names the other back
         QStringList keys = {referenceKey(t.fullName), referenceKey(t.first + QLatin1Char(' ') + t.last),
-                            referenceKey(fullName(t.first, t.last))};
+                            referenceKey(t.last + QLatin1Char(' ') + t.first), referenceKey(t.first + t.last),
+                            referenceKey(t.last + t.first)};
         if (!t.uid.isEmpty()) keys.append(referenceKey(t.uid));
         keys.removeDuplicates();
         for (const QString& k : keys) index[k].append(i);
@@ -710,8 +808,9 @@ void addToNotes(platform::Database& db, Taken& a, const QStringList& lines) {
 
 // The lines that keep a spouse and an anniversary that make no couple.
 QStringList coupleLines(const Taken& a) {
-    QStringList lines = {QStringLiteral("Spouse: ") + a.spouses.join(QStringLiteral(", "))};
-    if (a.anniversary) lines << QStringLiteral("Anniversary: ") + a.anniversaryText;
+    QStringList lines = {withForm(QStringLiteral("Spouse"), a.spouseForm) + QStringLiteral(": ") +
+                         a.spouses.join(QStringLiteral(", "))};
+    if (a.anniversary) lines << withForm(QStringLiteral("Anniversary"), a.anniversaryForm) + QStringLiteral(": ") + a.anniversaryText;
     return lines;
 }
 
@@ -1093,16 +1192,49 @@ private:
 
 // The properties a person's Notes hold as labelled lines, then the rest of
 // the note; a property with an Apple label goes in a group of its own.
-void writeNoteProperties(platform::exchange::VCardWriter& writer, const NotesOut& notes) {
-    int group = 0;
+// The groups of one card: those its lines name, and new ones ("itemN")
+// for a label that came in none of them.
+class CardGroups {
+public:
+    explicit CardGroups(const NotesOut& notes) {
+        for (const NoteProperty& p : notes.properties)
+            if (!p.group.isEmpty()) m_named.insert(p.group.toLower());
+        for (const QString& g : notes.columnGroups) m_named.insert(g.toLower());
+        for (const CoupleLine& c : notes.spouses) m_named.insert(c.group.toLower());
+        m_named.insert(notes.anniversary.group.toLower());
+    }
+    // The prefix ("item3.") of a property in `group`, or in a new group
+    // where it has a label but no group; empty where it needs none.
+    QByteArray prefix(const QString& group, const QString& label) {
+        if (!group.isEmpty()) return group.toUtf8() + '.';
+        if (label.isEmpty()) return {};
+        QString fresh;
+        do fresh = QStringLiteral("item%1").arg(++m_last);
+        while (m_named.contains(fresh));
+        return fresh.toUtf8() + '.';
+    }
+    // A group the card keeps for a value of its own: no new one takes its name.
+    void reserve(const QString& group) { m_named.insert(group.toLower()); }
+    // Writes the label once for its group.
+    void label(platform::exchange::VCardWriter& writer, const QByteArray& prefix, const QString& label) {
+        if (label.isEmpty() || prefix.isEmpty() || m_labelled.contains(prefix.toLower())) return;
+        m_labelled.insert(prefix.toLower());
+        writer.start(prefix + "X-ABLabel").text(label.toUtf8()).done();
+    }
+
+private:
+    QSet<QString> m_named;
+    QSet<QByteArray> m_labelled;
+    int m_last = 0;
+};
+
+// The properties a person's Notes hold as labelled lines, each in its group
+// (one of its own where it has an Apple label), then the rest of the note.
+void writeNoteProperties(platform::exchange::VCardWriter& writer, const NotesOut& notes, CardGroups& groups) {
     for (const NoteProperty& p : notes.properties) {
-        if (p.label.isEmpty()) {
-            writer.property(p.name, p.value.toUtf8(), p.params);
-            continue;
-        }
-        const QByteArray item = "item" + QByteArray::number(++group) + '.';
+        const QByteArray item = groups.prefix(p.group, p.label);
         writer.property(item + p.name, p.value.toUtf8(), p.params);
-        writer.start(item + "X-ABLabel").text(p.label.toUtf8()).done();
+        groups.label(writer, item, p.label);
     }
     if (!notes.note.isEmpty()) writer.start("NOTE").text(notes.note.toUtf8()).done();
 }
@@ -1130,6 +1262,50 @@ WrittenDate writtenDate30(QByteArrayView monthName, QByteArrayView dayText, QByt
         return {QByteArray(out, std::max(std::snprintf(out, sizeof out, "1604-%02d-%02d", month, *day), 0)),
                 "X-APPLE-OMIT-YEAR=1604"};
     return {writtenDate(monthName, dayText, yearText), {}};
+}
+
+// The spouse and the wedding date of a couple not made, as its lines keep
+// them: in the writer's form each came in, then in the forms a made couple
+// goes out in (3.0's, which GNOME and khard read), all saying the same.
+void writeCoupleNotMade(platform::exchange::VCardWriter& writer, const NotesOut& notes, CardGroups& groups) {
+    for (const CoupleLine& line : notes.spouses)
+        for (const QString& spouse : line.value.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+            const QByteArray name = spouse.toUtf8();
+            if (line.form == QLatin1String("X-ABRELATEDNAMES")) {
+                const QByteArray item = groups.prefix(line.group, QStringLiteral("_$!<Spouse>!$_"));
+                writer.start(item + "X-ABRELATEDNAMES").text(name).done();
+                groups.label(writer, item, QStringLiteral("_$!<Spouse>!$_"));
+            } else if (line.form == QLatin1String("X-ANDROID-CUSTOM")) {
+                writer.start("X-ANDROID-CUSTOM").raw("vnd.android.cursor.item/relation;").text(name).raw(";14;;;;;;;;;;;;;").done();
+            } else if (!line.form.isEmpty()) {
+                writer.start(line.form.toUtf8()).text(name).done();
+            }
+            writer.start("X-EVOLUTION-SPOUSE").text(name).done();
+        }
+    const CoupleLine& wedding = notes.anniversary;
+    if (wedding.value.isEmpty()) return;
+    const auto parts = parseDate(wedding.value, false);
+    WrittenDate date{wedding.value.toUtf8(), {}};
+    if (parts) {
+        date = writtenDate30(parts->month.toUtf8(), parts->day.toUtf8(), parts->year.toUtf8());
+        if (date.empty()) date = {wedding.value.toUtf8(), {}};
+    }
+    const auto property = [&](const QByteArray& name) {
+        if (parts) writer.property(name, date.value, date.params);
+        else writer.start(name).text(date.value).done();
+    };
+    if (wedding.form == QLatin1String("X-ABDATE")) {
+        const QByteArray item = groups.prefix(wedding.group, QStringLiteral("_$!<Anniversary>!$_"));
+        property(item + "X-ABDATE");
+        groups.label(writer, item, QStringLiteral("_$!<Anniversary>!$_"));
+    } else if (wedding.form == QLatin1String("X-ANDROID-CUSTOM")) {
+        writer.start("X-ANDROID-CUSTOM").raw("vnd.android.cursor.item/contact_event;").text(wedding.value.toUtf8())
+            .raw(";1;;;;;;;;;;;;;").done();
+    } else if (!wedding.form.isEmpty()) {
+        property(wedding.form.toUtf8());
+    }
+    property("X-EVOLUTION-ANNIVERSARY");
+    property("X-ANNIVERSARY");
 }
 
 // The same on UTF-8 text, at no cost for a name in ASCII.
@@ -1166,6 +1342,16 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
         spouseOf.insert(husband, {wife, fullName(row.value(2).toString(), row.value(3).toString()).toUtf8()});
     }
     total = db.scalar("SELECT COUNT(*) FROM People").toLongLong();
+    struct Kept {
+        QByteArray name, group, params, mediaType, data;
+    };
+    QHash<qint64, QList<Kept>> keptOf;
+    if (!db.rows("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'KeptValues'").isEmpty())
+        for (const QVariantList& row :
+             db.rows("SELECT PeopleID, Name, GroupName, Params, MediaType, Data FROM KeptValues ORDER BY KeptID"))
+            keptOf[row.value(0).toLongLong()].append({row.value(1).toString().toUtf8(), row.value(2).toString().toUtf8(),
+                                                      row.value(3).toString().toUtf8(), row.value(4).toString().toUtf8(),
+                                                      row.value(5).toByteArray()});
     platform::Statement people(db,
                                "SELECT PeopleID, FirstName, LastName, Street, SecondAddress, City, Province, Postal, "
                                "Country, Phone, Mobile, Business, Email, Notes, BirthMonth, BirthDate, BirthYear, "
@@ -1194,10 +1380,20 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
         const QByteArrayView first = givenName(full(1)), last = givenName(full(2));
         if (!notes.fullName.isEmpty())
             writer.start("FN").text(notes.fullName.toUtf8()).done();
+        else if (!notes.prefix.isEmpty() || !notes.otherNames.isEmpty() || !notes.suffix.isEmpty())
+            writer.start("FN").text(composedFullName({QString::fromUtf8(last), QString::fromUtf8(first), notes.otherNames,
+                                                     notes.prefix, notes.suffix}).toUtf8()).done();
         else
             writer.start("FN").text(fullNameBytes(first, last)).done();
-        writer.start("N").text(last).raw(";").text(first).raw(";").text(notes.otherNames.toUtf8()).raw(";")
-            .text(notes.prefix.toUtf8()).raw(";").text(notes.suffix.toUtf8()).done();
+        if (notes.organisation) {
+            // An organisation as Apple writes one: its name in FN and ORG.
+            writer.property("N", ";;;;");
+            writer.property("X-ABShowAs", "COMPANY");
+            if (!notes.hasOrganisation) writer.start("ORG").text(fullNameBytes(first, last)).done();
+        } else {
+            writer.start("N").text(last).raw(";").text(first).raw(";").text(notes.otherNames.toUtf8()).raw(";")
+                .text(notes.prefix.toUtf8()).raw(";").text(notes.suffix.toUtf8()).done();
+        }
         bool address = false;
         for (int c = 3; c <= 8; ++c) address = address || !bytes(c).trimmed().isEmpty();
         if (address) {
@@ -1205,14 +1401,27 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
             for (int c = 5; c <= 8; ++c) writer.raw(";").text(full(c));
             writer.done();
         }
-        if (!bytes(10).isEmpty()) writer.start("TEL", "TYPE=cell").text(bytes(10)).done();
-        if (!bytes(11).isEmpty()) writer.start("TEL", "TYPE=work").text(bytes(11)).done();
-        if (!bytes(9).isEmpty()) writer.start("TEL", "TYPE=home").text(bytes(9)).done();
-        if (!bytes(12).isEmpty()) writer.start("EMAIL", "TYPE=internet").text(bytes(12)).done();
-        if (!notes.birthday.isEmpty())
-            writer.start("BDAY").text(notes.birthday.toUtf8()).done();
-        else if (const WrittenDate birthday = date(14, 15, 16); !birthday.empty())
-            writer.property("BDAY", birthday.value, birthday.params);
+        CardGroups groups(notes);
+        for (const Kept& k : keptOf.value(id)) groups.reserve(QString::fromUtf8(k.group));
+        // A column's value with its own label and in its group, as it came;
+        // a labelled phone with no type the label did not say.
+        const auto column = [&](int c, const char* name, const char* params, const QString& which) {
+            if (bytes(c).isEmpty()) return;
+            const QString label = notes.columnLabels.value(which);
+            const QByteArray item = groups.prefix(notes.columnGroups.value(which), label);
+            writer.start(item + name, label.isEmpty() || c != 9 ? QByteArrayView(params) : QByteArrayView()).text(bytes(c)).done();
+            groups.label(writer, item, label);
+        };
+        column(10, "TEL", "TYPE=cell", QStringLiteral("Mobile"));
+        column(11, "TEL", "TYPE=work", QStringLiteral("Business"));
+        column(9, "TEL", "TYPE=home", QStringLiteral("Phone"));
+        column(12, "EMAIL", "TYPE=internet", QStringLiteral("E-mail"));
+        // The birthday in the form every reader takes; the card's own text,
+        // where the columns keep only part of it, beside it.
+        const WrittenDate birthday = date(14, 15, 16);
+        if (!birthday.empty()) writer.property("BDAY", birthday.value, birthday.params);
+        if (!notes.birthday.isEmpty() && notes.birthday.toUtf8() != birthday.value)
+            writer.start("X-KINFOLIO-BDAY").text(notes.birthday.toUtf8()).done();
         if (bytes(17) == "Female") {
             writer.property("GENDER", "F");
             writer.property("X-GENDER", "Female");
@@ -1228,7 +1437,15 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
             writer.start("X-EVOLUTION-SPOUSE").text(spouse->name).done();
             writer.property("RELATED", cardUidBytes(book, spouse->id), "TYPE=spouse");
         }
-        writeNoteProperties(writer, notes);
+        writeCoupleNotMade(writer, notes, groups);
+        writeNoteProperties(writer, notes, groups);
+        // Each value kept whole, in 3.0's binary form, with its group and parameters.
+        for (const Kept& k : keptOf.value(id)) {
+            QByteArray params = k.params.isEmpty() ? QByteArray("ENCODING=b") : k.params + ";ENCODING=b";
+            if (!k.params.toUpper().contains("TYPE=") && !k.mediaType.isEmpty())
+                params += ";TYPE=" + k.mediaType.mid(k.mediaType.indexOf('/') + 1).toUpper();
+            writer.property((k.group.isEmpty() ? QByteArray() : k.group + '.') + k.name, k.data.toBase64(), params);
+        }
         if (cards.hasPhoto(id)) {
             writer.flush();
             cards.photoHere();
@@ -1370,7 +1587,7 @@ private:
         }
         Person p = personOf(card, m_today);
         noteLinesLeftOrGuessed(card, p);
-        if (const QString kind = card.kind(); !kind.isEmpty() && kind != QLatin1String("individual")) {
+        if (const QString kind = card.kind(); !cardOfAPerson(kind)) {
             m_summary.notPeople.append(QStringLiteral("line %1 (%2): %3").arg(card.line).arg(p.fullName, kindSaid(kind)));
             return std::nullopt;
         }
@@ -1398,7 +1615,9 @@ private:
     // A person taken in: written unless a double, and kept for the couples
     // where the card names a spouse.
     void take(Person& p) {
-        Taken t{0, false, p.first, p.last, p.fullName, p.uid, p.gender, p.spouses, p.anniversary, p.anniversaryText, {}};
+        if (p.organisation) p.spouses.clear();  // an organisation is no one's spouse: no gender is asked
+        Taken t{0, false, p.first, p.last, p.fullName, p.uid, p.gender, p.spouses, p.anniversary, p.anniversaryText, {},
+                p.spouseForm, p.anniversaryForm};
         const QString key = personKey(p.first, p.last, p.birth);
         if (!findDouble(key, t)) write(p, key, t);
         if (!t.spouses.isEmpty()) m_taken.append(t);
@@ -1428,6 +1647,7 @@ private:
                    stored(p.birth.year), stored(p.gender)});
         t.peopleId = m_db.lastInsertId();
         t.added = true;
+        for (const VCardProperty* v : p.keptWhole) keepWhole(m_db, t.peopleId, *v);
         m_inTheBook.insert(key, {t.peopleId, p.gender});
         ++m_summary.added;
         if (!p.photo) return;
@@ -1529,6 +1749,10 @@ void removePhotosOfAnImportCutShort(const QString& databasePath) {
     platform::Database db(databasePath);
     removePhotosOfNobody(db);
     QFile::remove(importUnderWay());
+}
+
+bool cardOfAPerson(const QString& kind) {
+    return kind.isEmpty() || kind == QLatin1String("individual") || kind == QLatin1String("org");
 }
 
 QString cardUid(const QUuid& book, qint64 peopleId) { return QString::fromLatin1(cardUidBytes(book, peopleId)); }

@@ -107,6 +107,14 @@ void removePhotosOfAnImportCutShort(const QString& databasePath);
 // The UID of a person's card, made from the book's identity and the row's key.
 QString cardUid(const QUuid& book, qint64 peopleId);
 
+// Whether a card of this KIND (in small letters; empty: none given) is
+// taken in: a person's, or an organisation's; a group or a place is not.
+bool cardOfAPerson(const QString& kind);
+
+// The name a card's FN gives from N's parts (family; given; other; prefix;
+// suffix): "Dr. Priya Gupta", "Seán O'Brien, Jr.", "王芳".
+QString composedFullName(const QStringList& nameParts);
+
 // A name as a card's FN gives it: "Ann Lee"; a Chinese, Japanese or Korean
 // name family name first, without a space ("王芳").
 QString fullName(const QString& first, const QString& last);

@@ -11,10 +11,10 @@ using platform::exchange::VCardProperty;
 
 const QStringList& cardOnlyProperties() {
     // The format and maker of the card, its revision and identity, Apple's
-    // address format and how a program files, sorts or shows the card; what
+    // address format and how a program files or sorts the card; what
     // kind of card it is, and a group's members (a group is not a person).
     static const QStringList names = {
-        "VERSION", "PRODID", "REV", "UID", "LABEL", "X-ABUID", "X-ABADR", "X-EVOLUTION-FILE-AS", "X-ABSHOWAS",
+        "VERSION", "PRODID", "REV", "UID", "LABEL", "X-ABUID", "X-ABADR", "X-EVOLUTION-FILE-AS",
         "SORT-STRING", "PROFILE", "NAME", "SOURCE", "CLIENTPIDMAP", "KIND", "X-ADDRESSBOOKSERVER-KIND",
         "MEMBER", "X-ADDRESSBOOKSERVER-MEMBER"};
     return names;
@@ -25,7 +25,10 @@ bool describesTheCard(const VCardProperty& property) { return cardOnlyProperties
 AndroidCustom androidCustom(const VCardProperty& property) {
     AndroidCustom out;
     if (property.name != QLatin1String("X-ANDROID-CUSTOM")) return out;
-    const QStringList parts = property.components();
+    // A server that parses cards as text (Radicale, through python-vobject)
+    // gives the entry back with each ';' escaped: its parts are the same.
+    QStringList parts = property.components();
+    if (parts.size() == 1) parts = property.text().split(QLatin1Char(';'));
     QString kind = parts.value(0).trimmed();
     if (kind.startsWith(QLatin1String("vnd.android.cursor.item/"))) kind = kind.mid(24);
     out.kind = kind;
@@ -47,6 +50,67 @@ bool isAndroidAnniversary(const VCardProperty& property) {
     return a.kind == QLatin1String("contact_event") && a.type == 1;
 }
 
+QString groupAndParameters(const VCardProperty& p) {
+    QStringList out;
+    if (!p.group.isEmpty()) out.append(p.group);
+    // The transfer's own parameters describe the bytes, not the value.
+    static const QStringList transfer = {"ENCODING", "CHARSET"};
+    QStringList names;
+    QHash<QString, QStringList> values;
+    for (const auto& [name, value] : p.params) {
+        if (transfer.contains(name)) continue;
+        if (!names.contains(name)) names.append(name);
+        values[name].append(value);
+    }
+    for (const QString& name : names) {
+        QStringList each;
+        for (const QString& v : values.value(name))
+            each.append(v.contains(QLatin1Char(',')) || v.contains(QLatin1Char(';')) || v.contains(QLatin1Char(':'))
+                            ? QLatin1Char('"') + v + QLatin1Char('"')
+                            : v);
+        out.append(name + QLatin1Char('=') + each.join(QLatin1Char(',')));
+    }
+    return out.join(QStringLiteral("; "));
+}
+
+QString keptBracket(const VCardProperty& p) {
+    QStringList tokens = groupAndParameters(p).split(QStringLiteral("; "), Qt::SkipEmptyParts);
+    // In 3.0's binary form (ENCODING=b) TYPE is the media type.
+    const bool typeIsTheMedia = !p.param(QStringLiteral("ENCODING")).isEmpty();
+    const QString subtype = p.mediaType.mid(p.mediaType.indexOf(QLatin1Char('/')) + 1);
+    tokens.removeIf([&](const QString& t) {
+        return t.startsWith(QLatin1String("TYPE="), Qt::CaseInsensitive) &&
+               (typeIsTheMedia || (!subtype.isEmpty() && t.compare(QStringLiteral("TYPE=") + subtype, Qt::CaseInsensitive) == 0));
+    });
+    return tokens.join(QStringLiteral("; "));
+}
+
+Bracket bracketOf(const QString& inside) {
+    // A group is a name of letters ending in digits ("item1"); a parameter
+    // NAME=value with nothing in it that could end the property's header.
+    static const QRegularExpression group(QStringLiteral("^[A-Za-z-]*\\d+$"));
+    static const QRegularExpression parameter(QStringLiteral("^[A-Za-z0-9-]+=(\"[^\"]*\"|[^;:\"]*)$"));
+    Bracket b;
+    QStringList kind;
+    for (const QString& token : inside.split(QStringLiteral("; "), Qt::SkipEmptyParts)) {
+        if (b.group.isEmpty() && group.match(token).hasMatch())
+            b.group = token;
+        else if (parameter.match(token).hasMatch())
+            b.params += (b.params.isEmpty() ? "" : ";") + token.toUtf8();
+        else
+            kind.append(token);
+    }
+    b.kind = kind.join(QStringLiteral("; "));
+    return b;
+}
+
+bool saysTheKind(const QString& label) {
+    static const QStringList words = {"home",   "work",    "cell",    "voice",  "fax",    "pager",
+                                      "mobile", "homefax", "workfax", "iphone", "main",   "office",
+                                      "business"};
+    return words.contains(label.trimmed().toLower());
+}
+
 QString lineKind(const VCard& card, const VCardProperty& p) {
     QStringList words;
     for (const QString& t : p.param(QStringLiteral("TYPE")))
@@ -66,7 +130,7 @@ QString androidRelation(const AndroidCustom& a) {
                                         "father", "friend",    "manager",  "mother",      "parent",
                                         "partner", "referred by", "relative", "sister",  "spouse"};
     if (a.type > 0 && a.type < int(std::size(names))) return QLatin1String(names[a.type]);
-    return a.label.toLower();
+    return a.label;
 }
 
 // Android's event types, by number.
@@ -75,8 +139,18 @@ QString androidEvent(const AndroidCustom& a) {
     case 1: return QStringLiteral("anniversary");
     case 2: return QStringLiteral("other");
     case 3: return QStringLiteral("birthday");
-    default: return a.label.toLower();
+    default: return a.label;
     }
+}
+
+// A property's Apple label as a line says it: Apple's own in small letters
+// ("child"), the user's own as written ("Начало работы").
+QString labelAsWritten(const VCard& card, const VCardProperty& p) {
+    for (const VCardProperty& l : card.properties)
+        if (l.name == QLatin1String("X-ABLABEL") && !p.group.isEmpty() &&
+            l.group.compare(p.group, Qt::CaseInsensitive) == 0)
+            return l.text().startsWith(QLatin1String("_$!<")) ? card.labelOf(p).toLower() : card.labelOf(p);
+    return {};
 }
 
 QString withKind(const QString& label, const QString& kind) {
@@ -159,7 +233,8 @@ QString ownLine(const VCard& card, const VCardProperty& p) {
     QString service;
     for (const PlainLabel& plain : kPlainLabels)
         for (const char* read : plain.read)
-            if (read && n == QLatin1String(read)) return line(QLatin1String(plain.label), p.text());
+            if (read && n == QLatin1String(read))
+                return line(withKind(QLatin1String(plain.label), groupAndParameters(p)), p.text());
     if (n == QLatin1String("ORG")) return line(QStringLiteral("Organisation"), joinedParts(p.components()));
     if (n == QLatin1String("URL")) return line(withKind(QStringLiteral("Web"), lineKind(card, p)), p.text());
     if (n == QLatin1String("X-EVOLUTION-BLOG-URL") || n == QLatin1String("X-KADDRESSBOOK-BLOGFEED"))
@@ -170,9 +245,9 @@ QString ownLine(const VCard& card, const VCardProperty& p) {
     }
     if (n == QLatin1String("CATEGORIES")) return line(QStringLiteral("Categories"), joinedParts(p.text().split(QLatin1Char(','))));
     if (n == QLatin1String("X-ABRELATEDNAMES"))
-        return line(withKind(QStringLiteral("Related"), card.labelOf(p).toLower()), p.text());
+        return line(withKind(QStringLiteral("Related"), labelAsWritten(card, p)), p.text());
     if (n == QLatin1String("RELATED")) return line(withKind(QStringLiteral("Related"), lineKind(card, p)), p.text());
-    if (n == QLatin1String("X-ABDATE")) return line(withKind(QStringLiteral("Date"), card.labelOf(p).toLower()), p.text());
+    if (n == QLatin1String("X-ABDATE")) return line(withKind(QStringLiteral("Date"), labelAsWritten(card, p)), p.text());
     for (const char* manager : {"X-MS-MANAGER", "X-EVOLUTION-MANAGER", "X-KADDRESSBOOK-X-MANAGERSNAME", "X-MANAGER"})
         if (n == QLatin1String(manager)) return line(QStringLiteral("Related (manager)"), p.text());
     for (const char* assistant : {"X-MS-ASSISTANT", "X-EVOLUTION-ASSISTANT", "X-KADDRESSBOOK-X-ASSISTANTSNAME", "X-ASSISTANT"})
@@ -196,7 +271,8 @@ QString ownLine(const VCard& card, const VCardProperty& p) {
 
 }  // namespace
 
-QStringList linesForTheRest(const VCard& card, const std::function<bool(const VCardProperty&)>& takenByAColumn) {
+QStringList linesForTheRest(const VCard& card, const std::function<bool(const VCardProperty&)>& takenByAColumn,
+                            QList<const VCardProperty*>* keptWhole) {
     QStringList lines;
     const VCardProperty* fullName = card.first(QStringLiteral("FN"));
     const VCardProperty* name = card.first(QStringLiteral("N"));
@@ -217,10 +293,15 @@ QStringList linesForTheRest(const VCard& card, const std::function<bool(const VC
         }
         QString own = ownLine(card, p);
         if (own.isEmpty() && !p.text().trimmed().isEmpty())
-            own = QStringLiteral("Other: ") + p.name + QStringLiteral(": ") + p.text().trimmed();
-        if (own.isEmpty() && p.data && p.data->size() > 0)
-            own = QStringLiteral("Other: %1: %2 bytes of %3, not kept").arg(p.name).arg(p.data->size())
-                      .arg(p.mediaType.isEmpty() ? QStringLiteral("data") : p.mediaType);
+            own = withKind(QStringLiteral("Other"), groupAndParameters(p)) + QStringLiteral(": ") + p.name +
+                  QStringLiteral(": ") + p.text().trimmed();
+        if (own.isEmpty() && p.data && p.data->size() > 0) {
+            const QString bracket = keptBracket(p);
+            own = QStringLiteral("Other: %1%2: kept, %3 bytes")
+                      .arg(p.name, bracket.isEmpty() ? QString() : QStringLiteral(" (") + bracket + QLatin1Char(')'))
+                      .arg(p.data->size());
+            if (keptWhole) keptWhole->append(&p);
+        }
         if (!own.isEmpty()) lines.append(own);
     }
     lines.removeAll(QString());
@@ -240,17 +321,51 @@ QString appleLabel(const QString& label) {
 
 QString escaped(const QString& text) { return platform::exchange::vcardEscaped(text); }
 
-// A line's kind split into TYPE words (small letters) and a label (any other).
+// A line's kind split into TYPE words (the vCard types, in small letters)
+// and a label (any other word: a label is never written as a type it did
+// not say).
 void typesAndLabel(const QString& kind, QByteArray& params, QString& label) {
-    static const QRegularExpression typeWord(QStringLiteral("^[a-z0-9-]+$"));
+    static const QStringList typeWords = {"home",  "work",     "cell",  "voice", "fax",    "pager", "msg",
+                                          "video", "text",     "textphone", "bbs", "modem", "car",  "isdn",
+                                          "pcs",   "internet", "x400",  "pref",  "postal", "parcel", "dom",
+                                          "intl"};
     QStringList types, labels;
     for (const QString& w : kind.split(QStringLiteral(", "), Qt::SkipEmptyParts))
-        (typeWord.match(w).hasMatch() ? types : labels).append(w);
+        (typeWords.contains(w) ? types : labels).append(w);
     if (!types.isEmpty()) params = "TYPE=" + types.join(QLatin1Char(',')).toUtf8();
     label = appleLabel(labels.join(QLatin1Char(' ')));
 }
 
 }  // namespace
+
+QString addressLine(const QStringList& parts) {
+    QStringList kept = parts;
+    for (QString& part : kept) part = part.trimmed();
+    while (!kept.isEmpty() && kept.last().isEmpty()) kept.removeLast();
+    QString text = kept.value(0);
+    for (qsizetype i = 1; i < kept.size(); ++i) text += kept[i].isEmpty() ? QStringLiteral(" /") : QStringLiteral(" / ") + kept[i];
+    return text;
+}
+
+namespace {
+// An address line's value as ADR's value: its parts (street / city / region
+// / postcode / country) each in its place; a line of one part (written
+// before the parts were kept apart) as the street.
+QString addressValue(const QString& line) {
+    static const QRegularExpression between(QStringLiteral(" /(?= |$)"));
+    QStringList parts = line.split(between);
+    for (QString& part : parts) part = escaped(part.trimmed());
+    while (parts.size() < 5) parts.append(QString());
+    return QStringLiteral(";;") + parts.mid(0, 5).join(QLatin1Char(';'));
+}
+}  // namespace
+
+const QStringList& coupleForms() {
+    static const QStringList forms = {"X-ABRELATEDNAMES", "X-ABDATE",      "X-MS-SPOUSE",
+                                      "X-MS-ANNIVERSARY", "X-SPOUSE",      "X-KADDRESSBOOK-X-SPOUSESNAME",
+                                      "X-KADDRESSBOOK-X-ANNIVERSARY",      "X-ANDROID-CUSTOM"};
+    return forms;
+}
 
 NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(const QString& label)>& column) {
     static const QStringList cutToFit = {"First name", "Last name", "Street", "Address 2", "City", "State or province",
@@ -298,12 +413,35 @@ NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(con
                 continue;
             }
         }
+        if (label == QLatin1String("Kind") && noKind && value == QLatin1String("organisation")) {
+            out.organisation = true;
+            continue;
+        }
         if (label == QLatin1String("Other names") && noKind) { out.otherNames = value; continue; }
         if (label == QLatin1String("Name prefix") && noKind) { out.prefix = value; continue; }
         if (label == QLatin1String("Name suffix") && noKind) { out.suffix = value; continue; }
-        if (label == QLatin1String("Other") && noKind) {
+        static const QStringList columnsLabelled = {"Phone", "Mobile", "Business", "E-mail"};
+        if (noKind && (label.endsWith(QLatin1String(" label")) || label.endsWith(QLatin1String(" group")))) {
+            const QString column = label.left(label.size() - 6);
+            if (columnsLabelled.contains(column)) {
+                (label.endsWith(QLatin1String(" label")) ? out.columnLabels : out.columnGroups).insert(column, value);
+                continue;
+            }
+        }
+        const Bracket bracket = bracketOf(kind);
+        if (label == QLatin1String("Other") && bracket.kind.isEmpty()) {
             static const QRegularExpression other(QStringLiteral("^([A-Za-z0-9-]+): (.*)$"));
             const auto o = other.match(value);
+            // A value kept whole goes out from where it is kept, and its
+            // line with it; one an earlier version said it did not keep
+            // stays the note's, never a property that is not the value.
+            static const QRegularExpression keptWhole(QStringLiteral("^[A-Za-z0-9-]+(?: \\([^()]*\\))?: kept, \\d+ bytes$"));
+            static const QRegularExpression notKept(QStringLiteral("^[A-Za-z0-9-]+: \\d+ bytes of .*, not kept$"));
+            if (keptWhole.match(value).hasMatch()) continue;
+            if (notKept.match(value).hasMatch()) {
+                rest.append(raw);
+                continue;
+            }
             // A card's frame and identity are the export's own: such a line stays in the note.
             static const QStringList frame = {"BEGIN", "END"};
             if (!o.hasMatch() || frame.contains(o.captured(1).toUpper()) || cardOnlyProperties().contains(o.captured(1).toUpper())) {
@@ -312,6 +450,8 @@ NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(con
             }
             p.name = o.captured(1).toUpper().toUtf8();
             p.value = escaped(o.captured(2));
+            p.group = bracket.group;
+            p.params = bracket.params;
         } else if (label == QLatin1String("Phone")) {
             typed("TEL");
         } else if (label == QLatin1String("E-mail")) {
@@ -320,11 +460,14 @@ NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(con
             typed("URL");
         } else if (label == QLatin1String("Address")) {
             typed("ADR");
-            p.value = QStringLiteral(";;") + escaped(value) + QStringLiteral(";;;;");
-        } else if (const PlainLabel* own = noKind ? plainLabel(label) : nullptr) {
+            p.value = addressValue(value);
+        } else if (const PlainLabel* own = bracket.kind.isEmpty() ? plainLabel(label) : nullptr) {
             plain(own->written);
+            p.group = bracket.group;
+            p.params = bracket.params;
         } else if (label == QLatin1String("Organisation") && noKind) {
             plain("ORG");
+            out.hasOrganisation = true;
         } else if (label == QLatin1String("Messaging")) {
             // A service with a property of its own goes out in it; any
             // other as IMPP naming the service.
@@ -356,12 +499,14 @@ NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(con
             p.value = value;
         } else if (label == QLatin1String("Gender") && noKind) {
             plain("GENDER");
-        } else if (label == QLatin1String("Spouse") && noKind) {
-            for (const QString& spouse : value.split(QStringLiteral(", "), Qt::SkipEmptyParts))
-                out.properties.append({"RELATED", "TYPE=spouse;VALUE=text", escaped(spouse), {}});
+        } else if ((label == QLatin1String("Spouse") || label == QLatin1String("Anniversary")) && bracket.params.isEmpty() &&
+                   (noKind || coupleForms().contains(bracket.kind))) {
+            // Written with the couple's own properties, in the form it came in.
+            CoupleLine couple{value, bracket.kind, bracket.group};
+            if (label == QLatin1String("Spouse")) out.spouses.append(couple);
+            else if (out.anniversary.value.isEmpty()) out.anniversary = couple;
+            else rest.append(raw);
             continue;
-        } else if (label == QLatin1String("Anniversary") && noKind) {
-            plain("ANNIVERSARY");
         } else {
             rest.append(raw);
             continue;

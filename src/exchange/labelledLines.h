@@ -39,6 +39,30 @@ AndroidCustom androidCustom(const platform::exchange::VCardProperty& property);
 bool isAndroidSpouse(const platform::exchange::VCardProperty& property);
 bool isAndroidAnniversary(const platform::exchange::VCardProperty& property);
 
+// A property's group and parameters as a line keeps them in brackets, in
+// one form for every line that keeps them: "item1; TYPE=twitter" (the
+// transfer's ENCODING and CHARSET left out).
+QString groupAndParameters(const platform::exchange::VCardProperty& property);
+// The same for a binary value kept whole, without the TYPE that only says
+// its media type (the export says it again from the media type).
+QString keptBracket(const platform::exchange::VCardProperty& property);
+// A line's brackets read back: the group ("item1"), the parameters as a
+// header writes them ("TYPE=twitter;PREF=1"), and what is neither (a kind,
+// a label), in that order.
+struct Bracket {
+    QString group;
+    QByteArray params;
+    QString kind;
+};
+Bracket bracketOf(const QString& inside);
+
+// Whether an Apple or a user's label says the kind of a number in one of the
+// words the readers share: the vCard types (home, work, cell, voice, fax,
+// pager), Apple's (Home, Work, Mobile, HomeFAX, WorkFAX, iPhone, Main) and
+// home, work, office, business, mobile, cell, fax, in any letter case. Any
+// other label is the user's own, kept with the number.
+bool saysTheKind(const QString& label);
+
 // The kind a line says in brackets: the TYPE words of a property (in small
 // letters, PREF, INTERNET and VOICE left out) and its Apple label, as in
 // "Phone (work, fax)".
@@ -48,8 +72,17 @@ QString lineKind(const platform::exchange::VCard& card, const platform::exchange
 // (`takenByAColumn` says which did): each by its own rule ("Nickname: …",
 // "Related (child): …", "Messaging (jabber): …"), else "Other: NAME: value".
 // A full name that says more than the name's parts is kept as "Full name: …".
+// A binary value (a key, a logo, a sound, a photo beyond the first) is
+// named by its line ("Other: KEY (item1; PREF=1): kept, 768 bytes") and
+// listed in `keptWhole`, for the book to keep it whole (keepWhole()).
 QStringList linesForTheRest(const platform::exchange::VCard& card,
-                            const std::function<bool(const platform::exchange::VCardProperty&)>& takenByAColumn);
+                            const std::function<bool(const platform::exchange::VCardProperty&)>& takenByAColumn,
+                            QList<const platform::exchange::VCardProperty*>* keptWhole = nullptr);
+
+// An address that no column took, as its line keeps its parts apart:
+// "Πανεπιστημίου 10 / Αθήνα / / 106 71 / Ελλάδα" (street / city / region /
+// postcode / country, empty parts at the end left out).
+QString addressLine(const QStringList& parts);
 
 // A property to write, made from a line of Notes.
 struct NoteProperty {
@@ -57,7 +90,16 @@ struct NoteProperty {
     QByteArray params;  // "TYPE=work", or empty
     QString value;      // the value, escaped where it is text (structured values as they are)
     QString label;      // Apple's X-ABLabel for the property's group, or empty
+    QString group;      // the group it came in ("item1"), or empty
 };
+
+// A spouse or a wedding date of a couple not made, as its line keeps it:
+// the value, and the writer's own form it came in where it came in one
+// (coupleForms(): "X-ABRELATEDNAMES", with its group "item3").
+struct CoupleLine {
+    QString value, form, group;
+};
+const QStringList& coupleForms();
 
 // A person's Notes on export: the labelled lines an import wrote go back out
 // as the properties they came from; the rest stays the note. The full name,
@@ -73,7 +115,17 @@ struct NotesOut {
     QString fullName;        // "Full name: …"
     QString birthday;        // "Birthday: …", a date the columns keep only in part
     QString otherNames, prefix, suffix;  // the rest of the card's N
+    QList<CoupleLine> spouses;           // "Spouse: …" (names joined by ", ")
+    CoupleLine anniversary;              // "Anniversary: …"
+    bool organisation = false;           // "Kind: organisation"
+    bool hasOrganisation = false;        // an "Organisation: …" line gives ORG
     QHash<QString, QString> whole;       // by label, a value its column keeps cut
+    // By column ("Phone", "Mobile", "Business", "E-mail"): the label its
+    // value came with ("Phone label: Γραφείο 2") and the group it came in
+    // where lines of the same group are kept ("E-mail group: item1").
+    QHash<QString, QString> columnLabels, columnGroups;
+    // "X-KINFOLIO-BDAY" keeps a birthday's text where the columns keep
+    // only part of it; `birthday` is that text.
     QString note;            // the lines that are no property's
 };
 NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(const QString& label)>& column = {});

@@ -2,7 +2,10 @@
 
 #include "anniversaries/couples.h"
 #include "exchange/cardFields.h"
+#include "exchange/bookIdentity.h"
 #include "exchange/cardMapping.h"
+#include "exchange/contactsExchange.h"
+#include "exchange/spouseReference.h"
 #include "person_editor/personCouples.h"
 #include "platform/data/database.h"
 #include "platform/data/job.h"
@@ -154,6 +157,7 @@ private:
     MappedPerson hereOf(const RecordedCard& card) const;
     void plan();
     bool removalsHeld();
+    void readRecordsAgain();
     void planRecorded(RecordedCard card);
     void planNew();
     void writeHere();
@@ -161,12 +165,17 @@ private:
     void changePerson(qint64 peopleId, const MappedPerson& m, const MappedPerson& before);
     void keepPhotoOf(qint64 peopleId, const Fetched& there, const MappedPerson& before);
     bool coupleOf(qint64 peopleId, const MappedPerson& m, bool heldBefore);
+    QList<QVariantList> spousesNamed(qint64 peopleId, const QString& reference);
     void writePhotos();
     bool sendAll();
     void readBackStored(QList<RecordedCard>& taken);
     void keptHere(qsizetype refusedSend, const QList<QString>& removed);
     void queueSend(RecordedCard after, const MappedPerson& now, const QByteArray& ifMatch);
-    void name(const QString& who, const QString& what) { m_summary.named.append(who + QStringLiteral(": ") + what); }
+    // A line of the summary about someone, once however often it is met.
+    void name(const QString& who, const QString& what) {
+        const QString line = who + QStringLiteral(": ") + what;
+        if (!m_summary.named.contains(line)) m_summary.named.append(line);
+    }
     void progress() {
         if (m_progress) m_progress(++m_done, m_total);
     }
@@ -182,6 +191,12 @@ private:
     RecordedBook m_recordedBook;
     bool m_otherBook = false;  // the record was of another address book: it goes
     QHash<QString, RecordedCard> m_record;   // by href
+    QList<RecordedCard> m_readAgain;  // records read again by today's rules, to store
+    struct Followed {
+        qint64 peopleId;
+        MappedPerson value, before;
+    };
+    QList<Followed> m_followed;  // rows whose columns follow their record read again
     QHash<qint64, QString> m_recordOf;       // href by person
     QHash<QString, QByteArray> m_listed;     // href -> ETag the server lists (changed, or all)
     QSet<QString> m_removedThere;
@@ -360,6 +375,8 @@ void Run::readHere() {
 
 // What a plan made of a read that the book's change made stale.
 void Run::forgetPlan() {
+    m_readAgain.clear();
+    m_followed.clear();
     m_here.clear();
     m_changes.clear();
     m_sends.clear();
@@ -377,7 +394,11 @@ void Run::forgetPlan() {
 // the network was read before, and the photo files are written after.
 bool Run::readAndWriteHere() {
     const Summary before = m_summary;
+    // The plan reads an earlier rules' record again into m_record: a book
+    // read again starts from the record as it was.
+    const QHash<QString, RecordedCard> record = m_record;
     for (int read = 0; read < kReadsOfAChangingBook; ++read) {
+        m_record = record;
         const qint64 version = bookVersion();
         readHere();
         plan();
@@ -602,7 +623,34 @@ void Run::planNew() {
     }
 }
 
+// A record made by the rules before today's is read again by today's, once:
+// a change of the mapping is no change on either side. A column the book
+// has not changed since follows the record (a number whose label says
+// "Office" moves from Phone to Business here too), so neither side sees a
+// change that nobody made.
+void Run::readRecordsAgain() {
+    for (RecordedCard& card : m_record) {
+        if (!exchange::mappedByEarlierRules(card.mapped)) continue;
+        const MappedPerson before = MappedPerson::deserialize(card.mapped);
+        const MappedPerson again = exchange::readAgain(before, card.lastText);
+        card.mapped = again.serialize();
+        if (!card.sending.isEmpty())
+            card.sending = exchange::readAgain(MappedPerson::deserialize(card.sending), card.lastText).serialize();
+        m_readAgain.append(card);
+        const auto here = m_here.find(card.peopleId);
+        if (here == m_here.end()) continue;
+        MappedPerson followed = *here;
+        for (auto it = again.fields.cbegin(); it != again.fields.cend(); ++it)
+            if (here->fields.value(it.key()) == before.fields.value(it.key())) followed.fields[it.key()] = it.value();
+        if (!(followed == *here)) {
+            m_followed.append({card.peopleId, followed, *here});
+            *here = followed;
+        }
+    }
+}
+
 void Run::plan() {
+    readRecordsAgain();
     for (const RecordedCard& card : std::as_const(m_record)) planRecorded(card);
     for (auto it = m_fetched.cbegin(); it != m_fetched.cend(); ++it)
         if (m_record.contains(it.key()) && !it->reading.unreadable.isEmpty()) {
@@ -685,10 +733,7 @@ bool Run::coupleOf(qint64 peopleId, const MappedPerson& m, bool heldBefore) {
             for (const personEditor::Couple& c : couples) anniversaries::deleteCouple(m_db, c.annId);
         return false;
     }
-    const auto spouses = m_db.rows(
-        "SELECT PeopleID, Gender FROM People WHERE PeopleID <> ? AND "
-        "trim(coalesce(FirstName, '') || ' ' || coalesce(LastName, '')) = trim(?)",
-        {peopleId, m.spouseName});
+    const QList<QVariantList> spouses = spousesNamed(peopleId, m.spouseName);
     const auto who = m_db.rows("SELECT Gender FROM People WHERE PeopleID = ?", {peopleId});
     const QString gender = who.isEmpty() ? QString() : who[0].value(0).toString();
     const anniversaries::WeddingDate date = weddingDateOf(m.anniversary);
@@ -730,9 +775,33 @@ bool Run::coupleOf(qint64 peopleId, const MappedPerson& m, bool heldBefore) {
     return true;
 }
 
+// The people of the book (but `peopleId`) the card's spouse reference
+// names, by the import's rules: by the UID of a card that stands for them
+// (the server's, or the one this book gives them), or by name in either
+// order; each as its key and gender.
+QList<QVariantList> Run::spousesNamed(qint64 peopleId, const QString& reference) {
+    QHash<qint64, QStringList> uids;
+    for (const QVariantList& row : m_db.rows("SELECT PeopleID, Uid FROM SyncedCards"))
+        uids[row.value(0).toLongLong()].append(row.value(1).toString());
+    const QUuid identity = exchange::keptBookIdentity(m_db);
+    QList<QVariantList> found;
+    platform::Statement people(m_db, "SELECT PeopleID, FirstName, LastName, Gender FROM People WHERE PeopleID <> ?",
+                               {peopleId});
+    while (people.step()) {
+        const qint64 id = people.integer(0);
+        exchange::NamedPerson person{QString::fromUtf8(people.text(1)), QString::fromUtf8(people.text(2)), {},
+                                           uids.value(id)};
+        if (!identity.isNull()) person.uids << exchange::cardUid(identity, id);
+        if (exchange::namesPerson(reference, person)) found.append({id, QString::fromUtf8(people.text(3))});
+    }
+    return found;
+}
+
 void Run::writeHere() {
     makeRecordTables(m_db);
     if (m_otherBook) m_db.exec("DELETE FROM SyncedCards");
+    for (const RecordedCard& card : std::as_const(m_readAgain)) storeCard(m_db, card);
+    for (const auto& [peopleId, followed, before] : std::as_const(m_followed)) changePerson(peopleId, followed, before);
     for (const RecordedCard& card : std::as_const(m_newSends)) storeCard(m_db, card);
     QList<std::pair<qint64, Change*>> couplesToLook;
     for (Change& c : m_changes) {

@@ -44,10 +44,12 @@ QStringList pieces(const VCardProperty& p) {
         const QStringList c = p.components();
         parts << c.value(1);
         if (c.value(2).trimmed() == QLatin1String("0")) parts << c.value(3);  // a label of the user's own
+    } else if (p.name == QLatin1String("X-ABSHOWAS") && p.text().compare(QLatin1String("COMPANY"), Qt::CaseInsensitive) == 0) {
+        parts << QStringLiteral("Kind: organisation");
     } else if (p.name.contains(QLatin1String("GENDER"))) {
         parts << p.text().left(1);  // F or Female: a woman
     } else if (p.name == QLatin1String("FN")) {
-        parts = p.text().split(QRegularExpression(QStringLiteral("\\s+")));  // the name's words, in any order
+        parts = p.text().split(QRegularExpression(QStringLiteral("[\\s,]+")));  // the name's words, in any order
     } else {
         for (const QString& c : p.components()) parts << c.split(QRegularExpression(QStringLiteral("[,\\r\\n]")));
     }
@@ -110,6 +112,8 @@ protected:
         for (const char* table : {"People", "Ann"})
             for (const QVariantList& row : book.db->rows(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table))))
                 for (const QVariant& cell : row) out << cell.toString();
+        // A name written family name first without a space (王伟, 김민준).
+        for (const QVariantList& row : book.db->rows("SELECT LastName || FirstName FROM People")) out << row.value(0).toString();
         for (const QVariantList& row : book.db->rows("SELECT Spouse1First || ' ' || Spouse1Last, Spouse2First || ' ' || Spouse2Last FROM Ann"))
             out << row.value(0).toString() << row.value(1).toString();
         for (const QVariantList& row : book.db->rows(
@@ -143,20 +147,20 @@ TEST_F(CardPropertiesTest, EachWritersOwnPropertiesGoIntoLabelledLines) {
         {"outlookOwn21.vcf", "Sean", "Kelly",
          {"Other names: Patrick", "Name prefix: Mr.", "Name suffix: Jr.", "Organisation: Contoso Ltd., Finance",
           "Title: Accountant", "Web (work): http://www.contoso.example", "Messaging: sean@im.contoso.example",
-          "Related (manager): Dana Birkby", "Related (assistant): Pat Coleman", "Spouse: Maria Kelly",
-          "Anniversary: 20050618", "Other: X-MS-OL-DEFAULT-POSTAL-ADDRESS: 2"}},
+          "Related (manager): Dana Birkby", "Related (assistant): Pat Coleman", "Spouse (X-MS-SPOUSE): Maria Kelly",
+          "Anniversary (X-MS-ANNIVERSARY): 2005-06-18", "Other: X-MS-OL-DEFAULT-POSTAL-ADDRESS: 2"}},
         {"googleOwn30.vcf", "Priya", "Natarajan",
          {"Nickname: Pri", "E-mail: priya.n@example.org", "Web (HomePage): https://priya.example.in",
-          "Related (child): Anika Natarajan", "Related (father): Raman Iyer", "Date (graduation): 2015-08-20",
+          "Related (child): Anika Natarajan", "Related (father): Raman Iyer", "Date (Graduation): 2015-08-20",
           "Categories: Family, myContacts", "Organisation: Infosys", "Title: Engineer"}},
         {"androidOwn21.vcf", "Marco", "Rossi",
-         {"Nickname: Marchino", "Related (child): Luca Rossi", "Related (godmother): Carla Bruni",
-          "Date (first day at work): 2012-09-01", "Date (other): 1999-03-03", "Phonetic first name: MAR-ko",
-          "Phonetic last name: ROS-see", "Other: X-SIP: sip:marco@example.it", "Spouse: Giulia Rossi",
-          "Anniversary: 2008-06-14"}},
+         {"Nickname: Marchino", "Related (child): Luca Rossi", "Related (Godmother): Carla Bruni",
+          "Date (First day at work): 2012-09-01", "Date (other): 1999-03-03", "Phonetic first name: MAR-ko",
+          "Phonetic last name: ROS-see", "Other: X-SIP: sip:marco@example.it", "Spouse (X-ANDROID-CUSTOM): Giulia Rossi",
+          "Anniversary (X-ANDROID-CUSTOM): 2008-06-14"}},
         {"appleOwn30.vcf", "Hiro", "Tanaka",
          {"Phonetic first name: ひろ", "Phonetic last name: たなか", "Organisation: Sony", "Related (child): Yuki Tanaka",
-          "Related (father): Kenji Tanaka", "Date (joined company): 2001-04-01",
+          "Related (father): Kenji Tanaka", "Date (Joined company): 2001-04-01",
           "Social profile (twitter): http://twitter.com/hirot", "Messaging (skype): skype:hiro.tanaka"}},
         {"evolutionOwn30.vcf", "Carlos", "Mendes",
          {"Web (blog): https://carlos.example.pt/blog", "Related (manager): Ana Costa", "Related (assistant): Rui Lopes",
@@ -167,7 +171,7 @@ TEST_F(CardPropertiesTest, EachWritersOwnPropertiesGoIntoLabelledLines) {
           "Other: X-KADDRESSBOOK-X-OFFICE: Room 4.12", "Related (manager): Jonas Braun",
           "Related (assistant): Mia Koch", "Categories: Kunden", "Other: X-KADDRESSBOOK-CRYPTOENCRYPTPREF: never"}},
         {"thunderbirdOwn40.vcf", "Yuki", "Tanaka",
-         {"Full name: 田中 雪", "E-mail: yuki.tanaka@work.example", "Anniversary: 20120505", "Custom 1: Tea ceremony",
+         {"Full name: 田中 雪", "E-mail: yuki.tanaka@work.example", "Anniversary: 2012-05-05", "Custom 1: Tea ceremony",
           "Custom 2: Size M", "Custom 4: Room 7", "Web (work): https://work.example/yuki"}},
         {"nextcloudOwn30.vcf", "Olivia", "Brown",
          {"Other names: Jane", "Name prefix: Dr.", "Name suffix: PhD", "Related (child): Noah Brown",

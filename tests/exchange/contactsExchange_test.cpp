@@ -113,7 +113,7 @@ TEST_F(ContactsExchangeTest, KeepsWhatHasNoColumnInNotes) {
     EXPECT_EQ(p["Business"], "0113 222222");
     EXPECT_EQ(p["Mobile"], "07700 900123");
     const QString notes = p["Notes"].toString();
-    for (const char* line : {"Likes tea, not coffee\nand cake; always", "Address (work): 1 Office Rd, Leeds, LS1 1AA, UK",
+    for (const char* line : {"Likes tea, not coffee\nand cake; always", "Address (work): 1 Office Rd / Leeds / / LS1 1AA / UK",
                              "Phone (work, fax): 0113 222223", "E-mail (work): mary.smith@work.example",
                              "Organisation: Acme Ltd, Sales", "Title: Manager", "Nickname: Molly",
                              "Web: https://example.com/mary", "Messaging (jabber): mary@jabber.example"})
@@ -193,7 +193,8 @@ TEST_F(ContactsExchangeTest, RefusesACoupleTheRulesDoNotAllowAndSaysWhy) {
     EXPECT_TRUE(summary.couplesNotMade[0].contains("already in a couple")) << summary.couplesNotMade[0].toStdString();
     EXPECT_EQ(count("Ann"), 1);
     // The partner added keeps the spouse and the date in Notes.
-    EXPECT_TRUE(person("Petra", "Novak")["Notes"].toString().endsWith("\nSpouse: Tomas Novak\nAnniversary: 2010-07-03"))
+    EXPECT_TRUE(person("Petra", "Novak")["Notes"].toString().endsWith("\nSpouse (X-KADDRESSBOOK-X-SPOUSESNAME): Tomas Novak\n"
+                                                                  "Anniversary (X-KADDRESSBOOK-X-ANNIVERSARY): 2010-07-03"))
         << person("Petra", "Novak")["Notes"].toString().toStdString();
 }
 
@@ -239,7 +240,8 @@ TEST_F(ContactsExchangeTest, ACoupleNotMadeKeepsEachPartnersSpouseAndDateInTheir
              "item1.X-ABDATE:1999-05-01\nitem1.X-ABLabel:_$!<Anniversary>!$_\nitem2.X-ABRELATEDNAMES:Ana Ruiz\n"
              "item2.X-ABLabel:_$!<Spouse>!$_\n"),
          {"Ana", "Pio"}, "Ruiz", "no gender",
-         {"Spouse: Pio Ruiz\nAnniversary: 1999-05-01", "Spouse: Ana Ruiz\nAnniversary: 1999-05-01"}},
+         {"Spouse (X-ABRELATEDNAMES; item2): Pio Ruiz\nAnniversary (X-ABDATE; item1): 1999-05-01",
+          "Spouse (X-ABRELATEDNAMES; item2): Ana Ruiz\nAnniversary (X-ABDATE; item1): 1999-05-01"}},
         {"Google",
          two("3.0", "Lin;Bo;;;",
              "item1.X-ABDATE:2001-06-02\nitem1.X-ABLabel:Anniversary\nitem2.X-ABRELATEDNAMES:Cy Lin\n"
@@ -248,7 +250,8 @@ TEST_F(ContactsExchangeTest, ACoupleNotMadeKeepsEachPartnersSpouseAndDateInTheir
              "item1.X-ABDATE:2001-06-02\nitem1.X-ABLabel:Anniversary\nitem2.X-ABRELATEDNAMES:Bo Lin\n"
              "item2.X-ABLabel:Spouse\n"),
          {"Bo", "Cy"}, "Lin", "no gender",
-         {"Spouse: Cy Lin\nAnniversary: 2001-06-02", "Spouse: Bo Lin\nAnniversary: 2001-06-02"}},
+         {"Spouse (X-ABRELATEDNAMES; item2): Cy Lin\nAnniversary (X-ABDATE; item1): 2001-06-02",
+          "Spouse (X-ABRELATEDNAMES; item2): Bo Lin\nAnniversary (X-ABDATE; item1): 2001-06-02"}},
         {"Evolution",
          two("3.0", "Dee;Ed;;;", "X-EVOLUTION-SPOUSE:Flo Dee\nX-EVOLUTION-ANNIVERSARY:2005-09-10\n", "Dee;Flo;;;",
              "X-EVOLUTION-SPOUSE:Ed Dee\nX-EVOLUTION-ANNIVERSARY:2005-09-10\n"),
@@ -262,19 +265,22 @@ TEST_F(ContactsExchangeTest, ACoupleNotMadeKeepsEachPartnersSpouseAndDateInTheir
              "X-ANDROID-CUSTOM:vnd.android.cursor.item/relation;Kim Park;14;;;;;;;;;;;;;\n"
              "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2010-04-04;1;;;;;;;;;;;;;\n"),
          {"Kim", "Leo"}, "Park", "no gender",
-         {"Spouse: Leo Park\nAnniversary: 2010-04-04", "Spouse: Kim Park\nAnniversary: 2010-04-04"}},
+         {"Spouse (X-ANDROID-CUSTOM): Leo Park\nAnniversary (X-ANDROID-CUSTOM): 2010-04-04",
+          "Spouse (X-ANDROID-CUSTOM): Kim Park\nAnniversary (X-ANDROID-CUSTOM): 2010-04-04"}},
         {"KDE, different dates",
          two("3.0", "Gray;Ida;;;",
              "X-GENDER:Female\nX-KADDRESSBOOK-X-SpousesName:Jo Gray\nX-KADDRESSBOOK-X-Anniversary:2000-01-02\n",
              "Gray;Jo;;;", "X-GENDER:Male\nX-KADDRESSBOOK-X-SpousesName:Ida Gray\nX-KADDRESSBOOK-X-Anniversary:2000-01-03\n"),
          {"Ida", "Jo"}, "Gray", "different wedding dates",
-         {"Spouse: Jo Gray\nAnniversary: 2000-01-02", "Spouse: Ida Gray\nAnniversary: 2000-01-03"}},
+         {"Spouse (X-KADDRESSBOOK-X-SPOUSESNAME): Jo Gray\nAnniversary (X-KADDRESSBOOK-X-ANNIVERSARY): 2000-01-02",
+          "Spouse (X-KADDRESSBOOK-X-SPOUSESNAME): Ida Gray\nAnniversary (X-KADDRESSBOOK-X-ANNIVERSARY): 2000-01-03"}},
         {"KDE, two women",
          two("3.0", "Hart;Kay;;;",
              "X-GENDER:Female\nX-KADDRESSBOOK-X-SpousesName:Lu Hart\nX-KADDRESSBOOK-X-Anniversary:2015-03-04\n",
              "Hart;Lu;;;", "X-GENDER:Female\nX-KADDRESSBOOK-X-SpousesName:Kay Hart\nX-KADDRESSBOOK-X-Anniversary:2015-03-04\n"),
          {"Kay", "Lu"}, "Hart", "a wife and a husband",
-         {"Spouse: Lu Hart\nAnniversary: 2015-03-04", "Spouse: Kay Hart\nAnniversary: 2015-03-04"}},
+         {"Spouse (X-KADDRESSBOOK-X-SPOUSESNAME): Lu Hart\nAnniversary (X-KADDRESSBOOK-X-ANNIVERSARY): 2015-03-04",
+          "Spouse (X-KADDRESSBOOK-X-SPOUSESNAME): Kay Hart\nAnniversary (X-KADDRESSBOOK-X-ANNIVERSARY): 2015-03-04"}},
     };
     for (const Case& c : cases) {
         const QString path = write(c.cards);
@@ -289,6 +295,30 @@ TEST_F(ContactsExchangeTest, ACoupleNotMadeKeepsEachPartnersSpouseAndDateInTheir
         for (int i = 0; i < 2; ++i) EXPECT_EQ(person(c.first[i], c.last)["Notes"], c.notes[i]) << c.writer;
     }
     EXPECT_EQ(count("Ann"), 0);
+
+    // Out again: each in its own form and in those GNOME and khard read, no
+    // 4.0 property in the 3.0 card; and back in, the same one line each.
+    const QString out = scratch.filePath("couples.vcf");
+    ASSERT_EQ(exchange::exportContacts(*db, out).failure, platform::BackupFailure::None);
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    for (const char* line : {"\r\nitem2.X-ABRELATEDNAMES:Pio Ruiz\r\nitem2.X-ABLabel:_$!<Spouse>!$_\r\n",
+                             "\r\nitem1.X-ABDATE:1999-05-01\r\nitem1.X-ABLabel:_$!<Anniversary>!$_\r\n",
+                             "\r\nX-ANDROID-CUSTOM:vnd.android.cursor.item/relation;Leo Park;14;",
+                             "\r\nX-EVOLUTION-SPOUSE:Leo Park\r\n", "\r\nX-EVOLUTION-ANNIVERSARY:2010-04-04\r\n",
+                             "\r\nX-ANNIVERSARY:2010-04-04\r\n"})
+        EXPECT_TRUE(written.contains(line)) << line;
+    EXPECT_FALSE(written.contains("\nANNIVERSARY") || written.contains("VALUE=text")) << written.toStdString();
+    TempProgramFolder second;
+    shared::setProgramFolder(second.path());
+    auto again = second.open();
+    exchange::importContacts(*again, out);
+    for (const Case& c : cases)
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(again->scalar("SELECT Notes FROM People WHERE FirstName = ? AND LastName = ?", {c.first[i], c.last}),
+                      c.notes[i]) << c.writer;
+    shared::setProgramFolder(folder.path());
 }
 
 // An anniversary with no spouse beside it (Thunderbird's) is kept in Notes.
@@ -296,7 +326,7 @@ TEST_F(ContactsExchangeTest, AnAnniversaryWithoutASpouseGoesIntoNotes) {
     const auto summary = exchange::importContacts(
         *db, write("BEGIN:VCARD\nVERSION:4.0\nN:Moss;Nia;;;\nNOTE:Met at work\nANNIVERSARY:20010203\nEND:VCARD\n"));
     EXPECT_EQ(summary.couplesNotMade, QStringList());
-    EXPECT_EQ(person("Nia", "Moss")["Notes"], "Met at work\nAnniversary: 20010203");
+    EXPECT_EQ(person("Nia", "Moss")["Notes"], "Met at work\nAnniversary: 2001-02-03");  // a date in one form
 }
 
 // Couples whose cards give no gender are asked about once, all together;
@@ -419,11 +449,11 @@ TEST_F(ContactsExchangeTest, CardsThatAreNotAPersonAreCountedNotImported) {
                    "BEGIN:VCARD\nVERSION:3.0\nN:Friends;;;;\nFN:Friends\nX-ADDRESSBOOKSERVER-KIND:group\n"
                    "X-ADDRESSBOOKSERVER-MEMBER:urn:uuid:2\nEND:VCARD\n"
                    "BEGIN:VCARD\nVERSION:4.0\nKIND:individual\nN:Lee;Ann;;;\nEND:VCARD\n"));
-    EXPECT_EQ(summary.added, 1);
-    EXPECT_EQ(count("People"), 1);
-    EXPECT_EQ(summary.notPeople, QStringList({"line 1 (Familia Núñez): a group", "line 7 (Acme Corporation): an organisation",
-                                              "line 13 (Town Hall): a place", "line 18 (Friends): a group"}));
-    EXPECT_TRUE(summary.text("f").contains("4 cards not of a person, not imported:"));
+    EXPECT_EQ(summary.added, 2);  // an organisation's card is taken in, whole in the last name
+    EXPECT_EQ(count("People"), 2);
+    EXPECT_EQ(summary.notPeople, QStringList({"line 1 (Familia Núñez): a group", "line 13 (Town Hall): a place",
+                                              "line 18 (Friends): a group"}));
+    EXPECT_TRUE(summary.text("f").contains("3 cards not of a person, not imported:"));
 }
 
 // A card of one name keeps it where the card put it; the other is filled,
@@ -806,7 +836,7 @@ TEST_F(ContactsExchangeTest, ACardOfSomeoneInTheBookLeavesTheirNotesAsTheyAre) {
     EXPECT_EQ(summary.added, 1);
     EXPECT_EQ(summary.couplesNotMade.size(), 2);
     EXPECT_EQ(db->scalar("SELECT Notes FROM People WHERE PeopleID = ?", {ann}).toString(), "Mine");
-    EXPECT_EQ(person("Cy", "Ray")["Notes"], "Spouse: Di Ray");
+    EXPECT_EQ(person("Cy", "Ray")["Notes"], "Spouse (X-KADDRESSBOOK-X-SPOUSESNAME): Di Ray");
 }
 
 // The same person twice in one file, as cards are compared with the book

@@ -26,7 +26,7 @@ INSERT INTO People (FirstName, LastName, Gender, BirthMonth, BirthDate, BirthYea
 INSERT INTO People (FirstName, LastName, Gender, AnnMonth, AnnDate) VALUES ('伟', '李', 'Male', 'February', '29');
 INSERT INTO Ann (Spouse1ID, Spouse2ID, Spouse1First, Spouse1Last, Spouse2First, Spouse2Last, AnnMonth, AnnDate)
   SELECT w.PeopleID, h.PeopleID, '芳', '王', '伟', '李', 'February', '29' FROM People w, People h
-  WHERE w.FirstName = '芳' AND h.FirstName = '伟';
+  WHERE w.FirstName = '芳' AND w.LastName = '王' AND h.FirstName = '伟' AND h.LastName = '李';
 SQL
 "$almanor" --export "$work/all.vcf" >"$work/export.txt" || fail "--export failed: $(cat "$work/export.txt")"
 people=$(sqlite3 "$db" "SELECT COUNT(*) FROM People")
@@ -78,7 +78,17 @@ given = lambda name: "" if name in (None, "-") else name
 names = {r[0]: full(given(r[1]), given(r[2])) for r in rows}
 # A card's own full name, where it said more than its N, was kept in Notes
 # and goes back out as its FN.
+lines_of = {}
 for pid, notes in con.execute("SELECT PeopleID, COALESCE(Notes, '') FROM People"):
+    lines_of[pid] = notes.splitlines()
+    # The rest of the card's N (a title, a middle name, a suffix) is in FN too.
+    part = lambda label: next((l[len(label) + 2:] for l in notes.splitlines() if l.startswith(label + ": ")), "")
+    row = next(r for r in rows if r[0] == pid)
+    if part("Name prefix") or part("Other names") or part("Name suffix"):
+        first, last = given(row[1]), given(row[2])
+        core = full((first + " " + part("Other names")).strip(), last)
+        name = " ".join(w for w in (part("Name prefix"), core) if w)
+        names[pid] = name + (", " + part("Name suffix") if part("Name suffix") else "")
     for line in notes.splitlines():
         if line.startswith("Full name: "):
             names[pid] = line[len("Full name: "):]
@@ -89,16 +99,31 @@ for card, card_text, row in zip(cards, texts, rows):
     who = names[pid]
     # vobject
     check(who + ": version", card.version.value, "3.0")
-    check(who + ": N", (card.n.value.given, card.n.value.family), (given(first), given(last)))
+    lines = lines_of[pid]
+    organisation = "Kind: organisation" in lines
+    # An organisation goes out as Apple writes one: its name in FN and ORG, N empty.
+    named = ("", "") if organisation else (given(first), given(last))
+    check(who + ": N", (card.n.value.given, card.n.value.family), named)
+    if organisation:
+        check(who + ": X-ABShowAs", card.contents["x-abshowas"][0].value, "COMPANY")
+    # A number with a label of the user's own goes out with it, not as a home phone.
+    labels = {l.split(" label: ")[0]: l.split(" label: ", 1)[1] for l in lines if " label: " in l}
+    for field, number in (("Phone", phone), ("Mobile", mobile), ("Business", business), ("E-mail", email)):
+        if field in labels:
+            kind = "email" if field == "E-mail" else "tel"
+            groups = [l.group for l in card.contents.get(kind, []) if l.value == number]
+            assert groups and groups[0] and any(l.group == groups[0] and l.value == labels[field]
+                                                for l in card.contents.get("x-ablabel", [])), \
+                "%s: %s %s went out without its label %s" % (who, field, number, labels[field])
     check(who + ": FN", card.fn.value, who)
     assert card.uid.value.startswith("urn:uuid:")
     # GNOME's reader
     c = E.Contact.new_from_vcard(card_text)
     name = c.get_property("name")
-    check(who + ": GNOME's name", (name.given or "", name.family or ""), (given(first), given(last)))
+    check(who + ": GNOME's name", (name.given or "", name.family or ""), named)
     check(who + ": GNOME's full name", c.get_property("full-name"), who)
-    for field, value in (("home-phone", phone), ("mobile-phone", mobile), ("business-phone", business),
-                         ("email-1", email)):
+    for field, value in (("home-phone", "" if "Phone" in labels else phone), ("mobile-phone", mobile),
+                         ("business-phone", business), ("email-1", email)):
         check(who + ": GNOME's " + field, c.get_property(field) or "", value)
     if bmonth and bday:
         date_of(c.get_property("birth-date"), who + ": GNOME's birthday", bmonth, bday, byear)

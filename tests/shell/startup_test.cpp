@@ -75,6 +75,18 @@ TEST_F(ProgramTest, ADatabaseThatCannotBeUsedEndsTheStartSayingWhy) {
     }
 }
 
+// A file an earlier version made, without the tables the code that uses them
+// makes on demand, starts as it always did.
+TEST_F(ProgramTest, AFileWithoutATableMadeOnDemandStarts) {
+    platform::Database(folder.database()).exec("DROP TABLE KeptValues");
+    platform::Database::closeAll();
+    platform::dialogs::test::clear();
+    EXPECT_TRUE(startProgram());
+    EXPECT_TRUE(kinfolio::running());
+    kinfolio::stop();
+    EXPECT_EQ(platform::dialogs::test::texts(), QStringList());
+}
+
 // A database file that cannot be written starts all the same, whichever way
 // SQLite finds it so, also one the program has never run on (its names never
 // put in order, its lists never indexed): the start says so once, naming the

@@ -1,6 +1,7 @@
 #include "syncFixture.h"
 
 #include "phoneClient.h"
+#include "exchange/cardMapping.h"
 #include "sync/syncRecord.h"
 #include "platform/data/job.h"
 
@@ -430,4 +431,68 @@ TEST_F(SyncTest, ACoupledPersonsCardRemovedOnTheServerTakesTheCoupleWithIt) {
     EXPECT_EQ(db->scalar("SELECT count(*) FROM Ann").toInt(), 0);
     const auto bob = people()["Bob Lee"];
     for (const char* copy : {"AnnMonth", "AnnDate", "AnnYear"}) EXPECT_TRUE(bob[copy].toString().isEmpty()) << copy;
+}
+
+// A couple the server's cards give in any form the import reads is made by
+// the sync: 4.0's RELATED naming the partner's card by UID, Android's
+// relation 14 and event 1 with names family name first and no space; a
+// spouse not in the book is said once.
+TEST_F(SyncTest, CouplesInEveryFormTheImportReadsAreMade) {
+    putOnServer("a.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:6a1f0c52-0000-4000-8000-00000000000a\r\n"
+                         "N:Levi;Noa;;;\r\nFN:Noa Levi\r\nGENDER:F\r\nANNIVERSARY:20100612\r\n"
+                         "RELATED;TYPE=spouse:urn:uuid:6a1f0c52-0000-4000-8000-00000000000b\r\nEND:VCARD\r\n");
+    putOnServer("b.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:6a1f0c52-0000-4000-8000-00000000000b\r\n"
+                         "N:Levi;Dan;;;\r\nFN:Dan Levi\r\nGENDER:M\r\nANNIVERSARY:20100612\r\n"
+                         "RELATED;TYPE=spouse:urn:uuid:6a1f0c52-0000-4000-8000-00000000000a\r\nEND:VCARD\r\n");
+    putOnServer("c.vcf", card("c", "서연", "박", {"FN:박서연", "X-GENDER:F",
+                                                "X-ANDROID-CUSTOM:vnd.android.cursor.item/relation;김민준;14;;;;;;;;;;;;;",
+                                                "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2012-10-20;1;;;;;;;;;;;;;"}));
+    putOnServer("d.vcf", card("d", "민준", "김", {"FN:김민준", "X-GENDER:M",
+                                                "X-ANDROID-CUSTOM:vnd.android.cursor.item/relation;박서연;14;;;;;;;;;;;;;",
+                                                "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2012-10-20;1;;;;;;;;;;;;;"}));
+    putOnServer("e.vcf", card("e", "Ida", "Gray", {"X-GENDER:F", "X-EVOLUTION-SPOUSE:Jo Gray", "X-ANNIVERSARY:2000-01-02"}));
+    const Summary summary = sync();
+    auto db = folder.open();
+    EXPECT_EQ(db->rows("SELECT Spouse1First, Spouse2First, AnnMonth, AnnDate, AnnYear FROM Ann ORDER BY Spouse1First"),
+              QList<QVariantList>({{"Noa", "Dan", "June", "12", "2010"}, {QStringLiteral("서연"), QStringLiteral("민준"), "October", "20", "2012"}}))
+        << summary.text().toStdString();
+    EXPECT_EQ(summary.text().count("Jo Gray"), 1) << summary.text().toStdString();
+    EXPECT_FALSE(summary.text().contains("not in the book") && !summary.text().contains("Jo Gray is not"))
+        << summary.text().toStdString();
+
+    // The couples made stay as they are at the next sync, on both sides.
+    const Summary again = sync();
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM Ann").toInt(), 2) << again.text().toStdString();
+    EXPECT_EQ(again.changedHere, 0) << again.text().toStdString();
+    const Summary third = sync();
+    EXPECT_EQ(third.changedHere + third.changedThere, 0) << third.text().toStdString();
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM Ann").toInt(), 2);
+}
+
+// A record the sync made by the rules before today's (a number labelled
+// "Office" then read as the home phone) is read again by today's once: the
+// next change here goes out without taking the number off the server's card.
+TEST_F(SyncTest, ARecordMadeByTheEarlierRulesIsReadAgainOnce) {
+    putOnServer("w.vcf", card("w", "Wei", "Wang", {"item1.TEL:+86 10 6500 0001", "item1.X-ABLabel:Office"}));
+    ASSERT_FALSE(sync().refusedSomething);
+    auto db = folder.open();
+    ASSERT_EQ(db->scalar("SELECT Business FROM People").toString(), "+86 10 6500 0001");
+    // The book and the record as the earlier rules left them.
+    db->exec("UPDATE People SET Phone = Business, Business = NULL");
+    exchange::MappedPerson earlier = exchange::MappedPerson::deserialize(db->scalar("SELECT Mapped FROM SyncedCards").toByteArray());
+    earlier.fields["Phone"] = earlier.fields["Business"];
+    earlier.fields["Business"] = "";
+    QByteArray bytes = earlier.serialize();
+    bytes[3] = '1';  // "KMP1": the mark the earlier rules wrote
+    db->exec("UPDATE SyncedCards SET Mapped = ?", {bytes});
+
+    db->exec("UPDATE People SET Mobile = '+86 139 0000 0000'");
+    const Summary summary = sync();
+    EXPECT_EQ(summary.conflicts, 0) << summary.text().toStdString();
+    const QByteArray there = cards()["Wei Wang"];
+    EXPECT_TRUE(there.contains("item1.TEL:+86 10 6500 0001\r\n")) << there.toStdString();
+    EXPECT_TRUE(there.contains("+86 139 0000 0000")) << there.toStdString();
+    EXPECT_EQ(db->rows("SELECT Phone, Business FROM People"), QList<QVariantList>({{QVariant(), "+86 10 6500 0001"}}));
+    const Summary again = sync();
+    EXPECT_EQ(again.changedHere + again.changedThere, 0) << again.text().toStdString();
 }

@@ -949,16 +949,29 @@ std::vector<AddedColumn> addedColumns(const QString& schemaSql) {
     return columns;
 }
 
+// The tables the schema makes "IF NOT EXISTS": those the code that uses
+// them makes on demand in a file an earlier version made.
+QStringList tablesMadeOnDemand(const QString& schemaSql) {
+    static const QRegularExpression onDemand(QStringLiteral("CREATE\\s+TABLE\\s+IF\\s+NOT\\s+EXISTS\\s+(\\w+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QStringList tables;
+    for (auto it = onDemand.globalMatch(schemaSql); it.hasNext();) tables << it.next().captured(1);
+    return tables;
+}
+
 // The first table or column of the schema that the file lacks, said as the
 // user is told it. A column a later version added is not looked for: the
-// start adds it where the file can be written (addMissingColumns).
+// start adds it where the file can be written (addMissingColumns); nor is a
+// table made on demand where it is used.
 QString missingPart(sqlite3* file, const QString& schemaSql) {
     sqlite3* wanted = nullptr;
     QString missing;
     if (sqlite3_open(":memory:", &wanted) == SQLITE_OK &&
         sqlite3_exec(wanted, schemaSql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+        const QStringList onDemand = tablesMadeOnDemand(schemaSql);
         for (const QString& table : tablesOf(wanted)) {
             const QStringList has = columnsOf(file, table);
+            if (has.isEmpty() && onDemand.contains(table, Qt::CaseInsensitive)) continue;
             if (has.isEmpty()) {
                 missing = QStringLiteral("table %1 is missing").arg(table);
                 break;

@@ -1,0 +1,27 @@
+#pragma once
+// Whom a card's spouse reference means. A card names a spouse by the
+// partner's card UID (`urn:uuid:…`, or any URI a card carries as its UID) or
+// by name, in the order and spacing the writer chose: "Ann Lee", "Lee Ann",
+// "김민준" for 김;민준. The import's couples, the sync's couples and the
+// search for duplicates all ask this one question.
+
+#include <QString>
+#include <QStringList>
+
+namespace exchange {
+
+// A person as a reference may name them: the names as the columns keep
+// them, the name a card gave (its FN; may be empty), and the UIDs of the
+// cards that stand for them (may be empty).
+struct NamedPerson {
+    QString first, last, fullName;
+    QStringList uids;
+};
+
+// Whether `reference` names the person: one of their UIDs (with or without
+// `urn:uuid:`), or their name with the given name and the family name in
+// either order, with or without a space between, or as their card gave it;
+// names compare as the columns compare (case and the user's collation).
+bool namesPerson(const QString& reference, const NamedPerson& person);
+
+}  // namespace exchange
