@@ -933,6 +933,7 @@ void FrmNew::searchForName() {
 
 void FrmNew::deletePerson() {
     if (!m_rsPeople || m_rsPeople->RecordCount() == 0) return;
+    const platform::ChangeUnderWay change;  // from its first question on
     setBoxesLocked(false);  // the boxes look open while the questions are asked
     if (msgBox(kConfirmDelete, Buttons::YesNo, kConfirmDeleteTitle) == Answer::Yes)
         deleteConfirmed(m_rsPeople->key());

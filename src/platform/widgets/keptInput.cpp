@@ -3,15 +3,14 @@
 #include "platform/data/database.h"
 #include "platform/data/job.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <qpa/qwindowsysteminterface_p.h>
@@ -25,110 +24,71 @@ using Event = WindowSystem::WindowSystemEvent;
 
 bool isInput(const Event& e) { return e.type & WindowSystem::UserInputEvent; }
 
-// What a click aims at: the control at its point, and on a menu its item.
-struct Aim {
-    QPointer<QWidget> control;
-    QPointer<QAction> item;
-    bool operator==(const Aim& other) const { return control.data() == other.control.data() && item.data() == other.item.data(); }
-};
-
-Aim aimOf(const WindowSystem::MouseEvent& click) {
-    QWindow* window = click.window.data();
-    if (!window) return {};
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->windowHandle() != window) continue;
-        const QPoint at = click.localPos.toPoint();
-        QWidget* control = top->childAt(at);
-        if (!control) control = top;
-        auto* menu = qobject_cast<QMenu*>(control);
-        return {control, menu ? menu->actionAt(control->mapFrom(top, at)) : nullptr};
+// A copy of the window system's input event, which the window system deletes
+// once it has been handed on: nothing for a kind that is not kept.
+template <class Kind>
+Event* copyAs(const Event& e) {
+    return new Kind(static_cast<const Kind&>(e));
+}
+Event* copyOf(const Event& e) {
+    switch (e.type) {
+    case WindowSystem::Key:
+        return copyAs<WindowSystem::KeyEvent>(e);
+    case WindowSystem::Mouse:
+        return copyAs<WindowSystem::MouseEvent>(e);
+    case WindowSystem::Wheel:
+        return copyAs<WindowSystem::WheelEvent>(e);
+    case WindowSystem::Close:
+        return copyAs<WindowSystem::CloseEvent>(e);
+    case WindowSystem::Enter:
+        return copyAs<WindowSystem::EnterEvent>(e);
+    case WindowSystem::Leave:
+        return copyAs<WindowSystem::LeaveEvent>(e);
+    case WindowSystem::Touch:
+        return copyAs<WindowSystem::TouchEvent>(e);
+    default:
+        return nullptr;
     }
-    return {};
 }
 
-int keyOf(const WindowSystem::KeyEvent& key) { return key.key == Qt::Key_Enter ? Qt::Key_Return : key.key; }
-Qt::KeyboardModifiers modifiersOf(const WindowSystem::KeyEvent& key) { return key.modifiers & ~Qt::KeypadModifier; }
-
-bool isPress(const Event& e) {
-    if (e.type == WindowSystem::Key) return static_cast<const WindowSystem::KeyEvent&>(e).keyType == QEvent::KeyPress;
-    return e.type == WindowSystem::Mouse &&
-           static_cast<const WindowSystem::MouseEvent&>(e).buttonType == QEvent::MouseButtonPress;
-}
-
-bool isRelease(const Event& e) {
-    if (e.type == WindowSystem::Key) return static_cast<const WindowSystem::KeyEvent&>(e).keyType == QEvent::KeyRelease;
-    return e.type == WindowSystem::Mouse &&
-           static_cast<const WindowSystem::MouseEvent&>(e).buttonType == QEvent::MouseButtonRelease;
-}
-
-// The key or click that began a change: one like it, given again while the
-// change waited, would ask for the change again.
-class Beginning {
-public:
-    Beginning() = default;
-    explicit Beginning(const Event* e) {
-        if (!e || !(isPress(*e) || isRelease(*e))) return;
-        if (e->type == WindowSystem::Key) {
-            const auto& key = static_cast<const WindowSystem::KeyEvent&>(*e);
-            m_key = keyOf(key);
-            m_modifiers = modifiersOf(key);
-        } else {
-            m_aim = aimOf(static_cast<const WindowSystem::MouseEvent&>(*e));
-            m_click = !m_aim.control.isNull();
-        }
-    }
-    // A press like the beginning's (the same key, or a click on the same
-    // control or menu item).
-    bool repeatedBy(const Event& e) const {
-        if (e.type == WindowSystem::Key) {
-            const auto& key = static_cast<const WindowSystem::KeyEvent&>(e);
-            return m_key != 0 && keyOf(key) == m_key && modifiersOf(key) == m_modifiers;
-        }
-        return e.type == WindowSystem::Mouse && m_click &&
-               aimOf(static_cast<const WindowSystem::MouseEvent&>(e)) == m_aim;
-    }
-
-private:
-    int m_key = 0;
-    Qt::KeyboardModifiers m_modifiers;
-    Aim m_aim;
-    bool m_click = false;
-};
-
-// The window system's events pass through here on their way to the windows:
-// the one under way is known, and input kept aside goes before any newer.
+// The window system's events pass through here on their way to the windows.
+// While a change waits for another program's lock, its input (keys, clicks,
+// closes) is held here, whichever queue the platform took it from, and
+// handed on once the event loop that ran the change runs again: the change
+// is over, and the message that refused it, if it was refused, is closed.
+// Input kept aside goes before any newer.
 class Keeper final : public QWindowSystemEventHandler {
 public:
     bool sendEvent(Event* e) override {
-        if (isInput(*e) && !m_kept.empty() && deliverableNow()) deliverKept();
-        return send(e);
-    }
-
-    // A change begun by the event under way gave up its wait: the input the
-    // window system queued meanwhile is taken out of the queue (all else
-    // stays there, in its order) until the refusal is said.
-    void refused() {
-        const Beginning beginning(m_underWay);
-        std::vector<Event*> others;
-        bool dropping = false;  // a repeated press was dropped: so is its release
-        const bool keptBefore = !m_kept.empty();
-        while (Event* e = WindowSystem::windowSystemEventQueue.takeFirstOrReturnNull()) {
-            if (!isInput(*e)) {
-                others.push_back(e);
-            } else if (isPress(*e) && beginning.repeatedBy(*e)) {
-                dropping = true;
-                delete e;
-            } else if (dropping && isRelease(*e) && beginning.repeatedBy(*e)) {
-                dropping = false;
-                delete e;
-            } else {
-                m_kept.emplace_back(e);
+        if (isInput(*e)) {
+            if (m_holding) {
+                if (Event* copy = copyOf(*e)) {
+                    m_kept.emplace_back(copy);
+                    return true;
+                }
+            } else if (!m_kept.empty() && deliverableNow()) {
+                deliverKept();
             }
         }
-        for (auto it = others.rbegin(); it != others.rend(); ++it) WindowSystem::windowSystemEventQueue.prepend(*it);
-        if (m_kept.empty()) return;
+        return QWindowSystemEventHandler::sendEvent(e);
+    }
+
+    void waitBegins() {
         const int level = QThread::currentThread()->loopLevel();
-        m_level = keptBefore ? std::min(m_level, level) : level;
+        m_level = m_kept.empty() ? level : std::min(m_level, level);
+        m_holding = true;
+    }
+
+    // A refused wait's message comes next: the input the platform still
+    // holds (queued in the last moments of the wait) is taken first, so the
+    // message's own event loop does not take it.
+    void waitEnds(bool refused) {
+        if (refused) {
+            QCoreApplication::processEvents();
+            m_refused = true;
+        }
+        m_holding = false;
+        if (m_kept.empty()) return;
         if (!m_release) {
             m_release = new QTimer(QCoreApplication::instance());
             m_release->setInterval(10);
@@ -140,35 +100,36 @@ public:
     }
 
 private:
-    bool send(Event* e) {
-        Event* outer = std::exchange(m_underWay, e);
-        const bool sent = QWindowSystemEventHandler::sendEvent(e);
-        m_underWay = outer;
-        return sent;
-    }
-
-    // Back in the event loop that ran the refused change: the message that
-    // said so (a loop of its own, deeper) is closed.
-    bool deliverableNow() const { return QThread::currentThread()->loopLevel() <= m_level; }
+    // Back in the event loop that ran the change, which no longer waits: the
+    // message that refused it (a loop of its own, deeper) is closed.
+    bool deliverableNow() const { return !m_holding && QThread::currentThread()->loopLevel() <= m_level; }
 
     // In the order given; input for a window closed meanwhile goes nowhere.
+    // After a refusal, what the input would change is dropped (the message
+    // said the change was not saved): a save or delete clicked again, a key
+    // or menu command that writes.
     void deliverKept() {
         if (m_release) m_release->stop();
         const std::vector<std::unique_ptr<Event>> kept = std::exchange(m_kept, {});
+        std::optional<DroppedChanges> dropped;
+        if (std::exchange(m_refused, false)) dropped.emplace();
         for (const std::unique_ptr<Event>& e : kept)
-            if (!windowGone(*e)) send(e.get());
+            if (!windowGone(*e)) QWindowSystemEventHandler::sendEvent(e.get());
     }
 
     static bool windowGone(const Event& e) {
         if (e.type == WindowSystem::Close) return static_cast<const WindowSystem::CloseEvent&>(e).window.isNull();
+        if (e.type == WindowSystem::Enter) return static_cast<const WindowSystem::EnterEvent&>(e).enter.isNull();
+        if (e.type == WindowSystem::Leave) return static_cast<const WindowSystem::LeaveEvent&>(e).leave.isNull();
         if (e.type == WindowSystem::Key || e.type == WindowSystem::Mouse || e.type == WindowSystem::Wheel ||
-            e.type == WindowSystem::Touch || e.type == WindowSystem::Tablet)
+            e.type == WindowSystem::Touch)
             return !e.nullWindow() && static_cast<const WindowSystem::UserEvent&>(e).window.isNull();
         return false;
     }
 
-    Event* m_underWay = nullptr;
     std::vector<std::unique_ptr<Event>> m_kept;
+    bool m_holding = false;
+    bool m_refused = false;
     int m_level = 0;
     QPointer<QTimer> m_release;
 };
@@ -194,7 +155,7 @@ void keepInputThroughRefusedWaits() {
     static const bool installed = [] {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
         WindowSystem::installWindowSystemEventHandler(&keeper());
-        onLockRefused([] { keeper().refused(); });
+        keepInputDuringLockWaits({[] { keeper().waitBegins(); }, [](bool refused) { keeper().waitEnds(refused); }});
         return true;
     }();
     (void)installed;

@@ -1,21 +1,22 @@
 #pragma once
 // The user's input given while a change waited for another program's lock.
-// While the change waits, the window system keeps its keys, clicks and
-// closes queued, and they reach the windows once the lock is taken. Where
-// the change gives up instead, the message that says so would take them: a
-// key typed into the window it blocks is lost, a click goes nowhere, a close
-// is refused. So they are kept aside through the message and delivered
-// after it, in the order given, as though the wait had ended in time; only a
-// repeat of the key or click that began the refused change (the same key, a
-// click on the same control or menu item) is dropped, so the change is not
-// asked for again behind the user's back.
+// While the change waits, its keys, clicks and closes are held aside as the
+// window system hands them over (a platform may keep input in a queue of its
+// own, as xcb does, where only an event loop that takes input finds it), and
+// they reach the windows once the change is over, in the order given. Where
+// the change gives up, they come after the message that says so, which
+// would otherwise take them: a key typed into the window it blocks would be
+// lost, a click go nowhere, a close be refused. What such input would change
+// is dropped with nothing said (database.h: DroppedChanges), since the
+// message said the change was not saved: a save or delete clicked, a key or
+// menu command that writes. A close closes.
 
 class QWindow;
 
 namespace platform {
 
-// From now on, input queued when a wait for another program's lock is given
-// up on the window's thread is kept through what the refusal shows. Once.
+// From now on, input given while the window's thread waits for another
+// program's lock is kept through the wait and what a refusal shows. Once.
 void keepInputThroughRefusedWaits();
 
 // From now on, a close of a window that the window system gives while the
