@@ -18,6 +18,8 @@
 #include "shared/peopleOrder.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
+#include "shell/maintenanceCommands.h"
+#include "heldWork.h"
 #include "userInput.h"
 
 #include <QAction>
@@ -1354,7 +1356,11 @@ protected:
     std::map<int, QByteArray> soundOf;
 };
 
-TEST_F(SaveAfterRepairTest, TheEditorOpenedBeforeTheRepairSavesToTheRepairedFile) {
+// The editor opened before the check of the file found the damage, and open
+// while the file is repaired. The database commands are not offered while a
+// page holds the file, so the repair is run as Compact database runs it.
+// Both saves then land in the repaired file, with nothing said.
+TEST_F(SaveAfterRepairTest, TheEditorOpenBeforeTheRepairSavesToTheRepairedFile) {
     const Case cases[] = {
         {"50,000 people, a People leaf partly garbled", 50000, Damage::LeafGarbled},
         {"50,000 people, the People interior page garbled", 50000, Damage::InteriorGarbled},
@@ -1369,21 +1375,23 @@ TEST_F(SaveAfterRepairTest, TheEditorOpenedBeforeTheRepairSavesToTheRepairedFile
         dlg::clear();
         dlg::answer(platform::dialogs::Answer::No);  // the start's offer to repair, where it meets the damage
         awaitCheckAtStart = false;
-        awaitListsAtOnce = false;
-        ASSERT_TRUE(startProgram());
-        openEditor();
-        awaitLists();
+        platform::test::holdChecks(true);
+        {
+            const auto releaseCheck = qScopeGuard([] { platform::test::holdChecks(false); });
+            ASSERT_TRUE(startProgram());
+            openEditor();
+            settle();
+        }
         platform::finishBackgroundChecks();
         settle();
-        option(2);  // back to the main page: the database commands are offered
+        EXPECT_FALSE(menu("mnuCompact")->isEnabled());
         dlg::clear();
         dlg::answer(platform::dialogs::Answer::Yes);
-        menu("mnuCompact")->trigger();
+        shell::CompactDatabase();
         ASSERT_TRUE(dlg::texts().value(1).startsWith("End of compact")) << dlg::texts().join("|").toStdString();
-        openEditor();
-        awaitLists();
         settle();
         dlg::clear();
+        const int before = folder.open()->scalar("SELECT count(*) FROM People").toInt();
         for (const char* last : {"Quill", "Quince"}) {
             option(6);  // Add a new name
             type("txtFirst", "Nora");
@@ -1397,6 +1405,10 @@ TEST_F(SaveAfterRepairTest, TheEditorOpenedBeforeTheRepairSavesToTheRepairedFile
         }
         EXPECT_EQ(dlg::texts(), QStringList());
         EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM People WHERE FirstName = 'Nora'").toInt(), 2);
+        EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM People").toInt(), before + 2);
+        // The editor walks the repaired file's people, the two saved last.
+        ASSERT_NE(editor().rsPeople(), nullptr);
+        EXPECT_EQ(editor().rsPeople()->RecordCount(), before + 2);
         kinfolio::stop();
         letGoOfTheFile();
         for (const QString& name : programFiles(folder.path()))
