@@ -479,28 +479,34 @@ void FrmNew::fillPickLists() {
 // quick-fill list shows their names and the browse set walks their keys.
 // Until they are read, what needs them waits (the moves, the options that
 // read or change the person on show, the quick-fill list).
-void FrmNew::openPeople() {
+void FrmNew::openPeople(bool now) {
     dbPeople = std::make_unique<platform::Database>(shared::databasePath());
     QList<QWidget*> waiting = {cboStreet};
     for (const NavSpec& b : kNavButtons) waiting << ctl<QWidget>(b.name);
     for (int option : {0, 3, 5, 7, 8, 9}) waiting << ctl<QWidget>("lblOptions", option);
     platform::ListQuery query = personEditor::quickFillQuery();
     query.keyList = true;
-    m_filling->fill(*dbPeople, std::move(query), waiting, [this](platform::ListRows people) {
+    const auto filled = [this](platform::ListRows people) {
         try {
             m_rsPeople = platform::Recordset::overKeys(*dbPeople, personEditor::browseSet(), people.takeKeys());
+            // A new person being typed keeps the boxes as they are.
+            const bool showing = !isAdding();
             if (m_rsPeople->RecordCount() != 0) {
                 m_rsPeople->MoveFirst();
-                ShowRecord();
+                if (showing) ShowRecord();
             }
             showQuickFill(std::move(people));
-            showRememberedPerson();
+            if (showing) showRememberedPerson();
         } catch (...) {
             gCurrentPeopleID = 0;
             platform::showFailure();
         }
         ShowRecordCounter();
-    });
+    };
+    if (now)
+        filled(platform::readListRows(*dbPeople, query));
+    else
+        m_filling->fill(*dbPeople, std::move(query), waiting, filled);
 }
 
 // Beside the window; the browse set stays as it is.
@@ -589,6 +595,11 @@ bool FrmNew::currentRowReadable() {
     }
 }
 
+bool FrmNew::peopleRead() {
+    if (!m_rsPeople && !m_filling->filling()) openPeople(true);
+    return m_rsPeople != nullptr;
+}
+
 void FrmNew::ShowRecord() {
     clearBoxes();
     lblCompleteAnn->clear();
@@ -621,7 +632,7 @@ bool FrmNew::SavePersonPhoto() {
 // ---------------------------------------------------------------- navigation
 
 void FrmNew::navigate(Move move) {
-    if (!m_rsPeople || m_rsPeople->RecordCount() == 0) return;
+    if (!peopleRead() || m_rsPeople->RecordCount() == 0) return;
     switch (move) {
     case Move::First:
         m_rsPeople->MoveFirst();
@@ -707,7 +718,7 @@ void FrmNew::startAdding() {
 }
 
 void FrmNew::startEditing() {
-    if (!m_rsPeople || m_rsPeople->RecordCount() == 0) return;
+    if (!peopleRead() || m_rsPeople->RecordCount() == 0) return;
     m_editBegan = {{}, savedBoxValues()};
     // The row as it was read for the boxes.
     for (const personEditor::SavedField& f : personEditor::kSavedFields) {
@@ -786,7 +797,7 @@ void FrmNew::SaveNewPerson() { saveAsNewPerson(fraAdd); }
 // One change from the insert to taking a refused row out of the browse set.
 void FrmNew::saveAsNewPerson(Frame* panel) {
     const platform::ChangeUnderWay change;
-    if (!m_rsPeople) platform::refuseChangeUnread(shared::databasePath(), QStringLiteral("The people could not be read."));
+    if (!peopleRead()) platform::refuseChangeUnread(shared::databasePath(), QStringLiteral("The people could not be read."));
     const std::optional<qint64> shown =
         m_rsPeople->hasCurrent() ? std::optional<qint64>(m_rsPeople->bookmark()) : std::nullopt;
     const int count = m_rsPeople->RecordCount();
@@ -846,7 +857,7 @@ void FrmNew::backToViewing(Frame* panel) {
 // other kept in Notes (see mergeEdit). The row is read and written in one
 // transaction, so no writer comes between.
 void FrmNew::SaveEditedPerson() {
-    if (!m_rsPeople) platform::refuseChangeUnread(shared::databasePath(), QStringLiteral("The people could not be read."));
+    if (!peopleRead()) platform::refuseChangeUnread(shared::databasePath(), QStringLiteral("The people could not be read."));
     const qint64 peopleId = m_rsPeople->key();
     const QVariantList mine = savedBoxValues();
     std::optional<personEditor::MergedEdit> merged;
@@ -921,7 +932,7 @@ bool FrmNew::savePhotoChange() {
 // ---------------------------------------------------------------- searching and deleting
 
 void FrmNew::searchForName() {
-    if (!m_rsPeople || m_rsPeople->RecordCount() == 0) return;
+    if (!peopleRead() || m_rsPeople->RecordCount() == 0) return;
     const auto answer = platform::dialogs::inputBox(kSearchPrompt, kSearchTitle);
     if (!answer || answer->isEmpty()) return;
     const QSet<qint64> named = personEditor::peopleNamed(*dbPeople, *answer);
@@ -934,7 +945,10 @@ void FrmNew::searchForName() {
 }
 
 void FrmNew::deletePerson() {
-    if (!m_rsPeople || m_rsPeople->RecordCount() == 0) return;
+    // People read only now show first: the user deletes the one they see.
+    const bool readBefore = m_rsPeople != nullptr;
+    if (!peopleRead() || !readBefore || m_rsPeople->RecordCount() == 0) return;
+    const platform::ChangeUnderWay change;  // from its first question on
     setBoxesLocked(false);  // the boxes look open while the questions are asked
     if (msgBox(kConfirmDelete, Buttons::YesNo, kConfirmDeleteTitle) == Answer::Yes)
         deleteConfirmed(m_rsPeople->key());

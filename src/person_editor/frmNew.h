@@ -101,7 +101,8 @@ private:
                                int width, int height);
 
     void fillPickLists();
-    void openPeople();
+    // Beside the window, or (`now`) on this thread before it returns.
+    void openPeople(bool now = false);
     void showQuickFill(platform::ListRows people);
     void showRememberedPerson();
     void setTabPositions();
@@ -115,6 +116,11 @@ private:
     void WritePersonFields(const QVariantList& values);
     void showFields(bool withAnniversary);
     bool currentRowReadable();
+    // Whether the people are read: where they could not be read when the
+    // page opened (another program held the file, or it was damaged and has
+    // been repaired since), they are read now, before the move or change
+    // that needs them.
+    bool peopleRead();
 
     enum class Move { First, Previous, Next, Last };
     void navigate(Move move);

@@ -161,8 +161,7 @@ void showTheWaitForTheCheck() {
     };
     platform::onWaitForJob(showTheWait);
     platform::onWaitForLock(showTheWait);
-    platform::keepInputThroughRefusedWaits();
-    platform::closeEndsJobWaits();
+    platform::keepInputThroughWaits();
     // A wait that keeps nothing of the user's (the salvage a page must have
     // before it reads a damaged file) takes the main window's close: the
     // program ends there, the job stopped and joined with every other, and

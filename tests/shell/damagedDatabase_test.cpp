@@ -18,6 +18,8 @@
 #include "shared/peopleOrder.h"
 #include "shell/app.h"
 #include "shell/frmIntro.h"
+#include "shell/maintenanceCommands.h"
+#include "heldWork.h"
 #include "userInput.h"
 
 #include <QAction>
@@ -55,6 +57,14 @@ void writeAt(const QString& path, qint64 offset, const QByteArray& bytes) {
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.seek(offset));
     ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Random bytes, the same in every run.
+QByteArray randomBytes(qint64 size, quint32 seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    for (char& b : bytes) b = char(random.bounded(256));
+    return bytes;
 }
 
 QString damagedMessage(const QString& path) {
@@ -666,14 +676,6 @@ protected:
         letGoOfTheFile();
         writeAt(folder.database(), (page - 1) * size + at, bytes);
         damaged = folder.databaseBytes();
-    }
-
-    // Random bytes, the same in every run.
-    static QByteArray randomBytes(qint64 size, quint32 seed) {
-        QByteArray bytes(size, Qt::Uninitialized);
-        QRandomGenerator random(seed);
-        for (char& b : bytes) b = char(random.bounded(256));
-        return bytes;
     }
 
     // The rows that read by their keys in the damaged file itself, as they
@@ -1303,6 +1305,162 @@ TEST_F(KilledRepairTest, AKillLeavesNoCopyBehindAndNoCutDamagedFile) {
             EXPECT_EQ(folder.open()->scalar("PRAGMA integrity_check").toString(), "ok");
         }
         letGoOfTheFile();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- a page open across the repair
+
+// The person editor opened on the damaged file, before the user repairs it
+// from the menu: the editor opened after the repair saves to the repaired
+// file, whatever the damage and the size.
+class SaveAfterRepairTest : public DamagedDatabaseTest {
+protected:
+    enum class Damage { LeafGarbled, LeafZeroed, InteriorGarbled, IndexRootGarbled, PageCount };
+    struct Case {
+        const char* what;
+        int people;
+        Damage damage;
+    };
+
+    // A sound file of `people` people, made once for each size.
+    void makeSound(int people) {
+        if (soundOf.count(people)) return;
+        letGoOfTheFile();
+        QFile::remove(folder.database());
+        writeAt(folder.database(), 0, delivered);
+        platform::forgetNotWritten();
+        prepareAsTheProgramLeavesIt();
+        {
+            auto db = folder.open();
+            platform::Transaction t(*db);
+            for (int i = 0; i < people; ++i)
+                db->exec("INSERT INTO People (FirstName, LastName, Gender, Notes) VALUES (?, ?, 'Female', ?)",
+                         {QStringLiteral("P%1").arg(i, 5, 10, QChar('0')), QStringLiteral("Lee%1").arg(i % 97),
+                          QString(80, QChar('n'))});
+            t.commit();
+        }
+        letGoOfTheFile();
+        soundOf[people] = folder.databaseBytes();
+    }
+
+    qint64 pageOf(const QString& sql, const QVariantList& params = {}) {
+        return folder.open()->scalar(sql, params).toLongLong();
+    }
+
+    void damage(const Case& c) {
+        makeSound(c.people);
+        letGoOfTheFile();
+        QFile::remove(folder.database());
+        writeAt(folder.database(), 0, soundOf[c.people]);
+        platform::forgetNotWritten();
+        const qint64 size = pageSize();
+        const auto leafOf = [&](const char* name) {
+            const QList<qint64> leaves = folder.leafPages(name);
+            return leaves[leaves.size() / 2];
+        };
+        qint64 page = 0;
+        QByteArray bytes;
+        qint64 at = 0;
+        switch (c.damage) {
+        case Damage::LeafGarbled:
+            page = leafOf("People");
+            at = size / 3;
+            bytes = randomBytes(size / 3, 48);
+            break;
+        case Damage::LeafZeroed:
+            page = leafOf("People");
+            bytes = QByteArray(size, '\0');
+            break;
+        case Damage::InteriorGarbled:
+            page = pageOf("SELECT rootpage FROM sqlite_schema WHERE name = 'People'");
+            bytes = randomBytes(size, 4803);
+            break;
+        case Damage::IndexRootGarbled:
+            page = pageOf("SELECT rootpage FROM sqlite_schema WHERE name = 'PeopleByLastName'");
+            bytes = randomBytes(size, 1200);
+            break;
+        case Damage::PageCount: {
+            char count[4];
+            qToBigEndian<quint32>(quint32(soundOf[c.people].size() / size / 3), count);
+            letGoOfTheFile();
+            writeAt(folder.database(), 28, QByteArray(count, 4));
+            return;
+        }
+        }
+        letGoOfTheFile();
+        writeAt(folder.database(), (page - 1) * size + at, bytes);
+    }
+
+    void SetUp() override {
+        DamagedDatabaseTest::SetUp();
+        delivered = folder.databaseBytes();
+    }
+
+    QByteArray delivered;
+    std::map<int, QByteArray> soundOf;
+};
+
+// The editor opened before the check of the file found the damage, and open
+// while the file is repaired. The database commands are not offered while a
+// page holds the file, so the repair is run as Compact database runs it.
+// Both saves then land in the repaired file, with nothing said.
+TEST_F(SaveAfterRepairTest, TheEditorOpenBeforeTheRepairSavesToTheRepairedFile) {
+    const Case cases[] = {
+        {"50,000 people, a People leaf partly garbled", 50000, Damage::LeafGarbled},
+        {"50,000 people, the People interior page garbled", 50000, Damage::InteriorGarbled},
+        {"50,000 people, a wrong page count", 50000, Damage::PageCount},
+        {"3,000 people, a People leaf zeroed", 3000, Damage::LeafZeroed},
+        {"3,000 people, the last-name index root garbled", 3000, Damage::IndexRootGarbled},
+        {"3,000 people, a wrong page count", 3000, Damage::PageCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        damage(c);
+        dlg::clear();
+        dlg::answer(platform::dialogs::Answer::No);  // the start's offer to repair, where it meets the damage
+        awaitCheckAtStart = false;
+        platform::test::holdChecks(true);
+        {
+            const auto releaseCheck = qScopeGuard([] { platform::test::holdChecks(false); });
+            ASSERT_TRUE(startProgram());
+            openEditor();
+            settle();
+        }
+        platform::finishBackgroundChecks();
+        settle();
+        EXPECT_FALSE(menu("mnuCompact")->isEnabled());
+        dlg::clear();
+        dlg::answer(platform::dialogs::Answer::Yes);
+        shell::CompactDatabase();
+        ASSERT_TRUE(dlg::texts().value(1).startsWith("End of compact")) << dlg::texts().join("|").toStdString();
+        settle();
+        dlg::clear();
+        const int before = folder.open()->scalar("SELECT count(*) FROM People").toInt();
+        for (const char* last : {"Quill", "Quince"}) {
+            option(6);  // Add a new name
+            type("txtFirst", "Nora");
+            type("txtLast", last);
+            auto* gender = editor().ctl<QComboBox>("cboSex");
+            gender->setCurrentIndex(gender->findText("Female"));
+            option(0);  // Finish
+            settle();
+            EXPECT_FALSE(editor().isAdding());
+            if (editor().isAdding()) option(1);
+        }
+        EXPECT_EQ(dlg::texts(), QStringList());
+        EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM People WHERE FirstName = 'Nora'").toInt(), 2);
+        EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM People").toInt(), before + 2);
+        // The editor walks the repaired file's people, the two saved last.
+        ASSERT_NE(editor().rsPeople(), nullptr);
+        EXPECT_EQ(editor().rsPeople()->RecordCount(), before + 2);
+        kinfolio::stop();
+        letGoOfTheFile();
+        for (const QString& name : programFiles(folder.path()))
+            if (name.contains("(damaged")) QFile::remove(folder.file(name));
     }
 }
 

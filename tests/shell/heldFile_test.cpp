@@ -4,6 +4,9 @@
 // then says that another program is using the file, as a change says it.
 
 #include "exchange/contactsExchange.h"
+#include "person_editor/frmNew.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/form.h"
 #include "platform/data/database.h"
 #include "platform/desktop/desktop.h"
 #include "platform/widgets/dialogs.h"
@@ -11,8 +14,12 @@
 #include "shell/calendarExport.h"
 #include "shell/commandLine.h"
 #include "shell/contactsCommands.h"
+#include "userInput.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +27,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -131,6 +139,43 @@ TEST_F(HeldFileTest, AnExportThatMeetsTheLockAfterTheCheckNamesIt) {
     const exchange::ExportResult people = exchange::exportContacts(db, target);
     EXPECT_EQ(shell::exportSummary(people, database, target), inUse());
     EXPECT_FALSE(QFile::exists(target));
+}
+
+// The person editor opened while another program held the file read none
+// of its people. Once the lock is gone, the editor reads them again before
+// its next use: a save lands, and so does the next, with nothing said.
+TEST_F(HeldFileTest, TheEditorWhosePeopleCouldNotBeReadReadsThemBeforeItsNextSave) {
+    ASSERT_TRUE(startProgram());
+    {
+        ShellHoldingTheFile other(folder.database());
+        ASSERT_TRUE(other.held);
+        dlg::clear();
+        menu("mnuPersonal")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(dlg::texts(), QStringList{inUse()}, 4 * kWaitMs);
+        settle();
+    }
+    auto& editor = *platform::forms::ifLoaded<FrmNew>();
+    ASSERT_EQ(editor.rsPeople(), nullptr);
+    dlg::clear();
+    for (const char* last : {"Quill", "Quince"}) {
+        clickLabel(editor.ctl<platform::Label>("lblOptions", 6));  // Add a new name
+        for (const auto& [box, text] : {std::pair{"txtFirst", "Nora"}, std::pair{"txtLast", last}}) {
+            auto* edit = editor.ctl<QLineEdit>(box);
+            userInput::focus(edit);
+            userInput::type(edit, text);
+        }
+        auto* gender = editor.ctl<QComboBox>("cboSex");
+        gender->setCurrentIndex(gender->findText("Female"));
+        clickLabel(editor.ctl<platform::Label>("lblOptions", 0));  // Finish
+        settle();
+        EXPECT_FALSE(editor.isAdding());
+        if (editor.isAdding()) clickLabel(editor.ctl<platform::Label>("lblOptions", 1));
+    }
+    EXPECT_EQ(dlg::texts(), QStringList());
+    EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM People WHERE FirstName = 'Nora'").toInt(), 2);
+    ASSERT_NE(editor.rsPeople(), nullptr);
+    EXPECT_EQ(editor.rsPeople()->RecordCount(), 3);
+    EXPECT_EQ(editor.ctl<QLabel>("lblValues")->text(), " 3 of 3 people");
 }
 
 // The command line's forms say it in the same words.

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -191,6 +192,65 @@ TEST_F(LockWaitTest, AListChoiceMadeDuringARefusedChangeComesAfterTheMessage) {
     EXPECT_EQ(dlg::texts(), QStringList{inUse() + kNotSaved});
     EXPECT_TRUE(QTest::qWaitFor([&] { return names->ListIndex() == 1; }, 2000));
     EXPECT_EQ(contacts->ctl<QLabel>("lblName")->text(), "Ann Baker");
+}
+
+// Delete clicked in the person editor while a setting chosen from the menu
+// waits: after the message nothing is asked and no one is deleted, as the
+// message said the change was not saved; the person's name clicked in the
+// same wait still shows.
+TEST_F(LockWaitTest, ADeleteClickedDuringARefusedChangeIsDroppedUnasked) {
+    ASSERT_TRUE(startProgram());
+    FrmNew& editor = openEditor();
+    anotherProgramReads(600);
+    QTimer::singleShot(100, [&] {
+        queueClick(editor.ctl<platform::Label>("lblOptions", 8));  // Delete
+        queueClick(editor.ctl<QWidget>("cmdNext"));
+    });
+    dlg::clear();
+    dlg::answer(platform::dialogs::Answer::Yes);  // were it asked
+    menu("mnuTheme(4)")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.ctl<QLineEdit>("txtLast")->text() == "Baker"; }, 2000));
+    anotherProgramLetsGo();
+    settle();
+    EXPECT_EQ(dlg::texts(), QStringList{inUse() + kNotSaved});
+    EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM People").toInt(), 3);
+}
+
+// The program on a real X server, where the keys, clicks and the window
+// manager's close come through the server, and the sqlite3 shell holds the
+// file past the wait: each kind of input given during the wait has happened
+// once the refusal's message is answered, but a save asked for again.
+TEST(LockWaitOnAnXServer, InputGivenDuringARefusedWaitHappensAfterTheMessage) {
+    TempProgramFolder folder;
+    for (const char* last : {"Adams", "Baker", "Clark"})
+        folder.addPerson(QStringLiteral("Ann"), last, {{"Gender", "Female"}, {"City", "Leeds"}});
+    const QString inUse = QStringLiteral("said: The database file %1 is in use by another program.").arg(folder.database()) +
+                          kNotSaved;
+    const int theme = folder.open()->scalar("SELECT Theme FROM Options").toInt();
+    struct Case {
+        const char* mode;
+        QStringList said;  // the child's lines after the platform's
+    };
+    const Case cases[] = {
+        {"typing", {inUse, "city: Yorks", "province: n", "editing: 1"}},
+        {"partner", {inUse, "partner: 1 Baker, Ann"}},
+        {"close", {inUse, "closed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start("xvfb-run", {"-a", "-s", "-screen 0 1280x1024x24", QStringLiteral(KINFOLIO_LOCK_WAIT_CHILD),
+                                 folder.path(), folder.file("instance.lock"), c.mode});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.first(), "platform: xcb");
+        EXPECT_EQ(lines.mid(1), c.said);
+        EXPECT_EQ(child.exitCode(), 0);
+        EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM People WHERE City = 'Leeds'").toInt(), 3);
+        EXPECT_EQ(folder.open()->scalar("SELECT Theme FROM Options").toInt(), theme);
+    }
 }
 
 }  // namespace

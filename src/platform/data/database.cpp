@@ -195,15 +195,16 @@ std::function<void(bool)>& lockWaitObserver() {
     static std::function<void(bool)> observer;
     return observer;
 }
-std::function<void()>& lockRefusedObserver() {
-    static std::function<void()> observer;
-    return observer;
+LockWaitInput& lockWaitInput() {
+    static LockWaitInput keeper;
+    return keeper;
 }
 thread_local bool lockWaitShown = false;  // true on the window's thread alone
 
 // The wait for another program's lock is over, the lock taken or given up.
-void lockWaitOver() {
+void lockWaitOver(bool refused = false) {
     if (!std::exchange(lockWaitShown, false)) return;
+    if (lockWaitInput().ends) lockWaitInput().ends(refused);
     if (lockWaitObserver()) lockWaitObserver()(false);
 }
 
@@ -228,19 +229,21 @@ int waitForLock(void* limit, int count) {
     QCoreApplication* app = QCoreApplication::instance();
     const bool windowsThread = app && QThread::currentThread() == app->thread();
     if (lockWaited >= most || jobStopToken().stop_requested()) {
-        lockWaitOver();
-        if (windowsThread && lockRefusedObserver()) lockRefusedObserver()();
+        lockWaitOver(true);
         return 0;
     }
     QElapsedTimer step;
     step.start();
     if (windowsThread) {
-        if (!std::exchange(lockWaitShown, true) && lockWaitObserver()) lockWaitObserver()(true);
+        if (!std::exchange(lockWaitShown, true)) {
+            if (lockWaitObserver()) lockWaitObserver()(true);
+            if (lockWaitInput().begins) lockWaitInput().begins();
+        }
         QEventLoop loop;
         QTimer::singleShot(int(std::min(kStepMs, most - lockWaited)), &loop, &QEventLoop::quit);
         // A wait that an event run meanwhile meets is its own.
         const qint64 waitedSoFar = lockWaited;
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(lockWaitInput().begins ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
         lockWaited = waitedSoFar;
     } else {
         sqlite3_sleep(int(std::min(kStepMs, most - lockWaited)));
@@ -423,10 +426,20 @@ bool takesChanges(Database& db, sqlite3* handle) {
 
 namespace {
 thread_local int changesUnderWay = 0;
-}
+// The event loop level of the delivery under way of input kept through a
+// refused wait (DroppedChanges), or -1.
+thread_local int droppedAtLevel = -1;
+}  // namespace
+
+DroppedChanges::DroppedChanges() : m_outer(std::exchange(droppedAtLevel, QThread::currentThread()->loopLevel())) {}
+
+DroppedChanges::~DroppedChanges() { droppedAtLevel = m_outer; }
+
+bool changesDropped() { return droppedAtLevel >= 0 && QThread::currentThread()->loopLevel() <= droppedAtLevel; }
 
 // A change begins and ends with nothing waited for yet.
 ChangeUnderWay::ChangeUnderWay() {
+    if (changesDropped()) throw ChangeDroppedError();
     if (changesUnderWay++ == 0) lockWaited = 0;
 }
 
@@ -447,7 +460,7 @@ void setLockWaitMs(int ms) { lockWait() = ms; }
 
 void onWaitForLock(std::function<void(bool)> observer) { lockWaitObserver() = std::move(observer); }
 
-void onLockRefused(std::function<void()> observer) { lockRefusedObserver() = std::move(observer); }
+void keepInputDuringLockWaits(LockWaitInput keeper) { lockWaitInput() = std::move(keeper); }
 
 
 OpenedOn Database::openedOnNow() const {
@@ -602,6 +615,7 @@ bool Database::canWrite() {
 }
 
 void Database::mayChange() {
+    if (changesDropped()) throw ChangeDroppedError();
     stillTheFile(true);
     awaitChecks(m_path);
     if (const NotWritten why = notWritten(m_path); why != NotWritten::Written)

@@ -79,6 +79,9 @@ private:
 // delete, a setting stored): while one is under way on this thread, a file
 // found gone refuses the change, though the step that finds it only reads,
 // and its statements share one wait for another program's lock (lockWaitMs).
+// A change begun while changes are dropped (DroppedChanges) throws
+// ChangeDroppedError here: a page that asks a question before it changes
+// anything begins its ChangeUnderWay before the question.
 class ChangeUnderWay {
 public:
     ChangeUnderWay();
@@ -153,9 +156,43 @@ void setLockWaitMs(int ms);
 // another program's lock (true) and that it goes on (false): whoever shows
 // the wait listens.
 void onWaitForLock(std::function<void(bool waiting)> observer);
-// Told, on the window's thread, that a read or change gave up waiting for
-// another program's lock: it is refused, and what refuses it is said next.
-void onLockRefused(std::function<void()> observer);
+// Who keeps the user's input while the window's thread waits for another
+// program's lock (keptInput.h). With one, the wait's event loop takes the
+// window system's input as well, and the keeper holds it from `begins` to
+// `ends` (the wait given up: refused) for the windows once the change is
+// over. Without one the input waits in the window system's queues; but a
+// platform may keep it in a queue of its own (xcb does) that the next event
+// loop to take input empties: the message that refuses the change, which
+// blocks the windows it was meant for.
+struct LockWaitInput {
+    std::function<void()> begins;
+    std::function<void(bool refused)> ends;
+};
+void keepInputDuringLockWaits(LockWaitInput keeper);
+
+// While it lives on the window's thread (the input kept through a refused
+// wait is delivered, keptInput.h), a change begun is dropped: refused before
+// it waits or writes (ChangeDroppedError), with nothing more said, since the
+// refusal said already that the change was not saved. A change begun in an
+// event loop of its own (a window the delivered input opened, answered by
+// the user afterwards) is not.
+class DroppedChanges {
+public:
+    DroppedChanges();
+    ~DroppedChanges();
+    DroppedChanges(const DroppedChanges&) = delete;
+    DroppedChanges& operator=(const DroppedChanges&) = delete;
+
+private:
+    int m_outer;
+};
+bool changesDropped();
+
+// A change dropped so; its words were said by the refusal before it.
+class ChangeDroppedError : public DbError {
+public:
+    ChangeDroppedError() : DbError(QStringLiteral("The change was dropped.")) {}
+};
 
 // One connection to the database file. Every open Database of the program is
 // known, so compaction can close them all and have them reopen afterwards.

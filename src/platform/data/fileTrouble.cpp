@@ -121,6 +121,8 @@ std::optional<QString> fileFailureWords() {
     if (!std::current_exception()) return std::nullopt;
     try {
         throw;
+    } catch (const ChangeDroppedError&) {
+        return QString();  // the refusal before it said it
     } catch (const ReadOnlyError& e) {
         // A damaged file's notice comes first, once; then what became of
         // this change, which says all there is of a file that cannot be

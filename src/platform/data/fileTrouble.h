@@ -80,7 +80,8 @@ QString changeNotSaved(const QString& path, FileTrouble trouble);
 // when it is the database file's trouble (a file gone, replaced, damaged,
 // held by another program, or not written in this run), or nothing when the
 // failure is not the file's. An empty text where what there is to say was
-// said already (a damaged file is said once). Telling the user of a file not
+// said already (a damaged file is said once, a change dropped after a
+// refused wait by the refusal). Telling the user of a file not
 // written goes through fileState's one route.
 std::optional<QString> fileFailureWords();
 

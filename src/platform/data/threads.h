@@ -8,8 +8,10 @@
 // found damaged is read from its salvaged copy in memory, salvage.h). It is
 // the one writer of the user's rows and settings: a change is one
 // Transaction. It waits for another program's lock up to lockWaitMs(),
-// running its events in short steps (the window repaints, input waits, the
-// wait pointer shows), then refuses the change in fileTrouble's words. A
+// running its events in short steps (the window repaints, the wait pointer
+// shows, input is held for after the change: keptInput.h), then refuses the
+// change in fileTrouble's words; the input held comes after that message,
+// and a change it would begin is dropped (DroppedChanges). A
 // change also waits for the check of the whole file (fileCheck.h); a page
 // on a damaged file waits for its salvage. The charts count the statistics
 // here as they open (modConvert.h), through indexes of their own.

@@ -4,16 +4,14 @@
 #include "platform/data/job.h"
 
 #include <QAbstractEventDispatcher>
-#include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <qpa/qwindowsysteminterface_p.h>
@@ -27,13 +25,13 @@ using Event = WindowSystem::WindowSystemEvent;
 
 bool isInput(const Event& e) { return e.type & WindowSystem::UserInputEvent; }
 
+// A copy of the window system's input event, which the window system deletes
+// once it has been handed on: nothing for a kind that is not kept.
 template <class Kind>
 std::unique_ptr<Event> copyAs(const Event& e) {
     return std::make_unique<Kind>(static_cast<const Kind&>(e));
 }
 
-// A copy of the user's input the window system gave (a key, a click, a
-// close...), to be given again later; nothing for a kind not known here.
 std::unique_ptr<Event> copyOf(const Event& e) {
     switch (e.type) {
     case WindowSystem::Close: return copyAs<WindowSystem::CloseEvent>(e);
@@ -54,140 +52,51 @@ std::unique_ptr<Event> copyOf(const Event& e) {
     }
 }
 
-// What a click aims at: the control at its point, and on a menu its item.
-struct Aim {
-    QPointer<QWidget> control;
-    QPointer<QAction> item;
-    bool operator==(const Aim& other) const { return control.data() == other.control.data() && item.data() == other.item.data(); }
-};
-
-Aim aimOf(const WindowSystem::MouseEvent& click) {
-    QWindow* window = click.window.data();
-    if (!window) return {};
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->windowHandle() != window) continue;
-        const QPoint at = click.localPos.toPoint();
-        QWidget* control = top->childAt(at);
-        if (!control) control = top;
-        auto* menu = qobject_cast<QMenu*>(control);
-        return {control, menu ? menu->actionAt(control->mapFrom(top, at)) : nullptr};
-    }
-    return {};
-}
-
-int keyOf(const WindowSystem::KeyEvent& key) { return key.key == Qt::Key_Enter ? Qt::Key_Return : key.key; }
-Qt::KeyboardModifiers modifiersOf(const WindowSystem::KeyEvent& key) { return key.modifiers & ~Qt::KeypadModifier; }
-
-bool isPress(const Event& e) {
-    if (e.type == WindowSystem::Key) return static_cast<const WindowSystem::KeyEvent&>(e).keyType == QEvent::KeyPress;
-    return e.type == WindowSystem::Mouse &&
-           static_cast<const WindowSystem::MouseEvent&>(e).buttonType == QEvent::MouseButtonPress;
-}
-
-bool isRelease(const Event& e) {
-    if (e.type == WindowSystem::Key) return static_cast<const WindowSystem::KeyEvent&>(e).keyType == QEvent::KeyRelease;
-    return e.type == WindowSystem::Mouse &&
-           static_cast<const WindowSystem::MouseEvent&>(e).buttonType == QEvent::MouseButtonRelease;
-}
-
-// The key or click that began a change: one like it, given again while the
-// change waited, would ask for the change again.
-class Beginning {
-public:
-    Beginning() = default;
-    explicit Beginning(const Event* e) {
-        if (!e || !(isPress(*e) || isRelease(*e))) return;
-        if (e->type == WindowSystem::Key) {
-            const auto& key = static_cast<const WindowSystem::KeyEvent&>(*e);
-            m_key = keyOf(key);
-            m_modifiers = modifiersOf(key);
-        } else {
-            m_aim = aimOf(static_cast<const WindowSystem::MouseEvent&>(*e));
-            m_click = !m_aim.control.isNull();
-        }
-    }
-    // A press like the beginning's (the same key, or a click on the same
-    // control or menu item).
-    bool repeatedBy(const Event& e) const {
-        if (e.type == WindowSystem::Key) {
-            const auto& key = static_cast<const WindowSystem::KeyEvent&>(e);
-            return m_key != 0 && keyOf(key) == m_key && modifiersOf(key) == m_modifiers;
-        }
-        return e.type == WindowSystem::Mouse && m_click &&
-               aimOf(static_cast<const WindowSystem::MouseEvent&>(e)) == m_aim;
-    }
-
-private:
-    int m_key = 0;
-    Qt::KeyboardModifiers m_modifiers;
-    Aim m_aim;
-    bool m_click = false;
-};
-
-// The window system's events pass through here on their way to the windows:
-// the one under way is known, and input kept aside goes before any newer.
+// The window system's events pass through here on their way to the windows.
+// While the window's thread waits (for another program's lock, for work
+// beside the window), the wait's event loop takes every event and the
+// user's input (keys, clicks, closes) is held here, whichever queue the
+// platform took it from. Once the last wait ends, the input goes back to the
+// window system's queue ahead of anything newer, as though it had waited
+// there; but where a wait for a lock was given up, the message that says so
+// would take it, so it is handed on only once the event loop that ran the
+// change runs again (the message, a loop of its own, deeper, is closed),
+// with the changes it would begin dropped.
 class Keeper final : public QWindowSystemEventHandler {
 public:
     bool sendEvent(Event* e) override {
-        if (m_holding > 0 && isInput(*e)) {
-            if (std::unique_ptr<Event> copy = copyOf(*e)) {
-                m_held.push_back(std::move(copy));
-                return true;
+        if (isInput(*e)) {
+            if (m_holding > 0) {
+                if (std::unique_ptr<Event> copy = copyOf(*e)) {
+                    m_kept.push_back(std::move(copy));
+                    return true;
+                }
+            } else if (!m_kept.empty() && deliverableNow()) {
+                deliverKept();
             }
         }
-        if (isInput(*e) && !m_kept.empty() && deliverableNow() && m_holding == 0) deliverKept();
-        return send(e);
+        return QWindowSystemEventHandler::sendEvent(e);
     }
 
-    // While the window's thread waits beside the window, the input the
-    // window system gives is kept aside; once the last wait ends, it goes
-    // back to the window system's queue ahead of anything newer, as though
-    // it had waited there.
-    void hold(bool on) {
-        if (on) {
-            ++m_holding;
+    void waitBegins() {
+        const int level = QThread::currentThread()->loopLevel();
+        m_level = m_holding == 0 && m_kept.empty() ? level : std::min(m_level, level);
+        ++m_holding;
+    }
+
+    // A refused wait's message comes next: the input the platform still
+    // holds (queued in the last moments of the wait) is taken first, so the
+    // message's own event loop does not take it.
+    void waitEnds(bool refused) {
+        if (refused) {
+            QCoreApplication::processEvents();
+            m_refused = true;
+        }
+        if (--m_holding > 0 || m_kept.empty()) return;
+        if (!m_refused) {
+            giveBack();
             return;
         }
-        if (--m_holding > 0 || m_held.empty()) return;
-        for (auto it = m_held.rbegin(); it != m_held.rend(); ++it)
-            WindowSystem::windowSystemEventQueue.prepend(it->release());
-        m_held.clear();
-        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
-    }
-
-    // Whether a close of the window (of any window, given none) is kept aside.
-    bool closeHeld(const QWindow* window) const {
-        return std::any_of(m_held.begin(), m_held.end(), [window](const std::unique_ptr<Event>& e) {
-            return e->type == WindowSystem::Close &&
-                   (!window || static_cast<const WindowSystem::CloseEvent&>(*e).window.data() == window);
-        });
-    }
-
-    // A change begun by the event under way gave up its wait: the input the
-    // window system queued meanwhile is taken out of the queue (all else
-    // stays there, in its order) until the refusal is said.
-    void refused() {
-        const Beginning beginning(m_underWay);
-        std::vector<Event*> others;
-        bool dropping = false;  // a repeated press was dropped: so is its release
-        const bool keptBefore = !m_kept.empty();
-        while (Event* e = WindowSystem::windowSystemEventQueue.takeFirstOrReturnNull()) {
-            if (!isInput(*e)) {
-                others.push_back(e);
-            } else if (isPress(*e) && beginning.repeatedBy(*e)) {
-                dropping = true;
-                delete e;
-            } else if (dropping && isRelease(*e) && beginning.repeatedBy(*e)) {
-                dropping = false;
-                delete e;
-            } else {
-                m_kept.emplace_back(e);
-            }
-        }
-        for (auto it = others.rbegin(); it != others.rend(); ++it) WindowSystem::windowSystemEventQueue.prepend(*it);
-        if (m_kept.empty()) return;
-        const int level = QThread::currentThread()->loopLevel();
-        m_level = keptBefore ? std::min(m_level, level) : level;
         if (!m_release) {
             m_release = new QTimer(QCoreApplication::instance());
             m_release->setInterval(10);
@@ -198,38 +107,52 @@ public:
         m_release->start();
     }
 
-private:
-    bool send(Event* e) {
-        Event* outer = std::exchange(m_underWay, e);
-        const bool sent = QWindowSystemEventHandler::sendEvent(e);
-        m_underWay = outer;
-        return sent;
+    // Whether a close of the window (of any window, given none) is held.
+    bool closeHeld(const QWindow* window) const {
+        return std::any_of(m_kept.begin(), m_kept.end(), [window](const std::unique_ptr<Event>& e) {
+            return e->type == WindowSystem::Close &&
+                   (!window || static_cast<const WindowSystem::CloseEvent&>(*e).window.data() == window);
+        });
     }
 
-    // Back in the event loop that ran the refused change: the message that
-    // said so (a loop of its own, deeper) is closed.
-    bool deliverableNow() const { return QThread::currentThread()->loopLevel() <= m_level; }
+private:
+    // Back in the event loop that ran the change, which no longer waits: the
+    // message that refused it (a loop of its own, deeper) is closed.
+    bool deliverableNow() const { return m_holding == 0 && QThread::currentThread()->loopLevel() <= m_level; }
+
+    void giveBack() {
+        for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it)
+            WindowSystem::windowSystemEventQueue.prepend(it->release());
+        m_kept.clear();
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+    }
 
     // In the order given; input for a window closed meanwhile goes nowhere.
+    // After a refusal, what the input would change is dropped (the message
+    // said the change was not saved): a save or delete clicked again, a key
+    // or menu command that writes.
     void deliverKept() {
         if (m_release) m_release->stop();
         const std::vector<std::unique_ptr<Event>> kept = std::exchange(m_kept, {});
+        std::optional<DroppedChanges> dropped;
+        if (std::exchange(m_refused, false)) dropped.emplace();
         for (const std::unique_ptr<Event>& e : kept)
-            if (!windowGone(*e)) send(e.get());
+            if (!windowGone(*e)) QWindowSystemEventHandler::sendEvent(e.get());
     }
 
     static bool windowGone(const Event& e) {
         if (e.type == WindowSystem::Close) return static_cast<const WindowSystem::CloseEvent&>(e).window.isNull();
+        if (e.type == WindowSystem::Enter) return static_cast<const WindowSystem::EnterEvent&>(e).enter.isNull();
+        if (e.type == WindowSystem::Leave) return static_cast<const WindowSystem::LeaveEvent&>(e).leave.isNull();
         if (e.type == WindowSystem::Key || e.type == WindowSystem::Mouse || e.type == WindowSystem::Wheel ||
             e.type == WindowSystem::Touch || e.type == WindowSystem::Tablet)
             return !e.nullWindow() && static_cast<const WindowSystem::UserEvent&>(e).window.isNull();
         return false;
     }
 
-    Event* m_underWay = nullptr;
-    std::vector<std::unique_ptr<Event>> m_kept;
-    int m_holding = 0;
-    std::vector<std::unique_ptr<Event>> m_held;  // given during a wait beside the window
+    std::vector<std::unique_ptr<Event>> m_kept;  // in the order given
+    int m_holding = 0;                           // waits under way, one inside another
+    bool m_refused = false;                      // a wait among them was given up
     int m_level = 0;
     QPointer<QTimer> m_release;
 };
@@ -241,25 +164,16 @@ Keeper& keeper() {
 
 }  // namespace
 
-void closeEndsJobWaits() {
+void keepInputThroughWaits() {
     static const bool installed = [] {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
         WindowSystem::installWindowSystemEventHandler(&keeper());
-        keepInputDuringWaits([](bool keep) { keeper().hold(keep); });
+        keepInputDuringLockWaits({[] { keeper().waitBegins(); }, [](bool refused) { keeper().waitEnds(refused); }});
+        keepInputDuringWaits([](bool keep) { keep ? keeper().waitBegins() : keeper().waitEnds(false); });
         endJobWaitsWhen([] {
             return WindowSystem::windowSystemEventQueue.peekAtFirstOfType(WindowSystem::Close) != nullptr ||
                    keeper().closeHeld(nullptr);
         });
-        return true;
-    }();
-    (void)installed;
-}
-
-void keepInputThroughRefusedWaits() {
-    static const bool installed = [] {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
-        WindowSystem::installWindowSystemEventHandler(&keeper());
-        onLockRefused([] { keeper().refused(); });
         return true;
     }();
     (void)installed;
