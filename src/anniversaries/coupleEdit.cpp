@@ -1,6 +1,7 @@
 #include "coupleEdit.h"
 
 #include "exchange/cardFields.h"
+#include "exchange/labelledLines.h"
 #include "person_editor/personRecord.h"
 #include "platform/data/database.h"
 
@@ -84,7 +85,7 @@ CoupleSave coupleSave(const CoupleEditBegun& began, qint64 wifeId, qint64 husban
     // pickers, as an Update with nothing changed elsewhere saves them.
     if (!date.users && asValue(row->date) != asValue(read)) save.date = row->date;
     if (date.keepOther)
-        save.elsewhere = personEditor::changedElsewhereLine(QStringLiteral("Anniversary"), asValue(row->date));
+        save.elsewhere = personEditor::otherWritersLine(QStringLiteral("Anniversary"), asValue(row->date));
     return save;
 }
 
@@ -98,9 +99,9 @@ qint64 recordCoupleSave(platform::Database& db, qint64 wifeId, qint64 husbandId,
     if (!save.elsewhere.isEmpty())
         for (qint64 id : {wifeId, husbandId}) {
             const QString notes = db.scalar("SELECT Notes FROM People WHERE PeopleID = ?", {id}).toString();
-            if (notes.split(QLatin1Char('\n')).contains(save.elsewhere)) continue;
+            if (exchange::notesKeepOtherValue(notes, save.elsewhere)) continue;
             db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?",
-                    {personEditor::notesWith(notes, {save.elsewhere}), id});
+                    {exchange::notesWithOtherValues(notes, {save.elsewhere}), id});
         }
     transaction.commit();
     return annId;

@@ -49,7 +49,8 @@ CoupleNow coupleNow(platform::Database& db, qint64 wifeId, qint64 husbandId);
 // What a save of the wife, the husband and the picked date does:
 // - Save: recorded with `date`; where the other writer changed the date too,
 //   to another, `elsewhere` is the line that keeps it in both partners'
-//   Notes ("Changed elsewhere: Anniversary: 1990-06-02");
+//   Notes ("Other value (from another program, 2026-12-16): Anniversary:
+//   1990-06-02"), once;
 // - PartnerRemoved: a partner (`who`) is no longer in the address book:
 //   nothing can be saved;
 // - CoupleRemoved: the couple the page showed was removed meanwhile: saved

@@ -71,7 +71,7 @@ const char* const kPartnerTakenMeanwhile =
 const char* const kDateChangedMeanwhile =
     "This couple's wedding date was also changed elsewhere (by a sync with the server or by another program) while "
     "you were editing. Your date is saved; the other date is kept in both partners' Notes, on a line beginning "
-    "\"Changed elsewhere\".";
+    "\"Other value\".";
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "mergePeople.h"
 
 #include "duplicates/mergeSync.h"
+#include "exchange/labelledLines.h"
 #include "person_editor/personCouples.h"
 #include "platform/core/clock.h"
 #include "platform/data/database.h"
@@ -194,10 +195,6 @@ QStringList fieldTexts(const MergedPerson& person) {
     return out;
 }
 
-QString otherValueLine(const QString& from, const QDate& date, const QString& label, const QString& value) {
-    return QStringLiteral("Other value (from %1, %2): %3: %4").arg(from, date.toString(Qt::ISODate), label, value);
-}
-
 MergePlan planMerge(platform::Database& db, const QList<qint64>& people) {
     MergePlan plan;
     QList<qint64> ids = people;
@@ -251,16 +248,10 @@ MergeResult mergeResult(const MergePlan& plan, const MergeChoice& choice, const 
     for (const MergedPerson& p : plan.people)
         if (!p.notes.trimmed().isEmpty() && !notes.contains(p.notes)) notes << p.notes;
     QString text = notes.join(QLatin1Char('\n'));
-    QSet<QString> said;
     const auto add = [&](const MergedPerson& p, const QString& label, const QString& value) {
-        const QString what = label + QStringLiteral(": ") + value;
-        if (said.contains(what)) return;
-        said.insert(what);
-        // Never twice: a line an earlier merge or sync left says it already.
-        for (const QString& line : text.split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String("Other value (")) && line.endsWith(QStringLiteral("): ") + what)) return;
-        const QString line = otherValueLine(QStringLiteral("the merged ") + p.name, today, label, value);
-        text = text.isEmpty() ? line : text + QLatin1Char('\n') + line;
+        // Never twice: a line an earlier merge, sync or save left says it already.
+        text = exchange::notesWithOtherValues(
+            text, {exchange::otherValueLine(QStringLiteral("the merged ") + p.name, today, label, value)});
     };
     for (int field = 0; field < kFields.size(); ++field) {
         const int from = choice.from.value(field);

@@ -74,9 +74,6 @@ struct MergeResult {
 };
 MergeResult mergeResult(const MergePlan& plan, const MergeChoice& choice, const QDate& today);
 
-// "Other value (from the merged Ann Lee, 2026-12-16): Home phone: 555 0101"
-QString otherValueLine(const QString& from, const QDate& date, const QString& label, const QString& value);
-
 // Merges the group as chosen. Returns the undo record's key; nothing where
 // it is refused, with the words in `refused` (couples); throws
 // platform::DbError (the file's trouble) with nothing changed.

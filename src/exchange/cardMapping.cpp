@@ -3,6 +3,7 @@
 #include "exchange/cardFields.h"
 #include "exchange/contactsExchange.h"
 #include "exchange/labelledLines.h"
+#include "platform/core/clock.h"
 #include "platform/data/database.h"
 #include "platform/data/nameOrder.h"
 #include "platform/exchange/vcard.h"
@@ -779,7 +780,7 @@ namespace {
 // The fields a merge weighs one by one: the birthday is one date, the couple
 // its spouse and its date; the photo and Notes have rules of their own.
 struct MergeField {
-    QString label;         // as Notes says it: "Kinfolio had: Phone: …"
+    QString label;         // as Notes says it: "Other value (from this book, …): Phone: …"
     QStringList columns;   // the People columns it covers
 };
 
@@ -813,7 +814,10 @@ void take(MappedPerson& into, const MappedPerson& from, const MergeField& f) {
     for (const QString& c : f.columns) into.fields[c] = field(from, c);
 }
 
-constexpr const char* kHad = "Kinfolio had: ";
+// This book's value where the server's won, as Notes keeps it.
+QString bookHad(const QString& label, const QString& value) {
+    return otherValueLine(QStringLiteral("this book"), platform::clock::today(), label, value);
+}
 
 bool sameName(const QString& a, const QString& b) {
     static const platform::NameCollator collator;
@@ -821,13 +825,19 @@ bool sameName(const QString& a, const QString& b) {
 }
 
 // Notes after a merge: the server's, then the lines of Kinfolio's it lacks,
-// each once; `added` gets the lines added.
+// each once (a kept value once whatever its source and date); `added` gets
+// the lines added.
 QString mergedNotes(const QString& there, const QString& here, const QStringList& more, QStringList& added) {
     QStringList lines = there.isEmpty() ? QStringList() : there.split(QLatin1Char('\n'));
-    QSet<QString> present(lines.begin(), lines.end());
+    const auto key = [](const QString& l) {
+        const QString kept = otherValueOf(l);
+        return kept.isEmpty() ? l : QStringLiteral("Other value: ") + kept;
+    };
+    QSet<QString> present;
+    for (const QString& l : lines) present.insert(key(l));
     const auto add = [&](const QString& l) {
-        if (l.isEmpty() || present.contains(l)) return;
-        present.insert(l);
+        if (l.isEmpty() || present.contains(key(l))) return;
+        present.insert(key(l));
         lines.append(l);
         added.append(l);
     };
@@ -861,7 +871,7 @@ Merged merged(const MappedPerson* base, const MappedPerson& here, const MappedPe
             continue;  // (names the first sync matched by: as the columns compare them)
         }
         m.conflictFields += f.columns;
-        if (!h.isEmpty()) lost.append(QLatin1String(kHad) + f.label + QStringLiteral(": ") + h);
+        if (!h.isEmpty()) lost.append(bookHad(f.label, h));
     }
     // The couple as one: the spouse and the wedding date.
     const bool coupleDiffers = here.spouseName != there.spouseName || here.anniversary != there.anniversary;
@@ -875,9 +885,8 @@ Merged merged(const MappedPerson* base, const MappedPerson& here, const MappedPe
             m.value.anniversary = here.anniversary;
         } else if (hereChanged && thereChanged && !(!base && hereEmpty)) {
             m.conflictFields << QStringLiteral("Spouse") << QStringLiteral("Anniversary");
-            if (!here.spouseName.isEmpty()) lost.append(QLatin1String(kHad) + QStringLiteral("Spouse: ") + here.spouseName);
-            if (!here.anniversary.isEmpty())
-                lost.append(QLatin1String(kHad) + QStringLiteral("Anniversary: ") + here.anniversary);
+            if (!here.spouseName.isEmpty()) lost.append(bookHad(QStringLiteral("Spouse"), here.spouseName));
+            if (!here.anniversary.isEmpty()) lost.append(bookHad(QStringLiteral("Anniversary"), here.anniversary));
         }
     }
     // The photo: a picture cannot go into Notes; the server's wins where

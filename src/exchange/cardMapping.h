@@ -130,9 +130,9 @@ struct Merged {
 // Field by field against base (what the last sync left): a field changed on
 // one side takes that change; changed on both sides to different values, the
 // server's value wins (what the phone and every other computer on the
-// address book already show) and Kinfolio's goes into Notes as a labelled
-// line ("Kinfolio had: Phone: 555 0100"). Notes changed on both sides: the
-// server's text, then Kinfolio's lines it lacks. A photo changed on both
+// address book already show) and Kinfolio's goes into Notes as a kept
+// line ("Other value (from this book, 2026-12-16): Phone: 555 0100"). Notes
+// changed on both sides: the server's text, then Kinfolio's lines it lacks. A photo changed on both
 // sides: the server's. No line is added twice, so merging a merge's own
 // value again adds nothing.
 Merged mergeThreeWay(const MappedPerson& base, const MappedPerson& here, const MappedPerson& there);

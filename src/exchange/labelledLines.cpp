@@ -518,4 +518,34 @@ NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(con
     return out;
 }
 
+QString otherValueLine(const QString& from, const QDate& date, const QString& label, const QString& value) {
+    return QStringLiteral("Other value (from %1, %2): %3: %4").arg(from, date.toString(Qt::ISODate), label, value);
+}
+
+QString otherValueOf(const QString& line) {
+    static const QRegularExpression kept(
+        QStringLiteral("^(?:Other value \\(from .*?, \\d{4}-\\d{2}-\\d{2}\\): |Kinfolio had: |Changed elsewhere: )(.+)$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = kept.match(line);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+bool notesKeepOtherValue(const QString& notes, const QString& line) {
+    const QString value = otherValueOf(line);
+    if (value.isEmpty()) return notes.split(QLatin1Char('\n')).contains(line);
+    for (const QString& l : notes.split(QLatin1Char('\n')))
+        if (otherValueOf(l.endsWith(QLatin1Char('\r')) ? l.chopped(1) : l) == value) return true;
+    return false;
+}
+
+QString notesWithOtherValues(const QString& notes, const QStringList& lines) {
+    QString out = notes;
+    for (const QString& line : lines) {
+        if (notesKeepOtherValue(out, line)) continue;
+        if (!out.isEmpty() && !out.endsWith(QLatin1Char('\n'))) out += QLatin1Char('\n');
+        out += line;
+    }
+    return out;
+}
+
 }  // namespace exchange

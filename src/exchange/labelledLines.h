@@ -5,6 +5,7 @@
 // that describe the card rather than the person are left out.
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -129,5 +130,20 @@ struct NotesOut {
     QString note;            // the lines that are no property's
 };
 NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(const QString& label)>& column = {});
+
+// A value that lost a merge, a sync's conflict or an editor's save over
+// another writer's change, kept in Notes in one form that names where it
+// came from ("the server", "this book", "another program", "the merged Ann
+// Lee"): "Other value (from the server, 2026-12-16): Home phone: 555 0101".
+QString otherValueLine(const QString& from, const QDate& date, const QString& label, const QString& value);
+// The field and value a kept line holds ("Home phone: 555 0101"), whatever
+// its source and date, the older forms ("Kinfolio had: …", "Changed
+// elsewhere: …") included; empty for any other line.
+QString otherValueOf(const QString& line);
+// Whether a line of Notes already keeps the field and value `line` keeps.
+bool notesKeepOtherValue(const QString& notes, const QString& line);
+// Notes with the kept lines after them, each on a line of its own; a line
+// whose field and value Notes already keeps is not written again.
+QString notesWithOtherValues(const QString& notes, const QStringList& lines);
 
 }  // namespace exchange

@@ -144,7 +144,7 @@ const char* const kRemovedMeanwhile =
 const char* const kChangedMeanwhile =
     "This person was also changed elsewhere (by a sync with the server or by another program) while you were "
     "editing. Your changes are saved; where the same field was changed there too, the other value is kept in Notes, "
-    "on a line beginning \"Changed elsewhere\".";
+    "on a line beginning \"Other value\".";
 
 // The text boxes by tab position: Enter, Down and Up move along them.
 const char* const kTabOrder[13] = {"txtFirst", "txtLast",  "txtStreet", "txtSecondAddress", "txtCity",

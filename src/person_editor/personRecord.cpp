@@ -1,5 +1,7 @@
 #include "personRecord.h"
 
+#include "exchange/labelledLines.h"
+#include "platform/core/clock.h"
 #include "shared/dateChecks.h"
 
 #include <algorithm>
@@ -97,20 +99,14 @@ QVariant asStored(const SavedField& field, const QVariant& value) {
 
 }  // namespace
 
-QString changedElsewhereLine(const QString& label, const QVariant& value) {
-    return QStringLiteral("Changed elsewhere: %1: %2")
-        .arg(label, value.isNull() || value.toString().isEmpty() ? QStringLiteral("(empty)") : value.toString());
+QString otherWritersLine(const QString& label, const QVariant& value) {
+    return exchange::otherValueLine(
+        QStringLiteral("another program"), platform::clock::today(), label,
+        value.isNull() || value.toString().isEmpty() ? QStringLiteral("(empty)") : value.toString());
 }
 
-QString changedElsewhereLine(const SavedField& field, const QVariant& value) {
-    return changedElsewhereLine(QLatin1String(field.label), asStored(field, value));
-}
-
-QString notesWith(const QString& notes, const QStringList& lines) {
-    if (lines.isEmpty()) return notes;
-    QString out = notes;
-    if (!out.isEmpty() && !out.endsWith(QLatin1Char('\n'))) out += QLatin1Char('\n');
-    return out + lines.join(QLatin1Char('\n'));
+QString otherWritersLine(const SavedField& field, const QVariant& value) {
+    return otherWritersLine(QLatin1String(field.label), asStored(field, value));
 }
 
 MergedValue mergeValue(const QVariant& shown, const QVariant& read, const QVariant& mine, const QVariant& now) {
@@ -127,12 +123,12 @@ MergedEdit mergeEdit(const EditBegun& began, const QVariantList& mine, const QVa
                                              asStored(field, mine.value(i)), other);
         // A field the user left keeps the row's value as the row gives it.
         merged.values << (value.users ? value.value : now.value(i));
-        if (value.keepOther) merged.elsewhere << changedElsewhereLine(field, other);
+        if (value.keepOther) merged.elsewhere << otherWritersLine(field, other);
     }
     const auto isNotes = [](const SavedField& f) { return QLatin1String(f.column) == QLatin1String("Notes"); };
     const auto notesAt = std::find_if(std::begin(kSavedFields), std::end(kSavedFields), isNotes) - kSavedFields;
     if (!merged.elsewhere.isEmpty())
-        merged.values[notesAt] = notesWith(merged.values[notesAt].toString(), merged.elsewhere);
+        merged.values[notesAt] = exchange::notesWithOtherValues(merged.values[notesAt].toString(), merged.elsewhere);
     return merged;
 }
 

@@ -55,8 +55,9 @@ QVariant storedValue(const SavedField& field, const QString& text);
 // row as it is now. A field the user left as it began keeps the row's value
 // now (what the other writer changed stays changed); a field the user changed
 // takes the user's value, and where the other writer changed it too, to
-// another value, that value is kept in Notes as a line of its own ("Changed
-// elsewhere: Home phone: 555 0101"), so that neither is lost. Values are
+// another value, that value is kept in Notes as a line of its own ("Other
+// value (from another program, 2026-12-16): Home phone: 555 0101"), once, so
+// that neither is lost. Values are
 // compared as they are stored (a blank and a Null optional field are the
 // same), and the boxes with the boxes, the row with the row: a value a box
 // shows otherwise than the row holds it is no change.
@@ -70,23 +71,23 @@ struct MergedEdit {
 };
 MergedEdit mergeEdit(const EditBegun& began, const QVariantList& mine, const QVariantList& now);
 // The line that keeps another writer's value of a field in Notes.
-QString changedElsewhereLine(const SavedField& field, const QVariant& value);
+QString otherWritersLine(const SavedField& field, const QVariant& value);
 
 // The same rule for one value, whatever page edits it: `shown` is what the
 // page showed when the edit began, `read` the stored value then, `mine` the
 // user's and `now` the stored value now, each compared as stored. The user's
 // value where the user changed it, else the stored value now; `keepOther`
 // where the other writer changed it too, to another value, which then goes
-// into Notes (changedElsewhereLine).
+// into Notes (otherWritersLine).
 struct MergedValue {
     QVariant value;
     bool users = false;  // the user changed it: the value is the user's
     bool keepOther = false;
 };
 MergedValue mergeValue(const QVariant& shown, const QVariant& read, const QVariant& mine, const QVariant& now);
-// "Changed elsewhere: LABEL: value", "(empty)" for no value.
-QString changedElsewhereLine(const QString& label, const QVariant& value);
-// Notes with the lines after them, each on a line of its own.
-QString notesWith(const QString& notes, const QStringList& lines);
+// "Other value (from another program, DATE): LABEL: value", "(empty)" for
+// no value, dated today. The editors cannot tell a sync's change from another
+// program's: both are "another program".
+QString otherWritersLine(const QString& label, const QVariant& value);
 
 }  // namespace personEditor

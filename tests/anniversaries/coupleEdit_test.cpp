@@ -2,6 +2,7 @@
 // the page showed them, decided without the page.
 
 #include "anniversaries/coupleEdit.h"
+#include "platform/core/clock.h"
 #include "programfolder.h"
 
 #include <gtest/gtest.h>
@@ -56,11 +57,11 @@ const Case kCases[] = {
     {"the date changed elsewhere only: kept", shownMarried(), k1990, married(7, kMary, kJohn, k1985),
      CoupleSave::Save, k1985, {}},
     {"the date changed on both: the user's, the other in Notes", shownMarried(), k1991,
-     married(7, kMary, kJohn, k1985), CoupleSave::Save, k1991, "Changed elsewhere: Anniversary: 1985-06-02"},
+     married(7, kMary, kJohn, k1985), CoupleSave::Save, k1991, "Other value (from another program, 2026-12-14): Anniversary: 1985-06-02"},
     {"a date without a year in Notes", shownMarried(), k1991, married(7, kMary, kJohn, kYearless), CoupleSave::Save,
-     k1991, "Changed elsewhere: Anniversary: --06-02"},
+     k1991, "Other value (from another program, 2026-12-14): Anniversary: --06-02"},
     {"the date cleared elsewhere", shownMarried(), k1991, married(7, kMary, kJohn, {}), CoupleSave::Save, k1991,
-     "Changed elsewhere: Anniversary: (empty)"},
+     "Other value (from another program, 2026-12-14): Anniversary: (empty)"},
     {"nothing changed elsewhere, the copies otherwise than the couple: the pickers",
      CoupleEditBegun{CoupleSeen{7, kMary, kJohn, k1990}, CoupleSeen{7, kMary, kJohn, k1990}, {}, {}}, {},
      married(7, kMary, kJohn, k1990), CoupleSave::Save, {}, {}},
@@ -87,6 +88,7 @@ const Case kCases[] = {
 };
 
 TEST(CoupleSave, AValueOnlyTheOtherChangedIsKeptAndWhatThePageDidNotShowIsAskedAbout) {
+    platform::clock::set(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const CoupleSave save = anniversaries::coupleSave(c.began, kMary, kJohn, c.mine, c.now);
@@ -98,6 +100,7 @@ TEST(CoupleSave, AValueOnlyTheOtherChangedIsKeptAndWhatThePageDidNotShowIsAskedA
         EXPECT_EQ(save.who, c.who);
         EXPECT_EQ(save.partner, c.partner);
     }
+    platform::clock::reset();
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using platform::dialogs::Answer;
 const QString kElsewhere = " elsewhere (by a sync with the server or by another program) while you were editing.";
 const QString kDateChanged = "This couple's wedding date was also changed" + kElsewhere +
                              " Your date is saved; the other date is kept in both partners' Notes, on a line "
-                             "beginning \"Changed elsewhere\".";
+                             "beginning \"Other value\".";
 const QString kCoupleRemoved = "This couple was removed" + kElsewhere + " Save it again as a new couple?";
 const QString kJohnRemoved = "Smith, John was removed from the address book" + kElsewhere + " The couple was not saved.";
 const QString kMaryTaken =
@@ -52,7 +52,7 @@ const Case kCases[] = {
      {kDateChanged},
      {{"Mary", "John", "June", "2", "1991"}},
      true,
-     "Changed elsewhere: Anniversary: 1985-06-02"},
+     "Other value (from another program, 2026-12-14): Anniversary: 1985-06-02"},
     {"the couple removed, saved again", QStringList{"June", "2", "1991"}, kCoupleGone, Answer::Yes, {kCoupleRemoved},
      {{"Mary", "John", "June", "2", "1991"}}, false},
     {"the couple removed, given up", QStringList{"June", "2", "1991"}, kCoupleGone, Answer::No, {kCoupleRemoved}, {}},

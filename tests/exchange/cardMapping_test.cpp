@@ -334,7 +334,7 @@ TEST_F(CardMappingTest, ARowReadsAsTheCardItIsSentAs) {
     EXPECT_EQ(exchange::mappedFromRow(*db, 99, folder.path()), MappedPerson());
 }
 
-TEST(CardMapping, AThreeWayMergeTakesEachSidesChangeAndKeepsTheLoserInNotes) {
+TEST_F(CardMappingTest, AThreeWayMergeTakesEachSidesChangeAndKeepsTheLoserInNotes) {
     const MappedPerson base = someone();
     struct Case {
         const char* what;
@@ -351,7 +351,11 @@ TEST(CardMapping, AThreeWayMergeTakesEachSidesChangeAndKeepsTheLoserInNotes) {
         {"different fields", with(base, "Phone", "222"), with(base, "City", "York"), "222", "York", "Old friend", "p0", {}},
         {"same change", with(base, "Phone", "444"), with(base, "Phone", "444"), "444", "Leeds", "Old friend", "p0", {}},
         {"same field, different values", with(base, "Phone", "222"), with(base, "Phone", "333"), "333", "Leeds",
-         "Old friend\nKinfolio had: Phone: 222", "p0", {"Phone"}},
+         "Old friend\nOther value (from this book, 2026-12-14): Phone: 222", "p0", {"Phone"}},
+        {"kept before, from elsewhere on another day",
+         with(with(base, "Phone", "222"), "Notes", "Old friend\nOther value (from the server, 2026-12-01): Phone: 222"),
+         with(base, "Phone", "333"), "333", "Leeds", "Old friend\nOther value (from the server, 2026-12-01): Phone: 222",
+         "p0", {"Phone"}},
         {"cleared here, changed there", with(base, "Phone", ""), with(base, "Phone", "333"), "333", "Leeds",
          "Old friend", "p0", {"Phone"}},
         {"notes on both sides", with(base, "Notes", "Old friend\nMoved"), with(base, "Notes", "Best friend"), "111",
@@ -392,7 +396,7 @@ TEST(CardMapping, WhatTheCardDidNotChangeIsWeighedAsTheLastSyncLeftIt) {
     EXPECT_TRUE(m.conflictFields.isEmpty());
 }
 
-TEST(CardMapping, TheFirstSyncPutsTheServersValueInTheFieldAndKinfoliosInNotes) {
+TEST_F(CardMappingTest, TheFirstSyncPutsTheServersValueInTheFieldAndKinfoliosInNotes) {
     MappedPerson here = someone();
     here.fields["Email"] = "ann@here.org";
     here.fields["BirthMonth"] = "May";
@@ -411,8 +415,8 @@ TEST(CardMapping, TheFirstSyncPutsTheServersValueInTheFieldAndKinfoliosInNotes) 
     EXPECT_EQ(m.value.fields["City"], "Leeds");  // what the server lacks is filled
     EXPECT_EQ(m.value.fields["Email"], "ann@here.org");
     EXPECT_EQ(m.value.photoHash, "p0");
-    EXPECT_EQ(m.value.fields["Notes"], "From the phone\nOld friend\nKinfolio had: Phone: 111");
-    EXPECT_EQ(m.notesLines, QStringList({"Old friend", "Kinfolio had: Phone: 111"}));
+    EXPECT_EQ(m.value.fields["Notes"], "From the phone\nOld friend\nOther value (from this book, 2026-12-14): Phone: 111");
+    EXPECT_EQ(m.notesLines, QStringList({"Old friend", "Other value (from this book, 2026-12-14): Phone: 111"}));
     EXPECT_EQ(exchange::mergeFirst(m.value, there).value, m.value);
     EXPECT_EQ(exchange::mergeFirst(here, m.value).value, m.value);
 }

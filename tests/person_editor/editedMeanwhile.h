@@ -11,7 +11,7 @@ namespace editedMeanwhile {
 inline const char* const kChanged =
     "This person was also changed elsewhere (by a sync with the server or by another program) while you were "
     "editing. Your changes are saved; where the same field was changed there too, the other value is kept in Notes, "
-    "on a line beginning \"Changed elsewhere\".";
+    "on a line beginning \"Other value\".";
 inline const char* const kRemoved =
     "This person was removed elsewhere (by a sync with the server or by another program) while you were editing. "
     "Save your changes as a new person?";

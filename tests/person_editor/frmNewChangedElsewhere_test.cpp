@@ -29,7 +29,7 @@ const Case kCases[] = {
      "UPDATE People SET Phone = '0202'",
      {},
      {kChanged},
-     with(kBefore, {{"Phone", "0303"}, {"Notes", "Likes tea.\nChanged elsewhere: Home phone: 0202"}})},
+     with(kBefore, {{"Phone", "0303"}, {"Notes", "Likes tea.\nOther value (from another program, 2026-12-14): Home phone: 0202"}})},
     {"another field",
      {{"txtCity", "Leeds"}},
      "UPDATE People SET Phone = '0202', LastName = 'Lee-Hart'",
@@ -109,7 +109,7 @@ TEST_F(ChangedElsewhereTest, AChangeMadeAfterASaveMeetsTheNextEdit) {
     option(5);
     EXPECT_EQ(dlg::texts(), QStringList{kChanged});
     EXPECT_EQ(personRow(id).value("Phone"), "0303");
-    EXPECT_EQ(personRow(id).value("Notes"), "Changed elsewhere: Home phone: 0202");
+    EXPECT_EQ(personRow(id).value("Notes"), "Other value (from another program, 2026-12-14): Home phone: 0202");
 }
 
 }  // namespace

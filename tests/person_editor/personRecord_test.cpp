@@ -1,6 +1,7 @@
 // The checks before a person is saved and what a save stores, without the page.
 
 #include "person_editor/personRecord.h"
+#include "platform/core/clock.h"
 #include "programfolder.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,7 @@ TEST(StoredValue, BlankEntriesAreNullAndTextIsKeptAsTyped) {
 // An edit saved over a row another writer changed meanwhile, field by field:
 // values compare as stored, the boxes with the boxes and the row with the row.
 TEST(MergeEdit, EachSidesChangeIsKeptAndAClashGoesIntoNotes) {
+    platform::clock::set(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
     using personEditor::kSavedFields;
     const auto at = [](const char* column) {
         for (int i = 0; i < int(std::size(kSavedFields)); ++i)
@@ -181,25 +183,30 @@ TEST(MergeEdit, EachSidesChangeIsKeptAndAClashGoesIntoNotes) {
         {"both, to two values",
          {{"Phone", "0303"}},
          {{"Phone", "0202"}},
-         {{"Phone", "0303"}, {"Notes", "one\r\ntwo\nChanged elsewhere: Home phone: 0202"}},
-         {"Changed elsewhere: Home phone: 0202"}},
+         {{"Phone", "0303"}, {"Notes", "one\r\ntwo\nOther value (from another program, 2026-12-14): Home phone: 0202"}},
+         {"Other value (from another program, 2026-12-14): Home phone: 0202"}},
+        {"both, the other value kept in Notes before",
+         {{"Phone", "0303"}},
+         {{"Phone", "0202"}, {"Notes", "one\nOther value (from the server, 2026-12-01): Home phone: 0202"}},
+         {{"Phone", "0303"}, {"Notes", "one\nOther value (from the server, 2026-12-01): Home phone: 0202"}},
+         {"Other value (from another program, 2026-12-14): Home phone: 0202"}},
         {"emptied by the other writer",
          {{"Phone", "0303"}, {"Notes", ""}},
          {{"Phone", QVariant()}},
-         {{"Phone", "0303"}, {"Notes", "Changed elsewhere: Home phone: (empty)"}},
-         {"Changed elsewhere: Home phone: (empty)"}},
+         {{"Phone", "0303"}, {"Notes", "Other value (from another program, 2026-12-14): Home phone: (empty)"}},
+         {"Other value (from another program, 2026-12-14): Home phone: (empty)"}},
         {"a blank for a Null is no change", {{"Phone", "0303"}}, {{"Phone", "0101"}, {"Email", ""}}, {{"Phone", "0303"}}, {}},
         {"Notes by the user, the line end by the other", {{"Notes", "three"}}, {}, {{"Notes", "three"}}, {}},
         {"Notes by both",
          {{"Notes", "three"}},
          {{"Notes", "four"}},
-         {{"Notes", "three\nChanged elsewhere: Notes: four"}},
-         {"Changed elsewhere: Notes: four"}},
+         {{"Notes", "three\nOther value (from another program, 2026-12-14): Notes: four"}},
+         {"Other value (from another program, 2026-12-14): Notes: four"}},
         {"a name by both",
          {{"FirstName", "Anne"}},
          {{"FirstName", "Annie"}},
-         {{"FirstName", "Anne"}, {"Notes", "one\r\ntwo\nChanged elsewhere: First name: Annie"}},
-         {"Changed elsewhere: First name: Annie"}},
+         {{"FirstName", "Anne"}, {"Notes", "one\r\ntwo\nOther value (from another program, 2026-12-14): First name: Annie"}},
+         {"Other value (from another program, 2026-12-14): First name: Annie"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +224,7 @@ TEST(MergeEdit, EachSidesChangeIsKeptAndAClashGoesIntoNotes) {
             }
         }
     }
+    platform::clock::reset();
 }
 
 }  // namespace

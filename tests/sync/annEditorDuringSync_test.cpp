@@ -6,6 +6,7 @@
 #include "anniversaries/couples.h"
 #include "anniversaries/frmAnn.h"
 #include "platform/data/database.h"
+#include "platform/exchange/vcard.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/dialogs.h"
 #include "shared/lockableComboBox.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractItemView>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -74,7 +76,7 @@ TEST_F(AnnEditorDuringSyncTest, TheUpdateKeepsTheUsersDateAndTheServersInNotesAn
     ASSERT_EQ(dlg::texts().size(), 1);
     EXPECT_TRUE(dlg::texts().first().startsWith("This couple's wedding date was also changed elsewhere"))
         << dlg::texts().first().toStdString();
-    const QString line = "Changed elsewhere: Anniversary: 1985-06-02";
+    const QString line = "Other value (from another program, 2026-12-14): Anniversary: 1985-06-02";
     auto db = folder.open();
     EXPECT_EQ(db->rows("SELECT AnnMonth, AnnDate, AnnYear FROM Ann"), (QList<QVariantList>{{"June", "2", "1991"}}));
     for (qint64 partner : {mary, john}) {
@@ -89,7 +91,9 @@ TEST_F(AnnEditorDuringSyncTest, TheUpdateKeepsTheUsersDateAndTheServersInNotesAn
     for (const QByteArray& card : after) {
         EXPECT_TRUE(card.contains("1991-06-02")) << card.toStdString();
         EXPECT_FALSE(card.contains("ANNIVERSARY:1985")) << card.toStdString();
-        EXPECT_TRUE(card.contains(line.toUtf8())) << card.toStdString();
+        // The card's lines unfolded: the line is found as the card escapes it.
+        const QString unfolded = QString::fromUtf8(card).remove(QRegularExpression(QStringLiteral("\r?\n[ \t]")));
+        EXPECT_TRUE(unfolded.contains(platform::exchange::vcardEscaped(line))) << card.toStdString();
     }
 }
 

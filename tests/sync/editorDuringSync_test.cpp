@@ -6,6 +6,7 @@
 #include "../person_editor/editedMeanwhile.h"
 #include "person_editor/frmNew.h"
 #include "platform/data/database.h"
+#include "platform/exchange/vcard.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/dialogs.h"
 
@@ -14,6 +15,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <optional>
 
 namespace {
@@ -54,8 +56,8 @@ const Case kCases[] = {
      "\n    home : 0202",
      {},
      {kChanged},
-     with(kBefore, {{"Phone", "0303"}, {"Notes", "Likes tea.\nChanged elsewhere: Home phone: 0202"}}),
-     {"0303", "Changed elsewhere: Home phone: 0202"}},
+     with(kBefore, {{"Phone", "0303"}, {"Notes", "Likes tea.\nOther value (from another program, 2026-12-14): Home phone: 0202"}}),
+     {"0303", "Other value (from another program, 2026-12-14): Home phone: 0202"}},
     {"removed on the phone, saved again",
      {{"txtCity", "Leeds"}},
      nullptr,
@@ -158,8 +160,10 @@ TEST_P(EditorDuringSyncTest, TheSaveKeepsBothSidesChangesAndTheNextSyncSendsThem
         return;
     }
     ASSERT_EQ(cards.size(), 1) << stored()->lastSummary.toStdString();
-    const QString card = cards.first();
-    for (const QString& value : c.there) EXPECT_TRUE(card.contains(value)) << value.toStdString() << "\n" << card.toStdString();
+    // The card's lines unfolded: a value is found as the card escapes it.
+    const QString card = cards.first().remove(QRegularExpression(QStringLiteral("\r?\n[ \t]")));
+    for (const QString& value : c.there)
+        EXPECT_TRUE(card.contains(platform::exchange::vcardEscaped(value))) << value.toStdString() << "\n" << card.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EditorDuringSyncTest, ::testing::ValuesIn(kCases),
