@@ -482,8 +482,10 @@ TEST_F(SyncDialogTest, TheLastGoodSyncStaysWholeBesideAFailedAttemptSaidOnce) {
             << shown.toStdString();
         EXPECT_FALSE(status(d).contains("cannot be reached")) << status(d).toStdString();
         // Whole: the label as tall as its wrapped text, no wider than the
-        // room it is shown in.
+        // room it is shown in, once the layout has taken the new text (a
+        // moment later, as the window shows it).
         auto* label = d.ctl<QLabel>("lblLastSync");
+        waitFor([&] { return label->height() >= label->heightForWidth(label->width()); }, 2000);
         EXPECT_GE(label->height(), label->heightForWidth(label->width()));
         EXPECT_LE(label->width(), label->parentWidget()->width());
         EXPECT_LE(label->parentWidget()->width(), d.width());
