@@ -85,17 +85,12 @@ TEST_F(SyncTest, TheEndStopsASyncWaitingForAnotherProgramsLock) {
         WriteLockElsewhere other(folder.database(), std::chrono::seconds(15));
         ASSERT_TRUE(other.held());
         Summary stopped;
-        platform::Job job("sync", [&](platform::JobRun&) {
-            stopped = cardSync::syncBook(folder.database(), {book, "ann", "secret", {}});
-        });
-        QElapsedTimer took;
-        took.start();
-        while (!listed && took.elapsed() < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(listed);
+        const auto job = syncInAJob(stopped);
+        ASSERT_TRUE(waitUntil(listed));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the sync waits for the lock
-        ASSERT_FALSE(job.finished());
+        ASSERT_FALSE(job->finished());
         platform::stopEveryJob();  // the end
-        EXPECT_TRUE(job.finished());
+        EXPECT_TRUE(job->finished());
         EXPECT_FALSE(other.letGo()) << "the end waited for the other program's lock";
         EXPECT_TRUE(stopped.refusedSomething);
     }

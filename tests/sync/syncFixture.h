@@ -4,16 +4,21 @@
 // card's text.
 
 #include "platform/data/database.h"
+#include "platform/data/job.h"
 #include "programfolder.h"
 #include "radicaleServer.h"
 #include "shared/program.h"
 #include "sync/syncRun.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 class SyncTest : public ::testing::Test {
 protected:
@@ -30,6 +35,21 @@ protected:
         const cardSync::Summary s = cardSync::syncBook(f.database(), {book, "ann", password, {}});
         shared::setProgramFolder(folder.path());
         return s;
+    }
+
+    // The sync as the program runs it, in a job of its own whose stop is the
+    // sync's; `summary` holds what it did once the job has finished.
+    std::unique_ptr<platform::Job> syncInAJob(cardSync::Summary& summary) {
+        return std::make_unique<platform::Job>("sync", [this, &summary](platform::JobRun&) {
+            summary = cardSync::syncBook(folder.database(), {book, "ann", "secret", {}});
+        });
+    }
+    // Waits up to 30 s for the flag a sync's step watcher sets.
+    static bool waitUntil(const std::atomic_bool& flag) {
+        QElapsedTimer took;
+        took.start();
+        while (!flag && took.elapsed() < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return flag;
     }
 
     // Everyone here, "First Last" -> their columns, read through a fresh

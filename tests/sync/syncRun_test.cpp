@@ -387,14 +387,10 @@ TEST_F(SyncTest, ASyncStoppedBeforeItsCommitLeavesTheTokenForTheNext) {
     shared::setProgramFolder(folder.path());
     Summary stopped;
     {
-        platform::Job job("sync", [&](platform::JobRun&) {
-            stopped = cardSync::syncBook(folder.database(), {book, "ann", "secret", {}});
-        });
-        QElapsedTimer took;
-        took.start();
-        while (!listed && took.elapsed() < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        job.stop();
-        job.join();
+        const auto job = syncInAJob(stopped);
+        waitUntil(listed);
+        job->stop();
+        job->join();
     }
     cardSync::watchSyncSteps({});
     ASSERT_TRUE(listed);
