@@ -102,7 +102,7 @@ Server& server() {
         // Every card listed and fetched once: neither the measured syncs
         // nor their floor pays for a cold cache.
         platform::dav::Client warm({s->book, kUser, kPassword, {}});
-        const platform::dav::AddressBook book{s->book, {}, false};
+        const platform::dav::AddressBook book{s->book, {}, false, {}};
         const auto listed = warm.listEtags(book);
         std::vector<QString> hrefs;
         for (const auto& card : listed.value) hrefs.push_back(card.href);
@@ -311,7 +311,7 @@ double quietFloorSeconds(const QString& folder) {
         }
     }
     platform::dav::Client client({server().book, kUser, kPassword, {}});
-    const auto changes = client.changesSince({server().book, {}, true}, book.value(0).value(1).toByteArray());
+    const auto changes = client.changesSince({server().book, {}, true, {}}, book.value(0).value(1).toByteArray());
     if (!changes.ok() || bytes == 0) return -1;
     return timer.nsecsElapsed() / 1e9;
 }

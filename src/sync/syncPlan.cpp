@@ -1,6 +1,7 @@
 #include "syncPlan.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace cardSync {
 
@@ -14,6 +15,21 @@ Step stepFor(Side here, Side there) {
         return there == Side::Same ? Step::RemoveThere : there == Side::Changed ? Step::RestoreHere : Step::Forget;
     }
     return Step::Nothing;
+}
+
+exchange::MappedPerson valuesThere(const exchange::MappedPerson& base, const exchange::MappedPerson& stored,
+                                   const exchange::MappedPerson& fetched) {
+    if (stored == base) return fetched;
+    exchange::MappedPerson there = base;
+    QSet<QString> columns;
+    for (const auto& values : {base.fields, stored.fields, fetched.fields})
+        for (auto it = values.cbegin(); it != values.cend(); ++it) columns.insert(it.key());
+    for (const QString& column : std::as_const(columns))
+        if (fetched.fields.value(column) != stored.fields.value(column)) there.fields[column] = fetched.fields.value(column);
+    if (fetched.photoHash != stored.photoHash) there.photoHash = fetched.photoHash;
+    if (fetched.spouseName != stored.spouseName) there.spouseName = fetched.spouseName;
+    if (fetched.anniversary != stored.anniversary) there.anniversary = fetched.anniversary;
+    return there;
 }
 
 QList<std::pair<qsizetype, qsizetype>> pairByKey(const QList<Candidate>& here, const QList<Candidate>& there) {

@@ -3,6 +3,8 @@
 // since the last sync; and the first sync's pairing of people with cards.
 // Plain values in and out: no network, no database.
 
+#include "exchange/cardMapping.h"
+
 #include <QList>
 #include <QString>
 #include <utility>
@@ -24,6 +26,14 @@ enum class Step {
     Forget,        // removed on both sides
 };
 Step stepFor(Side here, Side there);
+
+// The values a card fetched again stands for: the record's values (`base`)
+// with the server's change, a value that differs from the card as last
+// synced (`stored`, read from the record's last text). Where the server
+// stored a card otherwise than it was sent, the record's values differ from
+// the stored card's; only a later change of the stored card is the server's.
+exchange::MappedPerson valuesThere(const exchange::MappedPerson& base, const exchange::MappedPerson& stored,
+                                   const exchange::MappedPerson& fetched);
 
 // One side's candidate for the first sync's pairing: the matching key (names
 // as the columns compare them, and the birthday), the names alone, and

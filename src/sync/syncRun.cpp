@@ -251,6 +251,11 @@ private:
     QHash<QString, MappedPerson> m_sentValues;  // href -> the values the card was sent at
     QStringList m_changedWhileSentNames;
     bool m_readOnly = false;  // the server refused a send (403): it takes no changes
+    // Whether the user may change the book, as the server's privilege set
+    // says (nothing: it gave none, taken as writable), and whether this
+    // round asked it already.
+    std::optional<bool> m_writable;
+    bool m_writableAsked = false;
 };
 
 bool Run::listServer(bool first) {
@@ -273,8 +278,11 @@ bool Run::listServer(bool first) {
         const auto books = m_client.discover();
         if (failed(books.trouble)) return false;
         for (const auto& b : books.value)
-            if (b.url.adjusted(QUrl::StripTrailingSlash) == m_book.url.adjusted(QUrl::StripTrailingSlash))
+            if (b.url.adjusted(QUrl::StripTrailingSlash) == m_book.url.adjusted(QUrl::StripTrailingSlash)) {
                 m_recordedBook.syncCollection = b.offersSyncCollection;
+                m_writable = b.writable;
+                m_writableAsked = true;
+            }
     }
     m_book.offersSyncCollection = m_recordedBook.syncCollection;
     bool everything = true;
@@ -297,8 +305,12 @@ bool Run::listServer(bool first) {
     } else {
         // A book that tells its CTag is listed only where it changed; the
         // record keeps it in place of a token.
-        const auto tag = m_client.ctag(m_book);
-        m_token = tag.trouble ? QByteArray() : tag.value;
+        const auto state = m_client.state(m_book);
+        m_token = state.trouble ? QByteArray() : state.value.ctag;
+        if (!state.trouble) {
+            m_writable = state.value.writable;
+            m_writableAsked = true;
+        }
         if (!m_token.isEmpty() && m_token == m_recordedBook.token) return true;
         const auto cards = m_client.listEtags(m_book);
         if (failed(cards.trouble)) return false;
@@ -469,12 +481,17 @@ void Run::planRecorded(RecordedCard card) {
     }
 
     const Side hereSide = !personThere ? Side::Removed : here == base ? Side::Same : Side::Changed;
+    MappedPerson there = base;
+    if (readable && !(fetched->reading.mapped == base)) {
+        const CardReading stored = exchange::readCard(card.lastText);
+        there = valuesThere(base, stored.unreadable.isEmpty() && stored.isPerson ? stored.mapped : base,
+                            fetched->reading.mapped);
+    }
     Side thereSide = Side::Same;
     if (m_removedThere.contains(card.href) && !readable)
         thereSide = Side::Removed;
-    else if (readable && !(fetched->reading.mapped == base))
+    else if (!(there == base))
         thereSide = Side::Changed;
-    const MappedPerson there = readable ? fetched->reading.mapped : base;
     RecordedCard after = card;
     if (readable) {
         after.etag = fetched->card.etag;
@@ -907,13 +924,26 @@ QStringList differingFields(const MappedPerson& a, const MappedPerson& b) {
     return out;
 }
 
-// A card the server stored without saying its ETag may be stored otherwise
-// than it was sent (DAViCal takes the escapes out of an address): read back,
-// the card as stored is the record's last text and its ETag the record's,
-// while the values sent stay the record's values. So only a later change of
-// the stored card is the server's change. An owned value stored otherwise
-// than sent is said once.
+// A server may store a card otherwise than it was sent (DAViCal takes the
+// escapes out of an address), and say no ETag for it, or the ETag of what
+// was sent while it lists another for what it stored. Such a card is read
+// back right after its send: the card as stored is the record's last text
+// and its ETag the record's, while the values sent stay the record's
+// values. So only a later change of the stored card is the server's change.
+// An owned value stored otherwise than sent is said once.
 void Run::readBackStored(QList<RecordedCard>& taken) {
+    std::vector<QString> answeredWithEtag;
+    for (const RecordedCard& card : std::as_const(taken))
+        if (!card.etag.isEmpty()) answeredWithEtag.push_back(card.href);
+    if (!answeredWithEtag.empty()) {
+        const auto listed = m_client.etagsOf(m_book, answeredWithEtag);
+        if (!listed.trouble) {
+            QHash<QString, QByteArray> etags;
+            for (const auto& card : listed.value) etags.insert(card.href, card.etag);
+            for (RecordedCard& card : taken)
+                if (etags.contains(card.href) && etags.value(card.href) != card.etag) card.etag.clear();
+        }
+    }
     std::vector<QString> hrefs;
     for (const RecordedCard& card : std::as_const(taken))
         if (card.etag.isEmpty()) hrefs.push_back(card.href);
@@ -970,6 +1000,19 @@ bool Run::sendAll() {
         again = true;
         return Answered::ChangedThere;
     };
+    if (m_sends.isEmpty() && m_removes.isEmpty()) return false;
+    // A book the user may only read is sent nothing. Asked only when there
+    // is something to send: a quiet sync makes no request for it.
+    if (!m_writableAsked) {
+        const auto state = m_client.state(m_book);
+        if (!state.trouble) m_writable = state.value.writable;
+        m_writableAsked = true;
+    }
+    if (m_writable == false) {
+        m_readOnly = true;
+        keptHere(0, {});
+        return false;
+    }
     m_total += int(m_sends.size() + m_removes.size());
     qsizetype sent = 0;
     for (const Send& s : std::as_const(m_sends)) {
@@ -1132,7 +1175,7 @@ Summary syncBook(const QString& databasePath, const Connection& connection, cons
         platform::Database db(databasePath);
         db.nameCommits(kCommitsBySync);
         finishPhotos(db);
-        const platform::dav::AddressBook book{connection.bookUrl, {}, false};
+        const platform::dav::AddressBook book{connection.bookUrl, {}, false, {}};
         QSet<QString> changedWhileSent;
         QStringList unsent;
         for (int round = 0; round < kRounds; ++round) {

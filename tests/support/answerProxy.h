@@ -27,6 +27,9 @@ public:
     // The fault to make from the next request on ("no-href NAME", ...; the
     // list is in answerProxy.py); empty: none, every answer passed on.
     void setFault(const QString& fault);
+    // The requests passed since the start, one "METHOD PATH FAULT [ARGUMENTS]"
+    // each, in order.
+    QStringList requests() const;
 
 private:
     QTemporaryDir m_dir;

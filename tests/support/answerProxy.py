@@ -16,6 +16,9 @@ CONTROL_FILE holds the fault to make, read at each request: a line
     token-500               a sync-collection with a token answers 500
     listing-500             a sync-collection with a token and a PROPFIND of depth 1 answer 500
     rewrite-put             a PUT's card is stored with the escapes in ADR taken out, answered without an ETag
+    rewrite-put-etag        the same, answered with an ETag of the card as sent, not the one the server lists
+    no-write-privilege      a PROPFIND's current-user-privilege-set gives read alone (sends still go through)
+    no-privilege-set        a PROPFIND's answer holds no current-user-privilege-set
     forbid-sends            PUT and DELETE answer 403
     precondition-sends      PUT answers 412
 
@@ -25,6 +28,7 @@ A fault stays until the control file changes, except gone-after-listing,
 which removes the card once.
 """
 
+import hashlib
 import http.client
 import os
 import http.server
@@ -90,6 +94,22 @@ def spoil_report(body, request_body, kind, args):
     return ET.tostring(root, encoding="utf-8", xml_declaration=True) if changed else body
 
 
+def read_only_privileges(body, none_at_all):
+    try:
+        root = ET.fromstring(body)
+    except ET.ParseError:
+        return body
+    for prop in root.iter("{DAV:}prop"):
+        for granted in prop.findall("{DAV:}current-user-privilege-set"):
+            if none_at_all:
+                prop.remove(granted)
+                continue
+            for privilege in list(granted):
+                if privilege.find("{DAV:}read") is None:
+                    granted.remove(privilege)
+    return ET.tostring(root, encoding="utf-8", xml_declaration=True)
+
+
 class Proxy(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -135,15 +155,20 @@ class Proxy(http.server.BaseHTTPRequestHandler):
             return self.answer(500, b"Internal Server Error")
         if method == "PROPFIND" and kind == "listing-500" and self.headers.get("Depth") == "1":
             return self.answer(500, b"Internal Server Error")
-        if method == "PUT" and kind == "rewrite-put":
+        sent_body = body
+        if method == "PUT" and kind in ("rewrite-put", "rewrite-put-etag"):
             lines = body.split(b"\r\n")
             lines = [l.replace(b"\\;", b";").replace(b"\\,", b",") if l.upper().startswith(b"ADR") else l
                      for l in lines]
             body = b"\r\n".join(lines)
         headers["Content-Length"] = str(len(body))
         status, data, kept = self.upstream(method, self.path, body, headers)
-        if method == "PUT" and kind == "rewrite-put":
+        if method == "PUT" and kind in ("rewrite-put", "rewrite-put-etag"):
             kept = [(k, v) for k, v in kept if k.lower() != "etag"]
+            if kind == "rewrite-put-etag" and 200 <= status < 300:
+                kept.append(("ETag", '"sent-%s"' % hashlib.sha256(sent_body).hexdigest()[:16]))
+        if method == "PROPFIND" and status == 207 and kind in ("no-write-privilege", "no-privilege-set"):
+            data = read_only_privileges(data, kind == "no-privilege-set")
         if method == "REPORT" and status == 207 and kind in ("no-href", "outside-href", "multiget-404", "not-vcard"):
             data = spoil_report(data, body, kind, args)
         if is_sync and status == 207 and kind == "gone-after-listing" and args:

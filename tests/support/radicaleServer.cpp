@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -58,9 +59,12 @@ bool RadicaleServer::start() {
                           .arg(m_certificate.certificateFile, m_certificate.keyFile);
         config += QString("[auth]\ntype = htpasswd\nhtpasswd_filename = %1\nhtpasswd_encryption = md5\ndelay = 0\n"
                           "[storage]\nfilesystem_folder = %2\n"
-                          "[rights]\ntype = owner_only\n[web]\ntype = none\n"
+                          "[web]\ntype = none\n"
                           "[logging]\nlevel = warning\nmask_passwords = True\n")
                       .arg(m_dir.filePath("users"), m_dir.filePath("storage"));
+        config += m_readOnly.isEmpty()
+                      ? QString("[rights]\ntype = owner_only\n")
+                      : QString("[rights]\ntype = from_file\nfile = %1\n").arg(m_dir.filePath("rights"));
         writeFile(m_dir.filePath("config"), config.toUtf8());
         return QStringList{"--config", m_dir.filePath("config")};
     });
@@ -77,6 +81,17 @@ void RadicaleServer::addUser(const QString& name, const QString& password) {
     // script would give it.
     if (runToEnd("htpasswd", {"-i", "-m", m_dir.filePath("users"), name}, password.toUtf8() + "\n").isNull())
         m_error = "htpasswd failed for " + name;
+}
+
+void RadicaleServer::letReadOnly(const QString& user, const QString& name) {
+    // Radicale's owner_only rules, with the one book read-only before them.
+    m_readOnly += QString("[readOnly%1]\nuser: %2\ncollection: %2/%3\npermissions: r\n")
+                      .arg(m_readOnly.size())
+                      .arg(QRegularExpression::escape(user), QRegularExpression::escape(name));
+    writeFile(m_dir.filePath("rights"), (m_readOnly + "[root]\nuser: .+\ncollection:\npermissions: R\n"
+                                                      "[principal]\nuser: .+\ncollection: {user}\npermissions: RW\n"
+                                                      "[books]\nuser: .+\ncollection: {user}/[^/]+\npermissions: rw\n")
+                                             .toUtf8());
 }
 
 QUrl RadicaleServer::makeAddressBook(const QString& user, const QString& name, const QString& displayName) {

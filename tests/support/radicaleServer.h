@@ -41,6 +41,9 @@ public:
 
     // A login (the htpasswd file is read at each login: any time).
     void addUser(const QString& name, const QString& password);
+    // The user may read the book and not change it (its cards can still be
+    // laid out in the storage). Before start().
+    void letReadOnly(const QString& user, const QString& name);
     // An address book of the user's, laid out in the storage; its URL.
     QUrl makeAddressBook(const QString& user, const QString& name, const QString& displayName);
 
@@ -56,5 +59,6 @@ private:
     QTemporaryDir m_dir;
     ServerProcess m_server;
     TestCertificate m_certificate;
+    QString m_readOnly;  // the rights file's rules for read-only books
     QString m_error;
 };

@@ -202,14 +202,18 @@ TEST_F(BadAnswerTest, AChangeTheServerRefusesAtEverySendIsSaidAndStaysToSend) {
     EXPECT_EQ(people()["Ann Lee"]["City"].toString(), "Oslo");
 }
 
-// A server that stores a card otherwise than it was sent, and says no ETag
-// (DAViCal takes the escapes out of an address): the card as stored is
-// recorded as this book's own, said once, and is no change at the next sync.
-TEST_F(BadAnswerTest, ACardStoredOtherwiseThanSentChangesNothingHere) {
+// A server that stores a card otherwise than it was sent (DAViCal takes the
+// escapes out of an address), saying no ETag for it, or the ETag of the card
+// as sent while it lists another: the card as stored is recorded as this
+// book's own, said once, and is no change at the next sync; a later change
+// of it on the server is.
+class StoredOtherwiseTest : public BadAnswerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StoredOtherwiseTest, ACardStoredOtherwiseThanSentChangesNothingHere) {
     folder.addPerson("Ann", "Lee", {{"Street", "12 High St; Flat 2"}, {"City", "Leeds"}, {"Postal", "LS1"}});
     folder.addPerson("Bob", "Ray", {{"Mobile", "555 0101"}});
     const auto before = people();
-    proxy.setFault("rewrite-put");
+    proxy.setFault(GetParam());
     ASSERT_EQ(run(), shell::kDone) << errors.toStdString();
     EXPECT_EQ(output.count("The server changed the address of Ann Lee when it stored it."), 1) << output.toStdString();
     EXPECT_FALSE(output.contains("of Bob Ray")) << output.toStdString();
@@ -223,7 +227,20 @@ TEST_F(BadAnswerTest, ACardStoredOtherwiseThanSentChangesNothingHere) {
     EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
     EXPECT_TRUE(cards()["Ann Lee"].contains("High St\\;")) << cards()["Ann Lee"].toStdString();
     EXPECT_EQ(people()["Ann Lee"]["City"].toString(), "Leeds");
+    // The phone's later change of a card stored otherwise comes here.
+    proxy.setFault(GetParam());
+    folder.open()->exec("UPDATE People SET Mobile = '555 0303' WHERE FirstName = 'Ann'");
+    ASSERT_EQ(run(), shell::kDone) << errors.toStdString();
+    proxy.setFault({});
+    addToCard("Ann Lee", {"EMAIL:ann@example.org"});
+    EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_EQ(people()["Ann Lee"]["Email"].toString(), "ann@example.org");
+    EXPECT_EQ(people()["Ann Lee"]["Mobile"].toString(), "555 0303");
+    EXPECT_EQ(people()["Ann Lee"]["City"].toString(), "Leeds");
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, StoredOtherwiseTest, ::testing::Values("rewrite-put", "rewrite-put-etag"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "WithoutEtag" : "WithEtagOfSent"); });
 
 // A book the user may read and not change (403 to a send): the server's
 // changes come here, this book's stay here to send, each sync says how many
@@ -252,4 +269,54 @@ TEST_F(BadAnswerTest, ABookThatTakesNoChangesSyncsOneWay) {
     EXPECT_EQ(namesThere(), QStringList({"Ann Lee", "Bob Ray", "Cy Doe"}));
     EXPECT_TRUE(cards()["Ann Lee"].contains("Oslo"));
     EXPECT_EQ(namesHere(), namesThere());
+}
+
+// A book whose privilege set grants no write, from the proxy or from
+// Radicale's own rights: from the first sync on, the server's cards and
+// changes come here and nothing is sent; each sync says how many people
+// wait and names them.
+class ReadOnlyBookTest : public BadAnswerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReadOnlyBookTest, ABookWithoutWritePrivilegeIsSentNothing) {
+    if (GetParam()) {
+        server.letReadOnly("ann", "contacts");
+        server.stop();
+        ASSERT_TRUE(server.start()) << server.error().toStdString();
+    } else {
+        proxy.setFault("no-write-privilege");
+    }
+    folder.addPerson("Ann", "Lee");
+    folder.addPerson("Bob", "Ray");
+    putOnServer("cy.vcf", card("cy-1", "Cy", "Doe"));
+    EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_TRUE(output.contains("The server takes no changes to this address book: 2 people changed here stay here."))
+        << output.toStdString();
+    EXPECT_EQ(namesHere(), QStringList({"Ann Lee", "Bob Ray", "Cy Doe"}));
+    addToCard("Cy Doe", {"EMAIL:cy@example.org"});
+    folder.open()->exec("UPDATE People SET City = 'Oslo' WHERE FirstName = 'Cy'");
+    EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_EQ(people()["Cy Doe"]["Email"].toString(), "cy@example.org");
+    for (const char* who : {"Ann Lee", "Bob Ray", "Cy Doe"})
+        EXPECT_TRUE(output.contains(QString(who) + ": changed here, waiting to send")) << output.toStdString();
+    EXPECT_TRUE(output.contains("The server takes no changes to this address book: 3 people changed here stay here."))
+        << output.toStdString();
+    EXPECT_EQ(namesThere(), QStringList({"Cy Doe"}));
+    for (const QString& request : proxy.requests())
+        EXPECT_FALSE(request.startsWith("PUT ") || request.startsWith("DELETE ")) << request.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rights, ReadOnlyBookTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "RadicalesOwn" : "PrivilegeSetWithoutWrite");
+});
+
+// A server that gives no privilege set is taken as letting the user change
+// the book.
+TEST_F(BadAnswerTest, ABookWithoutPrivilegeSetIsSentItsChanges) {
+    proxy.setFault("no-privilege-set");
+    folder.addPerson("Ann", "Lee");
+    ASSERT_EQ(run(), shell::kDone) << errors.toStdString();
+    folder.addPerson("Bob", "Ray");
+    ASSERT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_FALSE(output.contains("takes no changes")) << output.toStdString();
+    EXPECT_EQ(namesThere(), QStringList({"Ann Lee", "Bob Ray"}));
 }

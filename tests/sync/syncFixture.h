@@ -144,7 +144,7 @@ protected:
                                                           {QString("TEL;TYPE=CELL:555 %1").arg(i)}));
         platform::dav::Client warm({book, "ann", "secret", {}});
         warm.setLimits({std::chrono::minutes(5)});
-        ASSERT_TRUE(warm.listEtags({book, {}, true}).ok());
+        ASSERT_TRUE(warm.listEtags({book, {}, true, {}}).ok());
     }
 
     // A vCard 3.0 with the names and the lines given (CRLF ends each line).

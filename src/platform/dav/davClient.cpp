@@ -162,6 +162,18 @@ QString Trouble::sentence() const {
     return {};
 }
 
+// Whether the resource's current-user-privilege-set lets the user change it:
+// write, or the part of it that adds a card (bind) or changes one
+// (write-content), or all. Nothing where the answer holds no privilege set.
+static std::optional<bool> writableBy(const Resource& resource) {
+    const XmlNode* set = resource.prop(davNs, "current-user-privilege-set");
+    if (!set) return std::nullopt;
+    for (const XmlNode* privilege : set->all(davNs, "privilege"))
+        for (const char* name : {"write", "write-content", "bind", "all"})
+            if (privilege->child(davNs, QLatin1String(name))) return true;
+    return false;
+}
+
 struct Client::Private {
     Login login;
     const std::atomic_bool* stop = nullptr;
@@ -397,6 +409,8 @@ struct Client::Private {
     }
 
     // The address books among the answer's resources.
+    Answer<std::vector<Card>> multiget(const AddressBook& book, const std::vector<QString>& hrefs, bool withText);
+
     static void booksIn(const Multistatus& answer, std::vector<AddressBook>& books) {
         for (const Resource& resource : answer.resources) {
             const XmlNode* type = resource.prop(davNs, "resourcetype");
@@ -410,6 +424,7 @@ struct Client::Private {
             }
             if (const XmlNode* reports = resource.prop(davNs, "supported-report-set"))
                 book.offersSyncCollection = reports->find(davNs, "sync-collection") != nullptr;
+            book.writable = writableBy(resource);
             bool known = false;
             for (const AddressBook& other : books) known = known || collectionOf(other) == collectionOf(book);
             if (!known) books.push_back(book);
@@ -438,7 +453,8 @@ Answer<std::vector<AddressBook>> Client::discover() {
                                                          {davNs, "displayname"},
                                                          {davNs, "current-user-principal"},
                                                          {cardNs, "addressbook-home-set"},
-                                                         {davNs, "supported-report-set"}};
+                                                         {davNs, "supported-report-set"},
+                                                         {davNs, "current-user-privilege-set"}};
     Answer<Multistatus> first;
     if (address.path().isEmpty() || address.path() == QLatin1String("/")) {
         // RFC 6764: the server's own answer to where its address books begin.
@@ -486,7 +502,8 @@ Answer<std::vector<AddressBook>> Client::discover() {
     if (homes.empty()) homes.push_back(base);
     for (const QUrl& home : homes) {
         Answer<Multistatus> listed =
-            d->propfind(home, "1", {{davNs, "resourcetype"}, {davNs, "displayname"}, {davNs, "supported-report-set"}});
+            d->propfind(home, "1", {{davNs, "resourcetype"}, {davNs, "displayname"}, {davNs, "supported-report-set"},
+                                    {davNs, "current-user-privilege-set"}});
         if (listed.trouble) {
             answer.trouble = listed.trouble;
             return answer;
@@ -593,23 +610,35 @@ Answer<std::vector<Card>> Client::listEtags(const AddressBook& book) {
     return answer;
 }
 
-Answer<QByteArray> Client::ctag(const AddressBook& book) {
+Answer<BookState> Client::state(const AddressBook& book) {
     static const QString calendarServerNs = QStringLiteral("http://calendarserver.org/ns/");
-    Answer<QByteArray> answer;
+    Answer<BookState> answer;
     d->origin = book.url;
-    Answer<Multistatus> got = d->propfind(book.url, "0", {{calendarServerNs, "getctag"}});
+    Answer<Multistatus> got =
+        d->propfind(book.url, "0", {{calendarServerNs, "getctag"}, {davNs, "current-user-privilege-set"}});
     if (got.trouble) {
         answer.trouble = got.trouble;
         return answer;
     }
-    for (const Resource& resource : got.value.resources)
-        if (const XmlNode* tag = resource.prop(calendarServerNs, "getctag")) answer.value = tag->text.trimmed().toUtf8();
+    for (const Resource& resource : got.value.resources) {
+        if (const XmlNode* tag = resource.prop(calendarServerNs, "getctag")) answer.value.ctag = tag->text.trimmed().toUtf8();
+        if (const auto writable = writableBy(resource)) answer.value.writable = writable;
+    }
     return answer;
 }
 
 Answer<std::vector<Card>> Client::fetch(const AddressBook& book, const std::vector<QString>& hrefs) {
+    return d->multiget(book, hrefs, true);
+}
+
+Answer<std::vector<Card>> Client::etagsOf(const AddressBook& book, const std::vector<QString>& hrefs) {
+    return d->multiget(book, hrefs, false);
+}
+
+Answer<std::vector<Card>> Client::Private::multiget(const AddressBook& book, const std::vector<QString>& hrefs,
+                                                    bool withText) {
     Answer<std::vector<Card>> answer;
-    d->origin = book.url;
+    origin = book.url;
     const QString collection = collectionOf(book);
     // Batches still to ask for, as [begin, end) into hrefs.
     std::vector<std::pair<size_t, size_t>> batches;
@@ -621,12 +650,13 @@ Answer<std::vector<Card>> Client::fetch(const AddressBook& book, const std::vect
     while (!batches.empty()) {
         auto [begin, end] = batches.back();
         batches.pop_back();
-        QByteArray body = requestBody(cardNs, "addressbook-multiget", {{davNs, "getetag"}, {cardNs, "address-data"}}, {},
+        const Props props = withText ? Props{{davNs, "getetag"}, {cardNs, "address-data"}} : Props{{davNs, "getetag"}};
+        QByteArray body = requestBody(cardNs, "addressbook-multiget", props, {},
                                       [&](QXmlStreamWriter& xml) {
                                           for (size_t i = begin; i < end; ++i)
-                                              xml.writeTextElement(davNs, "href", d->resolve(hrefs[i]).path(QUrl::FullyEncoded));
+                                              xml.writeTextElement(davNs, "href", resolve(hrefs[i]).path(QUrl::FullyEncoded));
                                       });
-        Answer<Multistatus> got = d->multistatus("REPORT", book.url, "1", body);
+        Answer<Multistatus> got = multistatus("REPORT", book.url, "1", body);
         if (got.trouble.failure == Failure::TooLarge && end - begin > 1) {
             size_t middle = begin + (end - begin) / 2;
             batches.push_back({middle, end});
@@ -638,7 +668,7 @@ Answer<std::vector<Card>> Client::fetch(const AddressBook& book, const std::vect
             return answer;
         }
         std::vector<QString> placed;
-        if (Trouble outside = d->placeCards(got.value, collection, placed)) {
+        if (Trouble outside = placeCards(got.value, collection, placed)) {
             answer.value.clear();
             answer.trouble = outside;
             return answer;
@@ -646,10 +676,10 @@ Answer<std::vector<Card>> Client::fetch(const AddressBook& book, const std::vect
         for (size_t i = 0; i < got.value.resources.size(); ++i) {
             const Resource& resource = got.value.resources[i];
             const XmlNode* data = resource.prop(cardNs, "address-data");
-            if (resource.status >= 300 || !data) continue;
             const XmlNode* etag = resource.prop(davNs, "getetag");
+            if (resource.status >= 300 || !(withText ? data != nullptr : etag != nullptr)) continue;
             answer.value.push_back(Card{placed[i], etag ? etag->text.trimmed().toUtf8() : QByteArray(),
-                                        cardLineEnds(data->text)});
+                                        data ? cardLineEnds(data->text) : QByteArray()});
         }
     }
     return answer;

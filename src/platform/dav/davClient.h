@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::dav {
@@ -71,6 +72,15 @@ struct AddressBook {
     QUrl url;
     QString displayName;
     bool offersSyncCollection = false;
+    // Whether the user may change the book, as its current-user-privilege-set
+    // (RFC 3744) says; nothing where the server gives none.
+    std::optional<bool> writable;
+};
+
+// What the book itself says of it, in one request.
+struct BookState {
+    QByteArray ctag;                // empty where the server gives none
+    std::optional<bool> writable;   // as AddressBook::writable
 };
 
 // href: the card's path on the server, in one form whatever the server's
@@ -122,13 +132,15 @@ public:
     Answer<Changes> changesSince(const AddressBook& book, const QByteArray& token);
     // PROPFIND depth 1 getetag (for a server without sync-collection).
     Answer<std::vector<Card>> listEtags(const AddressBook& book);
-    // The book's CTag (getctag, calendarserver.org's extension): a value
-    // that changes whenever a card of the book does. Empty where the server
-    // gives none.
-    Answer<QByteArray> ctag(const AddressBook& book);
+    // The book's CTag (getctag, calendarserver.org's extension: a value that
+    // changes whenever a card of the book does) and whether the user may
+    // change it.
+    Answer<BookState> state(const AddressBook& book);
     // addressbook-multiget in batches. A card the server does not have is
     // left out of the answer.
     Answer<std::vector<Card>> fetch(const AddressBook& book, const std::vector<QString>& hrefs);
+    // The same asking for the ETags alone (each Card's text empty).
+    Answer<std::vector<Card>> etagsOf(const AddressBook& book, const std::vector<QString>& hrefs);
     // ifMatch empty: a new card, sent with If-None-Match: *. A 412 sets
     // *preconditionFailed and is not a Trouble. The value is the new ETag
     // where the server gave one (may be empty).

@@ -60,7 +60,7 @@ protected:
 
     AddressBook book(const QString& name) {
         QUrl url = server->makeAddressBook(user, name, name);
-        return AddressBook{url, name, true};
+        return AddressBook{url, name, true, {}};
     }
 
     static inline RadicaleServer* server = nullptr;
@@ -521,7 +521,7 @@ TEST(DavClientHrefs, EachServersEncodingGivesTheOneForm) {
                         "</href><status>HTTP/1.1 404 Not Found</status></response>"
                         "<sync-token>t2</sync-token></multistatus>");
     });
-    AddressBook book{server.url(), "Book", true};
+    AddressBook book{server.url(), "Book", true, {}};
     Client client(Login{book.url, "me", "pw", {}});
     Answer<Changes> changes = client.changesSince(book, "t1");
     ASSERT_TRUE(changes.ok()) << changes.trouble.sentence().toStdString();
@@ -554,7 +554,7 @@ TEST(DavClientHrefs, AnAnswerNamingACardOutsideTheBookIsRefused) {
                         "<status>HTTP/1.1 200 OK</status></propstat></response>"
                         "<sync-token>t2</sync-token></multistatus>");
         });
-        AddressBook book{server.url(), "Book", true};
+        AddressBook book{server.url(), "Book", true, {}};
         Client client(Login{book.url, "me", "pw", {}});
         EXPECT_EQ(client.changesSince(book, "t1").trouble.failure, failure) << href.constData();
         EXPECT_EQ(client.listEtags(book).trouble.failure, failure) << href.constData();
@@ -581,7 +581,7 @@ TEST(DavClientHrefs, ChangesAnsweredInPartsAreAskedOnToTheEnd) {
                                              response("/book/c.vcf", found) + "<sync-token>end</sync-token>";
         return http("207 Multi-Status", "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\">" + part + "</multistatus>");
     });
-    AddressBook book{server.url(), "Book", true};
+    AddressBook book{server.url(), "Book", true, {}};
     Client client(Login{book.url, "me", "pw", {}});
     Answer<Changes> changes = client.changesSince(book, {});
     ASSERT_TRUE(changes.ok()) << changes.trouble.sentence().toStdString();
@@ -592,7 +592,7 @@ TEST(DavClientHrefs, ChangesAnsweredInPartsAreAskedOnToTheEnd) {
 }
 
 TEST(DavCardHref, AnyUidMakesANameInsideTheBook) {
-    AddressBook b{QUrl("https://dav.example.org/u/my%20book/"), "My book", true};
+    AddressBook b{QUrl("https://dav.example.org/u/my%20book/"), "My book", true, {}};
     for (const QString& uid : QStringList{"../../etc/passwd", "a/b", "%2F..%2Fx", "..", ".hidden", "", "a%00b", "x\\..\\y", "c?d#e",
                         "Ünïcode", QString(500, 'a')}) {
         QString href = newCardHref(b, uid);
