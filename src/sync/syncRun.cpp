@@ -62,29 +62,6 @@ const QSet<QString>& writableColumns() {
 
 QVariant stored(const QString& value) { return value.isEmpty() ? QVariant() : QVariant(value); }
 
-QString shownName(const MappedPerson& m) {
-    return (m.fields.value(QStringLiteral("FirstName")) + QLatin1Char(' ') + m.fields.value(QStringLiteral("LastName")))
-        .trimmed();
-}
-
-// The names as the columns compare them (NOCASE folds ASCII letters only).
-QString asColumnsCompare(const QString& text) {
-    QString out = text;
-    for (QChar& c : out)
-        if (c.unicode() < 128) c = c.toLower();
-    return out;
-}
-
-Candidate candidateOf(const MappedPerson& m) {
-    const auto& f = m.fields;
-    const bool birthday = !f.value(QStringLiteral("BirthMonth")).isEmpty() || !f.value(QStringLiteral("BirthDate")).isEmpty() ||
-                          !f.value(QStringLiteral("BirthYear")).isEmpty();
-    return {exchange::matchKey(m),
-            asColumnsCompare(f.value(QStringLiteral("FirstName"))) + QLatin1Char('\n') +
-                asColumnsCompare(f.value(QStringLiteral("LastName"))),
-            birthday};
-}
-
 // A photo file as a card carries it: JPEG.
 QByteArray photoJpeg(qint64 peopleId) {
     const QImage picture = personPhotos::readPicture(personPhotos::photoPath(peopleId));
@@ -104,19 +81,6 @@ anniversaries::WeddingDate weddingDateOf(const QString& anniversary) {
     const QString year = m.captured(1) == QLatin1String("--") ? QString() : m.captured(1);
     return {dateChecks::MonthName(m.captured(2).toInt()), QString::number(m.captured(3).toInt()), year};
 }
-
-struct Fetched {
-    platform::dav::Card card;
-    CardReading reading;
-};
-
-// A card to send: the values it is sent at, and what the record holds of it
-// once the server took it (its text is made as it goes, outside the write).
-struct Send {
-    QByteArray ifMatch;  // empty: a new card
-    RecordedCard after;
-    MappedPerson now;
-};
 
 void finishPhotos(platform::Database& db);
 
@@ -154,12 +118,8 @@ private:
     qint64 bookVersion();
     void readHere();
     void forgetPlan();
-    MappedPerson hereOf(const RecordedCard& card) const;
     void plan();
     bool removalsHeld();
-    void readRecordsAgain();
-    void planRecorded(RecordedCard card);
-    void planNew();
     void writeHere();
     qint64 addPerson(const MappedPerson& m);
     void changePerson(qint64 peopleId, const MappedPerson& m, const MappedPerson& before);
@@ -192,12 +152,7 @@ private:
     bool m_otherBook = false;  // the record was of another address book: it goes
     QHash<QString, RecordedCard> m_record;   // by href
     QList<RecordedCard> m_readAgain;  // records read again by today's rules, to store
-    struct Followed {
-        qint64 peopleId;
-        MappedPerson value, before;
-    };
     QList<Followed> m_followed;  // rows whose columns follow their record read again
-    QHash<qint64, QString> m_recordOf;       // href by person
     QHash<QString, QByteArray> m_listed;     // href -> ETag the server lists (changed, or all)
     QSet<QString> m_removedThere;
     QHash<QString, Fetched> m_fetched;
@@ -209,38 +164,6 @@ private:
     QByteArray m_token;
     bool m_tokenDropped = false;  // the server failed the old token: none kept
 
-    // What the write does here, in one transaction.
-    struct Change {
-        enum Kind { Record, Take, Add, Remove } kind = Record;
-        RecordedCard card;        // the record afterwards (Remove: the card dropped)
-        MappedPerson value;       // what the person is to hold (Take, Add)
-        MappedPerson before;      // what the person held (Take)
-        QString fetchedHref;      // the card it comes from, where it came
-        bool coupleHeld = false;  // the record's before
-        bool send = false;        // the value goes to the server afterwards
-        QByteArray ifMatch;
-        MappedPerson sent;
-        bool dropOnly = false;    // Remove: only the record goes
-    };
-    // The record alone changes (Record), the card goes from the record alone
-    // (dropOnly), or with the person (Remove).
-    static Change ofRecord(Change::Kind kind, const RecordedCard& card, bool dropOnly = false) {
-        Change c;
-        c.kind = kind;
-        c.card = card;
-        c.dropOnly = dropOnly;
-        return c;
-    }
-    // The person takes (or is added with) the values a card brought.
-    static Change ofPerson(Change::Kind kind, const RecordedCard& card, const MappedPerson& value,
-                           const MappedPerson& before, const QString& href, bool coupleHeld) {
-        Change c = ofRecord(kind, card);
-        c.value = value;
-        c.before = before;
-        c.fetchedHref = href;
-        c.coupleHeld = coupleHeld;
-        return c;
-    }
     QList<Change> m_changes;
     QList<Send> m_sends;
     QSet<QString>& m_changedWhileSent;
@@ -271,7 +194,6 @@ bool Run::listServer(bool first) {
         m_record = recordedCards(m_db);
         m_unreadableBefore = unreadableCards(m_db);
     }
-    for (const RecordedCard& c : std::as_const(m_record)) m_recordOf.insert(c.peopleId, c.href);
     if (first && !(book && !m_otherBook)) {
         // Learn once, at the first sync with the book, whether the server
         // answers sync-collection.
@@ -434,18 +356,6 @@ bool Run::readAndWriteHere() {
     return false;
 }
 
-// The person as the last sync would compare them: a spouse the book could
-// not make a couple of is on the card alone, and no change here.
-MappedPerson Run::hereOf(const RecordedCard& card) const {
-    MappedPerson here = m_here.value(card.peopleId);
-    if (!card.coupleHeld && here.spouseName.isEmpty()) {
-        const MappedPerson base = MappedPerson::deserialize(card.mapped);
-        here.spouseName = base.spouseName;
-        here.anniversary = base.anniversary;
-    }
-    return here;
-}
-
 void Run::queueSend(RecordedCard after, const MappedPerson& now, const QByteArray& ifMatch) {
     after.mapped = now.serialize();
     // The spouse goes out as a couple of the book's where there is one: a
@@ -454,249 +364,29 @@ void Run::queueSend(RecordedCard after, const MappedPerson& now, const QByteArra
     m_sends.append({ifMatch, after, now});
 }
 
-void Run::planRecorded(RecordedCard card) {
-    const auto fetched = m_fetched.constFind(card.href);
-    const bool readable = fetched != m_fetched.cend() && fetched->reading.unreadable.isEmpty() && fetched->reading.isPerson;
-    // A change sent by a sync cut short before it recorded the answer: the
-    // card at the values sent is this book's own.
-    if (!card.sending.isEmpty() && readable && fetched->reading.mapped == MappedPerson::deserialize(card.sending))
-        card.mapped = card.sending;
-    card.sending.clear();
-    const MappedPerson base = MappedPerson::deserialize(card.mapped);
-    const bool personThere = m_here.contains(card.peopleId);
-    const MappedPerson here = personThere ? hereOf(card) : MappedPerson();
-
-    if (card.pending) {
-        // A new card whose sending was cut short: the server has it (link it)
-        // or not (send it again as new).
-        if (readable) {
-            card.pending = false;
-        } else if (!personThere) {
-            m_changes.append(ofRecord(Change::Remove, card, true));
-            return;
-        } else {
-            queueSend(card, here, {});
-            return;
-        }
-    }
-
-    const Side hereSide = !personThere ? Side::Removed : here == base ? Side::Same : Side::Changed;
-    MappedPerson there = base;
-    if (readable && !(fetched->reading.mapped == base)) {
-        const CardReading stored = exchange::readCard(card.lastText);
-        there = valuesThere(base, stored.unreadable.isEmpty() && stored.isPerson ? stored.mapped : base,
-                            fetched->reading.mapped);
-    }
-    Side thereSide = Side::Same;
-    if (m_removedThere.contains(card.href) && !readable)
-        thereSide = Side::Removed;
-    else if (!(there == base))
-        thereSide = Side::Changed;
-    RecordedCard after = card;
-    if (readable) {
-        after.etag = fetched->card.etag;
-        after.lastText = fetched->card.text;
-    }
-    const QString who = shownName(personThere ? here : there);
-
-    switch (stepFor(hereSide, thereSide)) {
-    case Step::Nothing:
-        if (readable || card.pending != after.pending) m_changes.append(ofRecord(Change::Record, after));
-        break;
-    case Step::SendHere:
-        // The server's card as fetched is recorded before the change goes:
-        // the listing will not name it again, and a sync cut short before
-        // the send must find the change still to send.
-        if (readable) m_changes.append(ofRecord(Change::Record, after));
-        queueSend(after, here, after.etag);
-        break;
-    case Step::TakeThere: {
-        after.mapped = there.serialize();
-        m_changes.append(ofPerson(Change::Take, after, there, here, card.href, card.coupleHeld));
-        ++m_summary.changedHere;
-        break;
-    }
-    case Step::Merge: {
-        if (here == there) {
-            after.mapped = there.serialize();
-            m_changes.append(ofRecord(Change::Record, after));
-            break;
-        }
-        const exchange::Merged merged = exchange::mergeThreeWay(base, here, there);
-        const MappedPerson value = merged.value;
-        if (!merged.conflictFields.isEmpty()) {
-            ++m_summary.conflicts;
-            name(who, QStringLiteral("changed on both sides (%1); the other value is in Notes")
-                          .arg(merged.conflictFields.join(QStringLiteral(", "))));
-        }
-        // Recorded at the server's values until the merged one is taken
-        // there: cut short before its send, the next sync sends it.
-        after.mapped = there.serialize();
-        Change c = ofPerson(Change::Take, after, value, here, card.href, card.coupleHeld);
-        if (!(value == there)) {
-            c.send = true;
-            c.ifMatch = after.etag;
-            c.sent = value;
-        }
-        m_changes.append(c);
-        ++m_summary.changedHere;
-        break;
-    }
-    case Step::RemoveHere:
-        m_changes.append(ofRecord(Change::Remove, card));
-        break;
-    case Step::RemoveThere:
-        m_removes.append({card.href, card.etag});
-        break;
-    case Step::RestoreHere: {
-        name(who, QStringLiteral("removed here but changed on the server: the change wins, the person is back here"));
-        after.mapped = there.serialize();
-        m_changes.append(ofPerson(Change::Add, after, there, {}, card.href, card.coupleHeld));
-        break;
-    }
-    case Step::RestoreThere: {
-        name(who, QStringLiteral("removed on the server but changed here: the change wins, the card is back there"));
-        after.etag.clear();
-        after.pending = true;
-        m_newSends.append(after);
-        queueSend(after, here, {});
-        break;
-    }
-    case Step::Forget:
-        m_changes.append(ofRecord(Change::Remove, card, true));
-        break;
-    }
-}
-
-void Run::planNew() {
-    // People with no card, and cards with no person.
-    QList<qint64> people;
-    for (auto it = m_here.cbegin(); it != m_here.cend(); ++it)
-        if (!m_recordOf.contains(it.key())) people.append(it.key());
-    std::sort(people.begin(), people.end());
-    QList<QString> cards;
-    for (auto it = m_fetched.cbegin(); it != m_fetched.cend(); ++it) {
-        if (m_record.contains(it.key())) continue;
-        const CardReading& r = it->reading;
-        if (!r.unreadable.isEmpty()) {
-            m_unreadable.insert(it.key());
-            ++m_summary.unreadable;
-            m_summary.refusedSomething = true;
-            name(it.key(), QStringLiteral("the card could not be read (%1); left as it is").arg(r.unreadable));
-            continue;
-        }
-        if (r.isPerson) cards.append(it.key());
-    }
-    std::sort(cards.begin(), cards.end());
-
-    QList<Candidate> here, there;
-    for (qint64 id : people) here.append(candidateOf(m_here[id]));
-    for (const QString& href : cards) there.append(candidateOf(m_fetched[href].reading.mapped));
-    QSet<qint64> paired;
-    QSet<QString> linked;
-    for (const auto& [i, j] : pairByKey(here, there)) {
-        const qint64 id = people[i];
-        const Fetched& card = m_fetched[cards[j]];
-        const MappedPerson& mine = m_here[id];
-        const MappedPerson& theirs = card.reading.mapped;
-        paired.insert(id);
-        linked.insert(cards[j]);
-        RecordedCard after{card.card.href, card.card.etag, card.reading.uid, id, card.card.text, {}, false, false};
-        if (after.uid.isEmpty()) after.uid = card.card.href;
-        const exchange::Merged merged = exchange::mergeFirst(mine, theirs);
-        const MappedPerson value = mine == theirs ? theirs : merged.value;
-        if (!(mine == theirs) && !merged.conflictFields.isEmpty()) {
-            ++m_summary.conflicts;  // this book's value kept in Notes
-            name(shownName(theirs), QStringLiteral("linked to the server's card; where they differed (%1) the server's "
-                                                   "value is kept and this book's is in Notes")
-                                        .arg(merged.conflictFields.join(QStringLiteral(", "))));
-        }
-        after.mapped = theirs.serialize();  // the merged value's, once the server takes it
-        Change c = ofPerson(Change::Take, after, value, mine, card.card.href, false);
-        if (!(value == theirs)) {
-            c.send = true;
-            c.ifMatch = card.card.etag;
-            c.sent = value;
-        }
-        m_changes.append(c);
-    }
-    for (qint64 id : people) {
-        if (paired.contains(id)) continue;
-        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        RecordedCard card{platform::dav::newCardHref(m_book, uid), {}, uid, id, {}, {}, true, false};
-        // Recorded before it is sent: a sync cut short after the send finds
-        // the card and links it, and never sends it twice as new.
-        card.mapped = m_here[id].serialize();
-        m_newSends.append(card);
-        queueSend(card, m_here[id], {});
-    }
-    for (const QString& href : cards) {
-        if (linked.contains(href)) continue;
-        const Fetched& card = m_fetched[href];
-        RecordedCard after{href, card.card.etag, card.reading.uid, 0, card.card.text, card.reading.mapped.serialize(),
-                           false, false};
-        if (after.uid.isEmpty()) after.uid = href;
-        m_changes.append(ofPerson(Change::Add, after, card.reading.mapped, {}, href, false));
-    }
-}
-
-// A record made by the rules before today's is read again by today's, once:
-// a change of the mapping is no change on either side. A column the book
-// has not changed since follows the record (a number whose label says
-// "Office" moves from Phone to Business here too), so neither side sees a
-// change that nobody made.
-void Run::readRecordsAgain() {
-    for (RecordedCard& card : m_record) {
-        if (!exchange::mappedByEarlierRules(card.mapped)) continue;
-        const MappedPerson before = MappedPerson::deserialize(card.mapped);
-        const MappedPerson again = exchange::readAgain(before, card.lastText);
-        card.mapped = again.serialize();
-        if (!card.sending.isEmpty())
-            card.sending = exchange::readAgain(MappedPerson::deserialize(card.sending), card.lastText).serialize();
-        m_readAgain.append(card);
-        const auto here = m_here.find(card.peopleId);
-        if (here == m_here.end()) continue;
-        MappedPerson followed = *here;
-        for (auto it = again.fields.cbegin(); it != again.fields.cend(); ++it)
-            if (here->fields.value(it.key()) == before.fields.value(it.key())) followed.fields[it.key()] = it.value();
-        if (!(followed == *here)) {
-            m_followed.append({card.peopleId, followed, *here});
-            *here = followed;
-        }
-    }
-}
-
+// The plan made from what was read (syncPlan.h); the sends' couples as the
+// book holds them now.
 void Run::plan() {
-    readRecordsAgain();
-    for (const RecordedCard& card : std::as_const(m_record)) planRecorded(card);
-    for (auto it = m_fetched.cbegin(); it != m_fetched.cend(); ++it)
-        if (m_record.contains(it.key()) && !it->reading.unreadable.isEmpty()) {
-            m_unreadable.insert(it.key());
-            ++m_summary.unreadable;
-            m_summary.refusedSomething = true;
-            name(it.key(), QStringLiteral("the card could not be read (%1); left as it is").arg(it->reading.unreadable));
-        }
-    planNew();
+    Plan planned = planSync(m_record, m_here, m_fetched, m_removedThere, m_book);
+    m_readAgain = std::move(planned.readAgain);
+    m_followed = std::move(planned.followed);
+    m_changes = std::move(planned.changes);
+    m_newSends = std::move(planned.newSends);
+    m_removes = std::move(planned.removes);
+    for (const Send& send : std::as_const(planned.sends)) queueSend(send.after, send.now, send.ifMatch);
+    m_unreadable.unite(planned.unreadable);
+    m_summary.changedHere += planned.changedHere;
+    m_summary.conflicts += planned.conflicts;
+    m_summary.unreadable += int(planned.unreadable.size());
+    if (!planned.unreadable.isEmpty()) m_summary.refusedSomething = true;
+    for (const QString& line : std::as_const(planned.named))
+        if (!m_summary.named.contains(line)) m_summary.named.append(line);
 }
 
-// A sync never empties the book on the server's word alone: where the
-// server lists none of the recorded cards (a server reset, an account moved,
-// another book at the address), or the plan removes more than half of the
-// synced people here and more than five, nothing is done until the user says.
 bool Run::removalsHeld() {
     if (m_allowRemovals) return false;
-    int removals = 0;
-    for (const Change& c : std::as_const(m_changes))
-        if (c.kind == Change::Remove && !c.dropOnly && m_here.contains(c.card.peopleId)) ++removals;
+    const int removals = removalsToHold(m_changes, m_record, m_here, m_removedThere);
     if (removals == 0) return false;
-    int synced = 0;
-    bool noneListed = true;
-    for (const RecordedCard& card : std::as_const(m_record)) {
-        if (card.pending) continue;
-        if (m_here.contains(card.peopleId)) ++synced;
-        noneListed = noneListed && m_removedThere.contains(card.href);
-    }
-    if (!noneListed && !(removals * 2 > synced && removals > 5)) return false;
     m_summary.heldRemovals = removals;
     m_summary.refusedSomething = true;
     return true;
