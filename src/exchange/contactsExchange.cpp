@@ -218,13 +218,14 @@ void note(Person& p, const QString& label, const QString& value) {
     if (!value.trimmed().isEmpty()) p.notes.append(label + QStringLiteral(": ") + value.trimmed());
 }
 
-// A column's property's own label kept ("Phone label: Γραφείο 2"), where it
-// says more than the kind; and its group, where lines of that group are
-// kept beside it ("E-mail group: item1": Proton's X-PM-ENCRYPT of the address).
+// A column's property's own label kept as written ("Phone label: Γραφείο 2",
+// "Mobile label: _$!<Mobile>!$_"), so that it goes out with it; and its
+// group, where lines of that group are kept beside it ("E-mail group:
+// item1": Proton's X-PM-ENCRYPT of the address).
 void keepLabel(const VCard& card, Person& p, const QString& column, const VCardProperty* from) {
     if (!from || from->group.isEmpty()) return;
     const QString label = card.labelOf(*from);
-    if (!label.trimmed().isEmpty() && !saysTheKind(label)) note(p, column + QStringLiteral(" label"), label);
+    if (!label.trimmed().isEmpty()) note(p, column + QStringLiteral(" label"), label);
     for (const VCardProperty& other : card.properties)
         if (&other != from && other.name != QLatin1String("X-ABLABEL") && !describesTheCard(other) &&
             other.group.compare(from->group, Qt::CaseInsensitive) == 0 &&
@@ -233,6 +234,35 @@ void keepLabel(const VCard& card, Person& p, const QString& column, const VCardP
             note(p, column + QStringLiteral(" group"), from->group);
             return;
         }
+}
+
+// A column's property's parameters kept ("Phone parameters: TYPE=HOME,VOICE",
+// "none" for a property that had none), where they are not those the export
+// writes for the column anyway (`written`), so that it goes out as it came.
+// VALUE says the value's form, which the export writes in 3.0's; an e-mail
+// address is of type internet unless it says otherwise (RFC 2426).
+void keepParameters(Person& p, const QString& field, const VCardProperty* from, const QString& written) {
+    if (!from) return;
+    VCardProperty said;
+    for (const auto& param : from->params)
+        if (param.first != QLatin1String("VALUE")) said.params.append(param);
+    const auto words = [&](const QString& params) {
+        QStringList out;
+        for (const QString& each : params.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString name = each.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
+            for (const QString& v : each.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (!(field == QLatin1String("E-mail") && name == QLatin1String("TYPE") &&
+                      v.compare(QLatin1String("INTERNET"), Qt::CaseInsensitive) == 0))
+                    out.append(name + QLatin1Char('=') + v.trimmed().toUpper());
+        }
+        out.sort();
+        out.removeDuplicates();
+        return out;
+    };
+    const QString kept = groupAndParameters(said);
+    if (words(QString(kept).replace(QStringLiteral("; "), QStringLiteral(";")).remove(QLatin1Char('"'))) == words(written))
+        return;
+    note(p, field + QStringLiteral(" parameters"), kept.isEmpty() ? QStringLiteral("none") : kept);
 }
 
 // Fills a limited entry: cut to 30 characters, kept whole in Notes.
@@ -456,6 +486,17 @@ Person personOf(const VCard& card, const QDate& today = platform::clock::today()
             note(p, QStringLiteral("E-mail") + typesOf(card, *email), address);
     }
     keepLabel(card, p, QStringLiteral("E-mail"), p.emailFrom);
+    // The parameters the export writes for each column's property.
+    keepParameters(p, QStringLiteral("Name"), p.organisation ? nullptr : p.nameFrom, {});
+    keepParameters(p, QStringLiteral("Full name"), p.fullNameFrom, {});
+    keepParameters(p, QStringLiteral("Address"), p.addressFrom, QStringLiteral("TYPE=home"));
+    keepParameters(p, QStringLiteral("Mobile"), p.mobileFrom, QStringLiteral("TYPE=cell"));
+    keepParameters(p, QStringLiteral("Business"), p.businessFrom, QStringLiteral("TYPE=work"));
+    const bool phoneLabelled = std::any_of(p.notes.cbegin(), p.notes.cend(), [](const QString& line) {
+        return line.startsWith(QLatin1String("Phone label: "));
+    });
+    keepParameters(p, QStringLiteral("Phone"), p.phoneFrom, phoneLabelled ? QString() : QStringLiteral("TYPE=home"));
+    keepParameters(p, QStringLiteral("E-mail"), p.emailFrom, {});
 
     // Birthday.
     if (const VCardProperty* bday = card.first(QStringLiteral("BDAY"))) {
@@ -583,8 +624,14 @@ void keepWhole(platform::Database& db, qint64 peopleId, const VCardProperty& v) 
     QString mediaType = v.mediaType;
     if (mediaType.isEmpty() && !v.param(QStringLiteral("TYPE")).isEmpty())
         mediaType = QStringLiteral("application/") + v.param(QStringLiteral("TYPE")).value(0).toLower();
+    // A value given as a data: URI (4.0's form, no ENCODING) goes out as one:
+    // its parameters say VALUE=uri.
+    QByteArray params = written.params;
+    if (v.param(QStringLiteral("ENCODING")).isEmpty() && !v.mediaType.isEmpty() &&
+        !params.toUpper().contains("VALUE=URI"))
+        params += QByteArray(params.isEmpty() ? "" : ";") + "VALUE=uri";
     db.exec("INSERT INTO KeptValues (PeopleID, Name, GroupName, Params, MediaType, Data) VALUES (?, ?, ?, ?, ?, ?)",
-            {peopleId, v.name, stored(v.group), stored(QString::fromUtf8(written.params)), stored(mediaType),
+            {peopleId, v.name, stored(v.group), stored(QString::fromUtf8(params)), stored(mediaType),
              v.data->readAll()});
 }
 
@@ -1378,26 +1425,33 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
         writer.begin();
         writer.property("UID", cardUidBytes(book, id));
         const QByteArrayView first = givenName(full(1)), last = givenName(full(2));
+        // A column's property with the parameters it came with, else `written`.
+        const auto params = [&](const char* field, const char* written) {
+            const auto kept = notes.columnParams.constFind(QLatin1String(field));
+            return kept == notes.columnParams.cend() ? QByteArrayView(written) : QByteArrayView(*kept);
+        };
         if (!notes.fullName.isEmpty())
-            writer.start("FN").text(notes.fullName.toUtf8()).done();
+            writer.start("FN", params("Full name", "")).text(notes.fullName.toUtf8()).done();
         else if (!notes.prefix.isEmpty() || !notes.otherNames.isEmpty() || !notes.suffix.isEmpty())
-            writer.start("FN").text(composedFullName({QString::fromUtf8(last), QString::fromUtf8(first), notes.otherNames,
-                                                     notes.prefix, notes.suffix}).toUtf8()).done();
+            writer.start("FN", params("Full name", ""))
+                .text(composedFullName({QString::fromUtf8(last), QString::fromUtf8(first), notes.otherNames, notes.prefix,
+                                        notes.suffix}).toUtf8())
+                .done();
         else
-            writer.start("FN").text(fullNameBytes(first, last)).done();
+            writer.start("FN", params("Full name", "")).text(fullNameBytes(first, last)).done();
         if (notes.organisation) {
             // An organisation as Apple writes one: its name in FN and ORG.
             writer.property("N", ";;;;");
             writer.property("X-ABShowAs", "COMPANY");
             if (!notes.hasOrganisation) writer.start("ORG").text(fullNameBytes(first, last)).done();
         } else {
-            writer.start("N").text(last).raw(";").text(first).raw(";").text(notes.otherNames.toUtf8()).raw(";")
+            writer.start("N", params("Name", "")).text(last).raw(";").text(first).raw(";").text(notes.otherNames.toUtf8()).raw(";")
                 .text(notes.prefix.toUtf8()).raw(";").text(notes.suffix.toUtf8()).done();
         }
         bool address = false;
         for (int c = 3; c <= 8; ++c) address = address || !bytes(c).trimmed().isEmpty();
         if (address) {
-            writer.start("ADR", "TYPE=home").raw(";").text(full(4)).raw(";").text(full(3));
+            writer.start("ADR", params("Address", "TYPE=home")).raw(";").text(full(4)).raw(";").text(full(3));
             for (int c = 5; c <= 8; ++c) writer.raw(";").text(full(c));
             writer.done();
         }
@@ -1405,11 +1459,15 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
         for (const Kept& k : keptOf.value(id)) groups.reserve(QString::fromUtf8(k.group));
         // A column's value with its own label and in its group, as it came;
         // a labelled phone with no type the label did not say.
-        const auto column = [&](int c, const char* name, const char* params, const QString& which) {
+        const auto column = [&](int c, const char* name, const char* written, const QString& which) {
             if (bytes(c).isEmpty()) return;
             const QString label = notes.columnLabels.value(which);
             const QByteArray item = groups.prefix(notes.columnGroups.value(which), label);
-            writer.start(item + name, label.isEmpty() || c != 9 ? QByteArrayView(params) : QByteArrayView()).text(bytes(c)).done();
+            const auto kept = notes.columnParams.constFind(which);
+            const QByteArrayView typed = kept != notes.columnParams.cend()    ? QByteArrayView(*kept)
+                                         : label.isEmpty() || c != 9 ? QByteArrayView(written)
+                                                                      : QByteArrayView();
+            writer.start(item + name, typed).text(bytes(c)).done();
             groups.label(writer, item, label);
         };
         column(10, "TEL", "TYPE=cell", QStringLiteral("Mobile"));
@@ -1439,8 +1497,16 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
         }
         writeCoupleNotMade(writer, notes, groups);
         writeNoteProperties(writer, notes, groups);
-        // Each value kept whole, in 3.0's binary form, with its group and parameters.
+        // Each value kept whole, with its group and parameters: as the data:
+        // URI it came as, else in 3.0's binary form.
         for (const Kept& k : keptOf.value(id)) {
+            const QByteArray item = k.group.isEmpty() ? QByteArray() : k.group + '.';
+            if (QList<QByteArray> said = k.params.split(';'); said.removeIf([](const QByteArray& p) {
+                    return p.compare("VALUE=uri", Qt::CaseInsensitive) == 0;
+                }) > 0) {
+                writer.property(item + k.name, "data:" + k.mediaType + ";base64," + k.data.toBase64(), said.join(';'));
+                continue;
+            }
             QByteArray params = k.params.isEmpty() ? QByteArray("ENCODING=b") : k.params + ";ENCODING=b";
             if (!k.params.toUpper().contains("TYPE=") && !k.mediaType.isEmpty())
                 params += ";TYPE=" + k.mediaType.mid(k.mediaType.indexOf('/') + 1).toUpper();

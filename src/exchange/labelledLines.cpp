@@ -1,4 +1,5 @@
 #include "labelledLines.h"
+#include "exchange/contactsExchange.h"
 
 #include "platform/exchange/vcard.h"
 
@@ -279,9 +280,13 @@ QStringList linesForTheRest(const VCard& card, const std::function<bool(const VC
     for (const VCardProperty& p : card.properties) {
         if (describesTheCard(p) || takenByAColumn(p)) continue;
         if (&p == fullName) {
-            // A card with no name parts takes its name from FN.
+            // A card with no name parts takes its name from FN; one that
+            // says it otherwise than the export writes it from the parts
+            // ("Mr. Sean Patrick Kelly Jr.", "Olivia Brown" for a name with
+            // a title) is kept as it is.
             const QStringList parts = name ? name->components() : QStringList();
-            if (!joinedParts(parts).isEmpty() && !fullNameSaysNoMore(p.text(), parts))
+            if (!joinedParts(parts).isEmpty() &&
+                (!fullNameSaysNoMore(p.text(), parts) || p.text().trimmed() != composedFullName(parts)))
                 lines.append(line(QStringLiteral("Full name"), p.text()));
             continue;
         }
@@ -420,6 +425,11 @@ NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(con
         if (label == QLatin1String("Other names") && noKind) { out.otherNames = value; continue; }
         if (label == QLatin1String("Name prefix") && noKind) { out.prefix = value; continue; }
         if (label == QLatin1String("Name suffix") && noKind) { out.suffix = value; continue; }
+        static const QStringList withParameters = {"Name", "Full name", "Address", "Phone", "Mobile", "Business", "E-mail"};
+        if (noKind && label.endsWith(QLatin1String(" parameters")) && withParameters.contains(label.chopped(11))) {
+            out.columnParams.insert(label.chopped(11), value == QLatin1String("none") ? QByteArray("") : bracketOf(value).params);
+            continue;
+        }
         static const QStringList columnsLabelled = {"Phone", "Mobile", "Business", "E-mail"};
         if (noKind && (label.endsWith(QLatin1String(" label")) || label.endsWith(QLatin1String(" group")))) {
             const QString column = label.left(label.size() - 6);

@@ -125,6 +125,11 @@ struct NotesOut {
     // value came with ("Phone label: Γραφείο 2") and the group it came in
     // where lines of the same group are kept ("E-mail group: item1").
     QHash<QString, QString> columnLabels, columnGroups;
+    // By field ("Name", "Full name", "Address", "Phone", "Mobile",
+    // "Business", "E-mail"): the parameters its property came with, as a
+    // header writes them ("Phone parameters: TYPE=HOME,VOICE"; empty for
+    // "none"), where they differ from those the export writes anyway.
+    QHash<QString, QByteArray> columnParams;
     // "X-KINFOLIO-BDAY" keeps a birthday's text where the columns keep
     // only part of it; `birthday` is that text.
     QString note;            // the lines that are no property's

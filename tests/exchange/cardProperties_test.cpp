@@ -176,16 +176,16 @@ TEST_F(CardPropertiesTest, EachWritersOwnPropertiesGoIntoLabelledLines) {
         {"nextcloudOwn30.vcf", "Olivia", "Brown",
          {"Other names: Jane", "Name prefix: Dr.", "Name suffix: PhD", "Related (child): Noah Brown",
           "Messaging (xmpp): xmpp:olivia@example.com", "Social profile (facebook): https://facebook.com/olivia",
-          "Other: TZ: -08:00"}},
+          "Other: TZ: -08:00", "Full name: Olivia Brown"}},
     };
     for (const Case& c : table) {
         exchange::importContacts(*first.db, cards(QLatin1String(c.file)));
         const QStringList notes = notesOf(first, QString::fromUtf8(c.firstName), QString::fromUtf8(c.lastName)).split('\n');
         for (const char* line : c.lines)
             EXPECT_TRUE(notes.contains(QString::fromUtf8(line))) << c.file << ": " << line << "\n in \n" << notes.join('\n').toStdString();
-        // What describes the card, and a full name that says no more than the name, are left out.
+        // What describes the card is left out.
         for (const QString& n : notes)
-            for (const char* left : {"Full name: Olivia", "Full name: Mr.", "Mendes, Carlos", "ABPerson", "Harbour Way=0D", "2026"})
+            for (const char* left : {"Mendes, Carlos", "ABPerson", "Harbour Way=0D", "2026"})
                 EXPECT_FALSE(n.contains(QLatin1String(left))) << c.file << ": " << n.toStdString();
     }
     const QVariantList outlook =
@@ -193,10 +193,10 @@ TEST_F(CardPropertiesTest, EachWritersOwnPropertiesGoIntoLabelledLines) {
     EXPECT_EQ(outlook, QVariantList({"1 Harbour Way", "(425) 555-0101", "(425) 555-0102", "sean@contoso.example", "1980"}));
 }
 
-// A full name made of the name's words says no more than the name, whether
-// a part holds several words or several values; one with a word of its own
-// is kept.
-TEST_F(CardPropertiesTest, AFullNameIsKeptOnlyWhereItSaysMoreThanTheName) {
+// A full name is kept where the export would write it otherwise from the
+// name's parts: with its own word, its own order or punctuation, or fewer
+// of the parts.
+TEST_F(CardPropertiesTest, AFullNameIsKeptWhereTheExportWouldWriteItOtherwise) {
     struct Case {
         const char* n;
         const char* fn;
@@ -205,9 +205,12 @@ TEST_F(CardPropertiesTest, AFullNameIsKeptOnlyWhereItSaysMoreThanTheName) {
     };
     const Case table[] = {
         {"de la Cruz;María José;;;", "María José de la Cruz", "María José", false},
-        {"Rossi;Anna,Maria;;;", "Anna Maria Rossi", "Anna,Maria", false},
-        {"Rossi;Anna\, Maria;;;", "Rossi, Anna Maria", "Anna, Maria", false},
+        {"Gupta;Priya;;Dr.;", "Dr. Priya Gupta", "Priya", false},
+        {"王;芳;;;", "王芳", "芳", false},
+        {"Rossi;Anna\\, Maria;;;", "Rossi, Anna Maria", "Anna, Maria", true},
         {"Ng;Mei Ling;;;", "Mei Ling Ng (Ling)", "Mei Ling", true},
+        {"Kelly;Sean;Patrick;Mr.;Jr.", "Mr. Sean Patrick Kelly Jr.", "Sean", true},
+        {"Brown;Olivia;Jane;Dr.;PhD", "Olivia Brown", "Olivia", true},
     };
     QTemporaryDir dir;
     for (const Case& c : table) {

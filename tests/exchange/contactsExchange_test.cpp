@@ -591,7 +591,7 @@ TEST_F(ContactsExchangeTest, ARoundTripGivesBackEveryPersonFieldPhotoAndCouple) 
               "Neighbour\nOther names: Ray\nLast name: Featherstonehaugh-Cholmondeley-Smythe\n"
               "Street: 1234 Extraordinarily Long Street Name\nAddress 2: Flat 3, Block B, Harbourside Court\n"
               "City: Llanfairpwllgwyngyllgogerychwyrndrobwll\nPhone (fax): 01248 000000");
-    EXPECT_EQ(person("Ann", "Lee")["Notes"], "Other: X-ANNIVERSARY: 2001-06-03\nSpouse: Carl Lee");
+    EXPECT_EQ(person("Ann", "Lee")["Notes"], "E-mail parameters: TYPE=work\nOther: X-ANNIVERSARY: 2001-06-03\nSpouse: Carl Lee");
     EXPECT_EQ(person("Ann", "Lee")["Email"], "ann@work.example");
     EXPECT_EQ(person("Bob", "Lee")["AnnDate"], "2");
     // People of one name.

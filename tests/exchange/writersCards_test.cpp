@@ -84,9 +84,8 @@ TEST_F(WritersCardsTest, ALabelOfTheUsersOwnIsKeptAndGoesOutWithItsNumber) {
     EXPECT_EQ(wei.value("Phone").toString(), "+86 10 6500 0002");
     EXPECT_EQ(wei.value("Email").toString(), "wei@example.cn");
     const QStringList weiNotes = notes(QStringLiteral("伟"), QStringLiteral("王"));
-    for (const char* line : {"E-mail label: personal", "Phone (Γραφείο 2): +86 10 6500 0003"})
+    for (const char* line : {"E-mail label: personal", "Phone (Γραφείο 2): +86 10 6500 0003", "Business label: Office"})
         EXPECT_TRUE(weiNotes.contains(QString::fromUtf8(line))) << line << "\n" << weiNotes.join('\n').toStdString();
-    EXPECT_FALSE(weiNotes.join('\n').contains("label: Office"));
 
     const QVariantMap sean = row(QStringLiteral("Seán"), QStringLiteral("O'Brien"));
     EXPECT_EQ(sean.value("Mobile").toString(), "+353 1 555 0199");
@@ -108,7 +107,10 @@ TEST_F(WritersCardsTest, ALabelOfTheUsersOwnIsKeptAndGoesOutWithItsNumber) {
 
     const VCard& w = out[QStringLiteral("王伟")];
     EXPECT_TRUE(written(w, "EMAIL").join('\n').contains(QStringLiteral("[personal] item"))) << written(w, "EMAIL").join('\n').toStdString();
-    EXPECT_TRUE(written(w, "TEL").contains("TEL;TYPE=work:+86 10 6500 0001")) << written(w, "TEL").join('\n').toStdString();
+    // "Office" says the kind, and the number goes out as it came: with its label, and no type.
+    bool office = false;
+    for (const QString& t : written(w, "TEL")) office = office || (t.startsWith("[Office] item") && t.endsWith(".TEL:+86 10 6500 0001"));
+    EXPECT_TRUE(office) << written(w, "TEL").join('\n').toStdString();
 
     const VCard& s = out[QStringLiteral("Seán O'Brien, Jr.")];
     tel = written(s, "TEL");
@@ -139,7 +141,7 @@ TEST_F(WritersCardsTest, AnOtherLineKeepsItsGroupAndParameters) {
     const VCard& a = out["Amira Haddad"];
     EXPECT_EQ(written(a, "X-PM-ENCRYPT"), QStringList({"item1.X-PM-ENCRYPT:true"}));
     EXPECT_EQ(written(a, "X-PM-SCHEME"), QStringList({"item1.X-PM-SCHEME:pgp-mime"}));
-    EXPECT_TRUE(written(a, "EMAIL").contains("item1.EMAIL;TYPE=internet:amira@proton.example"))
+    EXPECT_TRUE(written(a, "EMAIL").contains("item1.EMAIL;PREF=1:amira@proton.example"))
         << written(a, "EMAIL").join('\n').toStdString();
 }
 
@@ -216,7 +218,7 @@ TEST_F(WritersCardsTest, AKeyIsKeptWholeAndGoesOutAsItCame) {
     QByteArray key;
     for (int i = 0; i < 768; ++i) key.append(char((i * 37 + 11) % 256));
     EXPECT_EQ(db->rows("SELECT Name, GroupName, Params, MediaType, Data FROM KeptValues"),
-              QList<QVariantList>({{"KEY", "item1", "PREF=1", "application/pgp-keys", key}}));
+              QList<QVariantList>({{"KEY", "item1", "PREF=1;VALUE=uri", "application/pgp-keys", key}}));
     folder.addPerson("Old", "Line", {{"Notes", "Other: KEY: 768 bytes of application/pgp-keys, not kept"}});
 
     const auto out = exported();
@@ -225,7 +227,9 @@ TEST_F(WritersCardsTest, AKeyIsKeptWholeAndGoesOutAsItCame) {
     ASSERT_EQ(keys.size(), 1);
     EXPECT_EQ(keys[0]->group, "item1");
     EXPECT_EQ(keys[0]->param("PREF"), QStringList({"1"}));
+    EXPECT_TRUE(keys[0]->param("ENCODING").isEmpty());  // the data: URI it came as, not 3.0's binary form
     ASSERT_TRUE(keys[0]->data);
+    EXPECT_EQ(keys[0]->mediaType, "application/pgp-keys");
     EXPECT_EQ(keys[0]->data->readAll(), key);
     EXPECT_FALSE(amira.first("NOTE") && amira.first("NOTE")->text().contains("kept,"));
     EXPECT_TRUE(out["Old Line"].all("KEY").isEmpty());
@@ -233,6 +237,68 @@ TEST_F(WritersCardsTest, AKeyIsKeptWholeAndGoesOutAsItCame) {
 
     db->exec("DELETE FROM People WHERE FirstName = 'Amira'");
     EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM KeptValues").toInt(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The property a column was read from goes out with the parameters it came
+// with (a line keeps those the export would not write anyway), and a card
+// imported again keeps the same line.
+TEST_F(WritersCardsTest, AColumnsPropertyGoesOutWithTheParametersItCameWith) {
+    struct Case {
+        const char* version;
+        const char* line;     // the card's property
+        const char* kept;     // the Notes line, or empty where the export writes the parameters anyway
+        const char* name;     // the property written
+        const char* written;  // its parameters as written
+    };
+    const Case table[] = {
+        {"3.0", "TEL;TYPE=HOME,VOICE:01904 111111", "Phone parameters: TYPE=HOME,VOICE", "TEL", "TYPE=HOME,VOICE"},
+        {"2.1", "TEL;CELL;PREF:0170 5555", "Mobile parameters: TYPE=CELL,PREF", "TEL", "TYPE=CELL,PREF"},
+        {"3.0", "TEL;TYPE=WORK;TYPE=pref:0113 222222", "Business parameters: TYPE=WORK,pref", "TEL", "TYPE=WORK,pref"},
+        {"3.0", "TEL:030 123456", "Phone parameters: none", "TEL", ""},
+        {"3.0", "TEL;TYPE=cell:07700 900123", "", "TEL", "TYPE=cell"},
+        {"3.0", "EMAIL;TYPE=HOME:mary@example.com", "E-mail parameters: TYPE=HOME", "EMAIL", "TYPE=HOME"},
+        {"4.0", "EMAIL;PREF=1:ann@example.ie", "E-mail parameters: PREF=1", "EMAIL", "PREF=1"},
+        {"3.0", "EMAIL;TYPE=INTERNET:wei@example.cn", "", "EMAIL", "TYPE=internet"},
+        {"3.0", "ADR;TYPE=WORK:;;1 Office Rd;Leeds;;LS1 1AA;UK", "Address parameters: TYPE=WORK", "ADR", "TYPE=WORK"},
+        {"4.0", "FN;PREF=1:Ann Lee", "Full name parameters: PREF=1", "FN", "PREF=1"},
+        {"2.1", "N;LANGUAGE=en-us:Lee;Ann;;;", "Name parameters: LANGUAGE=en-us", "N", "LANGUAGE=en-us"},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.line);
+        db->exec("DELETE FROM People");
+        QTemporaryDir cardDir;
+        const QString in = cardDir.filePath("in.vcf");
+        QFile file(in);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray line(c.line);
+        file.write(QByteArray("BEGIN:VCARD\r\nVERSION:") + c.version + "\r\n" +
+                   (line.startsWith("N;") ? QByteArray() : QByteArray("N:Lee;Ann;;;\r\n")) + line + "\r\nEND:VCARD\r\n");
+        file.close();
+        exchange::importContacts(*db, in);
+        const QStringList kept = notes("Ann", "Lee");
+        if (*c.kept) EXPECT_TRUE(kept.contains(QLatin1String(c.kept))) << kept.join('\n').toStdString();
+        EXPECT_FALSE(kept.join('\n').contains(" parameters:") && !*c.kept) << kept.join('\n').toStdString();
+
+        const auto out = exported();
+        ASSERT_EQ(out.size(), 1);
+        const VCard& card = *out.cbegin();
+        QStringList params;
+        for (const VCardProperty* p : card.all(QLatin1String(c.name)))
+            for (const auto& [k, v] : p->params) params << k + '=' + v;
+        QStringList wanted;
+        for (const QString& each : QString::fromLatin1(c.written).split(';', Qt::SkipEmptyParts))
+            for (const QString& v : each.section('=', 1).split(',')) wanted << each.section('=', 0, 0) + '=' + v;
+        EXPECT_EQ(params, wanted);
+
+        // Imported again, the same line, once.
+        db->exec("DELETE FROM People");
+        exchange::importContacts(*db, scratch.filePath("out.vcf"));
+        if (*c.kept) EXPECT_EQ(notes("Ann", "Lee").count(QLatin1String(c.kept)), 1) << notes("Ann", "Lee").join('\n').toStdString();
+    }
 }
 
 }  // namespace
