@@ -224,8 +224,11 @@ void note(Person& p, const QString& label, const QString& value) {
 // item1": Proton's X-PM-ENCRYPT of the address).
 void keepLabel(const VCard& card, Person& p, const QString& column, const VCardProperty* from) {
     if (!from || from->group.isEmpty()) return;
-    const QString label = card.labelOf(*from);
-    if (!label.trimmed().isEmpty()) note(p, column + QStringLiteral(" label"), label);
+    for (const VCardProperty& label : card.properties)
+        if (label.name == QLatin1String("X-ABLABEL") && label.group.compare(from->group, Qt::CaseInsensitive) == 0) {
+            note(p, column + QStringLiteral(" label"), label.text());
+            break;
+        }
     for (const VCardProperty& other : card.properties)
         if (&other != from && other.name != QLatin1String("X-ABLABEL") && !describesTheCard(other) &&
             other.group.compare(from->group, Qt::CaseInsensitive) == 0 &&
@@ -853,6 +856,15 @@ void addToNotes(platform::Database& db, Taken& a, const QStringList& lines) {
     db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {a.notes, a.peopleId});
 }
 
+// The writer's own forms a couple made came in ("Spouse form: X-MS-SPOUSE"),
+// for the export to write the couple in them too.
+void keepCoupleForms(platform::Database& db, Taken& a) {
+    QStringList lines;
+    if (!a.spouseForm.isEmpty()) lines << QStringLiteral("Spouse form: ") + a.spouseForm;
+    if (a.anniversary && !a.anniversaryForm.isEmpty()) lines << QStringLiteral("Anniversary form: ") + a.anniversaryForm;
+    addToNotes(db, a, lines);
+}
+
 // The lines that keep a spouse and an anniversary that make no couple.
 QStringList coupleLines(const Taken& a) {
     QStringList lines = {withForm(QStringLiteral("Spouse"), a.spouseForm) + QStringLiteral(": ") +
@@ -987,6 +999,8 @@ void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& sum
     auto made = [&](Taken& wife, Taken& husband, const DateParts& wedding) {
         keepOtherSpouses(db, wife, husband);
         keepOtherSpouses(db, husband, wife);
+        keepCoupleForms(db, wife);
+        keepCoupleForms(db, husband);
         coupled.insert(wife.peopleId);
         coupled.insert(husband.peopleId);
         batch.append({wife.peopleId, husband.peopleId, {wedding.month, wedding.day, wedding.year}});
@@ -1248,7 +1262,8 @@ public:
             if (!p.group.isEmpty()) m_named.insert(p.group.toLower());
         for (const QString& g : notes.columnGroups) m_named.insert(g.toLower());
         for (const CoupleLine& c : notes.spouses) m_named.insert(c.group.toLower());
-        m_named.insert(notes.anniversary.group.toLower());
+        for (const CoupleLine* c : {&notes.anniversary, &notes.spouseForm, &notes.anniversaryForm})
+            m_named.insert(c->group.toLower());
     }
     // The prefix ("item3.") of a property in `group`, or in a new group
     // where it has a label but no group; empty where it needs none.
@@ -1311,6 +1326,40 @@ WrittenDate writtenDate30(QByteArrayView monthName, QByteArrayView dayText, QByt
     return {writtenDate(monthName, dayText, yearText), {}};
 }
 
+// A spouse's name in the writer's own form it came in (`form`, in its group).
+void writeSpouseInItsForm(platform::exchange::VCardWriter& writer, const CoupleLine& form, const QByteArray& name,
+                          CardGroups& groups) {
+    if (form.form == QLatin1String("X-ABRELATEDNAMES")) {
+        const QByteArray item = groups.prefix(form.group, QStringLiteral("_$!<Spouse>!$_"));
+        writer.start(item + "X-ABRELATEDNAMES").text(name).done();
+        groups.label(writer, item, QStringLiteral("_$!<Spouse>!$_"));
+    } else if (form.form == QLatin1String("X-ANDROID-CUSTOM")) {
+        writer.start("X-ANDROID-CUSTOM").raw("vnd.android.cursor.item/relation;").text(name).raw(";14;;;;;;;;;;;;;").done();
+    } else if (!form.form.isEmpty()) {
+        writer.start(form.form.toUtf8()).text(name).done();
+    }
+}
+
+// A wedding date in the writer's own form it came in: `date` as a 3.0 card
+// writes it, `text` where it is no date (Android's entry keeps its text).
+void writeAnniversaryInItsForm(platform::exchange::VCardWriter& writer, const CoupleLine& form, const WrittenDate& date,
+                               bool isDate, const QString& text, CardGroups& groups) {
+    const auto property = [&](const QByteArray& name) {
+        if (isDate) writer.property(name, date.value, date.params);
+        else writer.start(name).text(date.value).done();
+    };
+    if (form.form == QLatin1String("X-ABDATE")) {
+        const QByteArray item = groups.prefix(form.group, QStringLiteral("_$!<Anniversary>!$_"));
+        property(item + "X-ABDATE");
+        groups.label(writer, item, QStringLiteral("_$!<Anniversary>!$_"));
+    } else if (form.form == QLatin1String("X-ANDROID-CUSTOM")) {
+        writer.start("X-ANDROID-CUSTOM").raw("vnd.android.cursor.item/contact_event;").text(text.toUtf8())
+            .raw(";1;;;;;;;;;;;;;").done();
+    } else if (!form.form.isEmpty()) {
+        property(form.form.toUtf8());
+    }
+}
+
 // The spouse and the wedding date of a couple not made, as its lines keep
 // them: in the writer's form each came in, then in the forms a made couple
 // goes out in (3.0's, which GNOME and khard read), all saying the same.
@@ -1318,15 +1367,7 @@ void writeCoupleNotMade(platform::exchange::VCardWriter& writer, const NotesOut&
     for (const CoupleLine& line : notes.spouses)
         for (const QString& spouse : line.value.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
             const QByteArray name = spouse.toUtf8();
-            if (line.form == QLatin1String("X-ABRELATEDNAMES")) {
-                const QByteArray item = groups.prefix(line.group, QStringLiteral("_$!<Spouse>!$_"));
-                writer.start(item + "X-ABRELATEDNAMES").text(name).done();
-                groups.label(writer, item, QStringLiteral("_$!<Spouse>!$_"));
-            } else if (line.form == QLatin1String("X-ANDROID-CUSTOM")) {
-                writer.start("X-ANDROID-CUSTOM").raw("vnd.android.cursor.item/relation;").text(name).raw(";14;;;;;;;;;;;;;").done();
-            } else if (!line.form.isEmpty()) {
-                writer.start(line.form.toUtf8()).text(name).done();
-            }
+            writeSpouseInItsForm(writer, line, name, groups);
             writer.start("X-EVOLUTION-SPOUSE").text(name).done();
         }
     const CoupleLine& wedding = notes.anniversary;
@@ -1337,22 +1378,11 @@ void writeCoupleNotMade(platform::exchange::VCardWriter& writer, const NotesOut&
         date = writtenDate30(parts->month.toUtf8(), parts->day.toUtf8(), parts->year.toUtf8());
         if (date.empty()) date = {wedding.value.toUtf8(), {}};
     }
-    const auto property = [&](const QByteArray& name) {
+    writeAnniversaryInItsForm(writer, wedding, date, parts.has_value(), wedding.value, groups);
+    for (const char* name : {"X-EVOLUTION-ANNIVERSARY", "X-ANNIVERSARY"}) {
         if (parts) writer.property(name, date.value, date.params);
         else writer.start(name).text(date.value).done();
-    };
-    if (wedding.form == QLatin1String("X-ABDATE")) {
-        const QByteArray item = groups.prefix(wedding.group, QStringLiteral("_$!<Anniversary>!$_"));
-        property(item + "X-ABDATE");
-        groups.label(writer, item, QStringLiteral("_$!<Anniversary>!$_"));
-    } else if (wedding.form == QLatin1String("X-ANDROID-CUSTOM")) {
-        writer.start("X-ANDROID-CUSTOM").raw("vnd.android.cursor.item/contact_event;").text(wedding.value.toUtf8())
-            .raw(";1;;;;;;;;;;;;;").done();
-    } else if (!wedding.form.isEmpty()) {
-        property(wedding.form.toUtf8());
     }
-    property("X-EVOLUTION-ANNIVERSARY");
-    property("X-ANNIVERSARY");
 }
 
 // The same on UTF-8 text, at no cost for a name in ASCII.
@@ -1488,6 +1518,14 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
             writer.property("X-GENDER", "Male");
         }
         if (const auto spouse = spouseOf.constFind(id); spouse != spouseOf.cend()) {
+            // First in the writer's own forms the couple came in, so that an
+            // import of this card finds them first and keeps them again.
+            writeSpouseInItsForm(writer, notes.spouseForm, spouse->name, groups);
+            if (const WrittenDate wedding = date(18, 19, 20); !wedding.empty())
+                writeAnniversaryInItsForm(writer, notes.anniversaryForm, wedding, true,
+                                          exchange::isoDate(QString::fromUtf8(bytes(18)), QString::fromUtf8(bytes(19)),
+                                                            QString::fromUtf8(bytes(20))),
+                                          groups);
             if (const WrittenDate wedding = date(18, 19, 20); !wedding.empty()) {
                 writer.property("X-ANNIVERSARY", wedding.value, wedding.params);
                 writer.property("X-EVOLUTION-ANNIVERSARY", wedding.value, wedding.params);

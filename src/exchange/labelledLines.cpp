@@ -425,6 +425,13 @@ NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(con
         if (label == QLatin1String("Other names") && noKind) { out.otherNames = value; continue; }
         if (label == QLatin1String("Name prefix") && noKind) { out.prefix = value; continue; }
         if (label == QLatin1String("Name suffix") && noKind) { out.suffix = value; continue; }
+        if (noKind && (label == QLatin1String("Spouse form") || label == QLatin1String("Anniversary form"))) {
+            const Bracket form = bracketOf(value);
+            if (coupleForms().contains(form.kind) && form.params.isEmpty()) {
+                (label == QLatin1String("Spouse form") ? out.spouseForm : out.anniversaryForm) = {{}, form.kind, form.group};
+                continue;
+            }
+        }
         static const QStringList withParameters = {"Name", "Full name", "Address", "Phone", "Mobile", "Business", "E-mail"};
         if (noKind && label.endsWith(QLatin1String(" parameters")) && withParameters.contains(label.chopped(11))) {
             out.columnParams.insert(label.chopped(11), value == QLatin1String("none") ? QByteArray("") : bracketOf(value).params);

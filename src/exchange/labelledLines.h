@@ -118,6 +118,10 @@ struct NotesOut {
     QString otherNames, prefix, suffix;  // the rest of the card's N
     QList<CoupleLine> spouses;           // "Spouse: …" (names joined by ", ")
     CoupleLine anniversary;              // "Anniversary: …"
+    // The writer's own forms a couple made of the card came in ("Spouse
+    // form: X-MS-SPOUSE", "Anniversary form: X-ABDATE; item3"), the value
+    // the couple's: the export writes the couple in them too.
+    CoupleLine spouseForm, anniversaryForm;
     bool organisation = false;           // "Kind: organisation"
     bool hasOrganisation = false;        // an "Organisation: …" line gives ORG
     QHash<QString, QString> whole;       // by label, a value its column keeps cut

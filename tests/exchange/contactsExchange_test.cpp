@@ -374,7 +374,8 @@ TEST_F(ContactsExchangeTest, CouplesWithoutAGenderAreMadeAsTheAnswerSays) {
     // Both partners carry the date, as the anniversary editor writes it.
     EXPECT_EQ(person("Kim", "Park")["AnnMonth"], "April");
     EXPECT_EQ(person("Leo", "Park")["AnnYear"], "2010");
-    EXPECT_TRUE(person("Ana", "Ruiz")["Notes"].isNull());
+    // Made, the couple keeps only the forms its cards wrote it in, for the export.
+    EXPECT_EQ(person("Ana", "Ruiz")["Notes"], "Spouse form: X-ABRELATEDNAMES; item2\nAnniversary form: X-ABDATE; item1");
     // The couple left as it is keeps its lines, and no gender.
     ASSERT_EQ(summary.couplesNotMade.size(), 1);
     EXPECT_TRUE(summary.couplesNotMade[0].startsWith("Ed Dee and Flo Dee: their cards give no gender"));

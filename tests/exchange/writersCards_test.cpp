@@ -302,3 +302,68 @@ TEST_F(WritersCardsTest, AColumnsPropertyGoesOutWithTheParametersItCameWith) {
 }
 
 }  // namespace
+
+namespace {
+
+// A couple made of two cards goes out in the writer's own forms it came in,
+// as well as in those every export writes, and comes back made, with the
+// same forms kept once.
+TEST_F(WritersCardsTest, AMadeCoupleGoesOutInTheFormsItCameIn) {
+    struct Case {
+        const char* file;
+        const char* wife;  // "First Last"
+        const char* forms;  // the Notes lines, one a line
+        const char* spouse;  // the wife's card's spouse property, as written
+        const char* wedding;  // and its anniversary property
+    };
+    const Case table[] = {
+        {"outlook365_30.vcf", "Yuki Tanaka", "Spouse form: X-MS-SPOUSE\nAnniversary form: X-MS-ANNIVERSARY",
+         "X-MS-SPOUSE:Hiro Tanaka", "X-MS-ANNIVERSARY:2005-07-23"},
+        {"kde30.vcf", "Petra Novak", "Spouse form: X-KADDRESSBOOK-X-SPOUSESNAME\nAnniversary form: X-KADDRESSBOOK-X-ANNIVERSARY",
+         "X-KADDRESSBOOK-X-SPOUSESNAME:Tomas Novak", "X-KADDRESSBOOK-X-ANNIVERSARY:2010-07-03"},
+        {"samsung21.vcf", "서연 박", "Spouse form: X-ANDROID-CUSTOM\nAnniversary form: X-ANDROID-CUSTOM",
+         "X-ANDROID-CUSTOM:vnd.android.cursor.item/relation;김민준;14;;;;;;;;;;;;;",
+         "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;2012-10-20;1;;;;;;;;;;;;;"},
+        {"", "Ana Ruiz", "Spouse form: X-ABRELATEDNAMES; item2\nAnniversary form: X-ABDATE; item1",
+         "[Spouse] item2.X-ABRELATEDNAMES:Pio Ruiz", "[Anniversary] item1.X-ABDATE:1999-05-01"},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.wife);
+        db->exec("DELETE FROM Ann");
+        db->exec("DELETE FROM People");
+        QString in = cards(c.file);
+        if (!*c.file) {
+            in = scratch.filePath("apple.vcf");
+            QFile apple(in);
+            ASSERT_TRUE(apple.open(QIODevice::WriteOnly));
+            apple.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ruiz;Ana;;;\r\nX-GENDER:Female\r\nitem1.X-ABDATE:1999-05-01\r\n"
+                        "item1.X-ABLabel:_$!<Anniversary>!$_\r\nitem2.X-ABRELATEDNAMES:Pio Ruiz\r\n"
+                        "item2.X-ABLabel:_$!<Spouse>!$_\r\nEND:VCARD\r\n"
+                        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ruiz;Pio;;;\r\nX-GENDER:Male\r\nitem1.X-ABDATE:1999-05-01\r\n"
+                        "item1.X-ABLabel:_$!<Anniversary>!$_\r\nitem2.X-ABRELATEDNAMES:Ana Ruiz\r\n"
+                        "item2.X-ABLabel:_$!<Spouse>!$_\r\nEND:VCARD\r\n");
+        }
+        const QString first = QString::fromUtf8(c.wife).section(' ', 0, 0), last = QString::fromUtf8(c.wife).section(' ', 1);
+        EXPECT_EQ(exchange::importContacts(*db, in).couplesMade, 1);
+        const QString forms = QString::fromUtf8(c.forms);
+        EXPECT_TRUE(notes(first, last).join('\n').contains(forms)) << notes(first, last).join('\n').toStdString();
+
+        const auto out = exported();
+        const VCard& wife = out[exchange::fullName(first, last)];
+        const QString spouse = QString::fromUtf8(c.spouse), wedding = QString::fromUtf8(c.wedding);
+        const QString spouseName = spouse.section(':', 0, 0).section('.', -1).section(';', 0, 0);
+        const QString weddingName = wedding.section(':', 0, 0).section('.', -1).section(';', 0, 0);
+        EXPECT_TRUE(written(wife, spouseName).contains(spouse)) << written(wife, spouseName).join('\n').toStdString();
+        EXPECT_TRUE(written(wife, weddingName).contains(wedding)) << written(wife, weddingName).join('\n').toStdString();
+        EXPECT_EQ(written(wife, "X-EVOLUTION-SPOUSE").size(), 1);
+
+        db->exec("DELETE FROM Ann");
+        db->exec("DELETE FROM People");
+        EXPECT_EQ(exchange::importContacts(*db, scratch.filePath("out.vcf")).couplesMade, 1);
+        const QString again = notes(first, last).join('\n');
+        EXPECT_EQ(again.count(QStringLiteral("Spouse form:")), 1) << again.toStdString();
+        EXPECT_TRUE(again.contains(forms)) << again.toStdString();
+    }
+}
+
+}  // namespace
