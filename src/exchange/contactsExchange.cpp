@@ -268,6 +268,16 @@ void keepParameters(Person& p, const QString& field, const VCardProperty* from, 
     note(p, field + QStringLiteral(" parameters"), kept.isEmpty() ? QStringLiteral("none") : kept);
 }
 
+// A further phone or e-mail address in its line, which names the form it
+// came in where the line alone would not bring it back as it came
+// ("E-mail (EMAIL; item2; PREF=2): …").
+void noteAsItCame(const VCard& card, Person& p, const VCardProperty& from, const QString& label, const QString& value) {
+    const QString plain = label + QStringLiteral(": ") + value.trimmed();
+    if (value.trimmed().isEmpty() || comesBackAs(plain, card, from)) return note(p, label, value);
+    const QString formed = withItsForm(plain, from);
+    p.notes.append(comesBackAs(formed, card, from) ? formed : plain);
+}
+
 // Fills a limited entry: cut to 30 characters, kept whole in Notes.
 void setLimited(Person& p, QString& entry, const QString& value, const QString& label) {
     const QString v = value.trimmed();
@@ -337,7 +347,8 @@ QString writersForm(const VCardProperty& v) {
     static const QStringList own = {"X-EVOLUTION-SPOUSE", "X-EVOLUTION-ANNIVERSARY", "X-ANNIVERSARY", "ANNIVERSARY",
                                     "RELATED"};
     if (own.contains(v.name)) return {};
-    return v.group.isEmpty() ? v.name : v.name + QStringLiteral("; ") + v.group;
+    const QString said = groupAndParameters(v);
+    return said.isEmpty() ? v.name : v.name + QStringLiteral("; ") + said;
 }
 QString withForm(const QString& label, const QString& form) {
     return form.isEmpty() ? label : label + QStringLiteral(" (") + form + QLatin1Char(')');
@@ -473,7 +484,7 @@ Person personOf(const VCard& card, const QDate& today = platform::clock::today()
     take(p.phone, p.phoneFrom, [&](const VCardProperty* t) { return isHome(t) && !isMobile(t); });
     if (p.phone.isEmpty())
         take(p.phone, p.phoneFrom, [&](const VCardProperty* t) { return !isMobile(t) && !isWork(t); });
-    for (const VCardProperty* t : left) note(p, QStringLiteral("Phone") + typesOf(card, *t), telValue(*t));
+    for (const VCardProperty* t : left) noteAsItCame(card, p, *t, QStringLiteral("Phone") + typesOf(card, *t), telValue(*t));
     keepLabel(card, p, QStringLiteral("Mobile"), p.mobileFrom);
     keepLabel(card, p, QStringLiteral("Business"), p.businessFrom);
     keepLabel(card, p, QStringLiteral("Phone"), p.phoneFrom);
@@ -486,7 +497,7 @@ Person personOf(const VCard& card, const QDate& today = platform::clock::today()
             p.email = address.trimmed();
             p.emailFrom = email;
         } else
-            note(p, QStringLiteral("E-mail") + typesOf(card, *email), address);
+            noteAsItCame(card, p, *email, QStringLiteral("E-mail") + typesOf(card, *email), address);
     }
     keepLabel(card, p, QStringLiteral("E-mail"), p.emailFrom);
     // The parameters the export writes for each column's property.
@@ -1331,12 +1342,12 @@ void writeSpouseInItsForm(platform::exchange::VCardWriter& writer, const CoupleL
                           CardGroups& groups) {
     if (form.form == QLatin1String("X-ABRELATEDNAMES")) {
         const QByteArray item = groups.prefix(form.group, QStringLiteral("_$!<Spouse>!$_"));
-        writer.start(item + "X-ABRELATEDNAMES").text(name).done();
+        writer.start(item + "X-ABRELATEDNAMES", form.params).text(name).done();
         groups.label(writer, item, QStringLiteral("_$!<Spouse>!$_"));
     } else if (form.form == QLatin1String("X-ANDROID-CUSTOM")) {
         writer.start("X-ANDROID-CUSTOM").raw("vnd.android.cursor.item/relation;").text(name).raw(";14;;;;;;;;;;;;;").done();
     } else if (!form.form.isEmpty()) {
-        writer.start(form.form.toUtf8()).text(name).done();
+        writer.start(form.form.toUtf8(), form.params).text(name).done();
     }
 }
 
@@ -1344,9 +1355,11 @@ void writeSpouseInItsForm(platform::exchange::VCardWriter& writer, const CoupleL
 // writes it, `text` where it is no date (Android's entry keeps its text).
 void writeAnniversaryInItsForm(platform::exchange::VCardWriter& writer, const CoupleLine& form, const WrittenDate& date,
                                bool isDate, const QString& text, CardGroups& groups) {
+    const QByteArray params = form.params.isEmpty() || date.params.isEmpty() ? form.params + date.params
+                                                                             : form.params + ';' + date.params;
     const auto property = [&](const QByteArray& name) {
-        if (isDate) writer.property(name, date.value, date.params);
-        else writer.start(name).text(date.value).done();
+        if (isDate) writer.property(name, date.value, params);
+        else writer.start(name, form.params).text(date.value).done();
     };
     if (form.form == QLatin1String("X-ABDATE")) {
         const QByteArray item = groups.prefix(form.group, QStringLiteral("_$!<Anniversary>!$_"));

@@ -80,6 +80,14 @@ QStringList linesForTheRest(const platform::exchange::VCard& card,
                             const std::function<bool(const platform::exchange::VCardProperty&)>& takenByAColumn,
                             QList<const platform::exchange::VCardProperty*>* keptWhole = nullptr);
 
+// Whether the export writes a Notes line back as the card's property it
+// was made of (name, value, parameters, group and label).
+bool comesBackAs(const QString& line, const platform::exchange::VCard& card, const platform::exchange::VCardProperty& property);
+
+// The line with the property's name, group and parameters added to its
+// brackets: "Related (manager; X-MS-MANAGER): Dana Birkby".
+QString withItsForm(const QString& line, const platform::exchange::VCardProperty& property);
+
 // An address that no column took, as its line keeps its parts apart:
 // "Πανεπιστημίου 10 / Αθήνα / / 106 71 / Ελλάδα" (street / city / region /
 // postcode / country, empty parts at the end left out).
@@ -99,6 +107,7 @@ struct NoteProperty {
 // (coupleForms(): "X-ABRELATEDNAMES", with its group "item3").
 struct CoupleLine {
     QString value, form, group;
+    QByteArray params;  // the form's parameters, as a header writes them ("TYPE=pref")
 };
 const QStringList& coupleForms();
 

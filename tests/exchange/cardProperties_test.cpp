@@ -145,9 +145,9 @@ TEST_F(CardPropertiesTest, EachWritersOwnPropertiesGoIntoLabelledLines) {
     };
     const Case table[] = {
         {"outlookOwn21.vcf", "Sean", "Kelly",
-         {"Other names: Patrick", "Name prefix: Mr.", "Name suffix: Jr.", "Organisation: Contoso Ltd., Finance",
-          "Title: Accountant", "Web (work): http://www.contoso.example", "Messaging: sean@im.contoso.example",
-          "Related (manager): Dana Birkby", "Related (assistant): Pat Coleman", "Spouse (X-MS-SPOUSE): Maria Kelly",
+         {"Other names: Patrick", "Name prefix: Mr.", "Name suffix: Jr.", "Organisation: Contoso Ltd. / Finance",
+          "Title: Accountant", "Web (work): http://www.contoso.example", "Messaging (X-MS-IMADDRESS): sean@im.contoso.example",
+          "Related (manager; X-MS-MANAGER): Dana Birkby", "Related (assistant; X-MS-ASSISTANT): Pat Coleman", "Spouse (X-MS-SPOUSE): Maria Kelly",
           "Anniversary (X-MS-ANNIVERSARY): 2005-06-18", "Other: X-MS-OL-DEFAULT-POSTAL-ADDRESS: 2"}},
         {"googleOwn30.vcf", "Priya", "Natarajan",
          {"Nickname: Pri", "E-mail: priya.n@example.org", "Web (HomePage): https://priya.example.in",
@@ -161,21 +161,21 @@ TEST_F(CardPropertiesTest, EachWritersOwnPropertiesGoIntoLabelledLines) {
         {"appleOwn30.vcf", "Hiro", "Tanaka",
          {"Phonetic first name: ひろ", "Phonetic last name: たなか", "Organisation: Sony", "Related (child): Yuki Tanaka",
           "Related (father): Kenji Tanaka", "Date (Joined company): 2001-04-01",
-          "Social profile (twitter): http://twitter.com/hirot", "Messaging (skype): skype:hiro.tanaka"}},
+          "Social profile (twitter; X-SOCIALPROFILE; TYPE=twitter; X-USER=hirot): http://twitter.com/hirot", "Messaging (skype; IMPP; X-SERVICE-TYPE=Skype; TYPE=pref): skype:hiro.tanaka"}},
         {"evolutionOwn30.vcf", "Carlos", "Mendes",
-         {"Web (blog): https://carlos.example.pt/blog", "Related (manager): Ana Costa", "Related (assistant): Rui Lopes",
+         {"Web (blog; X-EVOLUTION-BLOG-URL): https://carlos.example.pt/blog", "Related (manager; X-EVOLUTION-MANAGER): Ana Costa", "Related (assistant; X-EVOLUTION-ASSISTANT): Rui Lopes",
           "Other: X-EVOLUTION-VIDEO-URL: https://meet.example.pt/carlos", "Other: CALURI: https://carlos.example.pt/cal.ics",
           "Role: Surveyor", "Categories: Work, Football", "Other: X-MOZILLA-HTML: FALSE"}},
         {"kaddressbookOwn30.vcf", "Lena", "Weber",
-         {"Messaging: lena@jabber.example.de", "Web (blog): https://lena.example.de/feed", "Profession: Architect",
-          "Other: X-KADDRESSBOOK-X-OFFICE: Room 4.12", "Related (manager): Jonas Braun",
-          "Related (assistant): Mia Koch", "Categories: Kunden", "Other: X-KADDRESSBOOK-CRYPTOENCRYPTPREF: never"}},
+         {"Messaging (X-KADDRESSBOOK-X-IMADDRESS): lena@jabber.example.de", "Web (blog; X-KADDRESSBOOK-BLOGFEED): https://lena.example.de/feed", "Profession: Architect",
+          "Other: X-KADDRESSBOOK-X-OFFICE: Room 4.12", "Related (manager; X-KADDRESSBOOK-X-MANAGERSNAME): Jonas Braun",
+          "Related (assistant; X-KADDRESSBOOK-X-ASSISTANTSNAME): Mia Koch", "Categories: Kunden", "Other: X-KADDRESSBOOK-CRYPTOENCRYPTPREF: never"}},
         {"thunderbirdOwn40.vcf", "Yuki", "Tanaka",
          {"Full name: 田中 雪", "E-mail: yuki.tanaka@work.example", "Anniversary: 2012-05-05", "Custom 1: Tea ceremony",
           "Custom 2: Size M", "Custom 4: Room 7", "Web (work): https://work.example/yuki"}},
         {"nextcloudOwn30.vcf", "Olivia", "Brown",
-         {"Other names: Jane", "Name prefix: Dr.", "Name suffix: PhD", "Related (child): Noah Brown",
-          "Messaging (xmpp): xmpp:olivia@example.com", "Social profile (facebook): https://facebook.com/olivia",
+         {"Other names: Jane", "Name prefix: Dr.", "Name suffix: PhD", "Related (child; RELATED; TYPE=child): Noah Brown",
+          "Messaging (xmpp; IMPP; X-SERVICE-TYPE=XMPP): xmpp:olivia@example.com", "Social profile (facebook; X-SOCIALPROFILE; TYPE=facebook): https://facebook.com/olivia",
           "Other: TZ: -08:00", "Full name: Olivia Brown"}},
     };
     for (const Case& c : table) {
@@ -340,6 +340,30 @@ TEST(NotesOut, TurnsLabelledLinesIntoProperties) {
                                     "X-ABRELATEDNAMES||Tom|_$!<Child>!$_", "URL||https://x.example|_$!<HomePage>!$_",
                                     "X-SIP||sip:a@b|", "ADR|TYPE=work|;;1 Road\\, Leeds;;;;|", "TEL||1|home;x=y",
                                     "IMPP||c|"}));
+}
+
+// A line that names the form its property came in goes out in that form,
+// with its group and parameters and no label of the line's rule.
+TEST(NotesOut, ALineGoesOutInTheFormItNames) {
+    const struct {
+        const char* line;
+        const char* written;  // name|group|params|label
+    } table[] = {
+        {"Related (manager; X-MS-MANAGER): Dana Birkby", "X-MS-MANAGER|||"},
+        {"Related (child; RELATED; TYPE=child): Noah Brown", "RELATED||TYPE=child|"},
+        {"Messaging (skype; IMPP; X-SERVICE-TYPE=Skype; TYPE=pref): skype:hiro", "IMPP||X-SERVICE-TYPE=Skype;TYPE=pref|"},
+        {"Web (blog; X-EVOLUTION-BLOG-URL): https://b.example", "X-EVOLUTION-BLOG-URL|||"},
+        {"E-mail (EMAIL; item2; PREF=2): a@example.il", "EMAIL|item2|PREF=2|"},
+        {"Related (child): Tom", "X-ABRELATEDNAMES|||_$!<Child>!$_"},  // no form named: the rule's own
+    };
+    for (const auto& c : table) {
+        const exchange::NotesOut out = exchange::propertiesOfNotes(QString::fromUtf8(c.line));
+        ASSERT_EQ(out.properties.size(), 1) << c.line;
+        const exchange::NoteProperty& p = out.properties.first();
+        EXPECT_EQ(QString::fromUtf8(p.name) + '|' + p.group + '|' + QString::fromUtf8(p.params) + '|' + p.label,
+                  QString::fromUtf8(c.written))
+            << c.line;
+    }
 }
 
 // A value an import cut to fit its column goes out whole while the column

@@ -115,8 +115,8 @@ TEST_F(ContactsExchangeTest, KeepsWhatHasNoColumnInNotes) {
     const QString notes = p["Notes"].toString();
     for (const char* line : {"Likes tea, not coffee\nand cake; always", "Address (work): 1 Office Rd / Leeds / / LS1 1AA / UK",
                              "Phone (work, fax): 0113 222223", "E-mail (work): mary.smith@work.example",
-                             "Organisation: Acme Ltd, Sales", "Title: Manager", "Nickname: Molly",
-                             "Web: https://example.com/mary", "Messaging (jabber): mary@jabber.example"})
+                             "Organisation: Acme Ltd / Sales", "Title: Manager", "Nickname: Molly",
+                             "Web: https://example.com/mary", "Messaging (jabber; X-JABBER; X-EVOLUTION-UI-SLOT=1): mary@jabber.example"})
         EXPECT_TRUE(notes.contains(QString::fromUtf8(line))) << line << "\n in \n" << notes.toStdString();
     EXPECT_TRUE(notes.startsWith("Likes tea"));
 }

@@ -367,3 +367,25 @@ TEST_F(WritersCardsTest, AMadeCoupleGoesOutInTheFormsItCameIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A couple not made keeps the parameters of the writer's form it came in
+// (Apple's type=pref), and an organisation its units apart: each goes out
+// as it came.
+TEST_F(WritersCardsTest, ACouplesFormAndAnOrganisationsUnitsGoOutAsTheyCame) {
+    exchange::importContacts(*db, cards("apple30.vcf"));
+    exchange::importContacts(*db, cards("evolution30.vcf"));
+    const QStringList lucia = notes(QStringLiteral("Lucía"), QStringLiteral("García"));
+    for (const char* line : {"Spouse (X-ABRELATEDNAMES; item4; TYPE=pref): Pedro Ruiz", "Anniversary (X-ABDATE; item3; TYPE=pref): 1999-05-01"})
+        EXPECT_TRUE(lucia.contains(QString::fromUtf8(line))) << line << "\n" << lucia.join('\n').toStdString();
+    EXPECT_TRUE(notes("Mary", "Smith").contains("Organisation: Acme Ltd / Sales")) << notes("Mary", "Smith").join('\n').toStdString();
+
+    const auto out = exported();
+    const VCard& l = out[QStringLiteral("Lucía García")];
+    EXPECT_EQ(written(l, "X-ABRELATEDNAMES"), QStringList({"[Spouse] item4.X-ABRELATEDNAMES;TYPE=pref:Pedro Ruiz"}));
+    EXPECT_EQ(written(l, "X-ABDATE"), QStringList({"[Anniversary] item3.X-ABDATE;TYPE=pref:1999-05-01"}));
+    EXPECT_EQ(out["Mary Smith"].first("ORG")->components(), QStringList({"Acme Ltd", "Sales"}));
+}
+
+}  // namespace
