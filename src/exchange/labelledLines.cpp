@@ -134,6 +134,31 @@ QString androidRelation(const AndroidCustom& a) {
     return a.label;
 }
 
+QString androidEvent(const AndroidCustom& a);
+
+// A line back as Android's entry: "Related (child)" as relation type 3,
+// "Date (First day at work)" as an event of type 0 with its own label,
+// "Nickname" as a nickname of type 1; the 16 fields Android writes.
+QString androidEntry(const QString& label, const QString& kind, const QString& value) {
+    QString what = QStringLiteral("nickname"), own;
+    int type = 1;
+    if (label == QLatin1String("Related") || label == QLatin1String("Date")) {
+        const bool related = label == QLatin1String("Related");
+        what = related ? QStringLiteral("relation") : QStringLiteral("contact_event");
+        type = 0;
+        for (int t = 1; t < 15 && !kind.isEmpty(); ++t) {
+            AndroidCustom probe;
+            probe.type = t;
+            if ((related ? androidRelation(probe) : androidEvent(probe)) == kind) type = t;
+        }
+        if (type == 0) own = kind;
+    }
+    QStringList fields = {QStringLiteral("vnd.android.cursor.item/") + what, platform::exchange::vcardEscaped(value),
+                          QString::number(type), own};
+    while (fields.size() < 16) fields.append(QString());
+    return fields.join(QLatin1Char(';'));
+}
+
 // Android's event types, by number.
 QString androidEvent(const AndroidCustom& a) {
     switch (a.type) {
@@ -614,6 +639,7 @@ NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(con
             p.params = bracket.params;
             p.group = bracket.group;
             p.label.clear();
+            if (form == QLatin1String("X-ANDROID-CUSTOM")) p.value = androidEntry(label, bracket.kind, value);
         }
         out.properties.append(p);
     }

@@ -154,8 +154,9 @@ TEST_F(CardPropertiesTest, EachWritersOwnPropertiesGoIntoLabelledLines) {
           "Related (child): Anika Natarajan", "Related (father): Raman Iyer", "Date (Graduation): 2015-08-20",
           "Categories: Family, myContacts", "Organisation: Infosys", "Title: Engineer"}},
         {"androidOwn21.vcf", "Marco", "Rossi",
-         {"Nickname: Marchino", "Related (child): Luca Rossi", "Related (Godmother): Carla Bruni",
-          "Date (First day at work): 2012-09-01", "Date (other): 1999-03-03", "Phonetic first name: MAR-ko",
+         {"Nickname (X-ANDROID-CUSTOM): Marchino", "Related (child; X-ANDROID-CUSTOM): Luca Rossi",
+          "Related (Godmother; X-ANDROID-CUSTOM): Carla Bruni",
+          "Date (First day at work; X-ANDROID-CUSTOM): 2012-09-01", "Date (other; X-ANDROID-CUSTOM): 1999-03-03", "Phonetic first name: MAR-ko",
           "Phonetic last name: ROS-see", "Other: X-SIP: sip:marco@example.it", "Spouse (X-ANDROID-CUSTOM): Giulia Rossi",
           "Anniversary (X-ANDROID-CUSTOM): 2008-06-14"}},
         {"appleOwn30.vcf", "Hiro", "Tanaka",
@@ -363,6 +364,24 @@ TEST(NotesOut, ALineGoesOutInTheFormItNames) {
         EXPECT_EQ(QString::fromUtf8(p.name) + '|' + p.group + '|' + QString::fromUtf8(p.params) + '|' + p.label,
                   QString::fromUtf8(c.written))
             << c.line;
+    }
+    // Android's entries: a relation or an event by its type number, or
+    // type 0 with its own label; the 16 fields Android writes.
+    const struct {
+        const char* line;
+        const char* entry;
+    } android[] = {
+        {"Related (child; X-ANDROID-CUSTOM): Luca Rossi", "vnd.android.cursor.item/relation;Luca Rossi;3;;;;;;;;;;;;;"},
+        {"Related (Godmother; X-ANDROID-CUSTOM): Carla Bruni",
+         "vnd.android.cursor.item/relation;Carla Bruni;0;Godmother;;;;;;;;;;;;"},
+        {"Date (other; X-ANDROID-CUSTOM): 1999-03-03", "vnd.android.cursor.item/contact_event;1999-03-03;2;;;;;;;;;;;;;"},
+        {"Nickname (X-ANDROID-CUSTOM): Marchino", "vnd.android.cursor.item/nickname;Marchino;1;;;;;;;;;;;;;"},
+    };
+    for (const auto& c : android) {
+        const exchange::NotesOut out = exchange::propertiesOfNotes(QString::fromUtf8(c.line));
+        ASSERT_EQ(out.properties.size(), 1) << c.line;
+        EXPECT_EQ(out.properties.first().name, "X-ANDROID-CUSTOM") << c.line;
+        EXPECT_EQ(out.properties.first().value, QString::fromUtf8(c.entry)) << c.line;
     }
 }
 

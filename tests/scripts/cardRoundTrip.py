@@ -293,14 +293,6 @@ def differences(reader, who, before, after):
 # The differences that remain, each with why; the test fails on any other,
 # and on one of these that is gone (take it off the list).
 KNOWN = {
-    # Android's own entries other than a couple's are kept as labelled lines
-    # ("Nickname: Marchino", "Related (child): Luca Rossi", "Date (other): …")
-    # and go out in Apple's forms, which every reader takes, not as Android's
-    # entries with their type numbers.
-    ("Marco Rossi", "lost", "X-ANDROID-CUSTOM"),
-    ("Marco Rossi", "added", "X-ABRELATEDNAMES"),
-    ("Marco Rossi", "added", "X-ABDATE"),
-    ("Marco Rossi", "added", "NICKNAME"),
     # The gender goes out as GENDER:F and X-GENDER:Female, whatever letters
     # the card said it in (Samsung's X-GENDER:F).
     ("박서연", "lost", "X-GENDER"),

@@ -190,7 +190,9 @@ sqlite3 -separator '|' "$db" \
 while IFS='|' read -r first last phone mobile business email month day; do
   name="$first${last:+ $last}"
   # The name as khard shows it, its other parts (a middle name, a title) between.
-  listed() { grep -F -- "$first" "$1" | grep -qF -- "$last"; }
+  # (grep -q would end the pipe early, and pipefail take the first grep's
+  # broken pipe for a failure.)
+  listed() { grep -F -- "$first" "$1" | grep -F -- "$last" >/dev/null; }
   listed "$work/list.txt" || fail "khard does not list $name"
   for number in "$phone" "$mobile" "$business"; do
     [ -z "$number" ] || grep -qF "$number" "$work/phone.txt" || fail "khard does not show $name's phone $number"
