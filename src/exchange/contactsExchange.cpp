@@ -218,13 +218,17 @@ void note(Person& p, const QString& label, const QString& value) {
     if (!value.trimmed().isEmpty()) p.notes.append(label + QStringLiteral(": ") + value.trimmed());
 }
 
-// A column's property's own label kept ("Phone label: Γραφείο 2"), where it
-// says more than the kind; and its group, where lines of that group are
-// kept beside it ("E-mail group: item1": Proton's X-PM-ENCRYPT of the address).
+// A column's property's own label kept as written ("Phone label: Γραφείο 2",
+// "Mobile label: _$!<Mobile>!$_"), so that it goes out with it; and its
+// group, where lines of that group are kept beside it ("E-mail group:
+// item1": Proton's X-PM-ENCRYPT of the address).
 void keepLabel(const VCard& card, Person& p, const QString& column, const VCardProperty* from) {
     if (!from || from->group.isEmpty()) return;
-    const QString label = card.labelOf(*from);
-    if (!label.trimmed().isEmpty() && !saysTheKind(label)) note(p, column + QStringLiteral(" label"), label);
+    for (const VCardProperty& label : card.properties)
+        if (label.name == QLatin1String("X-ABLABEL") && label.group.compare(from->group, Qt::CaseInsensitive) == 0) {
+            note(p, column + QStringLiteral(" label"), label.text());
+            break;
+        }
     for (const VCardProperty& other : card.properties)
         if (&other != from && other.name != QLatin1String("X-ABLABEL") && !describesTheCard(other) &&
             other.group.compare(from->group, Qt::CaseInsensitive) == 0 &&
@@ -233,6 +237,45 @@ void keepLabel(const VCard& card, Person& p, const QString& column, const VCardP
             note(p, column + QStringLiteral(" group"), from->group);
             return;
         }
+}
+
+// A column's property's parameters kept ("Phone parameters: TYPE=HOME,VOICE",
+// "none" for a property that had none), where they are not those the export
+// writes for the column anyway (`written`), so that it goes out as it came.
+// VALUE says the value's form, which the export writes in 3.0's; an e-mail
+// address is of type internet unless it says otherwise (RFC 2426).
+void keepParameters(Person& p, const QString& field, const VCardProperty* from, const QString& written) {
+    if (!from) return;
+    VCardProperty said;
+    for (const auto& param : from->params)
+        if (param.first != QLatin1String("VALUE")) said.params.append(param);
+    const auto words = [&](const QString& params) {
+        QStringList out;
+        for (const QString& each : params.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString name = each.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
+            for (const QString& v : each.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (!(field == QLatin1String("E-mail") && name == QLatin1String("TYPE") &&
+                      v.compare(QLatin1String("INTERNET"), Qt::CaseInsensitive) == 0))
+                    out.append(name + QLatin1Char('=') + v.trimmed().toUpper());
+        }
+        out.sort();
+        out.removeDuplicates();
+        return out;
+    };
+    const QString kept = groupAndParameters(said);
+    if (words(QString(kept).replace(QStringLiteral("; "), QStringLiteral(";")).remove(QLatin1Char('"'))) == words(written))
+        return;
+    note(p, field + QStringLiteral(" parameters"), kept.isEmpty() ? QStringLiteral("none") : kept);
+}
+
+// A further phone or e-mail address in its line, which names the form it
+// came in where the line alone would not bring it back as it came
+// ("E-mail (EMAIL; item2; PREF=2): …").
+void noteAsItCame(const VCard& card, Person& p, const VCardProperty& from, const QString& label, const QString& value) {
+    const QString plain = label + QStringLiteral(": ") + value.trimmed();
+    if (value.trimmed().isEmpty() || comesBackAs(plain, card, from)) return note(p, label, value);
+    const QString formed = withItsForm(plain, from);
+    p.notes.append(comesBackAs(formed, card, from) ? formed : plain);
 }
 
 // Fills a limited entry: cut to 30 characters, kept whole in Notes.
@@ -304,7 +347,8 @@ QString writersForm(const VCardProperty& v) {
     static const QStringList own = {"X-EVOLUTION-SPOUSE", "X-EVOLUTION-ANNIVERSARY", "X-ANNIVERSARY", "ANNIVERSARY",
                                     "RELATED"};
     if (own.contains(v.name)) return {};
-    return v.group.isEmpty() ? v.name : v.name + QStringLiteral("; ") + v.group;
+    const QString said = groupAndParameters(v);
+    return said.isEmpty() ? v.name : v.name + QStringLiteral("; ") + said;
 }
 QString withForm(const QString& label, const QString& form) {
     return form.isEmpty() ? label : label + QStringLiteral(" (") + form + QLatin1Char(')');
@@ -440,7 +484,7 @@ Person personOf(const VCard& card, const QDate& today = platform::clock::today()
     take(p.phone, p.phoneFrom, [&](const VCardProperty* t) { return isHome(t) && !isMobile(t); });
     if (p.phone.isEmpty())
         take(p.phone, p.phoneFrom, [&](const VCardProperty* t) { return !isMobile(t) && !isWork(t); });
-    for (const VCardProperty* t : left) note(p, QStringLiteral("Phone") + typesOf(card, *t), telValue(*t));
+    for (const VCardProperty* t : left) noteAsItCame(card, p, *t, QStringLiteral("Phone") + typesOf(card, *t), telValue(*t));
     keepLabel(card, p, QStringLiteral("Mobile"), p.mobileFrom);
     keepLabel(card, p, QStringLiteral("Business"), p.businessFrom);
     keepLabel(card, p, QStringLiteral("Phone"), p.phoneFrom);
@@ -453,9 +497,20 @@ Person personOf(const VCard& card, const QDate& today = platform::clock::today()
             p.email = address.trimmed();
             p.emailFrom = email;
         } else
-            note(p, QStringLiteral("E-mail") + typesOf(card, *email), address);
+            noteAsItCame(card, p, *email, QStringLiteral("E-mail") + typesOf(card, *email), address);
     }
     keepLabel(card, p, QStringLiteral("E-mail"), p.emailFrom);
+    // The parameters the export writes for each column's property.
+    keepParameters(p, QStringLiteral("Name"), p.organisation ? nullptr : p.nameFrom, {});
+    keepParameters(p, QStringLiteral("Full name"), p.fullNameFrom, {});
+    keepParameters(p, QStringLiteral("Address"), p.addressFrom, QStringLiteral("TYPE=home"));
+    keepParameters(p, QStringLiteral("Mobile"), p.mobileFrom, QStringLiteral("TYPE=cell"));
+    keepParameters(p, QStringLiteral("Business"), p.businessFrom, QStringLiteral("TYPE=work"));
+    const bool phoneLabelled = std::any_of(p.notes.cbegin(), p.notes.cend(), [](const QString& line) {
+        return line.startsWith(QLatin1String("Phone label: "));
+    });
+    keepParameters(p, QStringLiteral("Phone"), p.phoneFrom, phoneLabelled ? QString() : QStringLiteral("TYPE=home"));
+    keepParameters(p, QStringLiteral("E-mail"), p.emailFrom, {});
 
     // Birthday.
     if (const VCardProperty* bday = card.first(QStringLiteral("BDAY"))) {
@@ -583,8 +638,14 @@ void keepWhole(platform::Database& db, qint64 peopleId, const VCardProperty& v) 
     QString mediaType = v.mediaType;
     if (mediaType.isEmpty() && !v.param(QStringLiteral("TYPE")).isEmpty())
         mediaType = QStringLiteral("application/") + v.param(QStringLiteral("TYPE")).value(0).toLower();
+    // A value given as a data: URI (4.0's form, no ENCODING) goes out as one:
+    // its parameters say VALUE=uri.
+    QByteArray params = written.params;
+    if (v.param(QStringLiteral("ENCODING")).isEmpty() && !v.mediaType.isEmpty() &&
+        !params.toUpper().contains("VALUE=URI"))
+        params += QByteArray(params.isEmpty() ? "" : ";") + "VALUE=uri";
     db.exec("INSERT INTO KeptValues (PeopleID, Name, GroupName, Params, MediaType, Data) VALUES (?, ?, ?, ?, ?, ?)",
-            {peopleId, v.name, stored(v.group), stored(QString::fromUtf8(written.params)), stored(mediaType),
+            {peopleId, v.name, stored(v.group), stored(QString::fromUtf8(params)), stored(mediaType),
              v.data->readAll()});
 }
 
@@ -806,6 +867,15 @@ void addToNotes(platform::Database& db, Taken& a, const QStringList& lines) {
     db.exec("UPDATE People SET Notes = ? WHERE PeopleID = ?", {a.notes, a.peopleId});
 }
 
+// The writer's own forms a couple made came in ("Spouse form: X-MS-SPOUSE"),
+// for the export to write the couple in them too.
+void keepCoupleForms(platform::Database& db, Taken& a) {
+    QStringList lines;
+    if (!a.spouseForm.isEmpty()) lines << QStringLiteral("Spouse form: ") + a.spouseForm;
+    if (a.anniversary && !a.anniversaryForm.isEmpty()) lines << QStringLiteral("Anniversary form: ") + a.anniversaryForm;
+    addToNotes(db, a, lines);
+}
+
 // The lines that keep a spouse and an anniversary that make no couple.
 QStringList coupleLines(const Taken& a) {
     QStringList lines = {withForm(QStringLiteral("Spouse"), a.spouseForm) + QStringLiteral(": ") +
@@ -940,6 +1010,8 @@ void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& sum
     auto made = [&](Taken& wife, Taken& husband, const DateParts& wedding) {
         keepOtherSpouses(db, wife, husband);
         keepOtherSpouses(db, husband, wife);
+        keepCoupleForms(db, wife);
+        keepCoupleForms(db, husband);
         coupled.insert(wife.peopleId);
         coupled.insert(husband.peopleId);
         batch.append({wife.peopleId, husband.peopleId, {wedding.month, wedding.day, wedding.year}});
@@ -1201,7 +1273,8 @@ public:
             if (!p.group.isEmpty()) m_named.insert(p.group.toLower());
         for (const QString& g : notes.columnGroups) m_named.insert(g.toLower());
         for (const CoupleLine& c : notes.spouses) m_named.insert(c.group.toLower());
-        m_named.insert(notes.anniversary.group.toLower());
+        for (const CoupleLine* c : {&notes.anniversary, &notes.spouseForm, &notes.anniversaryForm})
+            m_named.insert(c->group.toLower());
     }
     // The prefix ("item3.") of a property in `group`, or in a new group
     // where it has a label but no group; empty where it needs none.
@@ -1264,6 +1337,42 @@ WrittenDate writtenDate30(QByteArrayView monthName, QByteArrayView dayText, QByt
     return {writtenDate(monthName, dayText, yearText), {}};
 }
 
+// A spouse's name in the writer's own form it came in (`form`, in its group).
+void writeSpouseInItsForm(platform::exchange::VCardWriter& writer, const CoupleLine& form, const QByteArray& name,
+                          CardGroups& groups) {
+    if (form.form == QLatin1String("X-ABRELATEDNAMES")) {
+        const QByteArray item = groups.prefix(form.group, QStringLiteral("_$!<Spouse>!$_"));
+        writer.start(item + "X-ABRELATEDNAMES", form.params).text(name).done();
+        groups.label(writer, item, QStringLiteral("_$!<Spouse>!$_"));
+    } else if (form.form == QLatin1String("X-ANDROID-CUSTOM")) {
+        writer.start("X-ANDROID-CUSTOM").raw("vnd.android.cursor.item/relation;").text(name).raw(";14;;;;;;;;;;;;;").done();
+    } else if (!form.form.isEmpty()) {
+        writer.start(form.form.toUtf8(), form.params).text(name).done();
+    }
+}
+
+// A wedding date in the writer's own form it came in: `date` as a 3.0 card
+// writes it, `text` where it is no date (Android's entry keeps its text).
+void writeAnniversaryInItsForm(platform::exchange::VCardWriter& writer, const CoupleLine& form, const WrittenDate& date,
+                               bool isDate, const QString& text, CardGroups& groups) {
+    const QByteArray params = form.params.isEmpty() || date.params.isEmpty() ? form.params + date.params
+                                                                             : form.params + ';' + date.params;
+    const auto property = [&](const QByteArray& name) {
+        if (isDate) writer.property(name, date.value, params);
+        else writer.start(name, form.params).text(date.value).done();
+    };
+    if (form.form == QLatin1String("X-ABDATE")) {
+        const QByteArray item = groups.prefix(form.group, QStringLiteral("_$!<Anniversary>!$_"));
+        property(item + "X-ABDATE");
+        groups.label(writer, item, QStringLiteral("_$!<Anniversary>!$_"));
+    } else if (form.form == QLatin1String("X-ANDROID-CUSTOM")) {
+        writer.start("X-ANDROID-CUSTOM").raw("vnd.android.cursor.item/contact_event;").text(text.toUtf8())
+            .raw(";1;;;;;;;;;;;;;").done();
+    } else if (!form.form.isEmpty()) {
+        property(form.form.toUtf8());
+    }
+}
+
 // The spouse and the wedding date of a couple not made, as its lines keep
 // them: in the writer's form each came in, then in the forms a made couple
 // goes out in (3.0's, which GNOME and khard read), all saying the same.
@@ -1271,15 +1380,7 @@ void writeCoupleNotMade(platform::exchange::VCardWriter& writer, const NotesOut&
     for (const CoupleLine& line : notes.spouses)
         for (const QString& spouse : line.value.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
             const QByteArray name = spouse.toUtf8();
-            if (line.form == QLatin1String("X-ABRELATEDNAMES")) {
-                const QByteArray item = groups.prefix(line.group, QStringLiteral("_$!<Spouse>!$_"));
-                writer.start(item + "X-ABRELATEDNAMES").text(name).done();
-                groups.label(writer, item, QStringLiteral("_$!<Spouse>!$_"));
-            } else if (line.form == QLatin1String("X-ANDROID-CUSTOM")) {
-                writer.start("X-ANDROID-CUSTOM").raw("vnd.android.cursor.item/relation;").text(name).raw(";14;;;;;;;;;;;;;").done();
-            } else if (!line.form.isEmpty()) {
-                writer.start(line.form.toUtf8()).text(name).done();
-            }
+            writeSpouseInItsForm(writer, line, name, groups);
             writer.start("X-EVOLUTION-SPOUSE").text(name).done();
         }
     const CoupleLine& wedding = notes.anniversary;
@@ -1290,22 +1391,11 @@ void writeCoupleNotMade(platform::exchange::VCardWriter& writer, const NotesOut&
         date = writtenDate30(parts->month.toUtf8(), parts->day.toUtf8(), parts->year.toUtf8());
         if (date.empty()) date = {wedding.value.toUtf8(), {}};
     }
-    const auto property = [&](const QByteArray& name) {
+    writeAnniversaryInItsForm(writer, wedding, date, parts.has_value(), wedding.value, groups);
+    for (const char* name : {"X-EVOLUTION-ANNIVERSARY", "X-ANNIVERSARY"}) {
         if (parts) writer.property(name, date.value, date.params);
         else writer.start(name).text(date.value).done();
-    };
-    if (wedding.form == QLatin1String("X-ABDATE")) {
-        const QByteArray item = groups.prefix(wedding.group, QStringLiteral("_$!<Anniversary>!$_"));
-        property(item + "X-ABDATE");
-        groups.label(writer, item, QStringLiteral("_$!<Anniversary>!$_"));
-    } else if (wedding.form == QLatin1String("X-ANDROID-CUSTOM")) {
-        writer.start("X-ANDROID-CUSTOM").raw("vnd.android.cursor.item/contact_event;").text(wedding.value.toUtf8())
-            .raw(";1;;;;;;;;;;;;;").done();
-    } else if (!wedding.form.isEmpty()) {
-        property(wedding.form.toUtf8());
     }
-    property("X-EVOLUTION-ANNIVERSARY");
-    property("X-ANNIVERSARY");
 }
 
 // The same on UTF-8 text, at no cost for a name in ASCII.
@@ -1378,26 +1468,33 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
         writer.begin();
         writer.property("UID", cardUidBytes(book, id));
         const QByteArrayView first = givenName(full(1)), last = givenName(full(2));
+        // A column's property with the parameters it came with, else `written`.
+        const auto params = [&](const char* field, const char* written) {
+            const auto kept = notes.columnParams.constFind(QLatin1String(field));
+            return kept == notes.columnParams.cend() ? QByteArrayView(written) : QByteArrayView(*kept);
+        };
         if (!notes.fullName.isEmpty())
-            writer.start("FN").text(notes.fullName.toUtf8()).done();
+            writer.start("FN", params("Full name", "")).text(notes.fullName.toUtf8()).done();
         else if (!notes.prefix.isEmpty() || !notes.otherNames.isEmpty() || !notes.suffix.isEmpty())
-            writer.start("FN").text(composedFullName({QString::fromUtf8(last), QString::fromUtf8(first), notes.otherNames,
-                                                     notes.prefix, notes.suffix}).toUtf8()).done();
+            writer.start("FN", params("Full name", ""))
+                .text(composedFullName({QString::fromUtf8(last), QString::fromUtf8(first), notes.otherNames, notes.prefix,
+                                        notes.suffix}).toUtf8())
+                .done();
         else
-            writer.start("FN").text(fullNameBytes(first, last)).done();
+            writer.start("FN", params("Full name", "")).text(fullNameBytes(first, last)).done();
         if (notes.organisation) {
             // An organisation as Apple writes one: its name in FN and ORG.
             writer.property("N", ";;;;");
             writer.property("X-ABShowAs", "COMPANY");
             if (!notes.hasOrganisation) writer.start("ORG").text(fullNameBytes(first, last)).done();
         } else {
-            writer.start("N").text(last).raw(";").text(first).raw(";").text(notes.otherNames.toUtf8()).raw(";")
+            writer.start("N", params("Name", "")).text(last).raw(";").text(first).raw(";").text(notes.otherNames.toUtf8()).raw(";")
                 .text(notes.prefix.toUtf8()).raw(";").text(notes.suffix.toUtf8()).done();
         }
         bool address = false;
         for (int c = 3; c <= 8; ++c) address = address || !bytes(c).trimmed().isEmpty();
         if (address) {
-            writer.start("ADR", "TYPE=home").raw(";").text(full(4)).raw(";").text(full(3));
+            writer.start("ADR", params("Address", "TYPE=home")).raw(";").text(full(4)).raw(";").text(full(3));
             for (int c = 5; c <= 8; ++c) writer.raw(";").text(full(c));
             writer.done();
         }
@@ -1405,11 +1502,15 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
         for (const Kept& k : keptOf.value(id)) groups.reserve(QString::fromUtf8(k.group));
         // A column's value with its own label and in its group, as it came;
         // a labelled phone with no type the label did not say.
-        const auto column = [&](int c, const char* name, const char* params, const QString& which) {
+        const auto column = [&](int c, const char* name, const char* written, const QString& which) {
             if (bytes(c).isEmpty()) return;
             const QString label = notes.columnLabels.value(which);
             const QByteArray item = groups.prefix(notes.columnGroups.value(which), label);
-            writer.start(item + name, label.isEmpty() || c != 9 ? QByteArrayView(params) : QByteArrayView()).text(bytes(c)).done();
+            const auto kept = notes.columnParams.constFind(which);
+            const QByteArrayView typed = kept != notes.columnParams.cend()    ? QByteArrayView(*kept)
+                                         : label.isEmpty() || c != 9 ? QByteArrayView(written)
+                                                                      : QByteArrayView();
+            writer.start(item + name, typed).text(bytes(c)).done();
             groups.label(writer, item, label);
         };
         column(10, "TEL", "TYPE=cell", QStringLiteral("Mobile"));
@@ -1430,6 +1531,14 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
             writer.property("X-GENDER", "Male");
         }
         if (const auto spouse = spouseOf.constFind(id); spouse != spouseOf.cend()) {
+            // First in the writer's own forms the couple came in, so that an
+            // import of this card finds them first and keeps them again.
+            writeSpouseInItsForm(writer, notes.spouseForm, spouse->name, groups);
+            if (const WrittenDate wedding = date(18, 19, 20); !wedding.empty())
+                writeAnniversaryInItsForm(writer, notes.anniversaryForm, wedding, true,
+                                          exchange::isoDate(QString::fromUtf8(bytes(18)), QString::fromUtf8(bytes(19)),
+                                                            QString::fromUtf8(bytes(20))),
+                                          groups);
             if (const WrittenDate wedding = date(18, 19, 20); !wedding.empty()) {
                 writer.property("X-ANNIVERSARY", wedding.value, wedding.params);
                 writer.property("X-EVOLUTION-ANNIVERSARY", wedding.value, wedding.params);
@@ -1439,8 +1548,16 @@ bool writeCards(platform::Database& db, const QUuid& book, QIODevice& out, int& 
         }
         writeCoupleNotMade(writer, notes, groups);
         writeNoteProperties(writer, notes, groups);
-        // Each value kept whole, in 3.0's binary form, with its group and parameters.
+        // Each value kept whole, with its group and parameters: as the data:
+        // URI it came as, else in 3.0's binary form.
         for (const Kept& k : keptOf.value(id)) {
+            const QByteArray item = k.group.isEmpty() ? QByteArray() : k.group + '.';
+            if (QList<QByteArray> said = k.params.split(';'); said.removeIf([](const QByteArray& p) {
+                    return p.compare("VALUE=uri", Qt::CaseInsensitive) == 0;
+                }) > 0) {
+                writer.property(item + k.name, "data:" + k.mediaType + ";base64," + k.data.toBase64(), said.join(';'));
+                continue;
+            }
             QByteArray params = k.params.isEmpty() ? QByteArray("ENCODING=b") : k.params + ";ENCODING=b";
             if (!k.params.toUpper().contains("TYPE=") && !k.mediaType.isEmpty())
                 params += ";TYPE=" + k.mediaType.mid(k.mediaType.indexOf('/') + 1).toUpper();

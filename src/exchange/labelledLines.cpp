@@ -1,4 +1,5 @@
 #include "labelledLines.h"
+#include "exchange/contactsExchange.h"
 
 #include "platform/exchange/vcard.h"
 
@@ -133,6 +134,31 @@ QString androidRelation(const AndroidCustom& a) {
     return a.label;
 }
 
+QString androidEvent(const AndroidCustom& a);
+
+// A line back as Android's entry: "Related (child)" as relation type 3,
+// "Date (First day at work)" as an event of type 0 with its own label,
+// "Nickname" as a nickname of type 1; the 16 fields Android writes.
+QString androidEntry(const QString& label, const QString& kind, const QString& value) {
+    QString what = QStringLiteral("nickname"), own;
+    int type = 1;
+    if (label == QLatin1String("Related") || label == QLatin1String("Date")) {
+        const bool related = label == QLatin1String("Related");
+        what = related ? QStringLiteral("relation") : QStringLiteral("contact_event");
+        type = 0;
+        for (int t = 1; t < 15 && !kind.isEmpty(); ++t) {
+            AndroidCustom probe;
+            probe.type = t;
+            if ((related ? androidRelation(probe) : androidEvent(probe)) == kind) type = t;
+        }
+        if (type == 0) own = kind;
+    }
+    QStringList fields = {QStringLiteral("vnd.android.cursor.item/") + what, platform::exchange::vcardEscaped(value),
+                          QString::number(type), own};
+    while (fields.size() < 16) fields.append(QString());
+    return fields.join(QLatin1Char(';'));
+}
+
 // Android's event types, by number.
 QString androidEvent(const AndroidCustom& a) {
     switch (a.type) {
@@ -235,7 +261,13 @@ QString ownLine(const VCard& card, const VCardProperty& p) {
         for (const char* read : plain.read)
             if (read && n == QLatin1String(read))
                 return line(withKind(QLatin1String(plain.label), groupAndParameters(p)), p.text());
-    if (n == QLatin1String("ORG")) return line(QStringLiteral("Organisation"), joinedParts(p.components()));
+    if (n == QLatin1String("ORG")) {
+        // The organisation and its units apart, as the export writes them back: "Acme Ltd / Sales".
+        QStringList parts = p.components();
+        for (QString& part : parts) part = part.trimmed();
+        while (!parts.isEmpty() && parts.last().isEmpty()) parts.removeLast();
+        return line(QStringLiteral("Organisation"), parts.join(QStringLiteral(" / ")));
+    }
     if (n == QLatin1String("URL")) return line(withKind(QStringLiteral("Web"), lineKind(card, p)), p.text());
     if (n == QLatin1String("X-EVOLUTION-BLOG-URL") || n == QLatin1String("X-KADDRESSBOOK-BLOGFEED"))
         return line(QStringLiteral("Web (blog)"), p.text());
@@ -271,6 +303,55 @@ QString ownLine(const VCard& card, const VCardProperty& p) {
 
 }  // namespace
 
+// The line with the property's name, group and parameters added to its
+// brackets: "Related (manager; X-MS-MANAGER): Dana Birkby".
+QString withItsForm(const QString& own, const VCardProperty& p) {
+    const qsizetype colon = own.indexOf(QStringLiteral(": "));
+    QString label = own.left(colon);
+    QStringList bracket;
+    if (label.endsWith(QLatin1Char(')')) && label.contains(QStringLiteral(" ("))) {
+        const qsizetype open = label.lastIndexOf(QStringLiteral(" ("));
+        bracket << label.mid(open + 2, label.size() - open - 3);
+        label = label.left(open);
+    }
+    bracket << p.name;
+    if (const QString said = groupAndParameters(p); !said.isEmpty()) bracket << said;
+    return label + QStringLiteral(" (") + bracket.join(QStringLiteral("; ")) + QStringLiteral(")") + own.mid(colon);
+}
+
+// Whether the export writes `line` back as the property it was made of: its
+// name, value, parameters, whether it is in a group, and its label.
+bool comesBackAs(const QString& line, const VCard& card, const VCardProperty& p) {
+    const NotesOut out = propertiesOfNotes(line);
+    if (out.properties.size() != 1) return false;
+    const NoteProperty& back = out.properties.first();
+    // An e-mail address is of type internet unless it says otherwise (RFC 2426).
+    const bool email = p.name == QLatin1String("EMAIL");
+    const auto words = [email](const QString& params) {
+        QStringList each;
+        for (const QString& one : params.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            for (const QString& v : one.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            {
+                const QString name = one.section(QLatin1Char('='), 0, 0).toUpper();
+                const QString value = QString(v).remove(QLatin1Char('"'));
+                if (!(email && name == QLatin1String("TYPE") && value.compare(QLatin1String("INTERNET"), Qt::CaseInsensitive) == 0))
+                    each << name + QLatin1Char('=') + (name == QLatin1String("TYPE") ? value.toUpper() : value);
+            }
+        each.sort();
+        return each;
+    };
+    QString label;
+    for (const VCardProperty& l : card.properties)
+        if (!p.group.isEmpty() && l.name == QLatin1String("X-ABLABEL") && l.group.compare(p.group, Qt::CaseInsensitive) == 0)
+            label = l.text();
+    VCardProperty written;
+    written.params = p.params;
+    written.params.removeIf([](const auto& param) { return param.first == QLatin1String("ENCODING") || param.first == QLatin1String("CHARSET"); });
+    return QString::fromUtf8(back.name).compare(p.name, Qt::CaseInsensitive) == 0 && back.value == p.value.trimmed() &&
+           words(QString::fromUtf8(back.params)) == words(groupAndParameters(written).replace(QStringLiteral("; "), QStringLiteral(";"))) &&
+           (back.group.isEmpty() && back.label.isEmpty()) == p.group.isEmpty() && back.label == label;
+}
+
 QStringList linesForTheRest(const VCard& card, const std::function<bool(const VCardProperty&)>& takenByAColumn,
                             QList<const VCardProperty*>* keptWhole) {
     QStringList lines;
@@ -279,9 +360,13 @@ QStringList linesForTheRest(const VCard& card, const std::function<bool(const VC
     for (const VCardProperty& p : card.properties) {
         if (describesTheCard(p) || takenByAColumn(p)) continue;
         if (&p == fullName) {
-            // A card with no name parts takes its name from FN.
+            // A card with no name parts takes its name from FN; one that
+            // says it otherwise than the export writes it from the parts
+            // ("Mr. Sean Patrick Kelly Jr.", "Olivia Brown" for a name with
+            // a title) is kept as it is.
             const QStringList parts = name ? name->components() : QStringList();
-            if (!joinedParts(parts).isEmpty() && !fullNameSaysNoMore(p.text(), parts))
+            if (!joinedParts(parts).isEmpty() &&
+                (!fullNameSaysNoMore(p.text(), parts) || p.text().trimmed() != composedFullName(parts)))
                 lines.append(line(QStringLiteral("Full name"), p.text()));
             continue;
         }
@@ -292,6 +377,14 @@ QStringList linesForTheRest(const VCard& card, const std::function<bool(const VC
             if (labels) continue;
         }
         QString own = ownLine(card, p);
+        // A line whose rule writes the property back in another form (KDE's
+        // manager as Apple's related name, Skype's IMPP as X-SKYPE) names the
+        // form it came in, with its group and parameters, where that brings
+        // it back as it came.
+        if (!own.isEmpty() && !comesBackAs(own, card, p)) {
+            const QString formed = withItsForm(own, p);
+            if (comesBackAs(formed, card, p)) own = formed;
+        }
         if (own.isEmpty() && !p.text().trimmed().isEmpty())
             own = withKind(QStringLiteral("Other"), groupAndParameters(p)) + QStringLiteral(": ") + p.name +
                   QStringLiteral(": ") + p.text().trimmed();
@@ -420,6 +513,19 @@ NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(con
         if (label == QLatin1String("Other names") && noKind) { out.otherNames = value; continue; }
         if (label == QLatin1String("Name prefix") && noKind) { out.prefix = value; continue; }
         if (label == QLatin1String("Name suffix") && noKind) { out.suffix = value; continue; }
+        if (noKind && (label == QLatin1String("Spouse form") || label == QLatin1String("Anniversary form"))) {
+            const Bracket form = bracketOf(value);
+            if (coupleForms().contains(form.kind)) {
+                (label == QLatin1String("Spouse form") ? out.spouseForm : out.anniversaryForm) = {{}, form.kind, form.group,
+                                                                                                   form.params};
+                continue;
+            }
+        }
+        static const QStringList withParameters = {"Name", "Full name", "Address", "Phone", "Mobile", "Business", "E-mail"};
+        if (noKind && label.endsWith(QLatin1String(" parameters")) && withParameters.contains(label.chopped(11))) {
+            out.columnParams.insert(label.chopped(11), value == QLatin1String("none") ? QByteArray("") : bracketOf(value).params);
+            continue;
+        }
         static const QStringList columnsLabelled = {"Phone", "Mobile", "Business", "E-mail"};
         if (noKind && (label.endsWith(QLatin1String(" label")) || label.endsWith(QLatin1String(" group")))) {
             const QString column = label.left(label.size() - 6);
@@ -428,7 +534,21 @@ NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(con
                 continue;
             }
         }
-        const Bracket bracket = bracketOf(kind);
+        Bracket bracket = bracketOf(kind);
+        // The form a line's property came in, where its rule would write
+        // another ("Related (manager; X-MS-MANAGER): …").
+        QString form;
+        if (label != QLatin1String("Other") && label != QLatin1String("Spouse") && label != QLatin1String("Anniversary")) {
+            static const QRegularExpression propertyName(
+                QStringLiteral("^(X-[A-Z0-9-]+|IMPP|URL|RELATED|NICKNAME|TITLE|ROLE|EMAIL|TEL)$"));
+            QStringList words = bracket.kind.split(QStringLiteral("; "), Qt::SkipEmptyParts);
+            for (qsizetype i = 0; i < words.size(); ++i)
+                if (propertyName.match(words[i]).hasMatch()) {
+                    form = words.takeAt(i);
+                    break;
+                }
+            bracket.kind = words.join(QStringLiteral("; "));
+        }
         if (label == QLatin1String("Other") && bracket.kind.isEmpty()) {
             static const QRegularExpression other(QStringLiteral("^([A-Za-z0-9-]+): (.*)$"));
             const auto o = other.match(value);
@@ -467,6 +587,9 @@ NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(con
             p.params = bracket.params;
         } else if (label == QLatin1String("Organisation") && noKind) {
             plain("ORG");
+            QStringList units;
+            for (const QString& unit : value.split(QStringLiteral(" / "))) units.append(escaped(unit));
+            p.value = units.join(QLatin1Char(';'));
             out.hasOrganisation = true;
         } else if (label == QLatin1String("Messaging")) {
             // A service with a property of its own goes out in it; any
@@ -499,10 +622,10 @@ NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(con
             p.value = value;
         } else if (label == QLatin1String("Gender") && noKind) {
             plain("GENDER");
-        } else if ((label == QLatin1String("Spouse") || label == QLatin1String("Anniversary")) && bracket.params.isEmpty() &&
+        } else if ((label == QLatin1String("Spouse") || label == QLatin1String("Anniversary")) &&
                    (noKind || coupleForms().contains(bracket.kind))) {
             // Written with the couple's own properties, in the form it came in.
-            CoupleLine couple{value, bracket.kind, bracket.group};
+            CoupleLine couple{value, bracket.kind, bracket.group, bracket.params};
             if (label == QLatin1String("Spouse")) out.spouses.append(couple);
             else if (out.anniversary.value.isEmpty()) out.anniversary = couple;
             else rest.append(raw);
@@ -510,6 +633,13 @@ NotesOut propertiesOfNotes(const QString& notes, const std::function<QString(con
         } else {
             rest.append(raw);
             continue;
+        }
+        if (!form.isEmpty()) {
+            p.name = form.toUtf8();
+            p.params = bracket.params;
+            p.group = bracket.group;
+            p.label.clear();
+            if (form == QLatin1String("X-ANDROID-CUSTOM")) p.value = androidEntry(label, bracket.kind, value);
         }
         out.properties.append(p);
     }

@@ -80,6 +80,14 @@ QStringList linesForTheRest(const platform::exchange::VCard& card,
                             const std::function<bool(const platform::exchange::VCardProperty&)>& takenByAColumn,
                             QList<const platform::exchange::VCardProperty*>* keptWhole = nullptr);
 
+// Whether the export writes a Notes line back as the card's property it
+// was made of (name, value, parameters, group and label).
+bool comesBackAs(const QString& line, const platform::exchange::VCard& card, const platform::exchange::VCardProperty& property);
+
+// The line with the property's name, group and parameters added to its
+// brackets: "Related (manager; X-MS-MANAGER): Dana Birkby".
+QString withItsForm(const QString& line, const platform::exchange::VCardProperty& property);
+
 // An address that no column took, as its line keeps its parts apart:
 // "Πανεπιστημίου 10 / Αθήνα / / 106 71 / Ελλάδα" (street / city / region /
 // postcode / country, empty parts at the end left out).
@@ -99,6 +107,7 @@ struct NoteProperty {
 // (coupleForms(): "X-ABRELATEDNAMES", with its group "item3").
 struct CoupleLine {
     QString value, form, group;
+    QByteArray params;  // the form's parameters, as a header writes them ("TYPE=pref")
 };
 const QStringList& coupleForms();
 
@@ -118,6 +127,10 @@ struct NotesOut {
     QString otherNames, prefix, suffix;  // the rest of the card's N
     QList<CoupleLine> spouses;           // "Spouse: …" (names joined by ", ")
     CoupleLine anniversary;              // "Anniversary: …"
+    // The writer's own forms a couple made of the card came in ("Spouse
+    // form: X-MS-SPOUSE", "Anniversary form: X-ABDATE; item3"), the value
+    // the couple's: the export writes the couple in them too.
+    CoupleLine spouseForm, anniversaryForm;
     bool organisation = false;           // "Kind: organisation"
     bool hasOrganisation = false;        // an "Organisation: …" line gives ORG
     QHash<QString, QString> whole;       // by label, a value its column keeps cut
@@ -125,6 +138,11 @@ struct NotesOut {
     // value came with ("Phone label: Γραφείο 2") and the group it came in
     // where lines of the same group are kept ("E-mail group: item1").
     QHash<QString, QString> columnLabels, columnGroups;
+    // By field ("Name", "Full name", "Address", "Phone", "Mobile",
+    // "Business", "E-mail"): the parameters its property came with, as a
+    // header writes them ("Phone parameters: TYPE=HOME,VOICE"; empty for
+    // "none"), where they differ from those the export writes anyway.
+    QHash<QString, QByteArray> columnParams;
     // "X-KINFOLIO-BDAY" keeps a birthday's text where the columns keep
     // only part of it; `birthday` is that text.
     QString note;            // the lines that are no property's

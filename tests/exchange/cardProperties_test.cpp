@@ -145,47 +145,48 @@ TEST_F(CardPropertiesTest, EachWritersOwnPropertiesGoIntoLabelledLines) {
     };
     const Case table[] = {
         {"outlookOwn21.vcf", "Sean", "Kelly",
-         {"Other names: Patrick", "Name prefix: Mr.", "Name suffix: Jr.", "Organisation: Contoso Ltd., Finance",
-          "Title: Accountant", "Web (work): http://www.contoso.example", "Messaging: sean@im.contoso.example",
-          "Related (manager): Dana Birkby", "Related (assistant): Pat Coleman", "Spouse (X-MS-SPOUSE): Maria Kelly",
+         {"Other names: Patrick", "Name prefix: Mr.", "Name suffix: Jr.", "Organisation: Contoso Ltd. / Finance",
+          "Title: Accountant", "Web (work): http://www.contoso.example", "Messaging (X-MS-IMADDRESS): sean@im.contoso.example",
+          "Related (manager; X-MS-MANAGER): Dana Birkby", "Related (assistant; X-MS-ASSISTANT): Pat Coleman", "Spouse (X-MS-SPOUSE): Maria Kelly",
           "Anniversary (X-MS-ANNIVERSARY): 2005-06-18", "Other: X-MS-OL-DEFAULT-POSTAL-ADDRESS: 2"}},
         {"googleOwn30.vcf", "Priya", "Natarajan",
          {"Nickname: Pri", "E-mail: priya.n@example.org", "Web (HomePage): https://priya.example.in",
           "Related (child): Anika Natarajan", "Related (father): Raman Iyer", "Date (Graduation): 2015-08-20",
           "Categories: Family, myContacts", "Organisation: Infosys", "Title: Engineer"}},
         {"androidOwn21.vcf", "Marco", "Rossi",
-         {"Nickname: Marchino", "Related (child): Luca Rossi", "Related (Godmother): Carla Bruni",
-          "Date (First day at work): 2012-09-01", "Date (other): 1999-03-03", "Phonetic first name: MAR-ko",
+         {"Nickname (X-ANDROID-CUSTOM): Marchino", "Related (child; X-ANDROID-CUSTOM): Luca Rossi",
+          "Related (Godmother; X-ANDROID-CUSTOM): Carla Bruni",
+          "Date (First day at work; X-ANDROID-CUSTOM): 2012-09-01", "Date (other; X-ANDROID-CUSTOM): 1999-03-03", "Phonetic first name: MAR-ko",
           "Phonetic last name: ROS-see", "Other: X-SIP: sip:marco@example.it", "Spouse (X-ANDROID-CUSTOM): Giulia Rossi",
           "Anniversary (X-ANDROID-CUSTOM): 2008-06-14"}},
         {"appleOwn30.vcf", "Hiro", "Tanaka",
          {"Phonetic first name: ひろ", "Phonetic last name: たなか", "Organisation: Sony", "Related (child): Yuki Tanaka",
           "Related (father): Kenji Tanaka", "Date (Joined company): 2001-04-01",
-          "Social profile (twitter): http://twitter.com/hirot", "Messaging (skype): skype:hiro.tanaka"}},
+          "Social profile (twitter; X-SOCIALPROFILE; TYPE=twitter; X-USER=hirot): http://twitter.com/hirot", "Messaging (skype; IMPP; X-SERVICE-TYPE=Skype; TYPE=pref): skype:hiro.tanaka"}},
         {"evolutionOwn30.vcf", "Carlos", "Mendes",
-         {"Web (blog): https://carlos.example.pt/blog", "Related (manager): Ana Costa", "Related (assistant): Rui Lopes",
+         {"Web (blog; X-EVOLUTION-BLOG-URL): https://carlos.example.pt/blog", "Related (manager; X-EVOLUTION-MANAGER): Ana Costa", "Related (assistant; X-EVOLUTION-ASSISTANT): Rui Lopes",
           "Other: X-EVOLUTION-VIDEO-URL: https://meet.example.pt/carlos", "Other: CALURI: https://carlos.example.pt/cal.ics",
           "Role: Surveyor", "Categories: Work, Football", "Other: X-MOZILLA-HTML: FALSE"}},
         {"kaddressbookOwn30.vcf", "Lena", "Weber",
-         {"Messaging: lena@jabber.example.de", "Web (blog): https://lena.example.de/feed", "Profession: Architect",
-          "Other: X-KADDRESSBOOK-X-OFFICE: Room 4.12", "Related (manager): Jonas Braun",
-          "Related (assistant): Mia Koch", "Categories: Kunden", "Other: X-KADDRESSBOOK-CRYPTOENCRYPTPREF: never"}},
+         {"Messaging (X-KADDRESSBOOK-X-IMADDRESS): lena@jabber.example.de", "Web (blog; X-KADDRESSBOOK-BLOGFEED): https://lena.example.de/feed", "Profession: Architect",
+          "Other: X-KADDRESSBOOK-X-OFFICE: Room 4.12", "Related (manager; X-KADDRESSBOOK-X-MANAGERSNAME): Jonas Braun",
+          "Related (assistant; X-KADDRESSBOOK-X-ASSISTANTSNAME): Mia Koch", "Categories: Kunden", "Other: X-KADDRESSBOOK-CRYPTOENCRYPTPREF: never"}},
         {"thunderbirdOwn40.vcf", "Yuki", "Tanaka",
          {"Full name: 田中 雪", "E-mail: yuki.tanaka@work.example", "Anniversary: 2012-05-05", "Custom 1: Tea ceremony",
           "Custom 2: Size M", "Custom 4: Room 7", "Web (work): https://work.example/yuki"}},
         {"nextcloudOwn30.vcf", "Olivia", "Brown",
-         {"Other names: Jane", "Name prefix: Dr.", "Name suffix: PhD", "Related (child): Noah Brown",
-          "Messaging (xmpp): xmpp:olivia@example.com", "Social profile (facebook): https://facebook.com/olivia",
-          "Other: TZ: -08:00"}},
+         {"Other names: Jane", "Name prefix: Dr.", "Name suffix: PhD", "Related (child; RELATED; TYPE=child): Noah Brown",
+          "Messaging (xmpp; IMPP; X-SERVICE-TYPE=XMPP): xmpp:olivia@example.com", "Social profile (facebook; X-SOCIALPROFILE; TYPE=facebook): https://facebook.com/olivia",
+          "Other: TZ: -08:00", "Full name: Olivia Brown"}},
     };
     for (const Case& c : table) {
         exchange::importContacts(*first.db, cards(QLatin1String(c.file)));
         const QStringList notes = notesOf(first, QString::fromUtf8(c.firstName), QString::fromUtf8(c.lastName)).split('\n');
         for (const char* line : c.lines)
             EXPECT_TRUE(notes.contains(QString::fromUtf8(line))) << c.file << ": " << line << "\n in \n" << notes.join('\n').toStdString();
-        // What describes the card, and a full name that says no more than the name, are left out.
+        // What describes the card is left out.
         for (const QString& n : notes)
-            for (const char* left : {"Full name: Olivia", "Full name: Mr.", "Mendes, Carlos", "ABPerson", "Harbour Way=0D", "2026"})
+            for (const char* left : {"Mendes, Carlos", "ABPerson", "Harbour Way=0D", "2026"})
                 EXPECT_FALSE(n.contains(QLatin1String(left))) << c.file << ": " << n.toStdString();
     }
     const QVariantList outlook =
@@ -193,10 +194,10 @@ TEST_F(CardPropertiesTest, EachWritersOwnPropertiesGoIntoLabelledLines) {
     EXPECT_EQ(outlook, QVariantList({"1 Harbour Way", "(425) 555-0101", "(425) 555-0102", "sean@contoso.example", "1980"}));
 }
 
-// A full name made of the name's words says no more than the name, whether
-// a part holds several words or several values; one with a word of its own
-// is kept.
-TEST_F(CardPropertiesTest, AFullNameIsKeptOnlyWhereItSaysMoreThanTheName) {
+// A full name is kept where the export would write it otherwise from the
+// name's parts: with its own word, its own order or punctuation, or fewer
+// of the parts.
+TEST_F(CardPropertiesTest, AFullNameIsKeptWhereTheExportWouldWriteItOtherwise) {
     struct Case {
         const char* n;
         const char* fn;
@@ -205,9 +206,12 @@ TEST_F(CardPropertiesTest, AFullNameIsKeptOnlyWhereItSaysMoreThanTheName) {
     };
     const Case table[] = {
         {"de la Cruz;María José;;;", "María José de la Cruz", "María José", false},
-        {"Rossi;Anna,Maria;;;", "Anna Maria Rossi", "Anna,Maria", false},
-        {"Rossi;Anna\, Maria;;;", "Rossi, Anna Maria", "Anna, Maria", false},
+        {"Gupta;Priya;;Dr.;", "Dr. Priya Gupta", "Priya", false},
+        {"王;芳;;;", "王芳", "芳", false},
+        {"Rossi;Anna\\, Maria;;;", "Rossi, Anna Maria", "Anna, Maria", true},
         {"Ng;Mei Ling;;;", "Mei Ling Ng (Ling)", "Mei Ling", true},
+        {"Kelly;Sean;Patrick;Mr.;Jr.", "Mr. Sean Patrick Kelly Jr.", "Sean", true},
+        {"Brown;Olivia;Jane;Dr.;PhD", "Olivia Brown", "Olivia", true},
     };
     QTemporaryDir dir;
     for (const Case& c : table) {
@@ -337,6 +341,48 @@ TEST(NotesOut, TurnsLabelledLinesIntoProperties) {
                                     "X-ABRELATEDNAMES||Tom|_$!<Child>!$_", "URL||https://x.example|_$!<HomePage>!$_",
                                     "X-SIP||sip:a@b|", "ADR|TYPE=work|;;1 Road\\, Leeds;;;;|", "TEL||1|home;x=y",
                                     "IMPP||c|"}));
+}
+
+// A line that names the form its property came in goes out in that form,
+// with its group and parameters and no label of the line's rule.
+TEST(NotesOut, ALineGoesOutInTheFormItNames) {
+    const struct {
+        const char* line;
+        const char* written;  // name|group|params|label
+    } table[] = {
+        {"Related (manager; X-MS-MANAGER): Dana Birkby", "X-MS-MANAGER|||"},
+        {"Related (child; RELATED; TYPE=child): Noah Brown", "RELATED||TYPE=child|"},
+        {"Messaging (skype; IMPP; X-SERVICE-TYPE=Skype; TYPE=pref): skype:hiro", "IMPP||X-SERVICE-TYPE=Skype;TYPE=pref|"},
+        {"Web (blog; X-EVOLUTION-BLOG-URL): https://b.example", "X-EVOLUTION-BLOG-URL|||"},
+        {"E-mail (EMAIL; item2; PREF=2): a@example.il", "EMAIL|item2|PREF=2|"},
+        {"Related (child): Tom", "X-ABRELATEDNAMES|||_$!<Child>!$_"},  // no form named: the rule's own
+    };
+    for (const auto& c : table) {
+        const exchange::NotesOut out = exchange::propertiesOfNotes(QString::fromUtf8(c.line));
+        ASSERT_EQ(out.properties.size(), 1) << c.line;
+        const exchange::NoteProperty& p = out.properties.first();
+        EXPECT_EQ(QString::fromUtf8(p.name) + '|' + p.group + '|' + QString::fromUtf8(p.params) + '|' + p.label,
+                  QString::fromUtf8(c.written))
+            << c.line;
+    }
+    // Android's entries: a relation or an event by its type number, or
+    // type 0 with its own label; the 16 fields Android writes.
+    const struct {
+        const char* line;
+        const char* entry;
+    } android[] = {
+        {"Related (child; X-ANDROID-CUSTOM): Luca Rossi", "vnd.android.cursor.item/relation;Luca Rossi;3;;;;;;;;;;;;;"},
+        {"Related (Godmother; X-ANDROID-CUSTOM): Carla Bruni",
+         "vnd.android.cursor.item/relation;Carla Bruni;0;Godmother;;;;;;;;;;;;"},
+        {"Date (other; X-ANDROID-CUSTOM): 1999-03-03", "vnd.android.cursor.item/contact_event;1999-03-03;2;;;;;;;;;;;;;"},
+        {"Nickname (X-ANDROID-CUSTOM): Marchino", "vnd.android.cursor.item/nickname;Marchino;1;;;;;;;;;;;;;"},
+    };
+    for (const auto& c : android) {
+        const exchange::NotesOut out = exchange::propertiesOfNotes(QString::fromUtf8(c.line));
+        ASSERT_EQ(out.properties.size(), 1) << c.line;
+        EXPECT_EQ(out.properties.first().name, "X-ANDROID-CUSTOM") << c.line;
+        EXPECT_EQ(out.properties.first().value, QString::fromUtf8(c.entry)) << c.line;
+    }
 }
 
 // A value an import cut to fit its column goes out whole while the column

@@ -115,8 +115,8 @@ TEST_F(ContactsExchangeTest, KeepsWhatHasNoColumnInNotes) {
     const QString notes = p["Notes"].toString();
     for (const char* line : {"Likes tea, not coffee\nand cake; always", "Address (work): 1 Office Rd / Leeds / / LS1 1AA / UK",
                              "Phone (work, fax): 0113 222223", "E-mail (work): mary.smith@work.example",
-                             "Organisation: Acme Ltd, Sales", "Title: Manager", "Nickname: Molly",
-                             "Web: https://example.com/mary", "Messaging (jabber): mary@jabber.example"})
+                             "Organisation: Acme Ltd / Sales", "Title: Manager", "Nickname: Molly",
+                             "Web: https://example.com/mary", "Messaging (jabber; X-JABBER; X-EVOLUTION-UI-SLOT=1): mary@jabber.example"})
         EXPECT_TRUE(notes.contains(QString::fromUtf8(line))) << line << "\n in \n" << notes.toStdString();
     EXPECT_TRUE(notes.startsWith("Likes tea"));
 }
@@ -374,7 +374,8 @@ TEST_F(ContactsExchangeTest, CouplesWithoutAGenderAreMadeAsTheAnswerSays) {
     // Both partners carry the date, as the anniversary editor writes it.
     EXPECT_EQ(person("Kim", "Park")["AnnMonth"], "April");
     EXPECT_EQ(person("Leo", "Park")["AnnYear"], "2010");
-    EXPECT_TRUE(person("Ana", "Ruiz")["Notes"].isNull());
+    // Made, the couple keeps only the forms its cards wrote it in, for the export.
+    EXPECT_EQ(person("Ana", "Ruiz")["Notes"], "Spouse form: X-ABRELATEDNAMES; item2\nAnniversary form: X-ABDATE; item1");
     // The couple left as it is keeps its lines, and no gender.
     ASSERT_EQ(summary.couplesNotMade.size(), 1);
     EXPECT_TRUE(summary.couplesNotMade[0].startsWith("Ed Dee and Flo Dee: their cards give no gender"));
@@ -591,7 +592,7 @@ TEST_F(ContactsExchangeTest, ARoundTripGivesBackEveryPersonFieldPhotoAndCouple) 
               "Neighbour\nOther names: Ray\nLast name: Featherstonehaugh-Cholmondeley-Smythe\n"
               "Street: 1234 Extraordinarily Long Street Name\nAddress 2: Flat 3, Block B, Harbourside Court\n"
               "City: Llanfairpwllgwyngyllgogerychwyrndrobwll\nPhone (fax): 01248 000000");
-    EXPECT_EQ(person("Ann", "Lee")["Notes"], "Other: X-ANNIVERSARY: 2001-06-03\nSpouse: Carl Lee");
+    EXPECT_EQ(person("Ann", "Lee")["Notes"], "E-mail parameters: TYPE=work\nOther: X-ANNIVERSARY: 2001-06-03\nSpouse: Carl Lee");
     EXPECT_EQ(person("Ann", "Lee")["Email"], "ann@work.example");
     EXPECT_EQ(person("Bob", "Lee")["AnnDate"], "2");
     // People of one name.

@@ -122,9 +122,13 @@ for card, card_text, row in zip(cards, texts, rows):
     name = c.get_property("name")
     check(who + ": GNOME's name", (name.given or "", name.family or ""), named)
     check(who + ": GNOME's full name", c.get_property("full-name"), who)
-    for field, value in (("home-phone", "" if "Phone" in labels else phone), ("mobile-phone", mobile),
-                         ("business-phone", business), ("email-1", email)):
-        check(who + ": GNOME's " + field, c.get_property(field) or "", value)
+    # A labelled number goes out as the card gave it (its label, its own
+    # parameters, and no type the card did not say), which GNOME reads as it
+    # reads that card: its kind is checked where no label says it.
+    for field, column, value in (("home-phone", "Phone", phone), ("mobile-phone", "Mobile", mobile),
+                                 ("business-phone", "Business", business), ("email-1", "E-mail", email)):
+        if column not in labels:
+            check(who + ": GNOME's " + field, c.get_property(field) or "", value)
     if bmonth and bday:
         date_of(c.get_property("birth-date"), who + ": GNOME's birthday", bmonth, bday, byear)
     else:
@@ -186,7 +190,9 @@ sqlite3 -separator '|' "$db" \
 while IFS='|' read -r first last phone mobile business email month day; do
   name="$first${last:+ $last}"
   # The name as khard shows it, its other parts (a middle name, a title) between.
-  listed() { grep -F -- "$first" "$1" | grep -qF -- "$last"; }
+  # (grep -q would end the pipe early, and pipefail take the first grep's
+  # broken pipe for a failure.)
+  listed() { grep -F -- "$first" "$1" | grep -F -- "$last" >/dev/null; }
   listed "$work/list.txt" || fail "khard does not list $name"
   for number in "$phone" "$mobile" "$business"; do
     [ -z "$number" ] || grep -qF "$number" "$work/phone.txt" || fail "khard does not show $name's phone $number"
