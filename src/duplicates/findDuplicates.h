@@ -46,7 +46,6 @@ struct Group {
     QList<FoundPerson> people;  // by key, the oldest first
     Rule rule = Rule::SameEmail;  // the most certain rule that joined them
     QStringList why;              // what joined them, most certain first
-    QString fingerprint;          // what "Not the same person" is remembered at
     bool possible() const { return rule == Rule::PossibleName; }
     QList<qint64> ids() const;
 };
