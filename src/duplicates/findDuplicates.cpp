@@ -159,6 +159,32 @@ private:
     platform::TemporaryTables m_temporary;
 };
 
+// Tells how far the finding is: a hundred parts a step, told as the steps end
+// and, within the longer steps, as their share done grows.
+class Progress {
+public:
+    explicit Progress(const FindProgress& tell) : m_tell(tell) {}
+    void step() {
+        m_part = 0;
+        tellAt(++m_steps * kParts);
+    }
+    // This share of the step under way is done.
+    void within(double share) {
+        const int part = std::clamp(int(share * kParts), 0, kParts - 1);
+        if (part <= m_part) return;
+        m_part = part;
+        tellAt(m_steps * kParts + part);
+    }
+
+private:
+    static constexpr int kSteps = 9, kParts = 100;
+    void tellAt(int done) {
+        if (m_tell) m_tell(done, kSteps * kParts);
+    }
+    const FindProgress& m_tell;
+    int m_steps = 0, m_part = 0;
+};
+
 enum class NameSide { First, Last };
 
 // What one person of a block brings to the comparison of two names alike.
@@ -232,7 +258,7 @@ QList<QPair<int, int>> oneLetterApartIn(const QStringList& names) {
 // people are read in the order of the other name, a block of one other name
 // at a time.
 void namesOneLetterApart(platform::Database& db, NameSide side, QList<QVariantList>& out,
-                         QSet<QPair<qint64, qint64>>& seen, const std::stop_token& stop) {
+                         QSet<QPair<qint64, qint64>>& seen, Progress& progress, const std::stop_token& stop) {
     const bool first = side == NameSide::First;
     platform::Statement people(
         db, QStringLiteral("SELECT %1, %2, id, em, st, bmd, byear FROM temp.dup_person WHERE %1 IS NOT NULL AND "
@@ -261,11 +287,14 @@ void namesOneLetterApart(platform::Database& db, NameSide side, QList<QVariantLi
                 }
         }
     };
+    const double everyone = std::max(1.0, db.scalar("SELECT count(*) FROM temp.dup_person").toDouble());
+    const double before = first ? 0 : 0.5;
     qint64 read = 0;
     while (people.step()) {
-        if (++read % 4096 == 0 && stop.stop_requested()) return;
         const QByteArray key = people.value(0).toByteArray();
         if (key != other) {
+            if (stop.stop_requested()) return;
+            progress.within(before + 0.5 * double(read) / everyone);
             compareBlock();
             other = key;
             names.clear();
@@ -276,12 +305,14 @@ void namesOneLetterApart(platform::Database& db, NameSide side, QList<QVariantLi
             names << name;
             namedAs.append(QList<NearPerson>());
         }
+        ++read;
         namedAs.last().append(NearPerson{people.integer(2), people.value(3), people.value(4), people.value(5), people.value(6)});
     }
     compareBlock();
 }
 
-QList<Pair> findPairs(platform::Database& db, const std::function<void()>& step, const std::stop_token& stop) {
+QList<Pair> findPairs(platform::Database& db, Progress& progress, const std::stop_token& stop) {
+    const auto step = [&] { progress.step(); };
     QList<Pair> pairs;
     const QString notContradicting = QStringLiteral(" AND NOT ") + QLatin1String(kContradict);
     const auto add = [&](const QList<QVariantList>& rows, Rule rule, const QString& why) {
@@ -331,7 +362,7 @@ QList<Pair> findPairs(platform::Database& db, const std::function<void()>& step,
     QList<QVariantList> oneApart;
     QSet<QPair<qint64, qint64>> seen;
     for (const NameSide side : {NameSide::First, NameSide::Last}) {
-        namesOneLetterApart(db, side, oneApart, seen, stop);
+        namesOneLetterApart(db, side, oneApart, seen, progress, stop);
         if (stop.stop_requested()) return pairs;
     }
     likeName(oneApart, QStringLiteral("names one letter apart"));
@@ -402,11 +433,8 @@ QList<qint64> Group::ids() const {
 const QList<QStringList>& shortForms() { return kShortForms; }
 
 QList<Group> findDuplicates(platform::Database& db, const FindProgress& progress, std::stop_token stop) {
-    constexpr int kSteps = 9;
-    int done = 0;
-    const auto step = [&] {
-        if (progress) progress(++done, kSteps);
-    };
+    Progress told(progress);
+    const auto step = [&] { told.step(); };
     QList<Pair> pairs;
     QHash<qint64, FoundPerson> named;
     {
@@ -421,7 +449,7 @@ QList<Group> findDuplicates(platform::Database& db, const FindProgress& progress
             keys.index();
             step();
             if (stop.stop_requested()) return {};
-            pairs = findPairs(db, step, stop);
+            pairs = findPairs(db, told, stop);
             if (stop.stop_requested()) return {};
             // Exactly two people of one name and nothing else in common.
             QSet<QPair<qint64, qint64>> paired;

@@ -168,6 +168,27 @@ TEST_F(FindDuplicatesTest, FindingWritesNothingToTheFileAndWorksOnOneThatTakesNo
     EXPECT_THROW(readOnlyDb.exec("DELETE FROM People"), platform::DbError);
 }
 
+TEST_F(FindDuplicatesTest, AStopWithinAStepEndsTheFindingThere) {
+    add("Ann", "Lee", {{"Email", "ann@example.org"}});
+    add("Anna", "Lee", {{"Email", "ann@example.org"}});
+    // People of many last names: the search for names one letter apart tells
+    // how far it is as it reads them.
+    db->exec("INSERT INTO People (FirstName, LastName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+             "FROM n WHERE i < 300) SELECT 'Name' || i, 'Family' || i FROM n");
+    std::stop_source stopping;
+    QList<int> told, toldOnceStopped;
+    const auto groups = duplicates::findDuplicates(
+        *db,
+        [&](int done, int) {
+            (stopping.stop_requested() ? toldOnceStopped : told) << done;
+            if (done % 100 != 0) stopping.request_stop();  // within a step
+        },
+        stopping.get_token());
+    ASSERT_TRUE(stopping.stop_requested()) << "no progress was told within a step";
+    EXPECT_TRUE(groups.isEmpty());
+    EXPECT_EQ(toldOnceStopped, QList<int>{}) << "told before the stop: " << told.size();
+}
+
 TEST_F(FindDuplicatesTest, TheListingIsAParagraphAGroup) {
     const qint64 a = add("Ann", "Lee", {{"Email", "ann@example.org"}});
     const qint64 b = add("Anna", "Lee", {{"Email", "ann@example.org"}});
