@@ -4,8 +4,8 @@
 // plain SQL over the same rows (SQLite's lower() and replace() for the keys,
 // the same temporary tables, indexes and joins, the same ordered reads for
 // names one letter apart, no grouping and no comparing); and the
-// window's longest gap while Find duplicates… searches 50,000 people beside
-// it.
+// window's longest gap while Find duplicates… searches 50,000 or 500,000
+// people beside it.
 //
 // Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Duplicates
 
@@ -119,11 +119,11 @@ void BM_FindDuplicates(benchmark::State& state) {
 }
 BENCHMARK(BM_FindDuplicates)->Arg(50000)->Arg(500000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The running program on 50,000 people: the longest the window's thread runs
-// no event from Find duplicates… until the groups are listed.
+// The running program on 50,000 or 500,000 people: the longest the window's
+// thread runs no event from Find duplicates… until the groups are listed.
 void BM_FindDuplicatesWindowGap(benchmark::State& state) {
     stopProgram();
-    const QString folder = bookOf(50000);
+    const QString folder = bookOf(int(state.range(0)));
     startProgramOn(folder);
     BenchProgram::settle();
     std::vector<double> gaps;
@@ -155,6 +155,6 @@ void BM_FindDuplicatesWindowGap(benchmark::State& state) {
     BenchProgram::settle();
     if (!gaps.empty()) state.counters["longest_gap_ms"] = *std::max_element(gaps.begin(), gaps.end());
 }
-BENCHMARK(BM_FindDuplicatesWindowGap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FindDuplicatesWindowGap)->Arg(50000)->Arg(500000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
