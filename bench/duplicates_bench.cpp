@@ -2,9 +2,10 @@
 // an e-mail and a birthday with the one before, one in 97 a phone; names
 // alike in blocks of seven of one last name), beside a floor of the same key queries run as
 // plain SQL over the same rows (SQLite's lower() and replace() for the keys,
-// the same temporary tables, indexes and joins, no grouping); and the
-// window's longest gap while Find duplicates… searches 50,000 people beside
-// it.
+// the same temporary tables, indexes and joins, the same ordered reads for
+// names one letter apart, no grouping and no comparing); and the
+// window's longest gap while Find duplicates… searches 50,000 or 500,000
+// people beside it.
 //
 // Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Duplicates
 
@@ -61,7 +62,7 @@ QString bookOf(int people) {
 qint64 keyQueriesAsPlainSql(platform::Database& db) {
     const platform::TemporaryTables temporary(db);
     const platform::ReadTransaction reading(db);
-    for (const char* table : {"f_person", "f_phone", "f_near"})
+    for (const char* table : {"f_person", "f_phone"})
         db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QLatin1String(table)));
     db.exec("CREATE TEMP TABLE f_person AS SELECT PeopleID AS id, lower(trim(FirstName)) AS ff, "
             "lower(trim(LastName)) AS lf, lower(trim(Email)) AS em, lower(trim(Street)) AS st, "
@@ -74,21 +75,23 @@ qint64 keyQueriesAsPlainSql(platform::Database& db) {
     db.exec("CREATE INDEX temp.f_person_em ON f_person (em)");
     db.exec("CREATE INDEX temp.f_person_name ON f_person (ff, lf, bmd)");
     db.exec("CREATE INDEX temp.f_phone_key ON f_phone (pk, id)");
-    db.exec("CREATE TEMP TABLE f_near (id INTEGER, side INTEGER, variant TEXT, other TEXT)");
-    db.exec("INSERT INTO temp.f_near WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
-            "SELECT id, 0, CASE n.i WHEN 0 THEN ff ELSE substr(ff, 1, n.i - 1) || substr(ff, n.i + 1) END, lf "
-            "FROM f_person JOIN n ON n.i <= length(ff) WHERE length(ff) >= 4");
-    db.exec("CREATE INDEX temp.f_near_key ON f_near (side, variant, other)");
     qint64 rows = 0;
     for (const char* sql :
          {"SELECT count(*) FROM f_person a JOIN f_person b ON b.em = a.em AND b.id > a.id",
           "SELECT count(*) FROM f_phone p JOIN f_phone q ON q.pk = p.pk AND q.id > p.id",
           "SELECT count(*) FROM f_person a JOIN f_person b ON b.ff = a.ff AND b.lf = a.lf AND b.bmd = a.bmd AND "
-          "b.id > a.id",
-          "SELECT count(*) FROM (SELECT DISTINCT n.id, m.id FROM f_near n JOIN f_near m ON m.side = n.side AND "
-          "m.variant = n.variant AND m.other = n.other AND m.id > n.id)"})
+          "b.id > a.id"})
         rows += db.scalar(QString::fromLatin1(sql)).toLongLong();
-    for (const char* table : {"f_person", "f_phone", "f_near"})
+    // Names one letter apart are looked for among the people of one other
+    // name: everyone read through in the order of that name, each side.
+    for (const char* sql : {"SELECT lf, ff, id, em, st, bmd, byear FROM f_person WHERE lf IS NOT NULL AND "
+                            "length(ff) >= 4 ORDER BY lf, ff",
+                            "SELECT ff, lf, id, em, st, bmd, byear FROM f_person WHERE ff IS NOT NULL AND "
+                            "length(lf) >= 4 ORDER BY ff, lf"}) {
+        platform::Statement read(db, QString::fromLatin1(sql));
+        while (read.step()) ++rows;
+    }
+    for (const char* table : {"f_person", "f_phone"})
         db.exec(QStringLiteral("DROP TABLE temp.%1").arg(QLatin1String(table)));
     return rows;
 }
@@ -116,11 +119,11 @@ void BM_FindDuplicates(benchmark::State& state) {
 }
 BENCHMARK(BM_FindDuplicates)->Arg(50000)->Arg(500000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The running program on 50,000 people: the longest the window's thread runs
-// no event from Find duplicates… until the groups are listed.
+// The running program on 50,000 or 500,000 people: the longest the window's
+// thread runs no event from Find duplicates… until the groups are listed.
 void BM_FindDuplicatesWindowGap(benchmark::State& state) {
     stopProgram();
-    const QString folder = bookOf(50000);
+    const QString folder = bookOf(int(state.range(0)));
     startProgramOn(folder);
     BenchProgram::settle();
     std::vector<double> gaps;
@@ -152,6 +155,6 @@ void BM_FindDuplicatesWindowGap(benchmark::State& state) {
     BenchProgram::settle();
     if (!gaps.empty()) state.counters["longest_gap_ms"] = *std::max_element(gaps.begin(), gaps.end());
 }
-BENCHMARK(BM_FindDuplicatesWindowGap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FindDuplicatesWindowGap)->Arg(50000)->Arg(500000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -47,6 +47,9 @@ DlgDuplicates::DlgDuplicates() : Form(FormName, Kind::Dialog, 12000, 7800) {
     setWindowTitle(QStringLiteral("Find duplicates"));
 
     lstGroups = make<QListWidget>("lstGroups", this);
+    // A line a group: the list is laid out without measuring each of
+    // thousands of groups.
+    lstGroups->setUniformItemSizes(true);
     moveTwips(lstGroups, 240, 240, 3360, 6060);
 
     lblWhy = make<Label>("lblWhy", this);
@@ -142,6 +145,7 @@ void DlgDuplicates::find() {
     m_searching = true;
     struct Found {
         QList<duplicates::Group> groups;
+        QStringList captions;
         QString failure;
     };
     auto result = std::make_shared<Found>();
@@ -165,11 +169,14 @@ void DlgDuplicates::find() {
                             Qt::QueuedConnection);
                     },
                     run.stopToken());
+                // The list's lines are made here, so that the window's
+                // thread only shows them.
+                for (const duplicates::Group& g : result->groups) result->captions << groupCaption(g);
             } catch (const platform::DbError& e) {
                 result->failure = e.message();
             }
         },
-        this, [this, result] { found(result->groups, result->failure); });
+        this, [this, result] { found(result->groups, result->captions, result->failure); });
     enableCommands();
 }
 
@@ -188,10 +195,11 @@ void DlgDuplicates::cancel() {
     enableCommands();
 }
 
-void DlgDuplicates::found(const QList<duplicates::Group>& groups, const QString& failure) {
+void DlgDuplicates::found(const QList<duplicates::Group>& groups, const QStringList& captions,
+                          const QString& failure) {
     endWait();
     m_groups = groups;
-    for (const duplicates::Group& g : groups) lstGroups->addItem(groupCaption(g));
+    lstGroups->addItems(captions);
     if (!failure.isEmpty())
         lblStatus->setText(failure);
     else

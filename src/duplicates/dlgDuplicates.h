@@ -36,7 +36,7 @@ public:
 
 private:
     void find();
-    void found(const QList<duplicates::Group>& groups, const QString& failure);
+    void found(const QList<duplicates::Group>& groups, const QStringList& captions, const QString& failure);
     void endWait();
     void cancel();
     void showGroup(int row);

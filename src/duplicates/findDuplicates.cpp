@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <vector>
 #include <map>
 #include <numeric>
 
@@ -149,33 +150,169 @@ public:
             "phone_key(Business) FROM People) WHERE k IS NOT NULL");
         m_db.exec("CREATE INDEX temp.dup_phone_key ON dup_phone (pk, id)");
     }
-    // Each first or last name of four letters or more, and the same with one
-    // letter left out, beside the person's other name: two names one letter
-    // apart share one of these.
-    void nearNames() {
-        m_db.exec("CREATE TEMP TABLE dup_near (id INTEGER, side INTEGER, variant TEXT, other BLOB)");
-        const QStringList sides[2] = {{"0", "ff", "lk"}, {"1", "lf", "fk"}};
-        for (const QStringList& side : sides)
-            m_db.exec(QStringLiteral(
-                          "INSERT INTO temp.dup_near WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
-                          "WHERE i < 60), named AS (SELECT id, %2 AS name, %3 AS other FROM temp.dup_person WHERE "
-                          "length(%2) >= 4 AND %3 IS NOT NULL) SELECT named.id, %1, CASE n.i WHEN 0 THEN name ELSE "
-                          "substr(name, 1, n.i - 1) || substr(name, n.i + 1) END, other FROM named JOIN n ON "
-                          "n.i <= length(name)")
-                          .arg(side[0], side[1], side[2]));
-        m_db.exec("CREATE INDEX temp.dup_near_key ON dup_near (side, variant, other)");
-    }
-
 private:
     void drop() {
-        for (const char* table : {"dup_person", "dup_phone", "dup_near", "dup_short"})
+        for (const char* table : {"dup_person", "dup_phone", "dup_short"})
             m_db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QLatin1String(table)));
     }
     platform::Database& m_db;
     platform::TemporaryTables m_temporary;
 };
 
-QList<Pair> findPairs(platform::Database& db, const std::function<void()>& step, const std::stop_token& stop) {
+// Tells how far the finding is: a hundred parts a step, told as the steps end
+// and, within the longer steps, as their share done grows.
+class Progress {
+public:
+    explicit Progress(const FindProgress& tell) : m_tell(tell) {}
+    void step() {
+        m_part = 0;
+        tellAt(++m_steps * kParts);
+    }
+    // This share of the step under way is done.
+    void within(double share) {
+        const int part = std::clamp(int(share * kParts), 0, kParts - 1);
+        if (part <= m_part) return;
+        m_part = part;
+        tellAt(m_steps * kParts + part);
+    }
+
+private:
+    static constexpr int kSteps = 9, kParts = 100;
+    void tellAt(int done) {
+        if (m_tell) m_tell(done, kSteps * kParts);
+    }
+    const FindProgress& m_tell;
+    int m_steps = 0, m_part = 0;
+};
+
+enum class NameSide { First, Last };
+
+// What one person of a block brings to the comparison of two names alike.
+struct NearPerson {
+    qint64 id = 0;
+    QVariant em, st, bmd, byear;
+};
+
+bool bothAndDiffer(const QVariant& x, const QVariant& y) {
+    return !x.isNull() && !y.isNull() && x.toString() != y.toString();
+}
+// 1 where both are given and the same, as SQL's `=` beside a flag.
+int sameFlag(const QVariant& x, const QVariant& y) {
+    return !x.isNull() && !y.isNull() && x.toString() == y.toString() ? 1 : 0;
+}
+
+// A hash of each variant of a name: the name itself, then the name with each
+// letter left out in turn, from the hashes of its beginnings (a polynomial
+// over its letters), so that no variant is written out.
+void variantHashes(QStringView name, std::vector<quint64>& prefix, std::vector<quint64>& power,
+                   std::vector<quint64>& out) {
+    constexpr quint64 kBase = 0x100000001b3ULL;
+    const qsizetype n = name.size();
+    prefix.assign(std::size_t(n) + 1, 0);
+    power.assign(std::size_t(n) + 1, 1);
+    for (qsizetype i = 0; i < n; ++i) {
+        prefix[i + 1] = prefix[i] * kBase + name[i].unicode() + 1;
+        power[i + 1] = power[i] * kBase;
+    }
+    const auto withLength = [](quint64 hash, qsizetype length) { return hash ^ (quint64(length) << 56); };
+    out.push_back(withLength(prefix[n], n));
+    for (qsizetype at = 0; at < n; ++at) {
+        const quint64 after = prefix[n] - prefix[at + 1] * power[n - at - 1];
+        out.push_back(withLength(prefix[at] * power[n - at - 1] + after, n - 1));
+    }
+}
+
+// The pairs of a block's distinct names (four letters or more) that are one
+// letter apart, the longer of five letters or more. Two such names share the
+// one or the other with one letter left out, so each name is set beside
+// those variants only: the work grows with the block, not with its square.
+QList<QPair<int, int>> oneLetterApartIn(const QStringList& names) {
+    std::vector<std::pair<quint64, int>> keyed;
+    std::vector<quint64> prefix, power, hashes;
+    for (int i = 0; i < names.size(); ++i) {
+        hashes.clear();
+        variantHashes(names[i], prefix, power, hashes);
+        for (quint64 h : hashes) keyed.emplace_back(h, i);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
+    QSet<QPair<int, int>> found;
+    for (std::size_t from = 0; from < keyed.size();) {
+        std::size_t to = from + 1;
+        while (to < keyed.size() && keyed[to].first == keyed[from].first) ++to;
+        for (std::size_t x = from; x < to; ++x)
+            for (std::size_t y = x + 1; y < to; ++y) {
+                const QString &a = names[keyed[x].second], &b = names[keyed[y].second];
+                // Alike hashes of unlike variants are told apart here.
+                if (std::max(a.size(), b.size()) >= 5 && oneLetterApart(a, b))
+                    found.insert({keyed[x].second, keyed[y].second});
+            }
+        from = to;
+    }
+    return QList<QPair<int, int>>(found.begin(), found.end());
+}
+
+// People whose first names (or last names) are one letter apart while their
+// other names are the same, with what they have in common, as the rows of
+// the other rules of names alike: both keys, then the flags of kCommon. The
+// people are read in the order of the other name, a block of one other name
+// at a time.
+void namesOneLetterApart(platform::Database& db, NameSide side, QList<QVariantList>& out,
+                         QSet<QPair<qint64, qint64>>& seen, Progress& progress, const std::stop_token& stop) {
+    const bool first = side == NameSide::First;
+    platform::Statement people(
+        db, QStringLiteral("SELECT %1, %2, id, em, st, bmd, byear FROM temp.dup_person WHERE %1 IS NOT NULL AND "
+                           "length(%2) >= 4 ORDER BY %1, %2")
+                .arg(first ? QLatin1String("lk") : QLatin1String("fk"), first ? QLatin1String("ff") : QLatin1String("lf")));
+    QByteArray other;
+    QStringList names;                 // the block's distinct names, in order
+    QList<QList<NearPerson>> namedAs;  // the people of each
+    const auto compareBlock = [&] {
+        if (names.size() < 2) return;
+        for (const auto& [x, y] : oneLetterApartIn(names)) {
+            if (stop.stop_requested()) return;
+            for (const NearPerson& p : namedAs[x])
+                for (const NearPerson& q : namedAs[y]) {
+                    const NearPerson& a = p.id < q.id ? p : q;
+                    const NearPerson& b = p.id < q.id ? q : p;
+                    if (bothAndDiffer(a.bmd, b.bmd) || bothAndDiffer(a.byear, b.byear)) continue;
+                    if (seen.contains({a.id, b.id})) continue;
+                    seen.insert({a.id, b.id});
+                    const int phone = db.scalar("SELECT EXISTS (SELECT 1 FROM temp.dup_phone p JOIN temp.dup_phone q "
+                                                "ON q.pk = p.pk AND q.id = ? WHERE p.id = ?)",
+                                                {b.id, a.id})
+                                          .toInt();
+                    out << QVariantList{a.id, b.id, sameFlag(a.em, b.em), phone, sameFlag(a.bmd, b.bmd),
+                                        sameFlag(a.st, b.st)};
+                }
+        }
+    };
+    const double everyone = std::max(1.0, db.scalar("SELECT count(*) FROM temp.dup_person").toDouble());
+    const double before = first ? 0 : 0.5;
+    qint64 read = 0;
+    while (people.step()) {
+        const QByteArray key = people.value(0).toByteArray();
+        if (key != other) {
+            if (stop.stop_requested()) return;
+            progress.within(before + 0.5 * double(read) / everyone);
+            compareBlock();
+            other = key;
+            names.clear();
+            namedAs.clear();
+        }
+        const QString name = people.value(1).toString();
+        if (names.isEmpty() || names.last() != name) {
+            names << name;
+            namedAs.append(QList<NearPerson>());
+        }
+        ++read;
+        namedAs.last().append(NearPerson{people.integer(2), people.value(3), people.value(4), people.value(5), people.value(6)});
+    }
+    compareBlock();
+}
+
+QList<Pair> findPairs(platform::Database& db, Progress& progress, const std::stop_token& stop) {
+    const auto step = [&] { progress.step(); };
     QList<Pair> pairs;
     const QString notContradicting = QStringLiteral(" AND NOT ") + QLatin1String(kContradict);
     const auto add = [&](const QList<QVariantList>& rows, Rule rule, const QString& why) {
@@ -222,22 +359,11 @@ QList<Pair> findPairs(platform::Database& db, const std::function<void()>& step,
              QStringLiteral("one first name a short form of the other"));
     step();
     if (stop.stop_requested()) return pairs;
-    const auto near = db.rows(
-        QStringLiteral("SELECT a.id, b.id, %1, x.side, CASE x.side WHEN 0 THEN a.ff ELSE a.lf END, "
-                       "CASE x.side WHEN 0 THEN b.ff ELSE b.lf END FROM (SELECT DISTINCT n.id AS ia, m.id AS ib, n.side "
-                       "FROM temp.dup_near n JOIN temp.dup_near m ON m.side = n.side AND m.variant = n.variant AND "
-                       "m.other = n.other AND m.id > n.id) x JOIN temp.dup_person a ON a.id = x.ia "
-                       "JOIN temp.dup_person b ON b.id = x.ib WHERE 1")
-            .arg(QLatin1String(kCommon)) +
-        notContradicting);
     QList<QVariantList> oneApart;
     QSet<QPair<qint64, qint64>> seen;
-    for (const QVariantList& r : near) {
-        const QString x = r.value(7).toString(), y = r.value(8).toString();
-        if (std::max(x.size(), y.size()) < 5 || !oneLetterApart(x, y)) continue;
-        if (seen.contains({r.value(0).toLongLong(), r.value(1).toLongLong()})) continue;
-        seen.insert({r.value(0).toLongLong(), r.value(1).toLongLong()});
-        oneApart << r;
+    for (const NameSide side : {NameSide::First, NameSide::Last}) {
+        namesOneLetterApart(db, side, oneApart, seen, progress, stop);
+        if (stop.stop_requested()) return pairs;
     }
     likeName(oneApart, QStringLiteral("names one letter apart"));
     step();
@@ -307,11 +433,8 @@ QList<qint64> Group::ids() const {
 const QList<QStringList>& shortForms() { return kShortForms; }
 
 QList<Group> findDuplicates(platform::Database& db, const FindProgress& progress, std::stop_token stop) {
-    constexpr int kSteps = 9;
-    int done = 0;
-    const auto step = [&] {
-        if (progress) progress(++done, kSteps);
-    };
+    Progress told(progress);
+    const auto step = [&] { told.step(); };
     QList<Pair> pairs;
     QHash<qint64, FoundPerson> named;
     {
@@ -326,10 +449,7 @@ QList<Group> findDuplicates(platform::Database& db, const FindProgress& progress
             keys.index();
             step();
             if (stop.stop_requested()) return {};
-            keys.nearNames();
-            step();
-            if (stop.stop_requested()) return {};
-            pairs = findPairs(db, step, stop);
+            pairs = findPairs(db, told, stop);
             if (stop.stop_requested()) return {};
             // Exactly two people of one name and nothing else in common.
             QSet<QPair<qint64, qint64>> paired;
@@ -345,9 +465,12 @@ QList<Group> findDuplicates(platform::Database& db, const FindProgress& progress
                                   QStringLiteral("the same name, nothing else in common")});
             QSet<qint64> ids;
             for (const Pair& p : pairs) ids << p.a << p.b;
-            for (qint64 id : ids) {
-                const auto row = db.rows("SELECT first, last FROM temp.dup_person WHERE id = ?", {id}).value(0);
-                named.insert(id, {id, row.value(0).toString(), row.value(1).toString()});
+            // One pass over the keys rather than a look-up a person.
+            platform::Statement everyone(db, QStringLiteral("SELECT id, first, last FROM temp.dup_person"));
+            for (qint64 read = 1; everyone.step(); ++read) {
+                if (read % 4096 == 0 && stop.stop_requested()) return {};
+                const qint64 id = everyone.integer(0);
+                if (ids.contains(id)) named.insert(id, {id, everyone.value(1).toString(), everyone.value(2).toString()});
             }
         }
     }
@@ -383,10 +506,9 @@ QList<Group> findDuplicates(platform::Database& db, const FindProgress& progress
     const bool answered = answersMade(db);
     QList<Group> groups;
     for (auto& [root, g] : byRoot) {
-        g.fingerprint = fingerprintOf(db, g.ids());
         if (answered &&
             db.scalar("SELECT count(*) FROM DuplicateAnswers WHERE People = ? AND Fingerprint = ?",
-                      {idsText(g.ids()), g.fingerprint})
+                      {idsText(g.ids()), fingerprintOf(db, g.ids())})
                     .toInt() > 0)
             continue;
         groups << g;

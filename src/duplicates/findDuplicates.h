@@ -46,18 +46,18 @@ struct Group {
     QList<FoundPerson> people;  // by key, the oldest first
     Rule rule = Rule::SameEmail;  // the most certain rule that joined them
     QStringList why;              // what joined them, most certain first
-    QString fingerprint;          // what "Not the same person" is remembered at
     bool possible() const { return rule == Rule::PossibleName; }
     QList<qint64> ids() const;
 };
 
-// Told how far the finding is: steps done of the steps to do.
+// Told how far the finding is: parts done of the parts to do (a hundred parts
+// a step), as each step ends and within the longer steps.
 using FindProgress = std::function<void(int done, int total)>;
 
 // The groups, the most certain first (then by their oldest person), without
 // those answered "Not the same person". Reads only: the keys live in
-// temporary tables the connection drops. Returns what it found so far (or
-// nothing) once `stop` is requested.
+// temporary tables the connection drops. Returns nothing once `stop` is
+// requested, within a step as between steps.
 QList<Group> findDuplicates(platform::Database& db, const FindProgress& progress = {},
                             std::stop_token stop = {});
 

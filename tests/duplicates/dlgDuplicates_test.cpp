@@ -157,6 +157,32 @@ TEST_F(DuplicatesWindowTest, TheSearchShowsTheWaitAndItsProgressPastASecondAndCa
     platform::test::holdJobs(false);
 }
 
+// A file that cannot be written: the merge and the answer say so, as every
+// change does, and leave the book and the list as they were.
+TEST_F(DuplicatesWindowTest, AFileThatCannotBeWrittenRefusesTheMergeAndTheAnswer) {
+    const qint64 ann = folder.addPerson("Ann", "Lee", {{"Email", "ann@example.org"}, {"Phone", "555 0101"}});
+    const qint64 anna = folder.addPerson("Anna", "Lee", {{"Email", "ann@example.org"}, {"Phone", "555 0202"}});
+    ASSERT_TRUE(startProgram());
+    const ReadOnlyFile readOnly(folder.database());
+    if (!readOnly.applied()) GTEST_SKIP() << "the database file cannot be made read-only here";
+    whileOpen([&](DlgDuplicates& d) {
+        ASSERT_TRUE(waitFor([&] { return foundAll(d); }));
+        ASSERT_EQ(groups(d), QStringList{"Ann Lee, Anna Lee"});
+        for (const char* command : {"cmdMerge", "cmdNotSame"}) {
+            SCOPED_TRACE(command);
+            ASSERT_TRUE(d.ctl<QPushButton>(command)->isEnabled());
+            dlg::clear();
+            click(d.ctl<QPushButton>(command));
+            EXPECT_EQ(dlg::texts(), QStringList{notSavedMessage(folder.database())});
+            EXPECT_EQ(groups(d), QStringList{"Ann Lee, Anna Lee"});
+        }
+    });
+    EXPECT_EQ(column(ann, "Phone"), "555 0101");
+    EXPECT_EQ(column(anna, "Phone"), "555 0202");
+    EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM sqlite_schema WHERE name LIKE 'Duplicate%' OR name LIKE 'Merge%'"),
+              0);
+}
+
 TEST_F(DuplicatesWindowTest, MergeAndUndoAreNotOfferedWhileAnEditorHoldsTheFile) {
     folder.addPerson("Ann", "Lee", {{"Email", "ann@example.org"}});
     folder.addPerson("Anna", "Lee", {{"Email", "ann@example.org"}});

@@ -65,6 +65,14 @@ TEST_F(FindDuplicatesTest, PairsAreFoundByTheSurestRuleOrNotAtAll) {
          {{"FirstName", "Katrin"}, {"LastName", "Olsen"}, {"BirthMonth", "June"}, {"BirthDate", "9"}},
          {{"FirstName", "Katrina"}, {"LastName", "Olsen"}, {"BirthMonth", "June"}, {"BirthDate", "09"}}, Rule::LikeName,
          "names one letter apart, with the same birthday"},
+        {"last names one letter changed, on one street",
+         {{"FirstName", "Nils"}, {"LastName", "Hansen"}, {"Street", "Storgatan 5"}},
+         {{"FirstName", "Nils"}, {"LastName", "Hanson"}, {"Street", "storgatan 5"}}, Rule::LikeName,
+         "names one letter apart, with the same street"},
+        {"a letter left out of a last name, accents and case aside",
+         {{"FirstName", "Jonas"}, {"LastName", "Müller"}, {"BirthMonth", "July"}, {"BirthDate", "2"}},
+         {{"FirstName", "JONAS"}, {"LastName", "Mueller"}, {"BirthMonth", "July"}, {"BirthDate", "2"}}, Rule::LikeName,
+         "names one letter apart, with the same birthday"},
         {"transposed letters are two apart",
          {{"FirstName", "Martin"}, {"LastName", "Lund"}, {"BirthMonth", "June"}, {"BirthDate", "9"}},
          {{"FirstName", "Mratin"}, {"LastName", "Lund"}, {"BirthMonth", "June"}, {"BirthDate", "9"}}, none, ""},
@@ -158,6 +166,27 @@ TEST_F(FindDuplicatesTest, FindingWritesNothingToTheFileAndWorksOnOneThatTakesNo
     EXPECT_EQ(duplicates::findDuplicates(readOnlyDb).size(), 1);
     // Only the temporary tables could be written meanwhile.
     EXPECT_THROW(readOnlyDb.exec("DELETE FROM People"), platform::DbError);
+}
+
+TEST_F(FindDuplicatesTest, AStopWithinAStepEndsTheFindingThere) {
+    add("Ann", "Lee", {{"Email", "ann@example.org"}});
+    add("Anna", "Lee", {{"Email", "ann@example.org"}});
+    // People of many last names: the search for names one letter apart tells
+    // how far it is as it reads them.
+    db->exec("INSERT INTO People (FirstName, LastName) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+             "FROM n WHERE i < 300) SELECT 'Name' || i, 'Family' || i FROM n");
+    std::stop_source stopping;
+    QList<int> told, toldOnceStopped;
+    const auto groups = duplicates::findDuplicates(
+        *db,
+        [&](int done, int) {
+            (stopping.stop_requested() ? toldOnceStopped : told) << done;
+            if (done % 100 != 0) stopping.request_stop();  // within a step
+        },
+        stopping.get_token());
+    ASSERT_TRUE(stopping.stop_requested()) << "no progress was told within a step";
+    EXPECT_TRUE(groups.isEmpty());
+    EXPECT_EQ(toldOnceStopped, QList<int>{}) << "told before the stop: " << told.size();
 }
 
 TEST_F(FindDuplicatesTest, TheListingIsAParagraphAGroup) {

@@ -852,6 +852,8 @@ int temporaryOnly(void*, int action, const char* third, const char*, const char*
 TemporaryTables::TemporaryTables(Database& db) : m_db(db) {
     sqlite3* h = db.handle();
     if (db.m_temporaryTables++ > 0) return;
+    m_cacheBefore = db.scalar(QStringLiteral("PRAGMA temp.cache_size")).toLongLong();
+    run(h, QStringLiteral("PRAGMA temp.cache_size = %1").arg(-kTemporaryCacheKiB).toUtf8().constData());
     sqlite3_set_authorizer(h, temporaryOnly, nullptr);
     m_queryOnly = db.scalar(QStringLiteral("PRAGMA query_only")).toInt() == 1;
     if (m_queryOnly) run(h, "PRAGMA query_only = 0");
@@ -861,6 +863,7 @@ TemporaryTables::~TemporaryTables() {
     if (--m_db.m_temporaryTables > 0 || !m_db.m_db) return;
     if (m_queryOnly) run(m_db.m_db, "PRAGMA query_only = 1");
     sqlite3_set_authorizer(m_db.m_db, nullptr, nullptr);
+    run(m_db.m_db, QStringLiteral("PRAGMA temp.cache_size = %1").arg(m_cacheBefore).toUtf8().constData());
 }
 
 ReadTransaction::ReadTransaction(Database& db) : m_db(db) {

@@ -346,7 +346,9 @@ private:
 // While it lives, the connection may write its own temporary tables (the
 // temp schema, dropped when it closes), whatever the file's state, and
 // nothing else: every other change is denied. For a read that keeps keys in
-// temporary tables and indexes of its own.
+// temporary tables and indexes of its own. Meanwhile their pages are cached
+// up to kTemporaryCacheKiB, so that keys of a large book are not read back
+// from the temporary file at every join; the cache shrinks back at the end.
 class TemporaryTables {
 public:
     explicit TemporaryTables(Database& db);
@@ -355,8 +357,10 @@ public:
     TemporaryTables& operator=(const TemporaryTables&) = delete;
 
 private:
+    static constexpr qint64 kTemporaryCacheKiB = 64 * 1024;
     Database& m_db;
     bool m_queryOnly = false;  // the connection refused changes before
+    qint64 m_cacheBefore = 0;  // the temp schema's cache_size before
 };
 
 // One read of the database held across a loop that reads many rows, so that

@@ -17,14 +17,19 @@ namespace {
 // LC_ALL, LC_COLLATE and LANG that is set. Without one (or with the C
 // locale) the common order of the Latin script, as English has it, rather
 // than the order of the code points.
-QLocale nameLocale() {
+QByteArray localeVariable() {
     for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
-        const QByteArray name = qgetenv(variable);
-        if (name.isEmpty()) continue;
-        const QLocale locale(QString::fromLatin1(name));
-        return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
+        QByteArray name = qgetenv(variable);
+        if (!name.isEmpty()) return name;
     }
-    return QLocale(QLocale::English);
+    return {};
+}
+
+QLocale nameLocale() {
+    const QByteArray name = localeVariable();
+    if (name.isEmpty()) return QLocale(QLocale::English);
+    const QLocale locale(QString::fromLatin1(name));
+    return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
 }
 
 QByteArray icuLocaleName(const QLocale& locale) { return locale.bcp47Name().toLatin1().replace('-', '_'); }
@@ -57,7 +62,17 @@ std::shared_ptr<const UCollator> openCollator(const QByteArray& localeName, UCol
 
 std::shared_ptr<const UCollator> nameOrderCollator() { return openCollator(icuLocaleName(nameLocale())); }
 std::shared_ptr<const UCollator> nameMatchCollator() {
-    return openCollator(icuLocaleName(nameLocale()), UCOL_PRIMARY);
+    // Asked for every name a key is made of (a search for duplicates makes
+    // one for each name of the book): the locale is looked up again only
+    // where the environment names another since this thread last asked.
+    thread_local QByteArray named;
+    thread_local std::shared_ptr<const UCollator> kept;
+    const QByteArray now = localeVariable();
+    if (!kept || now != named) {
+        kept = openCollator(icuLocaleName(nameLocale()), UCOL_PRIMARY);
+        named = now;
+    }
+    return kept;
 }
 
 int compareNames(void* collator, int size1, const void* text1, int size2, const void* text2) {
