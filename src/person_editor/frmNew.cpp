@@ -480,6 +480,7 @@ void FrmNew::fillPickLists() {
 // Until they are read, what needs them waits (the moves, the options that
 // read or change the person on show, the quick-fill list).
 void FrmNew::openPeople(bool now) {
+    if (now) m_filling->stop();  // a failed filling is read here instead
     dbPeople = std::make_unique<platform::Database>(shared::databasePath());
     QList<QWidget*> waiting = {cboStreet};
     for (const NavSpec& b : kNavButtons) waiting << ctl<QWidget>(b.name);
