@@ -28,6 +28,7 @@
 #include "shared/typedKeys.h"
 #include "shared/program.h"
 #include "shell/frmIntro.h"
+#include "sync/syncRecord.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -866,7 +867,8 @@ void FrmNew::SaveEditedPerson() {
         platform::Transaction transaction(*dbPeople);
         const std::optional<QVariantList> now = personEditor::savedFieldsOf(*dbPeople, peopleId);
         if (now) {
-            merged = personEditor::mergeEdit(m_editBegan, mine, *now);
+            const std::optional<exchange::MappedPerson> synced = cardSync::syncedValuesOf(*dbPeople, peopleId);
+            merged = personEditor::mergeEdit(m_editBegan, mine, *now, synced ? synced->fields : QMap<QString, QString>());
             m_rsPeople->Edit();
             WritePersonFields(merged->values);
             m_rsPeople->Update();
