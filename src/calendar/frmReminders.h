@@ -59,6 +59,9 @@ private:
     void show(const calendar::MonthGrid& month);
     void clearGrid();
     void LoadMonthEvents();
+    // Reads the shown month's events where they could not be read (another
+    // program held the file), before the use that needs them.
+    void readMonthIfUnread();
     void selectShownMonth();
     void Backward();
     void onOption(int index);
@@ -81,6 +84,7 @@ private:
     QListWidget* lstMonth = nullptr;
     QListWidget* lstYear = nullptr;
     bool m_pressChoseLine = false;  // the mouse press being handled chose a day list's line
+    bool m_monthUnread = false;     // the shown month's events could not be read
 };
 
 inline FrmReminders& frmReminders() { return platform::forms::instance<FrmReminders>(); }

@@ -4,12 +4,15 @@
 // then says that another program is using the file, as a change says it.
 
 #include "anniversaries/frmAnn.h"
+#include "calendar/frmReminders.h"
+#include "calendar/modCalVariables.h"
 #include "contacts/frmAlmanor.h"
 #include "exchange/contactsExchange.h"
 #include "occasions/frmSpecial.h"
 #include "person_editor/frmNew.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/lists.h"
 #include "platform/data/database.h"
 #include "platform/desktop/desktop.h"
 #include "platform/widgets/dialogs.h"
@@ -25,6 +28,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -258,6 +262,24 @@ TEST_F(HeldFileTest, TheOccasionsPageReadsTheMonthItCouldNotReadWhenItIsChosenAg
     ASSERT_EQ(birthdays->model()->rowCount(), 1);
     EXPECT_TRUE(birthdays->model()->index(0, 0).data().toString().contains("Dora"))
         << birthdays->model()->index(0, 0).data().toString().toStdString();
+}
+
+// The calendar page read none of its month's events when it opened; a click
+// in the month reads them, and the page was laid out whole meanwhile.
+TEST_F(HeldFileTest, TheCalendarPageReadsTheMonthItCouldNotReadAtItsNextUse) {
+    folder.open()->exec("INSERT INTO Reminders (Month, Date, Event) VALUES ('December', '2026-12-20', 'Choir')");
+    ASSERT_TRUE(startProgram());
+    openWhileHeld([] { userInput::click(frmIntro().ctl<platform::Label>("lblOptions", 3)); });
+    auto* calendar = platform::forms::ifLoaded<FrmReminders>();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->ctl<QListWidget>("lstMonth")->count(), 12);  // the month list, made after the read
+    const platform::ListBox* day = calendar->dayList(20 + gFirstWeekday - 2);
+    ASSERT_EQ(day->ListCount(), 0);
+    userInput::click(calendar->ctl<QWidget>("picReminders"), QPoint(4, 4));
+    settle();
+    EXPECT_EQ(dlg::texts(), QStringList());
+    ASSERT_EQ(day->ListCount(), 1);
+    EXPECT_TRUE(day->List(0).contains("Choir")) << day->List(0).toStdString();
 }
 
 // The command line's forms say it in the same words.
