@@ -45,6 +45,9 @@ public:
     // The list of the clicked cell filled afresh from the table.
     void refreshDayList(int cell);
     platform::ListBox* dayList(int cell) const { return lstReminders[cell]; }
+    // Whether the shown month's events were read (not where the file could
+    // not be read: the page reads them at its next use).
+    bool monthRead() const { return !m_monthUnread; }
     platform::Label* dayLabel(int cell) const { return lblDay[cell]; }
     QTextEdit* notesBox() const { return txtNotesDisplay; }
 
