@@ -4,6 +4,9 @@
 #include "exchange/labelledLines.h"
 #include "person_editor/personRecord.h"
 #include "platform/data/database.h"
+#include "sync/syncRecord.h"
+
+#include <algorithm>
 
 namespace anniversaries {
 
@@ -33,8 +36,11 @@ CoupleNow coupleNow(platform::Database& db, qint64 wifeId, qint64 husbandId) {
     const auto there = [&db](qint64 id) {
         return db.scalar("SELECT EXISTS (SELECT 1 FROM People WHERE PeopleID = ?)", {id}).toBool();
     };
+    QStringList synced;
+    for (qint64 id : {wifeId, husbandId})
+        if (const auto left = cardSync::syncedValuesOf(db, id)) synced << left->anniversary;
     return {there(wifeId), there(husbandId), coupleHolding(db, Side::Wife, wifeId),
-            coupleHolding(db, Side::Husband, husbandId)};
+            coupleHolding(db, Side::Husband, husbandId), synced};
 }
 
 CoupleSave coupleSave(const CoupleEditBegun& began, qint64 wifeId, qint64 husbandId, const WeddingDate& mine,
@@ -85,7 +91,13 @@ CoupleSave coupleSave(const CoupleEditBegun& began, qint64 wifeId, qint64 husban
     // pickers, as an Update with nothing changed elsewhere saves them.
     if (!date.users && asValue(row->date) != asValue(read)) save.date = row->date;
     if (date.keepOther)
-        save.elsewhere = personEditor::otherWritersLine(QStringLiteral("Anniversary"), asValue(row->date));
+    {
+        const QVariant other = asValue(row->date);
+        const auto left = std::find(now.synced.cbegin(), now.synced.cend(), other.toString());
+        save.elsewhere = personEditor::otherWritersLine(
+            QStringLiteral("Anniversary"), other,
+            personEditor::otherWriterOf(other, left == now.synced.cend() ? std::nullopt : std::optional<QString>(*left)));
+    }
     return save;
 }
 

@@ -7,6 +7,7 @@
 
 #include "anniversaries/couples.h"
 
+#include <QStringList>
 #include <optional>
 
 namespace platform {
@@ -35,6 +36,10 @@ std::optional<CoupleSeen> coupleHolding(platform::Database& db, Side side, qint6
 struct CoupleNow {
     bool wifeThere = false, husbandThere = false;
     std::optional<CoupleSeen> wife, husband;
+    // The wedding dates the last sync left on the partners' cards (ISO, as a
+    // card gives them): a date the row holds that is one of them came from
+    // the server.
+    QStringList synced;
     bool operator==(const CoupleNow&) const = default;
 };
 struct CoupleEditBegun {
@@ -50,7 +55,7 @@ CoupleNow coupleNow(platform::Database& db, qint64 wifeId, qint64 husbandId);
 // - Save: recorded with `date`; where the other writer changed the date too,
 //   to another, `elsewhere` is the line that keeps it in both partners'
 //   Notes ("Other value (from another program, 2026-12-16): Anniversary:
-//   1990-06-02"), once;
+//   1990-06-02", or "from the server" where the sync left that date), once;
 // - PartnerRemoved: a partner (`who`) is no longer in the address book:
 //   nothing can be saved;
 // - CoupleRemoved: the couple the page showed was removed meanwhile: saved

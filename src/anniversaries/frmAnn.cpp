@@ -308,15 +308,19 @@ void FrmAnn::fillPickers() {
 // The partner lists hold everyone: they are read beside the window, and
 // until they are, they and Update wait. Then the handed-over couple is
 // chosen (`filled`).
+// Where the file could not be opened at all, the couples list is read with
+// the partner lists, at the page's next use.
 void FrmAnn::LoadPartnerLists(std::function<void()> filled) {
-    dbPeople = std::make_unique<platform::Database>(shared::databasePath());
-    m_filling->fill(*dbPeople, anniversaries::partnerListsQuery(),
+    dbPeople.open(shared::databasePath());
+    m_couplesAsked = false;
+    m_filling->fill([this]() -> platform::Database& { return *dbPeople; }, anniversaries::partnerListsQuery(),
                     {lstPartner1, lstPartner2, ctl<QWidget>("lblOptions", 0)},
                     [this, filled = std::move(filled)](platform::ListRows partners) {
                         m_partners->setRows(std::move(partners));
+                        if (!m_couplesAsked) RefillCoupleList();
                         filled();
                     });
-    RefillCoupleList();
+    if (!m_filling->failed() && !m_couplesAsked) RefillCoupleList();
 }
 
 // Beside the window, as the partner lists; until the couples are read, the
@@ -326,7 +330,9 @@ void FrmAnn::RefillCoupleList() {
         lstDelete->rows()->setRows({});
         return;
     }
-    m_coupleFilling->fill(*dbPeople, anniversaries::coupleEntriesQuery(), {lstDelete, ctl<QWidget>("lblOptions", 2)},
+    m_couplesAsked = true;
+    m_coupleFilling->fill([this]() -> platform::Database& { return *dbPeople; }, anniversaries::coupleEntriesQuery(),
+                          {lstDelete, ctl<QWidget>("lblOptions", 2)},
                           [this](platform::ListRows couples) { lstDelete->rows()->setRows(std::move(couples)); });
 }
 

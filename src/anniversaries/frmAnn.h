@@ -3,6 +3,7 @@
 // address book, their wedding date and photo; couples re-paired, recorded
 // and deleted, every partner's own date copy kept in step.
 
+#include "platform/data/database.h"
 #include "platform/widgets/form.h"
 
 #include <functional>
@@ -17,7 +18,6 @@ class PhotoPanel;
 }  // namespace shared
 
 namespace platform {
-class Database;
 class Label;
 class ListBox;
 class ListFilling;
@@ -94,7 +94,8 @@ private:
     anniversaries::WeddingDate pickedDate() const;
     void showDate(const anniversaries::WeddingDate& date);
 
-    std::unique_ptr<platform::Database> dbPeople;
+    platform::ConnectionOnUse dbPeople;
+    bool m_couplesAsked = false;  // the couples list was asked to fill since the page opened
     // The women and the men, read together; each partner list shows one kind.
     platform::RowsModel* m_partners = nullptr;
     platform::ListFilling* m_filling = nullptr;         // of the partner lists

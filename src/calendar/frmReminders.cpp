@@ -145,6 +145,7 @@ void FrmReminders::buildGrid() {
     picReminders->setBackColor(platform::kWhite);
     moveTwips(picReminders, 120, 840, 10155, 6780);
     platform::on(picReminders, &platform::PictureBox::clicked, this, [this] {
+        readMonthIfUnread();
         lstMonth->hide();
         lstYear->hide();
         txtNotesDisplay->hide();
@@ -291,7 +292,9 @@ void FrmReminders::Load() {
     const QDate today = platform::clock::today();
     gYear = today.year();
     gMonth = today.month();
-    show(MonthGrid::of(gYear, gMonth));
+    // A month that cannot be read is said so; the page is still laid out
+    // whole, and reads the month at its next use.
+    platform::guarded([this] { show(MonthGrid::of(gYear, gMonth)); });
     passOver([this] { modToolTips::ApplyTipsOnLoad(*this); });
     passOver([this] {
         for (int m = 1; m <= 12; ++m) lstMonth->addItem(calendar::monthName(m));
@@ -373,8 +376,10 @@ void FrmReminders::LoadMonthEvents() {
         list->rows()->setRows({});
         list->hide();
     }
+    m_monthUnread = true;
     const auto db = calendar::openEvents();
     const QList<calendar::EventRow> group = calendar::monthGroup(*db, gMonthName);
+    m_monthUnread = false;
     if (group.isEmpty()) return;
     QHash<QDate, int> cellOf;
     for (int day = 1; day <= gDaysInMonth; ++day) {
@@ -388,6 +393,10 @@ void FrmReminders::LoadMonthEvents() {
     }
     for (int i = 0; i < kCells; ++i)
         if (!byCell[i].isEmpty()) fillDayList(i, byCell[i]);
+}
+
+void FrmReminders::readMonthIfUnread() {
+    if (m_monthUnread) LoadMonthEvents();
 }
 
 // ---------------------------------------------------------------- navigation
@@ -466,6 +475,7 @@ void FrmReminders::onOption(int index) {
 // ---------------------------------------------------------------- day cells
 
 void FrmReminders::onDayClicked(int cell) {
+    readMonthIfUnread();
     const QString day = lblDay[cell]->text();
     gSelectedDate = QDate(lblYear->text().toInt(), gMonth, day.toInt());
     gDateText = lblMonth->text() + " " + day + ", " + lblYear->text();

@@ -45,6 +45,9 @@ public:
     // The list of the clicked cell filled afresh from the table.
     void refreshDayList(int cell);
     platform::ListBox* dayList(int cell) const { return lstReminders[cell]; }
+    // Whether the shown month's events were read (not where the file could
+    // not be read: the page reads them at its next use).
+    bool monthRead() const { return !m_monthUnread; }
     platform::Label* dayLabel(int cell) const { return lblDay[cell]; }
     QTextEdit* notesBox() const { return txtNotesDisplay; }
 
@@ -59,6 +62,9 @@ private:
     void show(const calendar::MonthGrid& month);
     void clearGrid();
     void LoadMonthEvents();
+    // Reads the shown month's events where they could not be read (another
+    // program held the file), before the use that needs them.
+    void readMonthIfUnread();
     void selectShownMonth();
     void Backward();
     void onOption(int index);
@@ -81,6 +87,7 @@ private:
     QListWidget* lstMonth = nullptr;
     QListWidget* lstYear = nullptr;
     bool m_pressChoseLine = false;  // the mouse press being handled chose a day list's line
+    bool m_monthUnread = false;     // the shown month's events could not be read
 };
 
 inline FrmReminders& frmReminders() { return platform::forms::instance<FrmReminders>(); }

@@ -593,12 +593,12 @@ void FrmAlmanor::Unload() {
 // read, the list, the name orders and Print wait; then `read` gets them.
 void FrmAlmanor::openPeople(contacts::NameOrder order, std::function<void(platform::ListRows)> read) {
     m_rsPeople.reset();
-    dbPeople = std::make_unique<platform::Database>(shared::databasePath());
+    dbPeople.open(shared::databasePath());
     const QList<QWidget*> waiting = {lstNames, ctl<QWidget>("lblNames", 0), ctl<QWidget>("lblNames", 1),
                                      ctl<QWidget>("lblOptions", 10)};
     platform::ListQuery query = contacts::nameEntriesQuery(order);
     query.keyList = true;
-    m_filling->fill(*dbPeople, std::move(query), waiting,
+    m_filling->fill([this]() -> platform::Database& { return *dbPeople; }, std::move(query), waiting,
                     [this, order, read = std::move(read)](platform::ListRows people) {
                         m_rsPeople =
                             platform::Recordset::overKeys(*dbPeople, contacts::peopleQuery(order), people.takeKeys());

@@ -5,6 +5,7 @@
 // open the two editors on them.
 
 #include "contactTexts.h"
+#include "platform/data/database.h"
 #include "platform/widgets/form.h"
 
 #include <QList>
@@ -20,7 +21,6 @@ class QTextEdit;
 namespace platform {
 class ListFilling;
 class CheckBox;
-class Database;
 class Frame;
 class Image;
 class Label;
@@ -144,7 +144,7 @@ private:
     void printShown();
     void printUnshown(Panes& panes);
 
-    std::unique_ptr<platform::Database> dbPeople;
+    platform::ConnectionOnUse dbPeople;
     platform::ListFilling* m_filling = nullptr;  // of the name list and the recordset
     // All of People in the list's order; its current row is the selected person.
     std::unique_ptr<platform::Recordset> m_rsPeople;

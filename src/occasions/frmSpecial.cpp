@@ -518,7 +518,7 @@ void FrmSpecial::Load() {
     gPhotoWidth = platform::pixelsToTwips(picPerson->width());
     gPhotoHeight = platform::pixelsToTwips(picPerson->height());
     platform::guarded([this] {
-        db = std::make_unique<platform::Database>(shared::databasePath());
+        db.open(shared::databasePath());
         // The date change fills the lists, the year box and the month labels.
         calCalendar->setValue(platform::clock::now());
     });
@@ -540,7 +540,6 @@ void FrmSpecial::clearPhoto() {
 void FrmSpecial::ThisMonth() {
     if (strMonth == strLastBirthMonth) return;
     clearPhoto();
-    strLastBirthMonth = strMonth;
     fill(lstBirthdays, {});
     m_birthEntries = false;
     txtBDetails->clear();
@@ -551,11 +550,13 @@ void FrmSpecial::ThisMonth() {
         entries.append(row.peopleId, occasions::birthdayLine(strMonth, row.birthDate, row.firstName, row.lastName));
     m_birthEntries = showMonthEntries({lstBirthdays, txtBDetails, shpBirth}, std::move(entries),
                                       occasions::kNoBirthdays, "Click on a name (above) for more birthday details");
+    // Only a month read is not read again: one that could not be read (the
+    // file held by another program) is read at its next choice.
+    strLastBirthMonth = strMonth;
 }
 
 void FrmSpecial::AnnMonth() {
     if (strMonth == strLastAnnMonth) return;
-    strLastAnnMonth = strMonth;
     txtADetails->clear();
     showHeading(txtAnnInfo, "Anniversary details for...");
     lblAnn->setText(strMonth + " anniversaries");
@@ -567,6 +568,7 @@ void FrmSpecial::AnnMonth() {
         entries.append(row.annId, occasions::anniversaryLine(row.annMonth, row.annDate, row.spouse1First, row.spouse2First));
     m_annEntries = showMonthEntries({lstAnn, txtADetails, shpAnn}, std::move(entries), occasions::kNoAnniversaries,
                                     "Click on a couple (above) for more anniversary details");
+    strLastAnnMonth = strMonth;
 }
 
 void FrmSpecial::endEmphasis() {

@@ -6,6 +6,7 @@
 // day and the way into the two editors.
 
 #include "occasionRows.h"
+#include "platform/data/database.h"
 #include "platform/widgets/form.h"
 
 #include <QDate>
@@ -20,7 +21,6 @@ class QTextEdit;
 
 namespace platform {
 class CheckBox;
-class Database;
 class Frame;
 class Image;
 class Label;
@@ -93,7 +93,7 @@ private:
     void onPageMouseMove();
     void onListMouseMove(platform::ListBox* list, const char* emptyLine, const char* tip);
 
-    std::unique_ptr<platform::Database> db;
+    platform::ConnectionOnUse db;
 
     QString strMonth;
     QString strLastBirthMonth;

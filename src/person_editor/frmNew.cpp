@@ -28,6 +28,7 @@
 #include "shared/typedKeys.h"
 #include "shared/program.h"
 #include "shell/frmIntro.h"
+#include "sync/syncRecord.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -480,6 +481,7 @@ void FrmNew::fillPickLists() {
 // Until they are read, what needs them waits (the moves, the options that
 // read or change the person on show, the quick-fill list).
 void FrmNew::openPeople(bool now) {
+    if (now) m_filling->stop();  // a failed filling is read here instead
     dbPeople = std::make_unique<platform::Database>(shared::databasePath());
     QList<QWidget*> waiting = {cboStreet};
     for (const NavSpec& b : kNavButtons) waiting << ctl<QWidget>(b.name);
@@ -865,7 +867,8 @@ void FrmNew::SaveEditedPerson() {
         platform::Transaction transaction(*dbPeople);
         const std::optional<QVariantList> now = personEditor::savedFieldsOf(*dbPeople, peopleId);
         if (now) {
-            merged = personEditor::mergeEdit(m_editBegan, mine, *now);
+            const std::optional<exchange::MappedPerson> synced = cardSync::syncedValuesOf(*dbPeople, peopleId);
+            merged = personEditor::mergeEdit(m_editBegan, mine, *now, synced ? synced->fields : QMap<QString, QString>());
             m_rsPeople->Edit();
             WritePersonFields(merged->values);
             m_rsPeople->Update();

@@ -99,14 +99,16 @@ QVariant asStored(const SavedField& field, const QVariant& value) {
 
 }  // namespace
 
-QString otherWritersLine(const QString& label, const QVariant& value) {
-    return exchange::otherValueLine(
-        QStringLiteral("another program"), platform::clock::today(), label,
-        value.isNull() || value.toString().isEmpty() ? QStringLiteral("(empty)") : value.toString());
+OtherWriter otherWriterOf(const QVariant& value, const std::optional<QString>& synced) {
+    const QString written = value.isNull() ? QString() : value.toString();
+    return synced && *synced == written ? OtherWriter::Server : OtherWriter::AnotherProgram;
 }
 
-QString otherWritersLine(const SavedField& field, const QVariant& value) {
-    return otherWritersLine(QLatin1String(field.label), asStored(field, value));
+QString otherWritersLine(const QString& label, const QVariant& value, OtherWriter by) {
+    return exchange::otherValueLine(
+        by == OtherWriter::Server ? QStringLiteral("the server") : QStringLiteral("another program"),
+        platform::clock::today(), label,
+        value.isNull() || value.toString().isEmpty() ? QStringLiteral("(empty)") : value.toString());
 }
 
 MergedValue mergeValue(const QVariant& shown, const QVariant& read, const QVariant& mine, const QVariant& now) {
@@ -114,7 +116,8 @@ MergedValue mergeValue(const QVariant& shown, const QVariant& read, const QVaria
     return {mine, true, now != read && now != mine};
 }
 
-MergedEdit mergeEdit(const EditBegun& began, const QVariantList& mine, const QVariantList& now) {
+MergedEdit mergeEdit(const EditBegun& began, const QVariantList& mine, const QVariantList& now,
+                     const QMap<QString, QString>& synced) {
     MergedEdit merged;
     for (int i = 0; i < int(std::size(kSavedFields)); ++i) {
         const SavedField& field = kSavedFields[i];
@@ -123,7 +126,13 @@ MergedEdit mergeEdit(const EditBegun& began, const QVariantList& mine, const QVa
                                              asStored(field, mine.value(i)), other);
         // A field the user left keeps the row's value as the row gives it.
         merged.values << (value.users ? value.value : now.value(i));
-        if (value.keepOther) merged.elsewhere << otherWritersLine(field, other);
+        if (value.keepOther) {
+            const QString column = QLatin1String(field.column);
+            const auto left = synced.constFind(column);
+            const OtherWriter by =
+                otherWriterOf(other, left == synced.cend() ? std::nullopt : std::optional<QString>(*left));
+            merged.elsewhere << otherWritersLine(QLatin1String(field.label), other, by);
+        }
     }
     const auto isNotes = [](const SavedField& f) { return QLatin1String(f.column) == QLatin1String("Notes"); };
     const auto notesAt = std::find_if(std::begin(kSavedFields), std::end(kSavedFields), isNotes) - kSavedFields;

@@ -4,6 +4,7 @@
 // entries stored as Null.
 
 #include <QDate>
+#include <QMap>
 #include <QStringList>
 #include <QVariantList>
 #include <QString>
@@ -69,9 +70,11 @@ struct MergedEdit {
     QVariantList values;    // what the save writes
     QStringList elsewhere;  // the lines added to Notes
 };
-MergedEdit mergeEdit(const EditBegun& began, const QVariantList& mine, const QVariantList& now);
-// The line that keeps another writer's value of a field in Notes.
-QString otherWritersLine(const SavedField& field, const QVariant& value);
+// `synced` is what the last sync left of the person, by column (empty where
+// no sync recorded them): another writer's value that is the one the sync
+// left came from the server, any other from another program.
+MergedEdit mergeEdit(const EditBegun& began, const QVariantList& mine, const QVariantList& now,
+                     const QMap<QString, QString>& synced = {});
 
 // The same rule for one value, whatever page edits it: `shown` is what the
 // page showed when the edit began, `read` the stored value then, `mine` the
@@ -85,9 +88,15 @@ struct MergedValue {
     bool keepOther = false;
 };
 MergedValue mergeValue(const QVariant& shown, const QVariant& read, const QVariant& mine, const QVariant& now);
-// "Other value (from another program, DATE): LABEL: value", "(empty)" for
-// no value, dated today. The editors cannot tell a sync's change from another
-// program's: both are "another program".
-QString otherWritersLine(const QString& label, const QVariant& value);
+// Who wrote the value a save found in the row: a sync with the server, or
+// another program (anything else that writes the file).
+enum class OtherWriter { Server, AnotherProgram };
+// Who left `value` where the last sync left `synced` ("" for none, as a
+// sync's record keeps an empty value; no value: the sync never recorded it):
+// the server where the two are the same value, another program otherwise.
+OtherWriter otherWriterOf(const QVariant& value, const std::optional<QString>& synced);
+// "Other value (from the server, DATE): LABEL: value", or "from another
+// program", "(empty)" for no value, dated today.
+QString otherWritersLine(const QString& label, const QVariant& value, OtherWriter by);
 
 }  // namespace personEditor

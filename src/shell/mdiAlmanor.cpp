@@ -587,6 +587,8 @@ void MdiAlmanor::onLists(int index) {
         gCalendarThemed = false;
         frmReminders().Show();
         gCalendarThemed = true;
+        // A month that could not be read was said so; nothing is printed of it.
+        if (!frmReminders().monthRead()) break;
         frmPrintCal().ShowModal();
         break;
     }

@@ -59,6 +59,13 @@ void storeCard(platform::Database& db, const RecordedCard& c) {
              c.sending});
 }
 
+std::optional<exchange::MappedPerson> syncedValuesOf(platform::Database& db, qint64 peopleId) {
+    if (!recordTablesMade(db)) return std::nullopt;
+    const auto rows = db.rows("SELECT Mapped FROM SyncedCards WHERE PeopleID = ? AND Pending = 0 LIMIT 1", {peopleId});
+    if (rows.isEmpty()) return std::nullopt;
+    return exchange::MappedPerson::deserialize(rows.first().value(0).toByteArray());
+}
+
 void dropCard(platform::Database& db, const QString& href) { db.exec("DELETE FROM SyncedCards WHERE Href = ?", {href}); }
 
 QSet<QString> unreadableCards(platform::Database& db) {

@@ -82,6 +82,11 @@ void notePhotoFiles(platform::Database& db, const exchange::HashedPhotoFiles& no
 // Notes the one person's photo file as just written (its hash known), or none.
 void notePhotoFile(platform::Database& db, qint64 peopleId, const std::optional<exchange::HashedPhotoFile>& file);
 
+// The values the last sync left of the person, which the book and the server
+// agreed on then; nothing where no sync recorded the person, or its card is
+// not yet known to be on the server.
+std::optional<exchange::MappedPerson> syncedValuesOf(platform::Database& db, qint64 peopleId);
+
 // Empties the record: every table of it dropped.
 void dropRecord(platform::Database& db);
 

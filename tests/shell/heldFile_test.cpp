@@ -3,10 +3,16 @@
 // waits for the lock as a change waits, the window going on meanwhile, and
 // then says that another program is using the file, as a change says it.
 
+#include "anniversaries/frmAnn.h"
+#include "calendar/frmReminders.h"
+#include "calendar/modCalVariables.h"
+#include "contacts/frmAlmanor.h"
 #include "exchange/contactsExchange.h"
+#include "occasions/frmSpecial.h"
 #include "person_editor/frmNew.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/lists.h"
 #include "platform/data/database.h"
 #include "platform/desktop/desktop.h"
 #include "platform/widgets/dialogs.h"
@@ -14,12 +20,15 @@
 #include "shell/calendarExport.h"
 #include "shell/commandLine.h"
 #include "shell/contactsCommands.h"
+#include "shell/frmIntro.h"
 #include "userInput.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +39,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -93,6 +103,19 @@ protected:
         ProgramTest::TearDown();
     }
     QString inUse() const { return platform::fileSentence(folder.database(), platform::FileTrouble::InUse); }
+    // Opens a page while another program holds the file past the wait: the
+    // page reads nothing and says so. The lock is gone when it returns.
+    void openWhileHeld(const std::function<void()>& open) {
+        ShellHoldingTheFile other(folder.database());
+        ASSERT_TRUE(other.held);
+        dlg::clear();
+        open();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg::texts().contains(inUse()), 4 * kWaitMs);
+        awaitLists();
+        settle();
+        dlg::clear();
+    }
+    static void clickTopRow(QAbstractItemView* list) { userInput::click(list->viewport(), QPoint(8, 6)); }
 
     const int waited = platform::lockWaitMs();
     QTemporaryDir documents;
@@ -176,6 +199,87 @@ TEST_F(HeldFileTest, TheEditorWhosePeopleCouldNotBeReadReadsThemBeforeItsNextSav
     ASSERT_NE(editor.rsPeople(), nullptr);
     EXPECT_EQ(editor.rsPeople()->RecordCount(), 3);
     EXPECT_EQ(editor.ctl<QLabel>("lblValues")->text(), " 3 of 3 people");
+}
+
+// The pages whose lists of everyone could not be read when they opened read
+// them again at their next use, once the lock is gone: the click that needed
+// them lands on the rows read.
+TEST_F(HeldFileTest, TheAnniversaryEditorWhoseListsCouldNotBeReadReadsThemAtItsNextUse) {
+    folder.open()->exec("UPDATE People SET Gender = 'Female'");
+    folder.addPerson("Bob", "Smith", {{"Gender", "Male"}});
+    ASSERT_TRUE(startProgram());
+    openWhileHeld([this] { menu("mnuAnn")->trigger(); });
+    auto& editor = *platform::forms::ifLoaded<FrmAnn>();
+    auto* wives = editor.ctl<QAbstractItemView>("lstPartner1");
+    auto* husbands = editor.ctl<QAbstractItemView>("lstPartner2");
+    ASSERT_EQ(wives->model()->rowCount(), 0);
+    clickTopRow(wives);
+    awaitLists();
+    clickTopRow(husbands);
+    awaitLists();
+    EXPECT_EQ(editor.ctl<QLabel>("lblPartner1")->text(), "Smith, Ann");
+    EXPECT_EQ(editor.ctl<QLabel>("lblPartner2")->text(), "Smith, Bob");
+    for (const auto& [picker, value] : {std::pair{"cboAnnMonth", "June"}, std::pair{"cboAnnDate", "18"},
+                                         std::pair{"cboAnnYear", "2005"}}) {
+        auto* box = editor.ctl<QComboBox>(picker);
+        box->setCurrentIndex(box->findText(value));
+    }
+    clickLabel(editor.ctl<platform::Label>("lblOptions", 0));  // Update
+    awaitLists();
+    settle();
+    EXPECT_EQ(dlg::texts(), QStringList());
+    EXPECT_EQ(folder.open()->scalar("SELECT AnnMonth || ' ' || AnnDate || ' ' || AnnYear FROM Ann").toString(),
+              "June 18 2005");
+    EXPECT_EQ(editor.ctl<QAbstractItemView>("lstDelete")->model()->rowCount(), 1);
+}
+
+TEST_F(HeldFileTest, TheContactsPageWhoseListCouldNotBeReadReadsItAtItsNextUse) {
+    folder.addPerson("Bob", "Jones");
+    ASSERT_TRUE(startProgram());
+    openWhileHeld([] { clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 0)); });
+    auto& contacts = *platform::forms::ifLoaded<FrmAlmanor>();
+    auto* names = contacts.ctl<QAbstractItemView>("lstNames");
+    ASSERT_EQ(names->model()->rowCount(), 0);
+    clickTopRow(names);
+    awaitLists();
+    settle();
+    EXPECT_EQ(dlg::texts(), QStringList());
+    EXPECT_EQ(names->model()->rowCount(), 2);
+    EXPECT_EQ(contacts.ctl<QLabel>("lblName")->text(), "Ann Smith");  // first-name order: Ann, then Bob
+}
+
+// The occasions page read nothing of the month it opened on; choosing that
+// month again reads it.
+TEST_F(HeldFileTest, TheOccasionsPageReadsTheMonthItCouldNotReadWhenItIsChosenAgain) {
+    folder.addPerson("Dora", "Winter", {{"BirthMonth", "December"}, {"BirthDate", "3"}});
+    ASSERT_TRUE(startProgram());
+    openWhileHeld([] { clickLabel(frmIntro().ctl<platform::Label>("lblOptions", 1)); });
+    auto& occasions = *platform::forms::ifLoaded<FrmSpecial>();
+    auto* birthdays = occasions.ctl<QAbstractItemView>("lstBirthdays");
+    clickLabel(occasions.ctl<platform::Label>("lblMonth", 11));  // December, the month shown
+    settle();
+    EXPECT_EQ(dlg::texts(), QStringList());
+    ASSERT_EQ(birthdays->model()->rowCount(), 1);
+    EXPECT_TRUE(birthdays->model()->index(0, 0).data().toString().contains("Dora"))
+        << birthdays->model()->index(0, 0).data().toString().toStdString();
+}
+
+// The calendar page read none of its month's events when it opened; a click
+// in the month reads them, and the page was laid out whole meanwhile.
+TEST_F(HeldFileTest, TheCalendarPageReadsTheMonthItCouldNotReadAtItsNextUse) {
+    folder.open()->exec("INSERT INTO Reminders (Month, Date, Event) VALUES ('December', '2026-12-20', 'Choir')");
+    ASSERT_TRUE(startProgram());
+    openWhileHeld([] { userInput::click(frmIntro().ctl<platform::Label>("lblOptions", 3)); });
+    auto* calendar = platform::forms::ifLoaded<FrmReminders>();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->ctl<QListWidget>("lstMonth")->count(), 12);  // the month list, made after the read
+    const platform::ListBox* day = calendar->dayList(20 + gFirstWeekday - 2);
+    ASSERT_EQ(day->ListCount(), 0);
+    userInput::click(calendar->ctl<QWidget>("picReminders"), QPoint(4, 4));
+    settle();
+    EXPECT_EQ(dlg::texts(), QStringList());
+    ASSERT_EQ(day->ListCount(), 1);
+    EXPECT_TRUE(day->List(0).contains("Choir")) << day->List(0).toStdString();
 }
 
 // The command line's forms say it in the same words.

@@ -76,7 +76,7 @@ TEST_F(AnnEditorDuringSyncTest, TheUpdateKeepsTheUsersDateAndTheServersInNotesAn
     ASSERT_EQ(dlg::texts().size(), 1);
     EXPECT_TRUE(dlg::texts().first().startsWith("This couple's wedding date was also changed elsewhere"))
         << dlg::texts().first().toStdString();
-    const QString line = "Other value (from another program, 2026-12-14): Anniversary: 1985-06-02";
+    const QString line = "Other value (from the server, 2026-12-14): Anniversary: 1985-06-02";
     auto db = folder.open();
     EXPECT_EQ(db->rows("SELECT AnnMonth, AnnDate, AnnYear FROM Ann"), (QList<QVariantList>{{"June", "2", "1991"}}));
     for (qint64 partner : {mary, john}) {

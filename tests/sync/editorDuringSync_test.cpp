@@ -11,6 +11,7 @@
 #include "platform/widgets/dialogs.h"
 
 #include "phoneClient.h"
+#include "sqliteShell.h"
 #include "windowSyncTest.h"
 
 #include <QLineEdit>
@@ -56,8 +57,8 @@ const Case kCases[] = {
      "\n    home : 0202",
      {},
      {kChanged},
-     with(kBefore, {{"Phone", "0303"}, {"Notes", "Likes tea.\nOther value (from another program, 2026-12-14): Home phone: 0202"}}),
-     {"0303", "Other value (from another program, 2026-12-14): Home phone: 0202"}},
+     with(kBefore, {{"Phone", "0303"}, {"Notes", "Likes tea.\nOther value (from the server, 2026-12-14): Home phone: 0202"}}),
+     {"0303", "Other value (from the server, 2026-12-14): Home phone: 0202"}},
     {"removed on the phone, saved again",
      {{"txtCity", "Leeds"}},
      nullptr,
@@ -164,6 +165,31 @@ TEST_P(EditorDuringSyncTest, TheSaveKeepsBothSidesChangesAndTheNextSyncSendsThem
     const QString card = cards.first().remove(QRegularExpression(QStringLiteral("\r?\n[ \t]")));
     for (const QString& value : c.there)
         EXPECT_TRUE(card.contains(platform::exchange::vcardEscaped(value))) << value.toStdString() << "\n" << card.toStdString();
+}
+
+// A synced person whose field another program changed after the sync: the
+// value kept in Notes is that program's, not the server's.
+TEST_F(EditorDuringSyncTest, AValueAnotherProgramWroteAfterTheSyncIsKeptAsAnotherPrograms) {
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    const QUrl book = server.makeAddressBook("ann", "contacts", "Contacts");
+    ASSERT_TRUE(cardSync::keepPassword(storeAccount(server.url().toString(), book.toString()), "secret"));
+    folder.addPerson("Ann", "Lee", {{"City", "York"}, {"Phone", "0101"}, {"Notes", "Likes tea."}});
+    countSyncs();
+    ASSERT_TRUE(startProgram());
+    cardSync::AutoSync::instance().syncNow();
+    ASSERT_TRUE(waitFor([&] { return syncs == 1; }));
+
+    menu("mnuPersonal")->trigger();
+    ASSERT_NE(platform::forms::ifLoaded<FrmNew>(), nullptr);
+    editorOption(7);  // Edit a record
+    editor().ctl<QLineEdit>("txtPhone")->setText("0303");
+    ASSERT_EQ(sqliteShell(folder.database(), "UPDATE People SET Phone = '0202'"), "");
+    dlg::clear();
+    editorOption(5);  // Finish
+    awaitLists();
+    EXPECT_EQ(dlg::texts(), QStringList{kChanged});
+    EXPECT_EQ(folder.open()->scalar("SELECT Notes FROM People WHERE FirstName = 'Ann'").toString(),
+              "Likes tea.\nOther value (from another program, 2026-12-14): Home phone: 0202");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EditorDuringSyncTest, ::testing::ValuesIn(kCases),

@@ -290,6 +290,36 @@ private:
     std::unique_ptr<OpenedOn> m_on;
 };
 
+// A page's connection to the file, opened at its first use after open(): a
+// page whose opening met another program's lock (or a file not yet
+// repaired) holds no connection, and opens one at its next use, as its
+// first read would, instead of holding none for good.
+class ConnectionOnUse {
+public:
+    // The next use opens a connection to the file at the path.
+    void open(const QString& path) {
+        m_db.reset();
+        m_path = path;
+    }
+    // The connection, opened now where it is not open; throws as the opening
+    // of a Database throws.
+    Database& operator*() {
+        if (!m_db) m_db = std::make_unique<Database>(m_path);
+        return *m_db;
+    }
+    Database* operator->() { return &**this; }
+    // Whether the page has a path to open (open() was called, reset() not since).
+    explicit operator bool() const { return !m_path.isEmpty(); }
+    void reset() {
+        m_db.reset();
+        m_path.clear();
+    }
+
+private:
+    QString m_path;
+    std::unique_ptr<Database> m_db;
+};
+
 // The trouble of the file at the path as the program uses it now: gone, no
 // database, or another file than the one its connections hold open
 // (replaced); None where it is the file in use or none is open.

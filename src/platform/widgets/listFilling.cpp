@@ -32,6 +32,11 @@ bool isInput(QEvent::Type type) {
     }
 }
 
+// A press, not its release: one click or key reads a failed list once.
+bool beginsInput(QEvent::Type type) {
+    return isInput(type) && type != QEvent::KeyRelease && type != QEvent::MouseButtonRelease;
+}
+
 // The fonts of the lists among the controls and inside them (a combo box's
 // drop-down list), each once, for the job to measure the rows in.
 QList<QFont> fontsOfLists(const QList<QWidget*>& controls) {
@@ -58,16 +63,34 @@ ListFilling::ListFilling(QObject* parent) : QObject(parent) {}
 ListFilling::~ListFilling() { stop(); }
 
 void ListFilling::fill(Database& db, ListQuery query, QList<QWidget*> waiting, std::function<void(ListRows)> filled) {
+    fill([&db]() -> Database& { return db; }, std::move(query), std::move(waiting), std::move(filled));
+}
+
+void ListFilling::fill(std::function<Database&()> open, ListQuery query, QList<QWidget*> waiting,
+                       std::function<void(ListRows)> filled) {
     m_job.reset();  // stopped and joined
+    m_failed.reset();
     letGo();
+    Database* opened = nullptr;
+    guarded([&] { opened = &open(); });
+    if (!opened) {
+        awaitNextUse(Failed{std::move(open), std::move(query), {waiting.begin(), waiting.end()}, std::move(filled)});
+        return;
+    }
     hold(waiting);
     m_job = readListRowsBeside(
-        db, query, this,
-        [this, &db, query, filled = std::move(filled)](ListRowsRead read) {
+        *opened, query, this,
+        [this, &db = *opened, open, query, waiting, filled](ListRowsRead read) {
             // The job is done: it goes once this step is over.
             const std::unique_ptr<Job> done = std::move(m_job);
-            guarded([&] { filled(listRowsOf(db, query, std::move(read))); });
+            bool rowsRead = false;
+            guarded([&] {
+                ListRows rows = listRowsOf(db, query, std::move(read));
+                rowsRead = true;
+                filled(std::move(rows));
+            });
             letGo();
+            if (!rowsRead) awaitNextUse(Failed{open, query, {waiting.begin(), waiting.end()}, filled});
             deliverKeptInput();
         },
         [fonts = fontsOfLists(waiting)](ListRows& rows, const std::stop_token& stop) {
@@ -83,14 +106,32 @@ void test::fillListsAtOnce(bool waits) { atOnce() = waits; }
 
 void ListFilling::stop() {
     m_job.reset();
+    m_failed.reset();
     letGo();
     m_kept.clear();
 }
 
-void ListFilling::hold(const QList<QWidget*>& waiting) {
-    const auto watch = [this](QWidget* w) {
+void ListFilling::awaitNextUse(Failed failed) {
+    QList<QWidget*> waiting;
+    for (const QPointer<QWidget>& w : failed.waiting)
+        if (w) waiting << w.data();
+    m_failed = std::move(failed);
+    hold(waiting, false);
+}
+
+void ListFilling::fillAgain() {
+    Failed failed = std::move(*m_failed);
+    m_failed.reset();
+    QList<QWidget*> waiting;
+    for (const QPointer<QWidget>& w : failed.waiting)
+        if (w) waiting << w.data();
+    fill(std::move(failed.open), std::move(failed.query), waiting, std::move(failed.filled));
+}
+
+void ListFilling::hold(const QList<QWidget*>& waiting, bool showWait) {
+    const auto watch = [this, showWait](QWidget* w) {
         m_waiting.push_back({w, w->testAttribute(Qt::WA_SetCursor) ? std::optional<QCursor>(w->cursor()) : std::nullopt});
-        w->setCursor(Qt::WaitCursor);
+        if (showWait) w->setCursor(Qt::WaitCursor);
         w->installEventFilter(this);
     };
     for (QWidget* w : waiting) {
@@ -119,6 +160,9 @@ void ListFilling::deliverKeptInput() {
 }
 
 bool ListFilling::eventFilter(QObject* watched, QEvent* event) {
+    // The first use after a failed filling reads the rows again; the input
+    // waits for them as during any filling.
+    if (!m_delivering && m_failed && beginsInput(event->type())) fillAgain();
     if (!m_delivering && m_job && isInput(event->type())) {
         m_kept.push_back({watched, std::unique_ptr<QEvent>(event->clone())});
         return true;

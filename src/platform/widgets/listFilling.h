@@ -6,6 +6,13 @@
 // list show the wait pointer and keep the keys and clicks given them, which
 // reach them in order once the list is filled; a close, or any other
 // control, is answered at once.
+//
+// A filling whose rows could not be read (another program held the file
+// past the wait, or a read met damage) leaves the page holding none: the
+// failure is shown, and the next key or click given to one of its waiting
+// controls reads the rows again first, as the filling did, and reaches the
+// control once they are in (the file repaired or let go meanwhile). A read
+// that fails again is shown again, and the one after waits for the next use.
 
 #include "platform/data/listRows.h"
 
@@ -38,19 +45,38 @@ public:
     // and `filled` does not run. The waiting controls keep their input till
     // then.
     void fill(Database& db, ListQuery query, QList<QWidget*> waiting, std::function<void(ListRows)> filled);
+    // The same on the connection `open` gives, opened first on this thread;
+    // where it cannot be opened (another program held the file past the
+    // wait), that is shown and the filling has failed, as a failed read.
+    void fill(std::function<Database&()> open, ListQuery query, QList<QWidget*> waiting,
+              std::function<void(ListRows)> filled);
     bool filling() const { return m_job != nullptr; }
-    // Stops the reading and joins it (the page unloads); the kept input is
-    // dropped.
+    // Whether the last filling could not read its rows: the next use reads
+    // them again.
+    bool failed() const { return m_failed.has_value(); }
+    // Stops the reading and joins it (the page unloads, or reads the rows
+    // itself); the kept input is dropped and a failed filling forgotten.
     void stop();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void hold(const QList<QWidget*>& waiting);
+    // Watches the controls for input: while the rows are read (showing the
+    // wait pointer), or after a failed filling until their next use.
+    void hold(const QList<QWidget*>& waiting, bool showWait = true);
     // The controls go back to their own pointers and stop keeping input.
     void letGo();
     void deliverKeptInput();
+    // A filling that could not read its rows, kept for the next use.
+    struct Failed {
+        std::function<Database&()> open;
+        ListQuery query;
+        QList<QPointer<QWidget>> waiting;
+        std::function<void(ListRows)> filled;
+    };
+    void awaitNextUse(Failed failed);
+    void fillAgain();
 
     struct Waiting {
         QPointer<QWidget> widget;
@@ -63,6 +89,7 @@ private:
     std::unique_ptr<Job> m_job;
     std::vector<Waiting> m_waiting;
     std::vector<Kept> m_kept;
+    std::optional<Failed> m_failed;
     bool m_delivering = false;
 };
 
