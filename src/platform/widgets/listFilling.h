@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +40,25 @@ public:
     // then.
     void fill(Database& db, ListQuery query, QList<QWidget*> waiting, std::function<void(ListRows)> filled);
     bool filling() const { return m_job != nullptr; }
+
+    // Begins reading a list of the file at this path before its page is
+    // built, so that the rows are read while the page is made: the first
+    // fill() of the same query on that file takes the read over (its rows
+    // are measured in the fonts of that fill's lists). Begun while a
+    // ReadsAhead lives, and stopped with it where no fill() took it.
+    static void readAhead(const QString& path, ListQuery query);
+    // The reads begun ahead while it lives: those no fill() took are stopped
+    // as it goes (a page's build and load are over).
+    class ReadsAhead {
+    public:
+        ReadsAhead();
+        ~ReadsAhead();
+        ReadsAhead(const ReadsAhead&) = delete;
+        ReadsAhead& operator=(const ReadsAhead&) = delete;
+
+    private:
+        std::uint64_t m_first;
+    };
     // Stops the reading and joins it (the page unloads); the kept input is
     // dropped.
     void stop();
@@ -61,6 +81,7 @@ private:
         std::unique_ptr<QEvent> event;
     };
     std::unique_ptr<Job> m_job;
+    std::unique_ptr<QObject> m_context;  // of a job begun ahead, where it hands its rows over
     std::vector<Waiting> m_waiting;
     std::vector<Kept> m_kept;
     bool m_delivering = false;
