@@ -484,7 +484,13 @@ platform::ListQuery browseListQuery() {
 }
 }  // namespace
 
-void FrmNew::readListsAhead() { platform::ListFilling::readAhead(shared::databasePath(), browseListQuery()); }
+// The first person is shown as the people arrive: her photo is read
+// meanwhile.
+void FrmNew::readListsAhead() {
+    platform::ListFilling::readAhead(shared::databasePath(), browseListQuery(), [](const platform::ListRows& people) {
+        if (people.size() != 0) personPhotos::readPictureAhead(personPhotos::photoPath(people.key(0)));
+    });
+}
 
 // The people are read once, in the browse order, beside the window: the
 // quick-fill list shows their names and the browse set walks their keys.

@@ -109,7 +109,7 @@ RowsFinish measuredIn(QList<QFont> fonts) {
 
 }  // namespace
 
-void ListFilling::readAhead(const QString& path, ListQuery query) {
+void ListFilling::readAhead(const QString& path, ListQuery query, std::function<void(const ListRows&)> then) {
     ReadsAheadList& list = readsAhead();
     if (list.scopes == 0) return;
     ReadAhead ahead{list.next++, path, query, std::make_shared<FontsToCome>(), std::make_shared<RowsTaker>(),
@@ -128,9 +128,11 @@ void ListFilling::readAhead(const QString& path, ListQuery query) {
         [taker = ahead.taker](ListRowsRead read) {
             if (*taker) (*taker)(std::move(read));
         },
-        [fonts = ahead.fonts](ListRows& rows, const std::stop_token& stop) {
+        [fonts = ahead.fonts, then = std::move(then)](ListRows& rows, const std::stop_token& stop) {
             const std::optional<QList<QFont>> given = fonts->await(stop);
-            return given && measureRowsBeside(*given, rows, stop);
+            if (!given || !measureRowsBeside(*given, rows, stop)) return false;
+            if (then) then(rows);
+            return true;
         });
     list.reads.push_back(std::move(ahead));
 }

@@ -45,8 +45,12 @@ public:
     // built, so that the rows are read while the page is made: the first
     // fill() of the same query on that file takes the read over (its rows
     // are measured in the fonts of that fill's lists). Begun while a
-    // ReadsAhead lives, and stopped with it where no fill() took it.
-    static void readAhead(const QString& path, ListQuery query);
+    // ReadsAhead lives, and stopped with it where no fill() took it. `then`
+    // runs beside the window with the rows in order, before they are handed
+    // over: it reads ahead what the page shows of them (it touches no
+    // widget).
+    static void readAhead(const QString& path, ListQuery query,
+                          std::function<void(const ListRows&)> then = {});
     // The reads begun ahead while it lives: those no fill() took are stopped
     // as it goes (a page's build and load are over).
     class ReadsAhead {
