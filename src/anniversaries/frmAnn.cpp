@@ -305,6 +305,11 @@ void FrmAnn::fillPickers() {
     showDate({});
 }
 
+void FrmAnn::readListsAhead() {
+    for (platform::ListQuery query : {anniversaries::partnerListsQuery(), anniversaries::coupleEntriesQuery()})
+        platform::ListFilling::readAhead(shared::databasePath(), std::move(query));
+}
+
 // The partner lists hold everyone: they are read beside the window, and
 // until they are, they and Update wait. Then the handed-over couple is
 // chosen (`filled`).

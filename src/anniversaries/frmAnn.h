@@ -32,6 +32,8 @@ public:
     static constexpr const char* FormName = "frmAnn";
     FrmAnn();
     ~FrmAnn() override;
+    // Begins reading the lists its load fills, before it is built.
+    static void readListsAhead();
 
     void Load() override;
     void Unload() override;

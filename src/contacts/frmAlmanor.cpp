@@ -588,6 +588,19 @@ void FrmAlmanor::Unload() {
 
 // ---------------------------------------------------------------- the name list
 
+namespace {
+// The list of everyone in this order, with the keys the recordset walks.
+platform::ListQuery peopleListQuery(contacts::NameOrder order) {
+    platform::ListQuery query = contacts::nameEntriesQuery(order);
+    query.keyList = true;
+    return query;
+}
+}  // namespace
+
+void FrmAlmanor::readListsAhead() {
+    platform::ListFilling::readAhead(shared::databasePath(), peopleListQuery(contacts::NameOrder::FirstName));
+}
+
 // The people are read once, in the list's order, beside the window: the
 // list shows their names and the recordset walks their keys. Until they are
 // read, the list, the name orders and Print wait; then `read` gets them.
@@ -596,9 +609,7 @@ void FrmAlmanor::openPeople(contacts::NameOrder order, std::function<void(platfo
     dbPeople.open(shared::databasePath());
     const QList<QWidget*> waiting = {lstNames, ctl<QWidget>("lblNames", 0), ctl<QWidget>("lblNames", 1),
                                      ctl<QWidget>("lblOptions", 10)};
-    platform::ListQuery query = contacts::nameEntriesQuery(order);
-    query.keyList = true;
-    m_filling->fill([this]() -> platform::Database& { return *dbPeople; }, std::move(query), waiting,
+    m_filling->fill([this]() -> platform::Database& { return *dbPeople; }, peopleListQuery(order), waiting,
                     [this, order, read = std::move(read)](platform::ListRows people) {
                         m_rsPeople =
                             platform::Recordset::overKeys(*dbPeople, contacts::peopleQuery(order), people.takeKeys());

@@ -37,6 +37,8 @@ public:
     static constexpr const char* FormName = "frmAlmanor";
     FrmAlmanor();
     ~FrmAlmanor() override;
+    // Begins reading the lists its load fills, before it is built.
+    static void readListsAhead();
 
     void Load() override;
     void Unload() override;

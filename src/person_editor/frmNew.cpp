@@ -476,6 +476,23 @@ void FrmNew::fillPickLists() {
     for (LockableComboBox* c : {cboBirthMonth, cboSex, cboBirthDate, cboBirthYear}) c->setText(QString());
 }
 
+namespace {
+// Everyone in the browse order, with the keys the browse set walks.
+platform::ListQuery browseListQuery() {
+    platform::ListQuery query = personEditor::quickFillQuery();
+    query.keyList = true;
+    return query;
+}
+}  // namespace
+
+// The first person is shown as the people arrive: her photo is read
+// meanwhile.
+void FrmNew::readListsAhead() {
+    platform::ListFilling::readAhead(shared::databasePath(), browseListQuery(), [](const platform::ListRows& people) {
+        if (people.size() != 0) personPhotos::readPictureAhead(personPhotos::photoPath(people.key(0)));
+    });
+}
+
 // The people are read once, in the browse order, beside the window: the
 // quick-fill list shows their names and the browse set walks their keys.
 // Until they are read, what needs them waits (the moves, the options that
@@ -486,8 +503,7 @@ void FrmNew::openPeople(bool now) {
     QList<QWidget*> waiting = {cboStreet};
     for (const NavSpec& b : kNavButtons) waiting << ctl<QWidget>(b.name);
     for (int option : {0, 3, 5, 7, 8, 9}) waiting << ctl<QWidget>("lblOptions", option);
-    platform::ListQuery query = personEditor::quickFillQuery();
-    query.keyList = true;
+    platform::ListQuery query = browseListQuery();
     const auto filled = [this](platform::ListRows people) {
         try {
             m_rsPeople = platform::Recordset::overKeys(*dbPeople, personEditor::browseSet(), people.takeKeys());

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <fcntl.h>
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <utility>
 
 namespace personPhotos {
 
@@ -49,8 +52,68 @@ QImage readFrom(QImageReader& reader, bool* tooLarge) {
 
 }  // namespace
 
+namespace {
+
+// A file's size and time of its last change: a file written again since has
+// other ones.
+struct FileStamp {
+    qint64 size = -1;
+    QDateTime modified;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const QString& path) {
+    const QFileInfo file(path);
+    return file.exists() ? FileStamp{file.size(), file.lastModified()} : FileStamp{};
+}
+
+struct PictureReadAhead {
+    std::mutex guard;
+    QString path;
+    FileStamp stamp;
+    QImage picture;
+};
+
+PictureReadAhead& pictureReadAhead() {
+    static PictureReadAhead kept;
+    return kept;
+}
+
+// The picture read ahead of this file, taken; a null image where there is
+// none, or the file changed since.
+QImage takePictureReadAhead(const QString& path) {
+    PictureReadAhead& ahead = pictureReadAhead();
+    QImage picture;
+    FileStamp stamp;
+    {
+        const std::lock_guard<std::mutex> lock(ahead.guard);
+        if (ahead.path.isEmpty()) return {};
+        const bool same = ahead.path == path;
+        stamp = ahead.stamp;
+        picture = std::exchange(ahead.picture, {});
+        ahead.path.clear();
+        if (!same) return {};
+    }
+    return stampOf(path) == stamp ? picture : QImage();
+}
+
+}  // namespace
+
+void readPictureAhead(const QString& path) {
+    const FileStamp stamp = stampOf(path);
+    if (stamp.size < 0) return;
+    QImage picture = readPicture(path);
+    if (picture.isNull()) return;
+    PictureReadAhead& ahead = pictureReadAhead();
+    const std::lock_guard<std::mutex> lock(ahead.guard);
+    ahead.path = path;
+    ahead.stamp = stamp;
+    ahead.picture = std::move(picture);
+}
+
 QImage readPicture(const QString& path, bool* tooLarge) {
     if (tooLarge) *tooLarge = false;
+    if (QImage ahead = takePictureReadAhead(path); !ahead.isNull()) return ahead;
     QFile file;
     if (!platform::openUserFile(file, path)) return {};
     QImageReader reader(&file);

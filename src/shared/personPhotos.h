@@ -21,6 +21,11 @@ QString couplePhotoPath(qint64 annId);
 // holds no picture that can be read; tooLarge then tells whether its size
 // was the cause.
 QImage readPicture(const QString& path, bool* tooLarge = nullptr);
+// Reads the picture of a file beside the window's thread, for the next
+// readPicture of that file there (the first person a page shows once its
+// list is read): that read takes it, while the file is as it was when read
+// ahead. Only the last picture read ahead is kept.
+void readPictureAhead(const QString& path);
 // The same, from a device open for reading.
 QImage readPicture(QIODevice* device, bool* tooLarge = nullptr);
 

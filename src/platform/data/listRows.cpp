@@ -6,7 +6,12 @@
 #include "platform/data/salvage.h"
 
 #include <QFile>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <sqlite3.h>
 
@@ -51,42 +56,98 @@ void ListRows::append(qint64 key, QByteArrayView first, QLatin1StringView separa
 namespace {
 // Ends a sort that was asked to stop.
 struct SortStopped {};
+
+// A list this long is put in order in parts, one thread each, and the parts
+// merged: making the rows' sort keys is most of the work.
+constexpr std::size_t kRowsSortedInParts = 16384;
+
+std::size_t partsToSortIn(std::size_t rows) {
+    if (rows < kRowsSortedInParts) return 1;
+    return std::size_t(std::clamp(QThread::idealThreadCount() - 1, 1, 4));
+}
 }  // namespace
 
 bool ListRows::sortByName(qsizetype separatorLength, const std::stop_token* stop) {
     constexpr std::uint32_t kStepsBetweenLooks = 4096;
-    std::uint32_t steps = 0;
-    const auto stopped = [&] { return stop && ++steps % kStepsBetweenLooks == 0 && stop->stop_requested(); };
-    // Each name's sort key, made once, one after another; a name of a few
-    // letters takes some twenty bytes.
+    const std::size_t count = m_rows.size();
+    const std::size_t parts = partsToSortIn(count);
+    const auto partStart = [&](std::size_t part) { return count * part / parts; };
+    // Each name's sort key, made once, one after another in its part's
+    // buffer; a name of a few letters takes some twenty bytes.
     const NameCollator names;
-    QByteArray keys, name;
-    keys.reserve(qsizetype(m_rows.size()) * 24);
-    std::vector<std::uint32_t> ends;
-    ends.reserve(m_rows.size());
-    for (const Row& row : m_rows) {
-        const QByteArrayView text(m_texts.constData() + row.offset, row.length);
-        name.truncate(0);
-        name.append(text.first(row.firstLength))
-            .append(text.sliced(std::min<qsizetype>(text.size(), row.firstLength + separatorLength)));
-        names.appendSortKey(name, keys);
-        ends.push_back(std::uint32_t(keys.size()));
-        if (stopped()) return false;
-    }
-    const auto keyOf = [&](std::uint32_t r) {
-        const std::uint32_t begin = r == 0 ? 0 : ends[r - 1];
-        return QByteArrayView(keys.constData() + begin, ends[r] - begin);
-    };
-    std::vector<std::uint32_t> order(m_rows.size());
+    std::vector<QByteArray> partKeys(parts);
+    std::vector<QByteArrayView> keyOf(count);
+    std::vector<std::uint32_t> order(count);
     for (std::uint32_t r = 0; r < order.size(); ++r) order[r] = r;
+    const auto less = [&](std::uint32_t a, std::uint32_t b) {
+        const int c = keyOf[a].compare(keyOf[b]);
+        return c != 0 ? c < 0 : m_rows[a].key < m_rows[b].key;
+    };
+    std::atomic<bool> stopped = false;
+    std::vector<std::exception_ptr> failures(parts);  // thrown in a part, thrown again here
+    // Makes the keys of a part's rows and puts the part in order.
+    const auto sortPart = [&](std::size_t part) {
+        std::uint32_t steps = 0;
+        const auto look = [&] {
+            if (++steps % kStepsBetweenLooks == 0 && stop && stop->stop_requested()) throw SortStopped();
+        };
+        try {
+            const std::size_t from = partStart(part), to = partStart(part + 1);
+            QByteArray& keys = partKeys[part];
+            keys.reserve(qsizetype(to - from) * 24);
+            std::vector<std::uint32_t> ends;
+            ends.reserve(to - from);
+            QByteArray name;
+            for (std::size_t r = from; r < to; ++r) {
+                const Row& row = m_rows[r];
+                const QByteArrayView text(m_texts.constData() + row.offset, row.length);
+                name.truncate(0);
+                name.append(text.first(row.firstLength))
+                    .append(text.sliced(std::min<qsizetype>(text.size(), row.firstLength + separatorLength)));
+                names.appendSortKey(name, keys);
+                ends.push_back(std::uint32_t(keys.size()));
+                look();
+            }
+            for (std::size_t r = from, begin = 0; r < to; begin = ends[r - from], ++r)
+                keyOf[r] = QByteArrayView(keys.constData() + begin, ends[r - from] - begin);
+            std::sort(order.begin() + qsizetype(from), order.begin() + qsizetype(to), [&](std::uint32_t a, std::uint32_t b) {
+                look();
+                return less(a, b);
+            });
+        } catch (const SortStopped&) {
+            stopped = true;
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t part = 1; part < parts; ++part) {
+            try {
+                helpers.emplace_back(sortPart, part);
+            } catch (const std::system_error&) {
+                sortPart(part);  // no thread to be had
+            }
+        }
+        sortPart(0);
+    }  // joined
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    if (stopped) return false;  // the rows are as they were
     try {
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            if (stopped()) throw SortStopped();
-            const int c = keyOf(a).compare(keyOf(b));
-            return c != 0 ? c < 0 : m_rows[a].key < m_rows[b].key;
-        });
+        std::uint32_t steps = 0;
+        for (std::size_t width = 1; width < parts; width *= 2)
+            for (std::size_t part = 0; part + width < parts; part += 2 * width)
+                std::inplace_merge(order.begin() + qsizetype(partStart(part)),
+                                   order.begin() + qsizetype(partStart(part + width)),
+                                   order.begin() + qsizetype(partStart(std::min(part + 2 * width, parts))),
+                                   [&](std::uint32_t a, std::uint32_t b) {
+                                       if (++steps % kStepsBetweenLooks == 0 && stop && stop->stop_requested())
+                                           throw SortStopped();
+                                       return less(a, b);
+                                   });
     } catch (const SortStopped&) {
-        return false;  // the rows are as they were
+        return false;
     }
     permute(order);
     return true;

@@ -128,6 +128,7 @@ struct ListQuery {
     // ListRows::keepKeys), made beside the window with the rows, for a
     // recordset that walks them.
     bool keyList = false;
+    bool operator==(const ListQuery&) const = default;
 };
 ListRows readListRows(Database& db, const ListQuery& query);
 

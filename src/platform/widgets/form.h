@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "platform/widgets/backdrop.h"
+#include "platform/widgets/listFilling.h"
 
 class QEventLoop;
 class QMdiArea;
@@ -59,10 +60,15 @@ void destroy(Window* w);
 }  // namespace detail
 
 // The default instance of T, created and loaded when needed.
+// A window that lists everyone may begin reading its lists before it is
+// built (a static readListsAhead() calling ListFilling::readAhead): they are
+// read while it is built and loaded.
 template <class T>
 T& instance() {
     Window* w = detail::existing(T::FormName);
     if (!w) {
+        const ListFilling::ReadsAhead reads;
+        if constexpr (requires { T::readListsAhead(); }) T::readListsAhead();
         w = new T();
         detail::adopt(T::FormName, w);
     } else {

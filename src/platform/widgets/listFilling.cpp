@@ -7,6 +7,9 @@
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -56,7 +59,96 @@ QList<QFont> fontsOfLists(const QList<QWidget*>& controls) {
     return fonts;
 }
 
+// The fonts a read begun ahead measures its rows in, given on the window's
+// thread once the page's lists exist.
+class FontsToCome {
+public:
+    void give(QList<QFont> fonts) {
+        {
+            const std::lock_guard<std::mutex> lock(m_guard);
+            m_fonts = std::move(fonts);
+        }
+        m_given.notify_all();
+    }
+    // Nothing where the job is stopped first.
+    std::optional<QList<QFont>> await(const std::stop_token& stop) {
+        std::unique_lock<std::mutex> lock(m_guard);
+        if (!m_given.wait(lock, stop, [this] { return m_fonts.has_value(); })) return std::nullopt;
+        return m_fonts;
+    }
+
+private:
+    std::mutex m_guard;
+    std::condition_variable_any m_given;
+    std::optional<QList<QFont>> m_fonts;
+};
+
+using RowsTaker = std::function<void(ListRowsRead)>;
+
+struct ReadAhead {
+    std::uint64_t id;
+    QString path;
+    ListQuery query;
+    std::shared_ptr<FontsToCome> fonts;
+    std::shared_ptr<RowsTaker> taker;  // set by the fill() that takes the read
+    std::unique_ptr<QObject> context;  // where the rows are handed over
+    std::unique_ptr<Job> job;
+};
+
+struct ReadsAheadList {
+    std::vector<ReadAhead> reads;
+    std::uint64_t next = 0;
+    int scopes = 0;
+};
+
+ReadsAheadList& readsAhead() {
+    static ReadsAheadList list;
+    return list;
+}
+
+RowsFinish measuredIn(QList<QFont> fonts) {
+    return [fonts = std::move(fonts)](ListRows& rows, const std::stop_token& stop) {
+        return measureRowsBeside(fonts, rows, stop);
+    };
+}
+
 }  // namespace
+
+void ListFilling::readAhead(const QString& path, ListQuery query, std::function<void(const ListRows&)> then) {
+    ReadsAheadList& list = readsAhead();
+    if (list.scopes == 0) return;
+    ReadAhead ahead{list.next++, path, query, std::make_shared<FontsToCome>(), std::make_shared<RowsTaker>(),
+                    std::make_unique<QObject>(), {}};
+    // The file is opened as the page opens it, which learns its state (found
+    // damaged and salvaged since, say) before the job chooses what to read;
+    // the page then takes the same connection, kept idle meanwhile.
+    std::optional<Database> db;
+    try {
+        db.emplace(path);
+    } catch (const DbError&) {
+        return;  // the page meets the file's trouble as it opens it
+    }
+    ahead.job = readListRowsBeside(
+        *db, std::move(query), ahead.context.get(),
+        [taker = ahead.taker](ListRowsRead read) {
+            if (*taker) (*taker)(std::move(read));
+        },
+        [fonts = ahead.fonts, then = std::move(then)](ListRows& rows, const std::stop_token& stop) {
+            const std::optional<QList<QFont>> given = fonts->await(stop);
+            if (!given || !measureRowsBeside(*given, rows, stop)) return false;
+            if (then) then(rows);
+            return true;
+        });
+    list.reads.push_back(std::move(ahead));
+}
+
+ListFilling::ReadsAhead::ReadsAhead() : m_first(readsAhead().next) { ++readsAhead().scopes; }
+
+ListFilling::ReadsAhead::~ReadsAhead() {
+    ReadsAheadList& list = readsAhead();
+    --list.scopes;
+    std::erase_if(list.reads, [this](const ReadAhead& ahead) { return ahead.id >= m_first; });  // stopped, joined
+}
 
 ListFilling::ListFilling(QObject* parent) : QObject(parent) {}
 
@@ -78,27 +170,37 @@ void ListFilling::fill(std::function<Database&()> open, ListQuery query, QList<Q
         return;
     }
     hold(waiting);
-    m_job = readListRowsBeside(
-        *opened, query, this,
-        [this, &db = *opened, open, query, waiting, filled](ListRowsRead read) {
-            // The job is done: it goes once this step is over.
-            const std::unique_ptr<Job> done = std::move(m_job);
-            bool rowsRead = false;
-            guarded([&] {
-                ListRows rows = listRowsOf(db, query, std::move(read));
-                rowsRead = true;
-                filled(std::move(rows));
-            });
-            letGo();
-            if (!rowsRead) awaitNextUse(Failed{open, query, {waiting.begin(), waiting.end()}, filled});
-            deliverKeptInput();
-        },
-        [fonts = fontsOfLists(waiting)](ListRows& rows, const std::stop_token& stop) {
-            return measureRowsBeside(fonts, rows, stop);
+    Database& db = *opened;
+    RowsTaker take = [this, &db, open, query, waiting, filled](ListRowsRead read) {
+        // The job is done: it goes once this step is over.
+        const std::unique_ptr<Job> done = std::move(m_job);
+        bool rowsRead = false;
+        guarded([&] {
+            ListRows rows = listRowsOf(db, query, std::move(read));
+            rowsRead = true;
+            filled(std::move(rows));
         });
+        letGo();
+        if (!rowsRead) awaitNextUse(Failed{open, query, {waiting.begin(), waiting.end()}, filled});
+        deliverKeptInput();
+    };
+    std::vector<ReadAhead>& reads = readsAhead().reads;
+    const auto ahead = std::find_if(reads.begin(), reads.end(), [&](const ReadAhead& read) {
+        return read.path == db.path() && read.query == query;
+    });
+    if (ahead != reads.end()) {
+        *ahead->taker = std::move(take);
+        ahead->fonts->give(fontsOfLists(waiting));
+        m_job = std::move(ahead->job);
+        m_context = std::move(ahead->context);
+        reads.erase(ahead);
+    } else {
+        m_job = readListRowsBeside(db, query, this, std::move(take), measuredIn(fontsOfLists(waiting)));
+        m_context.reset();
+    }
     if (atOnce()) {
         m_job->join();
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(m_context ? m_context.get() : this, QEvent::MetaCall);
     }
 }
 

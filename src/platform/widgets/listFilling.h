@@ -22,6 +22,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +55,29 @@ public:
     // Whether the last filling could not read its rows: the next use reads
     // them again.
     bool failed() const { return m_failed.has_value(); }
+
+    // Begins reading a list of the file at this path before its page is
+    // built, so that the rows are read while the page is made: the first
+    // fill() of the same query on that file takes the read over (its rows
+    // are measured in the fonts of that fill's lists). Begun while a
+    // ReadsAhead lives, and stopped with it where no fill() took it. `then`
+    // runs beside the window with the rows in order, before they are handed
+    // over: it reads ahead what the page shows of them (it touches no
+    // widget).
+    static void readAhead(const QString& path, ListQuery query,
+                          std::function<void(const ListRows&)> then = {});
+    // The reads begun ahead while it lives: those no fill() took are stopped
+    // as it goes (a page's build and load are over).
+    class ReadsAhead {
+    public:
+        ReadsAhead();
+        ~ReadsAhead();
+        ReadsAhead(const ReadsAhead&) = delete;
+        ReadsAhead& operator=(const ReadsAhead&) = delete;
+
+    private:
+        std::uint64_t m_first;
+    };
     // Stops the reading and joins it (the page unloads, or reads the rows
     // itself); the kept input is dropped and a failed filling forgotten.
     void stop();
@@ -87,6 +111,7 @@ private:
         std::unique_ptr<QEvent> event;
     };
     std::unique_ptr<Job> m_job;
+    std::unique_ptr<QObject> m_context;  // of a job begun ahead, where it hands its rows over
     std::vector<Waiting> m_waiting;
     std::vector<Kept> m_kept;
     std::optional<Failed> m_failed;

@@ -75,6 +75,23 @@ TEST(ListRows, ManyRowsStartingWithAnEmptyTextKeepEachRow) {
     expectEveryRow(moved);
 }
 
+QList<qint64> keysOf(const platform::ListRows& rows) {
+    QList<qint64> keys;
+    for (std::size_t r = 0; r < rows.size(); ++r) keys << rows.key(r);
+    return keys;
+}
+
+// Everyone's keys as SQLite orders the joined names through the names'
+// collation, people of one name by their keys.
+QList<qint64> keysInNameOrder(platform::Database& db) {
+    QList<qint64> keys;
+    for (const QVariantList& row :
+         db.rows("SELECT PeopleID FROM People ORDER BY (ifnull(LastName,'') || ifnull(FirstName,'')) COLLATE NAMES, "
+                 "PeopleID"))
+        keys << row[0].toLongLong();
+    return keys;
+}
+
 // Rows read in name order follow the collation locale without regard to
 // case, the two parts run into each other, and people of one name keep the
 // order of their keys, as SQLite orders them through the names' collation.
@@ -91,14 +108,8 @@ TEST(ListRows, ReadInNameOrderTheyFollowTheNamesCollation) {
     const platform::ListRows rows =
         platform::readListRows(*db, "SELECT PeopleID, LastName, FirstName FROM People", QLatin1StringView(", "), {},
                                platform::RowOrder::ByName);
-    QList<qint64> listed;
-    for (std::size_t r = 0; r < rows.size(); ++r) listed << rows.key(r);
-    QList<qint64> sorted;
-    for (const QVariantList& row :
-         db->rows("SELECT PeopleID FROM People ORDER BY (ifnull(LastName,'') || ifnull(FirstName,'')) COLLATE NAMES, "
-                  "PeopleID"))
-        sorted << row[0].toLongLong();
-    EXPECT_EQ(listed, sorted);
+    const QList<qint64> sorted = keysInNameOrder(*db);
+    EXPECT_EQ(keysOf(rows), sorted);
     EXPECT_EQ(rows.text(0), ", ");
     EXPECT_EQ(rows.text(rows.size() - 1), QString::fromUtf8("Öberg, Öla"));  // Ö after Z, in Swedish
 
@@ -117,6 +128,28 @@ TEST(ListRows, ReadInNameOrderTheyFollowTheNamesCollation) {
     EXPECT_EQ(QList<qint64>(keys.begin(), keys.end()), sorted);
     EXPECT_EQ(read->rows.size(), keys.size());
     EXPECT_EQ(read->rows.key(0), sorted.first());
+}
+
+// A long list is put in order in parts that are then merged: the whole
+// follows the collation as SQLite orders it, people of one name (spread over
+// every part, read in no order) by their keys.
+TEST(ListRows, AListLongEnoughToSortInPartsIsInOneOrder) {
+    TempProgramFolder folder;
+    auto db = folder.open();
+    const char* const names[][2] = {{"Zoë", "Ångström"}, {"anna", "smith"}, {"Anna", "SMITH"}, {"Émile", "Zola"},
+                                    {"Emile", "zola"},   {"Bob", "Smithe"}, {"", "Lee"},      {"Дмитрий", "Иванов"}};
+    constexpr int kPeople = 40000;
+    db->exec("BEGIN");
+    for (int i = 0; i < kPeople; ++i) {
+        const auto& name = names[(i * 5 + i / 7) % std::size(names)];
+        db->exec("INSERT INTO People (FirstName, LastName) VALUES (?, ?)",
+                 {QString::fromUtf8(name[0]) + QString::number(i % 13), QString::fromUtf8(name[1])});
+    }
+    db->exec("COMMIT");
+    const platform::ListRows rows = platform::readListRows(
+        *db, "SELECT PeopleID, LastName, FirstName FROM People ORDER BY (PeopleID * 7919) % 40009",
+        QLatin1StringView(", "), {}, platform::RowOrder::ByName);
+    EXPECT_EQ(keysOf(rows), keysInNameOrder(*db));
 }
 
 TEST(ListRows, TheWidestTextIsMeasuredAsTheFontDrawsIt) {
