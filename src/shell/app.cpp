@@ -281,6 +281,7 @@ void stop() {
 // as every page does (it unloads itself instead): the close ends the loop
 // with exit(), which nothing refuses.
 int run(QApplication& application) {
+    platform::theEndEndsTheProcess();
     QObject::connect(
         &mdiAlmanor(), &MdiAlmanor::programEnded, &application, [] { QCoreApplication::exit(0); },
         Qt::QueuedConnection);
@@ -304,6 +305,8 @@ void end(std::unique_ptr<QApplication> application, int code) {
     } catch (const std::system_error&) {
         // No thread to be had: the end goes on without its bound.
     }
+    platform::theEndEndsTheProcess();
+    platform::endBegins();
     stop();
     application.reset();
     std::fflush(nullptr);
