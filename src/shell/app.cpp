@@ -10,6 +10,7 @@
 #include "platform/data/fileCheck.h"
 #include "platform/data/job.h"
 #include "platform/data/databaseMaintenance.h"
+#include "platform/data/fileBeside.h"
 #include "platform/data/salvage.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/form.h"
@@ -309,6 +310,7 @@ void end(std::unique_ptr<QApplication> application, int code) {
     platform::endBegins();
     stop();
     application.reset();
+    platform::awaitWritesCutShortRemoved();
     std::fflush(nullptr);
     std::quick_exit(code);
 }

@@ -14,6 +14,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -275,14 +278,36 @@ BackupResult writeBeside(const QString& database, const QString& target,
     return {why};
 }
 
+namespace {
+std::thread& removalOfWritesCutShort() {
+    static auto* removal = new std::thread;
+    return *removal;
+}
+}  // namespace
+
 void removeWritesCutShortByTheEnd() {
-    QMutexLocker lock(&writesUnderWayLock);
-    writesCutByTheEnd = true;
-    for (auto it = writesUnderWay.cbegin(); it != writesUnderWay.cend(); ++it) {
-        ::unlink(QFile::encodeName(it.value()).constData());
-        ::unlink(QFile::encodeName(it.key()).constData());
+    QList<QByteArray> files;
+    {
+        QMutexLocker lock(&writesUnderWayLock);
+        if (std::exchange(writesCutByTheEnd, true)) return;
+        for (auto it = writesUnderWay.cbegin(); it != writesUnderWay.cend(); ++it)
+            files << QFile::encodeName(it.value()) << QFile::encodeName(it.key());
+        writesUnderWay.clear();
     }
-    writesUnderWay.clear();
+    if (files.isEmpty()) return;
+    // The system frees a big file's blocks as it removes it, which may wait
+    // for the disk: meanwhile the end goes on.
+    try {
+        removalOfWritesCutShort() = std::thread([files] {
+            for (const QByteArray& file : files) ::unlink(file.constData());
+        });
+    } catch (const std::system_error&) {
+        for (const QByteArray& file : files) ::unlink(file.constData());
+    }
+}
+
+void awaitWritesCutShortRemoved() {
+    if (removalOfWritesCutShort().joinable()) removalOfWritesCutShort().join();
 }
 
 BackupResult writeBesideThrough(const QString& database, const QString& target,
