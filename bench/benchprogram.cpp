@@ -502,6 +502,7 @@ int main(int argc, char** argv) {
     if (isFreshProgramRun(argc, argv)) platform::startReadingFontConfiguration();
     auto app = std::make_unique<QApplication>(argc, argv);
     if (isFreshCloseRun(argc, argv)) runFreshClose(std::move(app), argc, argv);
+    if (isFreshCloseDuringSyncRun(argc, argv)) runFreshCloseDuringSync(std::move(app), argc, argv);
     if (isFreshProgramRun(argc, argv)) return runFreshProgram(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -11,6 +11,8 @@
 #include <memory>
 
 class QApplication;
+#include <QStringList>
+class QWindow;
 #include <memory>
 #include <vector>
 
@@ -160,6 +162,15 @@ int runFreshProgram(int argc, char** argv);
 // the ordinary way (bench/startup_bench.cpp); it prints the clock at the close.
 bool isFreshCloseRun(int argc, char** argv);
 [[noreturn]] void runFreshClose(std::unique_ptr<QApplication> app, int argc, char** argv);
+// The same, closed during its automatic sync (bench/sync_bench.cpp).
+bool isFreshCloseDuringSyncRun(int argc, char** argv);
+[[noreturn]] void runFreshCloseDuringSync(std::unique_ptr<QApplication> app, int argc, char** argv);
+// The time from the close to the end of one such fresh program run with the
+// arguments, in milliseconds; -1 where it did not end well.
+double closeToEnd(const QStringList& arguments);
+// Sends the main window the close the window system sends: on Qt's xcb
+// platform, as the window manager does. From any thread.
+void closeAsTheWindowSystem(QWindow* window, unsigned long windowId);
 
 // Registers a benchmark's people counts: 1,000, 10,000 and 50,000.
 void atEachSize(benchmark::internal::Benchmark* b);

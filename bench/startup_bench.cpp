@@ -322,19 +322,6 @@ BENCHMARK(BM_FreshMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 const char* const kFreshClose = "--fresh-close";
 
-// The time from the close to the end of one fresh program that ends quickly
-// (as main() ends it) or the ordinary way; -1 where it did not end well.
-double closeToEnd(const QStringList& arguments) {
-    QProcess child;
-    child.setStandardErrorFile(QProcess::nullDevice());
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(300000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return -1;
-    const qint64 ended = nowNs();
-    const qint64 closed = child.readAllStandardOutput().trimmed().split('\n').last().toLongLong();
-    return (ended - closed) / 1e6;
-}
-
 // The time from the main window's close to the end of the process, the
 // close coming 0.2 s or 2 s after the window shows (while the check of the
 // whole file still runs on a big book), the window normal or maximised (a
@@ -406,6 +393,26 @@ BENCHMARK(BM_FreshCloseToEnd)
 
 bool isFreshCloseRun(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], kFreshClose) == 0; }
 
+// The time from the close to the end of one fresh program that ends quickly
+// (as main() ends it) or the ordinary way; -1 where it did not end well.
+double closeToEnd(const QStringList& arguments) {
+    QProcess child;
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(300000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return -1;
+    const qint64 ended = nowNs();
+    const qint64 closed = child.readAllStandardOutput().trimmed().split('\n').last().toLongLong();
+    return (ended - closed) / 1e6;
+}
+
+void closeAsTheWindowSystem(QWindow* window, unsigned long windowId) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        closeAsTheWindowManager(windowId);
+    else
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window);
+}
+
 namespace {
 // Runs the command (compact, repair, backup), once the check of the file has
 // ended, and closes the main window as the window system does that long
@@ -435,11 +442,7 @@ namespace {
     QTimer::singleShot(afterMs, [] {
         std::printf("%lld\n", static_cast<long long>(nowNs()));
         std::fflush(stdout);
-        QWindow* window = mdiAlmanor().windowHandle();
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            closeAsTheWindowManager(mdiAlmanor().winId());
-        else
-            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window);
+        closeAsTheWindowSystem(mdiAlmanor().windowHandle(), mdiAlmanor().winId());
     });
     const int code = kinfolio::run(*app);
     if (quick) kinfolio::end(std::move(app), code);

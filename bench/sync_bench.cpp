@@ -22,11 +22,15 @@
 #include "shell/app.h"
 #include "shell/commandLine.h"
 #include "shell/frmIntro.h"
+#include "shell/mdiAlmanor.h"
+#include "platform/data/job.h"
+#include "platform/desktop/system.h"
 #include "sync/accountSetup.h"
 #include "sync/autoSync.h"
 #include "sync/syncAccount.h"
 #include "sync/syncRun.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,6 +40,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QTimer>
+#include <QPointer>
+#include <QWindow>
 #include <QUuid>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -43,6 +49,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -509,4 +517,132 @@ void BM_AutoSyncWindowGap(benchmark::State& state) {
 }
 BENCHMARK(BM_AutoSyncWindowGap)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The main window closed during the running program's automatic sync, in a
+// fresh program ended as main() ends it: the time from the close to the end
+// of the process. The close comes as the sync's job begins (its requests to
+// the server: the listing and the fetch of every card), once the server's
+// cards are fetched (the write transaction that takes them in), or once that
+// is committed (the photo files written); into an empty book, or (the last)
+// as the sync of a book synced before begins (its reading of the book in
+// slices). The second argument 1: another program (`sqlite3`) holds the
+// file's write lock meanwhile, so that the sync's write waits for it.
+const char* const kSyncSteps[] = {"start", "listed", "committed", "start"};
+const char* const kSyncStepLabels[] = {"during its requests", "during its write", "during its photo writing",
+                                       "during its reading of a synced book"};
+
+// A book synced once, kept for the run: a close during its sync writes nothing.
+QString syncedFolder() {
+    static const QString folder = [] {
+        const QString made = emptyFolder(QStringLiteral("closeSynced"));
+        addAccountAndSync(made);
+        return made;
+    }();
+    return folder;
+}
+
+// An empty book with the account, its password in the keyring.
+bool emptyBookWithAccount(const QString& folder) {
+    shared::setProgramFolder(folder);
+    platform::Database db(shared::databasePath());
+    const cardSync::Setup setup = cardSync::findAddressBook(accountTyped(), kPassword, {});
+    if (setup.outcome != cardSync::Setup::Outcome::Found) return false;
+    cardSync::replaceAccount(db, setup.account);
+    return cardSync::keepPassword(setup.account, kPassword);
+}
+
+// Another program holding the file's write lock until it goes.
+struct OtherProgramsLock {
+    QProcess sqlite;
+    explicit OtherProgramsLock(const QString& database) {
+        sqlite.start(QStringLiteral("sqlite3"), {database});
+        sqlite.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+        while (sqlite.waitForReadyRead(10000) && !sqlite.readAll().contains("held")) {
+        }
+    }
+    ~OtherProgramsLock() {
+        sqlite.kill();
+        sqlite.waitForFinished();
+    }
+};
+
+void BM_FreshCloseToEndDuringSync(benchmark::State& state) {
+    stopProgram();
+    if (!serverReady(state) || !keyringReady(state)) return;
+    const int step = int(state.range(0));
+    const bool locked = state.range(1) != 0;
+    state.SetLabel(std::string(kSyncStepLabels[step]) + (locked ? ", another program holding the lock" : ""));
+    std::vector<double> times;
+    static int round = 0;
+    for (auto _ : state) {
+        QString folder;
+        if (step == 3) {
+            folder = syncedFolder();
+        } else {
+            folder = emptyFolder(QStringLiteral("closeDuringSync%1").arg(++round));
+            if (!emptyBookWithAccount(folder)) {
+                state.SkipWithError("the account could not be set up");
+                return;
+            }
+        }
+        platform::Database::closeIdle();
+        std::unique_ptr<OtherProgramsLock> lock;
+        if (locked) lock = std::make_unique<OtherProgramsLock>(folder + QStringLiteral("/almanor2002.mdb"));
+        const double ms = closeToEnd({QStringLiteral("--fresh-close-sync"), folder, QLatin1String(kSyncSteps[step])});
+        lock.reset();
+        if (ms < 0) {
+            state.SkipWithError("the program did not end");
+            return;
+        }
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1e3);
+        if (step != 3) QDir(folder).removeRecursively();
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["min_ms"] = *std::min_element(times.begin(), times.end());
+    state.counters["max_ms"] = *std::max_element(times.begin(), times.end());
+}
+BENCHMARK(BM_FreshCloseToEndDuringSync)
+    ->ArgsProduct({{0, 1, 2, 3}, {0}})
+    ->ArgsProduct({{0, 1, 3}, {1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+
 }  // namespace
+
+bool isFreshCloseDuringSyncRun(int argc, char** argv) {
+    return argc > 1 && std::strcmp(argv[1], "--fresh-close-sync") == 0;
+}
+
+// --fresh-close-sync FOLDER STEP: starts on the folder, whose account's sync
+// begins at once, and closes the main window as the window system does at
+// the sync's step (start: as its job begins); prints the clock at the close,
+// and ends as main() ends the program.
+void runFreshCloseDuringSync(std::unique_ptr<QApplication> app, int argc, char** argv) {
+    if (argc < 4) std::exit(2);
+    platform::startReadingFontConfiguration();
+    const QByteArray step(argv[3]);
+    cardSync::AutoSync::setDelays(0, 5000, 15 * 60 * 1000);
+    startProgramOn(QString::fromLocal8Bit(argv[2]));
+    static QPointer<QWindow> window = mdiAlmanor().windowHandle();
+    static const unsigned long windowId = mdiAlmanor().winId();
+    static std::atomic<bool> closed{false};
+    const auto close = [] {
+        if (closed.exchange(true)) return;
+        std::printf("%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                        std::chrono::steady_clock::now().time_since_epoch())
+                                                        .count()));
+        std::fflush(stdout);
+        closeAsTheWindowSystem(window.data(), windowId);
+    };
+    if (step == "start")
+        platform::beforeEachJob([close](const char* kind, std::stop_token) {
+            if (std::strcmp(kind, "sync") == 0) close();
+        });
+    else
+        cardSync::watchSyncSteps([close, step](const char* at) {
+            if (step == at) close();
+        });
+    const int code = kinfolio::run(*app);
+    kinfolio::end(std::move(app), closed ? code : 3);
+}

@@ -10,6 +10,7 @@
 #include "platform/data/fileCheck.h"
 #include "platform/data/job.h"
 #include "platform/data/databaseMaintenance.h"
+#include "platform/data/fileBeside.h"
 #include "platform/data/salvage.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/form.h"
@@ -281,6 +282,7 @@ void stop() {
 // as every page does (it unloads itself instead): the close ends the loop
 // with exit(), which nothing refuses.
 int run(QApplication& application) {
+    platform::theEndEndsTheProcess();
     QObject::connect(
         &mdiAlmanor(), &MdiAlmanor::programEnded, &application, [] { QCoreApplication::exit(0); },
         Qt::QueuedConnection);
@@ -304,8 +306,11 @@ void end(std::unique_ptr<QApplication> application, int code) {
     } catch (const std::system_error&) {
         // No thread to be had: the end goes on without its bound.
     }
+    platform::theEndEndsTheProcess();
+    platform::endBegins();
     stop();
     application.reset();
+    platform::awaitWritesCutShortRemoved();
     std::fflush(nullptr);
     std::quick_exit(code);
 }

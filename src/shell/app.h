@@ -4,11 +4,14 @@
 // How the program ends. The main window's close ends the event loop with
 // QCoreApplication::exit (run()): Qt's quit() is refused while a visible
 // window refuses Qt's close, as every page does. main() then ends the process
-// through end(): every window unloaded, the check of the file stopped and its
-// thread joined, the application object destroyed (so a text copied to the
-// clipboard is handed to the desktop's clipboard manager), then
-// std::quick_exit, which waits for no other thread. Every change is committed
-// before the end. Should any of that block (a thread Qt's application object
+// through end(): every window unloaded, every job stopped (none is joined:
+// the end cuts them off as a kill would, which SQLite's recovery makes safe,
+// platform/data/threads.h), the application object destroyed (so a text
+// copied to the clipboard is handed to the desktop's clipboard manager), then
+// std::quick_exit, which waits for no other thread. Every change of the
+// user's is committed before the end. A close of the main window during
+// compaction, the repair or a backup ends the program at once from the wait
+// for that work. Should any of that block (a thread Qt's application object
 // waits for, a lock a library's loading holds), the process ends six seconds
 // after the end began all the same: a detached thread that only sleeps, then
 // ends the process, costs nothing but a stack while the end runs. An end held
@@ -89,7 +92,8 @@ void stop();
 
 // Runs the event loop until the main window's close has unloaded the
 // program, and gives the code to end with. Nothing a window does keeps the
-// loop going then.
+// loop going then. The program's end then ends the process: no job is
+// waited for from the main window's close on.
 int run(QApplication& application);
 
 // Ends the process: stop(), then the application object goes (its platform

@@ -384,7 +384,8 @@ void MdiAlmanor::Unload() {
     // The program ends here: the check of the whole file is stopped before
     // anything is written, so that no last write waits for it, and the pages
     // that go with it leave their statistics marked, to be counted when next
-    // read.
+    // read. Where the program's end ends the process, no job is waited for.
+    platform::endBegins();
     cardSync::AutoSync::instance().end();
     platform::stopEveryJob();
     platform::abandonBackgroundChecks();

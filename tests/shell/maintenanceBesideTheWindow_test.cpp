@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +35,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <qpa/qwindowsysteminterface.h>
+#include <sqlite3.h>
 #include <thread>
 
 namespace test = platform::dialogs::test;
@@ -228,20 +230,26 @@ TEST_F(MaintenanceBesideTest, ACloseWhileTheWorkRunsEndsTheProgramAndLeavesTheFi
 
 // The program on a desktop (Qt's xcb platform, on a display of the test's
 // own), closed by the window manager while compaction, the repair or a
-// backup is held at each step of its work: the work is stopped and the
-// program ends, saying nothing past the command's question, and the files
-// are whole: the database sound with nothing to roll back, the repair's kept
-// copy (where it was named) whole, no temporary file left.
-TEST(MaintenanceClosedByTheWindowManager, TheCloseStopsTheWorkAtEachStepAndEndsTheProgram) {
+// backup is held at each step of its work: the program ends there, saying
+// nothing past the command's question, without waiting for the work. The
+// files are whole: the database sound (a journal the end left is rolled back
+// by the next opening, as after any end of the process), the repair's kept
+// copy (where it was named) whole, no temporary file left. Held inside
+// SQLite's write into the file or the copy, the work is still running when
+// the process ends, and the next opening finds the old file.
+TEST(MaintenanceClosedByTheWindowManager, TheCloseEndsTheProgramAtEachStepOfTheWork) {
     const VirtualDisplay display;
     ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
     const struct {
         const char* command;
         const char* step;
-    } cases[] = {{"compact", "start"},  {"compact", "lockWait"}, {"repair", "start"},   {"repair", "flush"},
-                 {"repair", "writeBack"}, {"backup", "start"},  {"backup", "flush"}, {"backup", "rename"}};
+    } cases[] = {{"compact", "start"},   {"compact", "lockWait"}, {"compact", "inWrite"}, {"repair", "start"},
+                 {"repair", "flush"},    {"repair", "writeBack"}, {"repair", "inWrite"},  {"backup", "start"},
+                 {"backup", "flush"},    {"backup", "rename"},    {"backup", "inWrite"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.command) + " at " + c.step);
+        const bool repair = QByteArray(c.command) == "repair", backup = QByteArray(c.command) == "backup";
+        const bool inWrite = QByteArray(c.step) == "inWrite";
         TempProgramFolder folder;
         for (int i = 0; i < 100; ++i) folder.addPerson(QStringLiteral("P%1").arg(i), "Kim");
         QTemporaryDir elsewhere;
@@ -254,30 +262,48 @@ TEST(MaintenanceClosedByTheWindowManager, TheCloseStopsTheWorkAtEachStepAndEndsT
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QStringLiteral(KINFOLIO_CLOSING_CHILD), {folder.path(), folder.file("child.lock"), "0",
                                                              "closedDuringWork", c.command, c.step, target});
+
         const bool ended = child.waitForFinished(30000);
         if (!ended) child.kill();
         ASSERT_TRUE(ended);
         EXPECT_EQ(child.exitCode(), 0);
         const QStringList said = QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        const QStringList lines = said.filter(QRegularExpression("^(?!said: )"));
+        // Whether a work held at a step saw its stop, or had returned, before
+        // the process ended is the threads' race; held inside a write, it had not.
+        QStringList lines = said.filter(QRegularExpression("^(?!said: |the work stopped|file before: )"));
+        if (!inWrite) lines.removeAll("the work still ran at the end");
         EXPECT_EQ(lines, (QStringList{"closed during the work"} +
-                          (QByteArray(c.step) == "lockWait" ? QStringList() : QStringList{"the work stopped"}) +
-                          QStringList{"the command ended", "process ended"}));
-        EXPECT_EQ(said.filter(QRegularExpression("^said: ")).size(), QByteArray(c.command) == "backup" ? 0 : 1)
-            << said.join('|').toStdString();
+                          (inWrite ? QStringList{"the work still ran at the end"} : QStringList()) +
+                          QStringList{"process ended"}));
+        EXPECT_EQ(said.filter(QRegularExpression("^said: ")).size(), backup ? 0 : 1) << said.join('|').toStdString();
 
         EXPECT_EQ(partials(folder.path()), QStringList());
         EXPECT_EQ(partials(elsewhere.path()), QStringList());
-        // Sound, with no journal left to roll back (the end's own settings
-        // are written to it).
-        EXPECT_FALSE(QFile::exists(folder.database() + "-journal"));
+        if (inWrite && !backup) {
+            // Ended inside the write: the journal is there, and SQLite's next
+            // opening rolls the file back to what it was.
+            EXPECT_TRUE(QFile::exists(folder.database() + "-journal"));
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(QFile::encodeName(folder.database()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_exec(db, "SELECT count(*) FROM People", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            const QStringList before = said.filter(QRegularExpression("^file before: "));
+            EXPECT_EQ(QStringList{"file before: " + QCryptographicHash::hash(folder.databaseBytes(), QCryptographicHash::Sha1).toHex()},
+                      before);
+        }
         EXPECT_EQ(checked(folder.database()), "ok, 100 people");
         const QStringList kept = QDir(folder.path()).entryList({"*(damaged*"}, QDir::Files);
         for (const QString& name : kept) EXPECT_EQ(checked(folder.file(name)), "ok, 100 people") << name.toStdString();
         // Kept once whole: before the write-back, and not before its copy is flushed.
-        const bool repair = QByteArray(c.command) == "repair";
-        if (repair && QByteArray(c.step) == "writeBack") EXPECT_EQ(kept.size(), 1);
-        if (!repair || QByteArray(c.step) == "start") EXPECT_EQ(kept.size(), 0);
+        if (repair && (QByteArray(c.step) == "writeBack" || inWrite)) {
+            EXPECT_EQ(kept.size(), 1);
+        }
+        if (!repair || QByteArray(c.step) == "start") {
+            EXPECT_EQ(kept.size(), 0);
+        }
+        if (backup && inWrite) {
+            EXPECT_FALSE(QFile::exists(target));
+        }
         if (QFile::exists(target)) {
             EXPECT_EQ(checked(target), "ok, 100 people");
         }

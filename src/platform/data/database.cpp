@@ -228,7 +228,8 @@ int waitForLock(void* limit, int count) {
     const qint64 most = own == kTheProgramsWait ? lockWaitMs() : qint64(own);
     QCoreApplication* app = QCoreApplication::instance();
     const bool windowsThread = app && QThread::currentThread() == app->thread();
-    if (lockWaited >= most || jobStopToken().stop_requested()) {
+    // The end waits for no lock that a job it left running may hold (job.h: endBegins).
+    if (lockWaited >= most || jobStopToken().stop_requested() || (windowsThread && jobsLeftRunning())) {
         lockWaitOver(true);
         return 0;
     }

@@ -225,8 +225,9 @@ Compaction keepDamaged(sqlite3* db, const QString& path, const JobRun& run) {
     done.damagedCopy = keptAlready(path, held);
     if (!done.damagedCopy.isEmpty()) return done;
     const auto copyBytes = [&](const QString& partial) {
+        // The file the write made, never one made again by its name.
         QFile out(partial);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return failureOf(errno);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::ExistingOnly)) return failureOf(errno);
         BackupFailure why = BackupFailure::None;
         const bool read = held.read([&](const char* bytes, int n) {
             if (run.stopRequested()) {

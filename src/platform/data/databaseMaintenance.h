@@ -8,9 +8,11 @@
 // the window repaints and shows the wait, and takes no other change
 // meanwhile. A close of the main window stops the job (SQLite's interrupt
 // ends a VACUUM; a copy ends between two steps) and the command ends with
-// Stopped, saying nothing: the file is as SQLite leaves a statement
-// interrupted, the old file or the new, never a mix, and a copy cut short
-// (a backup, the kept damaged file) goes, its target untouched.
+// Stopped, saying nothing; where the program's end ends the process, the
+// close ends it there, the work cut off with it (threads.h). Either way the
+// file is the old one or the new, never a mix (what SQLite had not committed
+// is rolled back from its journal, at the latest by the next opening), and a
+// copy cut short (a backup, the kept damaged file) goes, its target untouched.
 
 #include "platform/data/fileBeside.h"
 

@@ -8,12 +8,15 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
-#include <QSet>
+#include <QHash>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -59,21 +62,31 @@ QString writeRecord(const QString& database, const QString& partial) {
 }
 
 // The records of this run's writes under way (a file kept current may be
-// written on a thread while a backup runs): they are not leftovers.
+// written on a thread while a backup runs), with their temporary files: they
+// are not leftovers. Once the process's end has removed them, no temporary
+// file is made or renamed: both happen under the lock.
 QMutex writesUnderWayLock;
-QSet<QString> writesUnderWay;
+QHash<QString, QString> writesUnderWay;  // record: temporary file
+bool writesCutByTheEnd = false;
 
 bool isUnderWay(const QString& record) {
     QMutexLocker lock(&writesUnderWayLock);
     return writesUnderWay.contains(record);
 }
 
-void setUnderWay(const QString& record, bool underWay) {
+void setDone(const QString& record) {
     QMutexLocker lock(&writesUnderWayLock);
-    if (underWay)
-        writesUnderWay.insert(record);
-    else
-        writesUnderWay.remove(record);
+    writesUnderWay.remove(record);
+}
+
+// Makes the temporary file new (a file descriptor, or -1 with errno set; -2
+// where the process's end has cut the writes), kept as under way.
+int makePartial(const QString& record, const QString& partial) {
+    QMutexLocker lock(&writesUnderWayLock);
+    if (writesCutByTheEnd) return -2;
+    const int fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) writesUnderWay.insert(record, partial);
+    return fd;
 }
 
 // The record names the temporary file before it is made, then the file the
@@ -133,6 +146,8 @@ BackupFailure syncFile(const QString& path) {
 BackupFailure renameOver(const QString& from, const QString& to, Replace replace) {
     report(BackupStep::Rename, from);
     const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    QMutexLocker lock(&writesUnderWayLock);
+    if (writesCutByTheEnd) return BackupFailure::Stopped;
     if (replace == Replace::Never) {
         if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
             if (errno == EEXIST) return BackupFailure::Exists;
@@ -144,6 +159,7 @@ BackupFailure renameOver(const QString& from, const QString& to, Replace replace
     } else if (std::rename(source.constData(), target.constData()) != 0) {
         return failureOf(errno);
     }
+    lock.unlock();
     syncFolderOf(to);
     return BackupFailure::None;
 }
@@ -235,9 +251,8 @@ BackupResult writeBeside(const QString& database, const QString& target,
         partial = newPartialPath(target);
         if (namesDatabaseFile(database, partial)) continue;
         record = writeRecord(database, partial);
-        setUnderWay(record, true);
         recordWrite(record, partial);
-        const int fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = makePartial(record, partial);
         const int error = errno;
         if (fd >= 0) {
             struct stat made {};
@@ -246,12 +261,12 @@ BackupResult writeBeside(const QString& database, const QString& target,
             break;
         }
         QFile::remove(record);
-        setUnderWay(record, false);
+        if (fd == -2) return {BackupFailure::Stopped};
         if (error != EEXIST || tries >= 8) return {failureOf(error)};
     }
     struct UnderWay {
         const QString& record;
-        ~UnderWay() { setUnderWay(record, false); }
+        ~UnderWay() { setDone(record); }
     } underWay{record};
     BackupFailure why = write(partial);
     if (why == BackupFailure::None) why = syncFile(partial);
@@ -263,11 +278,44 @@ BackupResult writeBeside(const QString& database, const QString& target,
     return {why};
 }
 
+namespace {
+std::thread& removalOfWritesCutShort() {
+    static auto* removal = new std::thread;
+    return *removal;
+}
+}  // namespace
+
+void removeWritesCutShortByTheEnd() {
+    QList<QByteArray> files;
+    {
+        QMutexLocker lock(&writesUnderWayLock);
+        if (std::exchange(writesCutByTheEnd, true)) return;
+        for (auto it = writesUnderWay.cbegin(); it != writesUnderWay.cend(); ++it)
+            files << QFile::encodeName(it.value()) << QFile::encodeName(it.key());
+        writesUnderWay.clear();
+    }
+    if (files.isEmpty()) return;
+    // The system frees a big file's blocks as it removes it, which may wait
+    // for the disk: meanwhile the end goes on.
+    try {
+        removalOfWritesCutShort() = std::thread([files] {
+            for (const QByteArray& file : files) ::unlink(file.constData());
+        });
+    } catch (const std::system_error&) {
+        for (const QByteArray& file : files) ::unlink(file.constData());
+    }
+}
+
+void awaitWritesCutShortRemoved() {
+    if (removalOfWritesCutShort().joinable()) removalOfWritesCutShort().join();
+}
+
 BackupResult writeBesideThrough(const QString& database, const QString& target,
                                 const std::function<bool(QIODevice& out)>& write) {
     return writeBeside(database, target, [&](const QString& partial) {
+        // The file the write made, never one made again by its name.
         QFile out(partial);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return failureOf(errno);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::ExistingOnly)) return failureOf(errno);
         errno = 0;
         if (!write(out)) return BackupFailure::Unreadable;
         if (!out.flush() || out.error() != QFileDevice::NoError) {

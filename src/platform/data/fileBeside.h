@@ -67,6 +67,14 @@ BackupResult writeBesideThrough(const QString& database, const QString& target,
 // left behind, wherever they were, and their records.
 void removeLeftoverBackup(const QString& database);
 
+// The process ends (job.h: endBegins): the temporary files of the writes
+// under way go with their records, and from now on no write beside a target
+// makes one or renames one into place. A write's rename is atomic: its target
+// holds the old file or the whole new one. The files are removed on a thread
+// of their own, which the process's end awaits last.
+void removeWritesCutShortByTheEnd();
+void awaitWritesCutShortRemoved();
+
 // Reports a step of a file written beside its target, or of a repair, to
 // the room's seam (job.h: watchBackupSteps).
 void reportBackupStep(BackupStep step, const QString& path);

@@ -1,6 +1,7 @@
 #include "platform/data/job.h"
 
 #include "platform/data/database.h"
+#include "platform/data/fileBeside.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -61,11 +62,17 @@ std::function<bool()>& waitEnder() {
 }
 int jobWaits = 0;
 
-// The jobs begun and not yet gone.
+// The jobs begun and not yet gone, and those the process's end left running.
 struct Jobs {
     std::mutex guard;
     std::vector<std::weak_ptr<JobRun::Shared>> all;
+    std::vector<std::shared_ptr<JobRun::Shared>> left;
 };
+
+// Whether the program's end ends the process (said for the run), and
+// whether that end is under way.
+std::atomic<bool> endEndsTheProcess{false};
+std::atomic<bool> endUnderWay{false};
 
 Jobs& jobs() {
     static auto* list = new Jobs;
@@ -94,6 +101,19 @@ int stoppedWhileRunning(void* shared) { return static_cast<JobRun::Shared*>(shar
 
 void join(JobRun::Shared& shared) {
     if (shared.thread.joinable() && shared.thread.get_id() != std::this_thread::get_id()) shared.thread.join();
+}
+
+// Stopped at the process's end: a job still running is left to it, kept
+// (its thread reads what it shares with the window's) and never joined.
+void stopAtTheEnd(const std::shared_ptr<JobRun::Shared>& shared) {
+    stop(*shared);
+    if (shared->finished) {
+        join(*shared);
+        return;
+    }
+    if (shared->thread.joinable() && shared->thread.get_id() != std::this_thread::get_id()) shared->thread.detach();
+    const std::lock_guard<std::mutex> lock(jobs().guard);
+    jobs().left.push_back(shared);
 }
 
 void closeConnections(JobRun::Shared& shared) {
@@ -183,13 +203,23 @@ Job::Job(const char* kind, std::function<void(JobRun&)> work, QObject* context, 
 }
 
 Job::~Job() {
+    if (endUnderWay) {
+        stopAtTheEnd(m_shared);
+        return;
+    }
     stop();
     join();
 }
 
 void Job::stop() { platform::stop(*m_shared); }
 
-void Job::join() { platform::join(*m_shared); }
+void Job::join() {
+    if (endUnderWay && !m_shared->finished) {
+        stopAtTheEnd(m_shared);
+        return;
+    }
+    platform::join(*m_shared);
+}
 
 bool Job::finished() const { return m_shared->finished; }
 
@@ -215,6 +245,9 @@ bool awaitWorkBeside(const std::function<void(JobRun&)>& work) {
         look.setInterval(kLookEveryMs);
         QObject::connect(&look, &QTimer::timeout, [&] {
             if (!job.finished() && !job.stopped() && waitEnder() && waitEnder()()) job.stop();
+            // Where the end ends the process, a close of the main window ends
+            // it here: the work needs no waiting for (threads.h).
+            if (job.stopped() && endEndsTheProcess && hooks().lookForClose) hooks().lookForClose();
             if (!job.finished()) return;
             look.stop();
             over.finish();
@@ -249,8 +282,37 @@ void stopEveryJob() {
             if (auto job = weak.lock()) running.push_back(std::move(job));
     }
     for (const auto& job : running) stop(*job);
+    if (endUnderWay) {
+        for (const auto& job : running) stopAtTheEnd(job);
+        return;
+    }
     for (const auto& job : running) join(*job);
 }
+
+void theEndEndsTheProcess() { endEndsTheProcess = true; }
+
+bool endBegins() {
+    if (!endEndsTheProcess || endUnderWay.exchange(true)) return endUnderWay;
+    removeWritesCutShortByTheEnd();
+    return true;
+}
+
+bool jobsLeftRunning() {
+    if (!endUnderWay) return false;
+    const std::lock_guard<std::mutex> lock(jobs().guard);
+    return std::any_of(jobs().left.begin(), jobs().left.end(), [](const auto& job) { return !job->finished; });
+}
+
+namespace test {
+int unfinishedJobs() {
+    const std::lock_guard<std::mutex> lock(jobs().guard);
+    int n = 0;
+    for (const auto& weak : jobs().all)
+        if (const auto job = weak.lock(); job && !job->finished) ++n;
+    for (const auto& job : jobs().left) n += job->finished ? 0 : 1;
+    return n;
+}
+}  // namespace test
 
 void awaitBesideTheWindow(const QFuture<void>& done, OnClose onClose) {
     if (done.isFinished()) return;

@@ -16,7 +16,8 @@
 // job's thread, but no longer than until the job is stopped. The job's
 // connections are closed on its thread before it ends. A job is joined
 // when it goes (a page that unloads), and the program's end stops and
-// joins every job at once (stopEveryJob), each within a few milliseconds.
+// joins every job at once (stopEveryJob), each within a few milliseconds;
+// where that end ends the process, it joins none (endBegins).
 //
 // The window's thread that must have a job's work done before it goes on
 // (a page that reads the salvaged copy) waits for it with await(): the
@@ -75,7 +76,8 @@ public:
     // The same, named for the seam (beforeEachJob): "check", "salvage".
     Job(const char* kind, std::function<void(JobRun&)> work, QObject* context = nullptr,
         std::function<void()> done = {});
-    // Stops the job and joins its thread.
+    // Stops the job and joins its thread (once the process's end has begun,
+    // leaves it running: endBegins).
     ~Job();
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
@@ -83,7 +85,8 @@ public:
     // Asks the work to stop and interrupts what its connections run; `done`
     // will not run. Returns at once.
     void stop();
-    // Waits for the thread to end.
+    // Waits for the thread to end (once the process's end has begun, stops
+    // the job and leaves it running: endBegins).
     void join();
     // Whether the work has returned (or was never run, stopped first) and
     // the job's connections are closed.
@@ -113,7 +116,9 @@ std::unique_ptr<Job> beginJob(std::function<T(JobRun&)> work, QObject* context, 
 // repainting and its timers running, the user's input waiting and the wait
 // shown; elsewhere it blocks. Where the wait is asked to end meanwhile
 // (endJobWaitsWhen: a close of the main window), the job is stopped and
-// joined at once, and the close ends the program once the wait is over. What
+// joined at once, and the close ends the program once the wait is over; or,
+// where the program's end ends the process (theEndEndsTheProcess), the close
+// of the main window ends it at once, the job left to the process's end. What
 // the work throws is thrown here. Returns whether the work ran to its end
 // without being stopped. For work that holds the file a while (compaction,
 // the repair, a backup): the window takes no other change meanwhile.
@@ -124,8 +129,28 @@ void endJobWaitsWhen(std::function<bool()> asked);
 // Whether the window's thread waits for work beside it now.
 bool jobAwaited();
 
-// Stops every job and joins each: the program ends.
+// Stops every job and joins each: the program ends. Once the end of the
+// process has begun (endBegins), it joins none: each job still running is
+// left to the process's end.
 void stopEveryJob();
+
+// The program's end ends the process in this run (its event loop says so,
+// kinfolio::run; a test that starts the program again in the same process
+// never does).
+void theEndEndsTheProcess();
+// The program's end begins. Where it ends the process, from now on no job is
+// waited for: a job stopped (stopEveryJob, a Job that goes) is left running
+// until the process ends, which SQLite's recovery makes safe, since a job
+// writes only inside SQLite's transactions and into files beside their
+// targets (fileBeside.h): what a job had not committed, a connection's next
+// opening of the file rolls back from its journal, and the files beside
+// their targets that the end cut short are removed now. A close of the main
+// window during work beside the window ends the process there, without
+// waiting for the work. Returns whether the end ends the process.
+bool endBegins();
+// Whether the end left a job running that has not returned yet: it may hold
+// the file's lock, which the window's thread then does not wait for.
+bool jobsLeftRunning();
 
 // Waits for work beside the window: on the window's thread the wait runs the
 // event loop (the window repaints and its timers run; the user's input and
@@ -174,5 +199,10 @@ void dischargeFromThisJob(sqlite3* db);
 // The stop of the job whose thread asks (one never requested elsewhere): a
 // step watched there that a test holds ends its hold once the job is stopped.
 std::stop_token jobStopToken();
+
+namespace test {
+// The jobs whose work has not returned, those the end left running included.
+int unfinishedJobs();
+}  // namespace test
 
 }  // namespace platform

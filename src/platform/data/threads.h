@@ -34,20 +34,33 @@
 // keptInput.h, so a close the window system keeps with the input, as the
 // window manager's on Qt's xcb platform, is seen); where the wait keeps nothing of the user's
 // (the salvage), a close of the main window ends the program there; during
-// compaction, the repair or a backup a close stops the job (SQLite rolls back
-// what it had not committed) and ends the program once the wait is over.
+// compaction, the repair or a backup a close stops the job and, where the
+// program's end ends the process (the program's own run), ends the program
+// there too, without waiting for the work (below); elsewhere (a test that
+// starts the program again) once the wait is over.
 //
 // Work that never opens the file (core/background.h: the sound module, a
 // picture read ahead, the kept-current calendar file written from rows the
 // window's thread read) is told to stop at the end and never waited for.
 //
 // The end (MdiAlmanor::Unload, kinfolio::stop): stopEveryJob() stops every job (its
-// statement interrupted, its lock wait given up, what it had not committed
-// rolled back by SQLite) and joins each within a few milliseconds; the work
-// that waited for a check runs; the pages unload, writing their last
-// settings on the window's thread; the process ends, bounded at 6 s
-// (shell/app.cpp). A kill leaves what SQLite leaves: the last commit, and a
-// journal the next connection rolls back.
+// statement interrupted, its lock wait given up); the work that waited for a
+// check runs; the pages unload, writing their last settings on the window's
+// thread; the process ends, bounded at 6 s (shell/app.cpp). Where the end
+// ends the process (job.h: endBegins), no job is joined: one still running
+// is cut off with the process, as a kill cuts it. That is safe because no
+// job has a step a kill could leave half done: every job writes only inside
+// SQLite's transactions (a VACUUM, the repair's write-back through the
+// backup API, the check's rebuilt indexes, the sync's batches, whose photos
+// are listed in the batch and written after it, at the next sync where it
+// was cut off) and into files written beside their targets (a backup, the
+// repair's kept copy), renamed into place whole. What SQLite had not
+// committed, the next connection that opens the file rolls back from its
+// journal; the files beside their targets that were cut short are removed
+// by the end itself, and none is made or renamed after it. The window's
+// thread then waits for no lock such a job may still hold: a last setting
+// that meets one is not written. A kill leaves what SQLite leaves: the last
+// commit, and a journal the next connection rolls back.
 //
 // A job that writes (the sync with a server, sync/autoSync.h) commits beside
 // the window's changes so:

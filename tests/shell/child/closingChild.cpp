@@ -13,9 +13,13 @@
 // backup to TARGET) is run once the check of the file has ended, its work
 // held at the step (start: before it begins; lockWait: compaction waiting for
 // another connection's read; flush, rename, writeBack: those steps of its
-// writes), where the window manager's close is sent (the program runs on
-// Qt's xcb platform): what the process saw goes to its standard output, and
-// each message said (the command's question among them).
+// writes; inWrite: SQLite's first write into the database, or into the
+// backup's copy, once its journal is written, held a few seconds whatever
+// stops it, as a write the system is slow to finish), where the window
+// manager's close is sent (the program runs on Qt's xcb platform): what the
+// process saw goes to its standard output, with a hash of the database as
+// the command begins, each message said (the command's question among them),
+// and whether the work was still running when the process ended.
 
 #include "platform/data/fileCheck.h"
 #include "platform/data/fileState.h"
@@ -29,6 +33,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -46,6 +51,7 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <sqlite3.h>
 #include <thread>
+#include <utility>
 
 #include "virtualDisplay.h"
 
@@ -53,6 +59,46 @@ namespace {
 void say(const char* what) {
     std::fputs(what, stdout);
     std::fflush(stdout);
+}
+
+// The system's files as SQLite's own, but that the first write into a
+// database file made on a thread that holds its writes waits a few seconds
+// there first, whatever stops its job: the file's journal is written by then.
+sqlite3_vfs* systemFiles = nullptr;
+sqlite3_io_methods heldWrites;
+int (*systemWrite)(sqlite3_file*, const void*, int, sqlite3_int64) = nullptr;
+thread_local bool holdWritesHere = false;
+std::function<void()> onHeldWrite;
+
+int writeHeld(sqlite3_file* file, const void* bytes, int n, sqlite3_int64 at) {
+    if (std::exchange(holdWritesHere, false)) {
+        if (onHeldWrite) onHeldWrite();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    return systemWrite(file, bytes, n, at);
+}
+
+int openHeld(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    const int rc = systemFiles->xOpen(systemFiles, name, file, flags, outFlags);
+    if (rc != SQLITE_OK || !(flags & SQLITE_OPEN_MAIN_DB) || !file->pMethods) return rc;
+    if (!systemWrite) {
+        heldWrites = *file->pMethods;
+        systemWrite = heldWrites.xWrite;
+        heldWrites.xWrite = writeHeld;
+    }
+    file->pMethods = &heldWrites;
+    return rc;
+}
+
+void holdTheFirstWriteOfTheWork(std::function<void()> onHeld) {
+    static sqlite3_vfs held;
+    systemFiles = sqlite3_vfs_find(nullptr);
+    held = *systemFiles;
+    held.zName = "heldWrites";
+    held.xOpen = openHeld;
+    sqlite3_vfs_register(&held, 1);
+    onHeldWrite = std::move(onHeld);
+    platform::beforeEachJob([](const char* kind, std::stop_token) { holdWritesHere = *kind == '\0'; });
 }
 
 // On the work's thread, at the step held: the window manager's close, then
@@ -73,9 +119,14 @@ void closeDuringWork(MdiAlmanor& main, const QString& database, const QByteArray
     const unsigned long window = main.winId();
     std::at_quick_exit([] {
         for (const QString& text : dialogs::texts()) say(qPrintable("said: " + text + "\n"));
+        if (platform::test::unfinishedJobs() > 0) say("the work still ran at the end\n");
         say("process ended\n");
     });
-    if (step == "start") {
+    if (step == "inWrite") {
+        holdTheFirstWriteOfTheWork([window] {
+            say(closeAsTheWindowManager(window) ? "closed during the work\n" : "the close could not be sent\n");
+        });
+    } else if (step == "start") {
         // The command's own work, not the salvage a repair waits for first.
         platform::beforeEachJob([window](const char* kind, std::stop_token stop) {
             if (*kind == '\0') closeAndHold(window, stop);
@@ -102,6 +153,12 @@ void closeDuringWork(MdiAlmanor& main, const QString& database, const QByteArray
         platform::watchBackupSteps([held, window](platform::BackupStep at, const QString&) {
             if (at == held) closeAndHold(window, platform::jobStopToken());
         });
+    }
+    {
+        QFile file(database);
+        file.open(QIODevice::ReadOnly);
+        say(("file before: " + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex() + "\n")
+                .constData());
     }
     if (command == "backup") {
         dialogs::answerFile(target);
