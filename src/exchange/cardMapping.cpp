@@ -87,15 +87,15 @@ QByteArray keptBitmap(const QByteArray& image) {
 // is taken for what it is.
 constexpr const char* kPhotoMark = "X-KINFOLIO-PHOTO";
 
-QByteArray photoHashOf(const VCardProperty& photo, const QByteArray& image) {
+QByteArray photoHashOf(const VCardProperty& photo, const QByteArray& image, QByteArray& bitmapMade) {
     const QStringList mark = photo.param(QLatin1String(kPhotoMark));
     if (!mark.isEmpty()) {
         const QString m = mark.first();
         const qsizetype dash = m.indexOf(QLatin1Char('-'));
         if (dash > 0 && m.mid(dash + 1).toLatin1() == contentHash(image)) return m.left(dash).toLatin1();
     }
-    const QByteArray bitmap = keptBitmap(image);
-    return bitmap.isEmpty() ? contentHash(image) : contentHash(bitmap);
+    bitmapMade = keptBitmap(image);
+    return bitmapMade.isEmpty() ? contentHash(image) : contentHash(bitmapMade);
 }
 
 // The parts of an anniversary kept as isoDate() writes it.
@@ -127,6 +127,7 @@ struct Reading {
     CardFields fields;
     MappedPerson mapped;
     QByteArray photo;
+    QByteArray photoBitmap;
 };
 
 Reading read(const QByteArray& text) {
@@ -148,7 +149,7 @@ Reading read(const QByteArray& text) {
     for (qsizetype i = 0; i < mappedColumns().size(); ++i) r.mapped.fields.insert(mappedColumns()[i], values[i]);
     if (f.photo && f.photoFrom >= 0) {
         r.photo = f.photo->readAll();
-        r.mapped.photoHash = photoHashOf(r.card.properties[f.photoFrom], r.photo);
+        r.mapped.photoHash = photoHashOf(r.card.properties[f.photoFrom], r.photo, r.photoBitmap);
     }
     r.mapped.spouseName = spouseNamed(f.spouses);
     r.mapped.anniversary = isoDate(f.annMonth, f.annDay, f.annYear);
@@ -209,6 +210,7 @@ CardReading readCard(const QByteArray& cardText) {
     if (!r.fields.named) reading.unreadable = QStringLiteral("the card gives no name");
     reading.mapped = std::move(r.mapped);
     reading.photo = std::move(r.photo);
+    reading.photoBitmap = std::move(r.photoBitmap);
     return reading;
 }
 
