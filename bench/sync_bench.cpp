@@ -55,8 +55,12 @@
 
 namespace {
 
-constexpr int kCards = 5000;
-constexpr int kEveryPhoto = kCards / 500;  // every tenth card has a photo
+// BENCH_SYNC_CARDS gives another size of book (50000: SyncBesideSave at
+// 50,000 people), still with 500 photos; BENCH_SYNC_ROUNDS the rounds of
+// each benchmark.
+const int kCards = qEnvironmentVariableIsSet("BENCH_SYNC_CARDS") ? qEnvironmentVariableIntValue("BENCH_SYNC_CARDS") : 5000;
+const int kEveryPhoto = kCards / 500;  // at 5,000 cards, every tenth has a photo
+const int kRounds = qEnvironmentVariableIsSet("BENCH_SYNC_ROUNDS") ? qEnvironmentVariableIntValue("BENCH_SYNC_ROUNDS") : 3;
 const QString kUser = QStringLiteral("ann");
 const QString kPassword = QStringLiteral("bench-Pa55word");
 
@@ -110,6 +114,8 @@ Server& server() {
         // Every card listed and fetched once: neither the measured syncs
         // nor their floor pays for a cold cache.
         platform::dav::Client warm({s->book, kUser, kPassword, {}});
+        // Radicale thinks for minutes over a cold book of 50,000 cards.
+        warm.setLimits({std::chrono::minutes(30)});
         const platform::dav::AddressBook book{s->book, {}, false, {}};
         const auto listed = warm.listEtags(book);
         std::vector<QString> hrefs;
@@ -297,7 +303,8 @@ BENCHMARK(BM_FirstSync)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 
 // The floor of a quiet sync: the request it makes (sync-collection since the
 // record's token) and a read of the same record and rows (the record's
-// tables, everyone's mapped columns and couples) through a fresh connection,
+// tables but the cards' last texts, which a sync reads only for the cards it
+// sends; everyone's mapped columns and couples) through a fresh connection,
 // reading no photo.
 double quietFloorSeconds(const QString& folder) {
     QElapsedTimer timer;
@@ -307,8 +314,7 @@ double quietFloorSeconds(const QString& folder) {
     qint64 bytes = 0;
     {
         platform::ReadTransaction read(db);
-        for (const char* sql : {"SELECT Href, ETag, Uid, PeopleID, LastText, Mapped, Pending, CoupleHeld, Sending FROM "
-                                "SyncedCards",
+        for (const char* sql : {"SELECT Href, ETag, Uid, PeopleID, Mapped, Pending, CoupleHeld, Sending FROM SyncedCards",
                                 "SELECT PeopleID, Size, Modified, Changed, Inode, Hash FROM SyncedPhotoFiles",
                                 "SELECT p.*, s.FirstName, s.LastName FROM People AS p LEFT JOIN Ann AS a ON a.Spouse1ID = "
                                 "p.PeopleID OR a.Spouse2ID = p.PeopleID LEFT JOIN People AS s ON s.PeopleID = CASE WHEN "
@@ -444,7 +450,7 @@ void BM_SyncBesideSave(benchmark::State& state) {
     state.counters["save_wait_ms"] = *std::max_element(saves.begin(), saves.end());
     state.counters["saves_refused"] = refused;
 }
-BENCHMARK(BM_SyncBesideSave)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SyncBesideSave)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 
 // The running program on an empty book with an account for the address book

@@ -19,6 +19,9 @@
 #include <QIODevice>
 #include <QMutex>
 #include <QSet>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace exchange {
@@ -87,15 +90,15 @@ QByteArray keptBitmap(const QByteArray& image) {
 // is taken for what it is.
 constexpr const char* kPhotoMark = "X-KINFOLIO-PHOTO";
 
-QByteArray photoHashOf(const VCardProperty& photo, const QByteArray& image) {
+QByteArray photoHashOf(const VCardProperty& photo, const QByteArray& image, QByteArray& bitmapMade) {
     const QStringList mark = photo.param(QLatin1String(kPhotoMark));
     if (!mark.isEmpty()) {
         const QString m = mark.first();
         const qsizetype dash = m.indexOf(QLatin1Char('-'));
         if (dash > 0 && m.mid(dash + 1).toLatin1() == contentHash(image)) return m.left(dash).toLatin1();
     }
-    const QByteArray bitmap = keptBitmap(image);
-    return bitmap.isEmpty() ? contentHash(image) : contentHash(bitmap);
+    bitmapMade = keptBitmap(image);
+    return bitmapMade.isEmpty() ? contentHash(image) : contentHash(bitmapMade);
 }
 
 // The parts of an anniversary kept as isoDate() writes it.
@@ -127,6 +130,7 @@ struct Reading {
     CardFields fields;
     MappedPerson mapped;
     QByteArray photo;
+    QByteArray photoBitmap;
 };
 
 Reading read(const QByteArray& text) {
@@ -148,7 +152,7 @@ Reading read(const QByteArray& text) {
     for (qsizetype i = 0; i < mappedColumns().size(); ++i) r.mapped.fields.insert(mappedColumns()[i], values[i]);
     if (f.photo && f.photoFrom >= 0) {
         r.photo = f.photo->readAll();
-        r.mapped.photoHash = photoHashOf(r.card.properties[f.photoFrom], r.photo);
+        r.mapped.photoHash = photoHashOf(r.card.properties[f.photoFrom], r.photo, r.photoBitmap);
     }
     r.mapped.spouseName = spouseNamed(f.spouses);
     r.mapped.anniversary = isoDate(f.annMonth, f.annDay, f.annYear);
@@ -165,15 +169,85 @@ QByteArray MappedPerson::serialize() const {
     return bytes;
 }
 
+namespace {
+
+// What serialize() wrote, read back by hand: QDataStream's own reading makes
+// every column's name anew and inserts each field by search, and a sync
+// reads the values of every card it recorded. The form is QDataStream's
+// (big-endian lengths; a QString as UTF-16, 0xFFFFFFFF for a null one).
+class SerialReader {
+public:
+    explicit SerialReader(const QByteArray& bytes)
+        : m_at(reinterpret_cast<const uchar*>(bytes.constData())), m_end(m_at + bytes.size()) {}
+    bool number(quint32& value) {
+        if (m_end - m_at < 4) return false;
+        value = qFromBigEndian<quint32>(m_at);
+        m_at += 4;
+        return true;
+    }
+    bool bytes(QByteArray& out) {
+        quint32 size = 0;
+        if (!number(size)) return false;
+        if (size == 0xFFFFFFFFu) return (out = QByteArray(), true);
+        if (quint64(m_end - m_at) < size) return false;
+        out = QByteArray(reinterpret_cast<const char*>(m_at), qsizetype(size));
+        m_at += size;
+        return true;
+    }
+    bool text(QString& out) {
+        quint32 size = 0;
+        if (!number(size)) return false;
+        if (size == 0xFFFFFFFFu) return (out = QString(), true);
+        if (size % 2 != 0 || quint64(m_end - m_at) < size) return false;
+        if (const QString* known = columnNamed(size)) {
+            out = *known;
+        } else {
+            out.resize(qsizetype(size / 2));
+            char16_t* unit = reinterpret_cast<char16_t*>(out.data());
+            for (quint32 i = 0; i < size / 2; ++i) unit[i] = qFromBigEndian<quint16>(m_at + 2 * i);
+        }
+        m_at += size;
+        return true;
+    }
+
+private:
+    // The mapped column whose name the next `size` bytes hold: shared, not
+    // made again.
+    const QString* columnNamed(quint32 size) const {
+        static const QList<QByteArray> forms = [] {
+            QList<QByteArray> all;
+            for (const QString& column : mappedColumns()) {
+                QByteArray form(column.size() * 2, Qt::Uninitialized);
+                for (qsizetype i = 0; i < column.size(); ++i)
+                    qToBigEndian<quint16>(column[i].unicode(), form.data() + 2 * i);
+                all.append(form);
+            }
+            return all;
+        }();
+        for (qsizetype i = 0; i < forms.size(); ++i)
+            if (quint32(forms[i].size()) == size && std::memcmp(forms[i].constData(), m_at, size) == 0)
+                return &mappedColumns()[i];
+        return nullptr;
+    }
+
+    const uchar* m_at;
+    const uchar* m_end;
+};
+
+}  // namespace
+
 MappedPerson MappedPerson::deserialize(const QByteArray& bytes) {
-    QDataStream in(bytes);
-    in.setVersion(QDataStream::Qt_6_0);
-    quint32 mark = 0;
-    in >> mark;
-    if (mark != kSerialMark && mark != kEarlierSerialMark) return {};
+    SerialReader in(bytes);
+    quint32 mark = 0, fields = 0;
+    if (!in.number(mark) || (mark != kSerialMark && mark != kEarlierSerialMark) || !in.number(fields)) return {};
     MappedPerson p;
-    in >> p.fields >> p.photoHash >> p.spouseName >> p.anniversary;
-    if (in.status() != QDataStream::Ok) return {};
+    for (quint32 i = 0; i < fields; ++i) {
+        QString column, value;
+        if (!in.text(column) || !in.text(value)) return {};
+        // Written in the map's order: each goes at the end.
+        p.fields.insert(p.fields.cend(), column, value);
+    }
+    if (!in.bytes(p.photoHash) || !in.text(p.spouseName) || !in.text(p.anniversary)) return {};
     return p;
 }
 
@@ -209,6 +283,7 @@ CardReading readCard(const QByteArray& cardText) {
     if (!r.fields.named) reading.unreadable = QStringLiteral("the card gives no name");
     reading.mapped = std::move(r.mapped);
     reading.photo = std::move(r.photo);
+    reading.photoBitmap = std::move(r.photoBitmap);
     return reading;
 }
 
@@ -283,10 +358,17 @@ QHash<qint64, MappedPerson> mappedRows(platform::Database& db, const QString& pr
     platform::Statement row(db, sql, params);
     const qsizetype n = mappedColumns().size();
     const auto text = [&](qsizetype column) { return QString::fromUtf8(row.text(int(column))); };
+    // The columns in the map's order, so that each field goes at its end.
+    static const QList<qsizetype> inMapOrder = [] {
+        QList<qsizetype> order;
+        for (qsizetype i = 0; i < mappedColumns().size(); ++i) order.append(i);
+        std::sort(order.begin(), order.end(), [](qsizetype a, qsizetype b) { return mappedColumns()[a] < mappedColumns()[b]; });
+        return order;
+    }();
     while (row.step()) {
         const qint64 id = row.integer(0);
         MappedPerson& p = people[id];
-        for (qsizetype i = 0; i < n; ++i) p.fields.insert(mappedColumns()[i], text(i + 1));
+        for (const qsizetype i : inMapOrder) p.fields.insert(p.fields.cend(), mappedColumns()[i], text(i + 1));
         // The couple as the export writes it: the spouse's full name, the
         // wedding date the person's row keeps.
         if (!row.value(int(n) + 6).isNull()) {

@@ -54,6 +54,10 @@ const QStringList& mappedColumns();
 struct CardReading {
     MappedPerson mapped;
     QByteArray photo;  // the image bytes, empty if none
+    // The photo file the book would keep of it (photoBitmapOf), where the
+    // reading made it to hash the picture: empty where the picture's hash
+    // came from the mark of a picture this book sent.
+    QByteArray photoBitmap;
     QString uid;
     QString version;   // "3.0", "4.0", "2.1"
     bool isPerson = true;  // false: a group, an organisation, a place

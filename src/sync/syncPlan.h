@@ -62,6 +62,9 @@ QString shownName(const exchange::MappedPerson& m);
 struct Fetched {
     platform::dav::Card card;
     exchange::CardReading reading;
+    // The photo's bitmap waits in its staged file (stagedPhotoPath of the
+    // photo's hash), made as the card was read: the picture is decoded once.
+    bool staged = false;
 };
 
 // A change the sync's write makes here, in one transaction.

@@ -1,11 +1,23 @@
 #include "syncRecord.h"
 
 #include "platform/data/database.h"
+#include "shared/personPhotos.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace cardSync {
 
 namespace {
-const char* const kTables[] = {"SyncedBook", "SyncedCards", "SyncPhotos", "SyncUnreadable", "SyncedPhotoFiles"};
+const char* const kTables[] = {"SyncedBook",       "SyncedCards",     "SyncPhotos",
+                               "SyncUnreadable",   "SyncedPhotoFiles", "SyncStagedPhotos"};
+
+bool tableMade(platform::Database& db, const char* table) {
+    return db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {QLatin1String(table)})
+               .toInt() > 0;
+}
 }
 
 void makeRecordTables(platform::Database& db) {
@@ -18,6 +30,7 @@ void makeRecordTables(platform::Database& db) {
     db.exec("CREATE TABLE IF NOT EXISTS SyncUnreadable (Href TEXT PRIMARY KEY)");
     db.exec("CREATE TABLE IF NOT EXISTS SyncedPhotoFiles (PeopleID INTEGER PRIMARY KEY, Size INTEGER NOT NULL, "
             "Modified INTEGER NOT NULL, Changed INTEGER NOT NULL, Inode INTEGER NOT NULL, Hash BLOB NOT NULL)");
+    db.exec("CREATE TABLE IF NOT EXISTS SyncStagedPhotos (PeopleID INTEGER PRIMARY KEY, Hash BLOB NOT NULL)");
 }
 
 bool recordTablesMade(platform::Database& db) {
@@ -37,22 +50,47 @@ void storeBook(platform::Database& db, const RecordedBook& book) {
             {book.url, book.token, book.syncCollection ? 1 : 0});
 }
 
-QHash<QString, RecordedCard> recordedCards(platform::Database& db) {
+namespace {
+QHash<QString, RecordedCard> cardsRead(platform::Database& db, bool withText) {
     QHash<QString, RecordedCard> cards;
-    platform::Statement s(db, "SELECT Href, ETag, Uid, PeopleID, LastText, Mapped, Pending, CoupleHeld, Sending FROM SyncedCards");
+    platform::Statement s(db, withText ? "SELECT Href, ETag, Uid, PeopleID, Mapped, Pending, CoupleHeld, Sending, LastText "
+                                         "FROM SyncedCards"
+                                       : "SELECT Href, ETag, Uid, PeopleID, Mapped, Pending, CoupleHeld, Sending "
+                                         "FROM SyncedCards");
+    const auto bytes = [&s](int i) {
+        const QByteArrayView view = s.text(i);
+        return QByteArray(view.data(), view.size());
+    };
     while (s.step()) {
-        RecordedCard c{s.value(0).toString(), s.value(1).toByteArray(), s.value(2).toString(), s.integer(3),
-                       s.value(4).toByteArray(), s.value(5).toByteArray(), s.integer(6) != 0, s.integer(7) != 0,
-                       s.value(8).toByteArray()};
+        RecordedCard c{QString::fromUtf8(s.text(0)), bytes(1), QString::fromUtf8(s.text(2)), s.integer(3),
+                       withText ? bytes(8) : QByteArray(), bytes(4), s.integer(5) != 0, s.integer(6) != 0, bytes(7),
+                       !withText};
         cards.insert(c.href, c);
     }
     return cards;
+}
+}  // namespace
+
+QHash<QString, RecordedCard> recordedCards(platform::Database& db) { return cardsRead(db, true); }
+
+QHash<QString, RecordedCard> recordedCardsWithoutText(platform::Database& db) { return cardsRead(db, false); }
+
+QByteArray lastTextOf(platform::Database& db, const QString& href) {
+    return db.scalar("SELECT LastText FROM SyncedCards WHERE Href = ?", {href}).toByteArray();
 }
 
 void storeCard(platform::Database& db, const RecordedCard& c) {
     // A person stands for one card: a card stored for the person replaces
     // the one the person had.
     db.exec("DELETE FROM SyncedCards WHERE PeopleID = ? AND Href <> ?", {c.peopleId, c.href});
+    if (c.textUnread && c.lastText.isEmpty()) {
+        db.exec("INSERT INTO SyncedCards (Href, ETag, Uid, PeopleID, Mapped, Pending, CoupleHeld, Sending) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (Href) DO UPDATE SET ETag = excluded.ETag, "
+                "Uid = excluded.Uid, PeopleID = excluded.PeopleID, Mapped = excluded.Mapped, "
+                "Pending = excluded.Pending, CoupleHeld = excluded.CoupleHeld, Sending = excluded.Sending",
+                {c.href, c.etag, c.uid, c.peopleId, c.mapped, c.pending ? 1 : 0, c.coupleHeld ? 1 : 0, c.sending});
+        return;
+    }
     db.exec("INSERT OR REPLACE INTO SyncedCards (Href, ETag, Uid, PeopleID, LastText, Mapped, Pending, CoupleHeld, "
             "Sending) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {c.href, c.etag, c.uid, c.peopleId, c.lastText, c.mapped, c.pending ? 1 : 0, c.coupleHeld ? 1 : 0,
@@ -70,8 +108,7 @@ void dropCard(platform::Database& db, const QString& href) { db.exec("DELETE FRO
 
 QSet<QString> unreadableCards(platform::Database& db) {
     QSet<QString> hrefs;
-    if (db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'SyncUnreadable'").toInt() == 0)
-        return hrefs;
+    if (!tableMade(db, "SyncUnreadable")) return hrefs;
     for (const QVariantList& row : db.rows("SELECT Href FROM SyncUnreadable")) hrefs.insert(row.value(0).toString());
     return hrefs;
 }
@@ -82,7 +119,37 @@ void storeUnreadableCards(platform::Database& db, const QSet<QString>& hrefs) {
 }
 
 void keepPhotoToWrite(platform::Database& db, qint64 peopleId, const QByteArray& bitmap) {
+    db.exec("DELETE FROM SyncStagedPhotos WHERE PeopleID = ?", {peopleId});
     db.exec("INSERT OR REPLACE INTO SyncPhotos (PeopleID, Picture) VALUES (?, ?)", {peopleId, bitmap});
+}
+
+void keepStagedPhoto(platform::Database& db, qint64 peopleId, const QByteArray& hash) {
+    db.exec("DELETE FROM SyncPhotos WHERE PeopleID = ?", {peopleId});
+    db.exec("INSERT OR REPLACE INTO SyncStagedPhotos (PeopleID, Hash) VALUES (?, ?)", {peopleId, hash});
+}
+
+QHash<qint64, QByteArray> stagedPhotos(platform::Database& db) {
+    QHash<qint64, QByteArray> photos;
+    if (!tableMade(db, "SyncStagedPhotos")) return photos;
+    platform::Statement s(db, "SELECT PeopleID, Hash FROM SyncStagedPhotos");
+    while (s.step()) photos.insert(s.integer(0), s.value(1).toByteArray());
+    return photos;
+}
+
+QString stagedPhotoPath(const QByteArray& hash) {
+    return QFileInfo(personPhotos::photoPath(0)).absolutePath() + QStringLiteral("/.sync-%1.staged").arg(QLatin1String(hash));
+}
+
+void removeStagedPhotosOfNobody(platform::Database& db, const QSet<QString>* only) {
+    QSet<QString> named;
+    for (const QByteArray& hash : stagedPhotos(db)) named.insert(stagedPhotoPath(hash));
+    const QDir folder(QFileInfo(personPhotos::photoPath(0)).absolutePath());
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    for (const QFileInfo& file : folder.entryInfoList({QStringLiteral(".sync-*.staged")}, QDir::Files | QDir::Hidden)) {
+        const QString path = file.absoluteFilePath();
+        if (named.contains(path)) continue;
+        if (only ? only->contains(path) : file.lastModified() < dayAgo) QFile::remove(path);
+    }
 }
 
 QHash<qint64, QByteArray> photosToWrite(platform::Database& db) {
@@ -94,12 +161,12 @@ QHash<qint64, QByteArray> photosToWrite(platform::Database& db) {
 
 void photoWritten(platform::Database& db, qint64 peopleId) {
     db.exec("DELETE FROM SyncPhotos WHERE PeopleID = ?", {peopleId});
+    if (tableMade(db, "SyncStagedPhotos")) db.exec("DELETE FROM SyncStagedPhotos WHERE PeopleID = ?", {peopleId});
 }
 
 exchange::HashedPhotoFiles notedPhotoFiles(platform::Database& db) {
     exchange::HashedPhotoFiles files;
-    if (db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'SyncedPhotoFiles'").toInt() == 0)
-        return files;
+    if (!tableMade(db, "SyncedPhotoFiles")) return files;
     platform::Statement s(db, "SELECT PeopleID, Size, Modified, Changed, Inode, Hash FROM SyncedPhotoFiles");
     while (s.step())
         files.insert(s.integer(0), {{s.integer(1), s.integer(2), s.integer(3), s.integer(4)}, s.value(5).toByteArray()});

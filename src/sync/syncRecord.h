@@ -42,6 +42,10 @@ struct RecordedCard {
     // is sent: the server's card found at them afterwards is this book's own
     // change (a sync cut short after its send), not the server's.
     QByteArray sending;
+    // Read without its last text (recordedCardsWithoutText): lastText stays
+    // empty until lastTextOf reads it, and storing the card keeps the text
+    // the record holds unless a new one is given.
+    bool textUnread = false;
 };
 
 // Makes the record's tables where the file lacks them. Inside the caller's
@@ -55,6 +59,11 @@ void storeBook(platform::Database& db, const RecordedBook& book);
 
 // Every card of the record, by href.
 QHash<QString, RecordedCard> recordedCards(platform::Database& db);
+// The same without each card's last text, the record's bulk (the cards'
+// photos among it): a sync needs the text only of the cards it sends.
+QHash<QString, RecordedCard> recordedCardsWithoutText(platform::Database& db);
+// The card's last text as the record holds it.
+QByteArray lastTextOf(platform::Database& db, const QString& href);
 void storeCard(platform::Database& db, const RecordedCard& card);
 void dropCard(platform::Database& db, const QString& href);
 
@@ -69,7 +78,20 @@ void storeUnreadableCards(platform::Database& db, const QSet<QString>& hrefs);
 // between its commit and the files finds them here.
 void keepPhotoToWrite(platform::Database& db, qint64 peopleId, const QByteArray& bitmap);
 QHash<qint64, QByteArray> photosToWrite(platform::Database& db);
+// The same for a photo whose file the sync made before the transaction
+// (stagedPhotoPath of its hash): the file is put in place once committed.
+// Each person has one photo to write: keeping one drops the other kind.
+void keepStagedPhoto(platform::Database& db, qint64 peopleId, const QByteArray& hash);
+QHash<qint64, QByteArray> stagedPhotos(platform::Database& db);  // the hash by person
 void photoWritten(platform::Database& db, qint64 peopleId);
+// Where a photo file made ahead waits, by its content hash: hidden in the
+// photos' folder (the same file system, so it is renamed into place), never
+// taken for anyone's photo.
+QString stagedPhotoPath(const QByteArray& hash);
+// Removes the staged photo files no record names: of `only` (those a sync
+// made), or, with `only` null, every one older than a day (a sync killed
+// before its commit left them; a sync under way makes its own within hours).
+void removeStagedPhotosOfNobody(platform::Database& db, const QSet<QString>* only);
 
 // The photo files as the last sync hashed them (exchange::HashedPhotoFiles):
 // a file whose stamp is unchanged is not read again. Empty where the file

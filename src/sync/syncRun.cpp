@@ -18,12 +18,15 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUuid>
+#include <cstdio>
 #include <atomic>
 #include <stop_token>
+#include <utility>
 
 namespace cardSync {
 
@@ -91,10 +94,12 @@ class Run {
 public:
     // `changedWhileSent`: the cards a send found changed on the server (412),
     // fetched by the next round whatever the listing says.
+    // `staged`: the staged photo files the sync made, removed at its end
+    // where no record names them.
     Run(platform::Database& db, platform::dav::Client& client, platform::dav::AddressBook book, Summary& summary,
-        const Progress& progress, QSet<QString>& changedWhileSent, bool allowRemovals)
+        const Progress& progress, QSet<QString>& changedWhileSent, QSet<QString>& staged, bool allowRemovals)
         : m_db(db), m_client(client), m_book(std::move(book)), m_summary(summary), m_progress(progress),
-          m_allowRemovals(allowRemovals), m_changedWhileSent(changedWhileSent) {}
+          m_allowRemovals(allowRemovals), m_changedWhileSent(changedWhileSent), m_staged(staged) {}
 
     // One round; true when a card changed on the server while it was sent
     // (another round merges it).
@@ -113,6 +118,7 @@ private:
     }
     bool listServer(bool first);
     bool fetchChanged();
+    void stage(Fetched& fetched);
     bool placeNotGiven(const QList<QString>& hrefs);
     bool readAndWriteHere();
     qint64 bookVersion();
@@ -120,6 +126,8 @@ private:
     void forgetPlan();
     void plan();
     bool removalsHeld();
+    void readTextsThePlanNeeds();
+    void noteSpousesLeft();
     void writeHere();
     qint64 addPerson(const MappedPerson& m);
     void changePerson(qint64 peopleId, const MappedPerson& m, const MappedPerson& before);
@@ -153,6 +161,9 @@ private:
     QHash<QString, RecordedCard> m_record;   // by href
     QList<RecordedCard> m_readAgain;  // records read again by today's rules, to store
     QList<Followed> m_followed;  // rows whose columns follow their record read again
+    // The record's spouses the book could not make a couple of, with the
+    // values they were synced at: the write tries again.
+    QList<std::pair<RecordedCard, MappedPerson>> m_spousesLeft;
     QHash<QString, QByteArray> m_listed;     // href -> ETag the server lists (changed, or all)
     QSet<QString> m_removedThere;
     QHash<QString, Fetched> m_fetched;
@@ -167,6 +178,7 @@ private:
     QList<Change> m_changes;
     QList<Send> m_sends;
     QSet<QString>& m_changedWhileSent;
+    QSet<QString>& m_staged;
     QList<RecordedCard> m_newSends;  // pending rows, recorded before they are sent
     QList<std::pair<QString, QByteArray>> m_removes;  // href, ETag
     QList<qint64> m_photosGone;      // of people removed here
@@ -191,7 +203,7 @@ bool Run::listServer(bool first) {
                               m_book.url.adjusted(QUrl::StripTrailingSlash);
     m_recordedBook = book && !m_otherBook ? *book : RecordedBook{m_book.url.toString(), {}, false};
     if (made && !m_otherBook) {
-        m_record = recordedCards(m_db);
+        m_record = recordedCardsWithoutText(m_db);
         m_unreadableBefore = unreadableCards(m_db);
     }
     if (first && !(book && !m_otherBook)) {
@@ -264,13 +276,32 @@ bool Run::fetchChanged() {
     const auto cards = m_client.fetch(m_book, hrefs);
     if (failed(cards.trouble)) return false;
     for (const auto& card : cards.value) {
-        m_fetched.insert(card.href, {card, exchange::readCard(card.text)});
+        Fetched fetched{card, exchange::readCard(card.text)};
+        stage(fetched);
+        m_fetched.insert(card.href, std::move(fetched));
         progress();
     }
     QList<QString> notGiven;
     for (const QString& href : hrefs)
         if (!m_fetched.contains(href)) notGiven.append(href);
     return placeNotGiven(notGiven);
+}
+
+// The bitmap the card's reading made of its photo is written now, with no
+// lock of the book held, to its staged file (one for each picture, however
+// many cards carry it), and kept no longer in memory: once the change is
+// committed the file is put in place as it is.
+void Run::stage(Fetched& fetched) {
+    CardReading& reading = fetched.reading;
+    const QByteArray bitmap = std::exchange(reading.photoBitmap, {});
+    if (bitmap.isEmpty() || reading.mapped.photoHash.isEmpty()) return;
+    const QString path = stagedPhotoPath(reading.mapped.photoHash);
+    if (!QFileInfo::exists(path)) {
+        if (!personPhotos::writeBitmapBytes(path, bitmap)) return;  // the picture is written from the card then
+        m_staged.insert(path);
+    }
+    fetched.staged = true;
+    reading.photo.clear();
 }
 
 // Cards asked for and not given (404 in the multiget): the phone may have
@@ -311,6 +342,7 @@ void Run::readHere() {
 void Run::forgetPlan() {
     m_readAgain.clear();
     m_followed.clear();
+    m_spousesLeft.clear();
     m_here.clear();
     m_changes.clear();
     m_sends.clear();
@@ -336,6 +368,7 @@ bool Run::readAndWriteHere() {
         const qint64 version = bookVersion();
         readHere();
         plan();
+        noteSpousesLeft();
         if (stopped() || removalsHeld()) return false;
         {
             platform::Transaction transaction(m_db);
@@ -364,9 +397,36 @@ void Run::queueSend(RecordedCard after, const MappedPerson& now, const QByteArra
     m_sends.append({ifMatch, after, now});
 }
 
+// The record is read without the cards' last texts; the plan needs the text
+// of a record made by earlier rules (read again by today's) and of a card
+// the server changed (its values weighed against the card as stored).
+void Run::readTextsThePlanNeeds() {
+    for (RecordedCard& card : m_record) {
+        if (!card.textUnread || !card.lastText.isEmpty()) continue;
+        bool needed = exchange::mappedByEarlierRules(card.mapped);
+        if (!needed) {
+            const auto fetched = m_fetched.constFind(card.href);
+            needed = fetched != m_fetched.cend() && fetched->reading.unreadable.isEmpty() && fetched->reading.isPerson &&
+                     !(fetched->reading.mapped == MappedPerson::deserialize(card.mapped));
+        }
+        if (needed) card.lastText = lastTextOf(m_db, card.href);
+    }
+}
+
+// Read before the write's transaction: the record's values are read once,
+// not while the write holds the book.
+void Run::noteSpousesLeft() {
+    for (const RecordedCard& card : std::as_const(m_record)) {
+        if (card.coupleHeld || !m_here.contains(card.peopleId)) continue;
+        MappedPerson base = MappedPerson::deserialize(card.mapped);
+        if (!base.spouseName.isEmpty()) m_spousesLeft.append({card, std::move(base)});
+    }
+}
+
 // The plan made from what was read (syncPlan.h); the sends' couples as the
 // book holds them now.
 void Run::plan() {
+    readTextsThePlanNeeds();
     Plan planned = planSync(m_record, m_here, m_fetched, m_removedThere, m_book);
     m_readAgain = std::move(planned.readAgain);
     m_followed = std::move(planned.followed);
@@ -426,7 +486,10 @@ void Run::changePerson(qint64 peopleId, const MappedPerson& m, const MappedPerso
 // The photo the card brings, kept to be written once the change is in the file.
 void Run::keepPhotoOf(qint64 peopleId, const Fetched& there, const MappedPerson& before) {
     if (there.reading.mapped.photoHash == before.photoHash) return;
-    keepPhotoToWrite(m_db, peopleId, there.reading.photo);
+    if (there.staged)
+        keepStagedPhoto(m_db, peopleId, there.reading.mapped.photoHash);
+    else
+        keepPhotoToWrite(m_db, peopleId, there.reading.photo);
 }
 
 // Makes the couple the card names where the book can: the spouse found by
@@ -552,10 +615,8 @@ void Run::writeHere() {
         }
     }
     // Spouses left on the server before: made here once the book can.
-    for (const RecordedCard& card : std::as_const(m_record)) {
-        if (card.coupleHeld || !m_here.contains(card.peopleId)) continue;
-        const MappedPerson base = MappedPerson::deserialize(card.mapped);
-        if (base.spouseName.isEmpty() || !personEditor::couplesOf(m_db, card.peopleId).isEmpty()) continue;
+    for (const auto& [card, base] : std::as_const(m_spousesLeft)) {
+        if (!personEditor::couplesOf(m_db, card.peopleId).isEmpty()) continue;
         const auto stillThere = m_db.rows("SELECT CoupleHeld FROM SyncedCards WHERE Href = ?", {card.href});
         if (stillThere.isEmpty() || stillThere[0].value(0).toBool()) continue;
         if (coupleOf(card.peopleId, base, false))
@@ -709,6 +770,7 @@ bool Run::sendAll() {
         if (stopped()) break;
         ++sent;
         RecordedCard after = s.after;
+        if (after.textUnread && after.lastText.isEmpty()) after.lastText = lastTextOf(m_db, after.href);
         after.lastText = exchange::cardToSend(
             s.now, s.now.photoHash.isEmpty() ? QByteArray() : photoJpeg(after.peopleId), after.lastText, after.uid);
         bool changedThere = false;
@@ -787,11 +849,14 @@ namespace {
 // Writes the photos a committed sync kept to write (a sync cut short before
 // it wrote them left them), each through a file renamed into place, and
 // takes the record's photo hash from the bytes written, noting the file as
-// written: the file is not read back.
+// written: the file is not read back. A staged photo's file is renamed into
+// place as the card's reading made it (copied first for each other person
+// with the same picture); a photo kept as the card gave it is decoded here.
 void finishPhotos(platform::Database& db) {
     if (!recordTablesMade(db)) return;
     const QHash<qint64, QByteArray> photos = photosToWrite(db);
-    if (photos.isEmpty()) return;
+    const QHash<qint64, QByteArray> staged = stagedPhotos(db);
+    if (photos.isEmpty() && staged.isEmpty()) return;
     QHash<qint64, std::optional<exchange::HashedPhotoFile>> written;
     for (auto it = photos.cbegin(); it != photos.cend(); ++it) {
         const QString path = personPhotos::photoPath(it.key());
@@ -805,20 +870,40 @@ void finishPhotos(platform::Database& db) {
         if (const auto stamp = exchange::photoFileStamp(path))
             written.insert(it.key(), exchange::HashedPhotoFile{*stamp, exchange::photoContentHash(bitmap)});
     }
+    QHash<QByteArray, int> usesLeft;
+    for (const QByteArray& hash : staged) ++usesLeft[hash];
+    for (auto it = staged.cbegin(); it != staged.cend(); ++it) {
+        const QString path = personPhotos::photoPath(it.key());
+        const QString from = stagedPhotoPath(it.value());
+        bool placed = false;
+        if (--usesLeft[it.value()] > 0) {
+            QFile file(from);
+            placed = file.open(QIODevice::ReadOnly) && personPhotos::writeBitmapBytes(path, file.readAll());
+        } else {
+            placed = ::rename(QFile::encodeName(from).constData(), QFile::encodeName(path).constData()) == 0;
+        }
+        if (!placed) continue;
+        if (const auto stamp = exchange::photoFileStamp(path))
+            written.insert(it.key(), exchange::HashedPhotoFile{*stamp, it.value()});
+    }
+    QList<qint64> people = photos.keys();
+    people.append(staged.keys());
     // The record's photo hash, as the file now on disk gives it.
     platform::Transaction transaction(db);
     makeRecordTables(db);
     const QString folder = shared::programFolder();
-    for (auto it = photos.cbegin(); it != photos.cend(); ++it) {
-        photoWritten(db, it.key());
-        const auto file = written.constFind(it.key());
-        if (file != written.cend()) notePhotoFile(db, it.key(), *file);
-        const auto rows = db.rows("SELECT Href, Mapped FROM SyncedCards WHERE PeopleID = ?", {it.key()});
+    for (const qint64 id : std::as_const(people)) {
+        photoWritten(db, id);
+        const auto file = written.constFind(id);
+        if (file != written.cend()) notePhotoFile(db, id, *file);
+        const auto rows = db.rows("SELECT Href, Mapped FROM SyncedCards WHERE PeopleID = ?", {id});
         if (rows.isEmpty()) continue;
         MappedPerson base = MappedPerson::deserialize(rows[0].value(1).toByteArray());
-        base.photoHash = file == written.cend()    ? exchange::mappedFromRow(db, it.key(), folder).photoHash
-                         : file->has_value()       ? (*file)->hash
-                                                   : QByteArray();
+        const QByteArray hash = file == written.cend() ? exchange::mappedFromRow(db, id, folder).photoHash
+                                : file->has_value()    ? (*file)->hash
+                                                       : QByteArray();
+        if (hash == base.photoHash) continue;
+        base.photoHash = hash;
         db.exec("UPDATE SyncedCards SET Mapped = ? WHERE Href = ?", {base.serialize(), rows[0].value(0)});
     }
     transaction.commit();
@@ -865,15 +950,17 @@ Summary syncBook(const QString& databasePath, const Connection& connection, cons
         platform::Database db(databasePath);
         db.nameCommits(kCommitsBySync);
         finishPhotos(db);
+        removeStagedPhotosOfNobody(db, nullptr);
         const platform::dav::AddressBook book{connection.bookUrl, {}, false, {}};
-        QSet<QString> changedWhileSent;
+        QSet<QString> changedWhileSent, staged;
         QStringList unsent;
         for (int round = 0; round < kRounds; ++round) {
-            Run run(db, client, book, summary, progress, changedWhileSent, connection.allowRemovals);
+            Run run(db, client, book, summary, progress, changedWhileSent, staged, connection.allowRemovals);
             const bool again = run.round(round == 0);
             unsent = again ? run.changedWhileSentNames() : QStringList();
             if (!again) break;
         }
+        if (!staged.isEmpty()) removeStagedPhotosOfNobody(db, &staged);
         // Refused at every round as changed on the server meanwhile: left to
         // send, and said.
         if (!unsent.isEmpty() && !summary.trouble) {

@@ -282,13 +282,18 @@ TEST(CardMapping, ACardThatIsNoPersonOrCannotBeReadSaysSo) {
 
 TEST(CardMapping, SerializedValuesComeBackAndDamagedOnesGiveNobody) {
     MappedPerson p;
-    p.fields = {{"FirstName", "Ann"}, {"Notes", "a\nb"}};
+    p.fields = {{"FirstName", "Ann"}, {"Notes", "a\nb"}, {"LastName", ""}, {"City", "Zoë ✓ 𝄞"}, {"NotAColumn", "x"}};
     p.photoHash = "00ff";
     p.spouseName = "Bob";
     p.anniversary = "--02-29";
-    EXPECT_EQ(MappedPerson::deserialize(p.serialize()), p);
+    const QByteArray bytes = p.serialize();
+    const MappedPerson back = MappedPerson::deserialize(bytes);
+    EXPECT_EQ(back, p);
+    EXPECT_EQ(back.fields.keys(), p.fields.keys());
+    EXPECT_EQ(MappedPerson::deserialize(MappedPerson().serialize()), MappedPerson());
     EXPECT_EQ(MappedPerson::deserialize("garbage"), MappedPerson());
-    EXPECT_EQ(MappedPerson::deserialize(p.serialize().left(9)), MappedPerson());
+    for (qsizetype cut = 0; cut < bytes.size(); ++cut)
+        EXPECT_EQ(MappedPerson::deserialize(bytes.left(cut)), MappedPerson()) << cut;
 }
 
 // A row, its couple and its photo give the same values the card Kinfolio

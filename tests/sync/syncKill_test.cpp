@@ -1,6 +1,8 @@
 #include "syncFixture.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
@@ -141,4 +143,40 @@ TEST_F(SyncTest, AKillRightAfterTheFirstNewCardIsSentDoublesNobody) {
     EXPECT_EQ(namesHere(), everyone);
     EXPECT_EQ(namesThere(), everyone);
     EXPECT_EQ(sync().sentNew, 0);
+}
+
+// The phone's pictures reach the photo files once the change is committed:
+// a kill right after the commit leaves them to the next sync, which puts
+// each in place, the same picture for two people included, and leaves no
+// file of its own work behind in the photos' folder.
+TEST_F(SyncTest, PhotosLeftByAKillAfterTheCommitReachEveryoneWithTheNextSync) {
+    const auto jpegOf = [](const QSize& size, Qt::GlobalColor colour) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG");
+        return "PHOTO;ENCODING=b;TYPE=JPEG:" + QString::fromLatin1(jpeg.toBase64());
+    };
+    QDir(folder.path()).mkpath("PeoplePics");
+    const QString shared = jpegOf({24, 16}, Qt::blue);
+    putOnServer("a.vcf", card("a", "Ann", "Lee", {shared}));
+    putOnServer("b.vcf", card("b", "Bea", "Lee", {shared}));
+    putOnServer("c.vcf", card("c", "Cy", "Lee", {jpegOf({12, 18}, Qt::green)}));
+    startSync(folder.path(), book, "committed", 1)->waitForFinished(60000);
+    ASSERT_EQ(namesHere(), QStringList({"Ann Lee", "Bea Lee", "Cy Lee"}));
+
+    const cardSync::Summary next = sync();
+    ASSERT_FALSE(next.refusedSomething) << next.text().toStdString();
+    const QMap<QString, QSize> sizes{{"Ann", {24, 16}}, {"Bea", {24, 16}}, {"Cy", {12, 18}}};
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+        const qint64 id =
+            folder.open()->scalar("SELECT PeopleID FROM People WHERE FirstName = ?", {it.key()}).toLongLong();
+        EXPECT_EQ(QImage(folder.file(QString("PeoplePics/%1.bmp").arg(id))).size(), it.value()) << it.key().toStdString();
+    }
+    EXPECT_EQ(QDir(folder.file("PeoplePics")).entryList(QDir::Files | QDir::Hidden).size(), 3)
+        << QDir(folder.file("PeoplePics")).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+    const cardSync::Summary quiet = sync();
+    EXPECT_EQ(quiet.addedHere + quiet.changedHere + quiet.sentNew + quiet.changedThere, 0) << quiet.text().toStdString();
 }

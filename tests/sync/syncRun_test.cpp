@@ -221,6 +221,21 @@ TEST_F(SyncTest, AChangeBeatsARemovalOnTheOtherSide) {
     EXPECT_EQ(counts(sync()), "here +0 ~0 -0, there +0 ~0 -0, conflicts 0");
 }
 
+// The card a change here brings back after the phone removed it is the card
+// as last synced, with the lines this book does not own: the record keeps
+// its last text through the syncs that read the record without it.
+TEST_F(SyncTest, ACardBroughtBackAfterItsRemovalThereKeepsTheLinesThisBookDoesNotOwn) {
+    putOnServer("a.vcf", card("a", "Ann", "Lee", {"X-PHONE-RING:bells"}));
+    ASSERT_FALSE(sync().refusedSomething);
+    ASSERT_TRUE(QFile::remove(server.bookFolder("ann", "contacts") + "/a.vcf"));
+    folder.open()->exec("UPDATE People SET City = 'Oslo' WHERE FirstName = 'Ann'");
+    const Summary s = sync();
+    EXPECT_FALSE(s.refusedSomething) << s.text().toStdString();
+    const QByteArray back = cards()["Ann Lee"];
+    EXPECT_TRUE(back.contains("Oslo")) << back.toStdString();
+    EXPECT_TRUE(back.contains("X-PHONE-RING:bells")) << back.toStdString();
+}
+
 TEST_F(SyncTest, TwoBooksOnOneAddressBookSeeEachOthersPeopleOnce) {
     TempProgramFolder laptop;
     folder.addPerson("Ann", "Lee");
