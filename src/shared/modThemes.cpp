@@ -67,9 +67,21 @@ Handles& handles() {
 struct UnreadablePicture {};
 
 // The theme the routine last applied (-1 for none yet).
-int& lastTheme() {
-    static int theme = -1;
-    return theme;
+// The theme last read, with the settings file it came from: a program folder
+// other than that one has no theme read yet.
+struct ReadTheme {
+    QString database;
+    int theme = -1;
+};
+
+ReadTheme& lastRead() {
+    static auto* read = new ReadTheme;
+    return *read;
+}
+
+int lastTheme() {
+    const ReadTheme& read = lastRead();
+    return read.database == shared::databasePath() ? read.theme : -1;
 }
 
 QString picturePath(const QString& page, int theme) {
@@ -380,7 +392,7 @@ void ApplyTheme() {
         if (theme < 0) throw;
     }
     try {
-        lastTheme() = theme;
+        lastRead() = {shared::databasePath(), theme};
         if (theme < 0) return;
         for (platform::Window* w : platform::forms::loaded()) styleWindow(*w, theme);
     } catch (...) {

@@ -324,6 +324,14 @@ TEST_F(ThemeTest, MissingPictureStopsAtThatPageQuietly) {
 }
 
 TEST_F(ThemeTest, DatabaseThatCannotBeOpenedReachesTheCaller) {
+    {
+        // A theme read from another program folder is no theme of this one.
+        const TempProgramFolder other;
+        other.open()->exec("UPDATE Options SET Theme = ?", {modThemes::Nature});
+        shared::setProgramFolder(other.path());
+        modThemes::ApplyTheme();
+        shared::setProgramFolder(folder.path());
+    }
     AllPages pages;
     folder.open()->exec("DROP TABLE Options");
     EXPECT_THROW(modThemes::ApplyTheme(), platform::DbError);
