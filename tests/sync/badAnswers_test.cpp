@@ -255,6 +255,19 @@ INSTANTIATE_TEST_SUITE_P(Answers, StoredOtherwiseTest, ::testing::Values("rewrit
                                                                   : "NotAskedAfterSends");
                          });
 
+// A record made before cards could wait for their stored form, without the
+// column that marks them: its first sync reads it and sends a change.
+TEST_F(BadAnswerTest, ARecordMadeBeforeTheUnconfirmedMarkSyncs) {
+    folder.addPerson("Ann", "Lee");
+    ASSERT_EQ(run(), shell::kDone) << errors.toStdString();
+    folder.open()->exec("ALTER TABLE SyncedCards DROP COLUMN Unconfirmed");
+    folder.open()->exec("UPDATE People SET City = 'Oslo' WHERE FirstName = 'Ann'");
+    EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_TRUE(cards()["Ann Lee"].contains("Oslo")) << cards()["Ann Lee"].toStdString();
+    EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_TRUE(output.contains("Here: 0 added, 0 changed, 0 removed.")) << output.toStdString();
+}
+
 // A book the user may read and not change (403 to a send): the server's
 // changes come here, this book's stay here to send, each sync says how many
 // wait and names them; once the server takes changes, they go.
