@@ -30,6 +30,7 @@ struct Carried {
 
 QByteArray carryMergeToSync(platform::Database& db, qint64 kept, const QList<qint64>& removed) {
     if (!cardSync::recordTablesMade(db)) return {};
+    cardSync::makeRecordTables(db);
     Carried carried;
     std::optional<cardSync::RecordedCard> keptCard;
     for (const cardSync::RecordedCard& c : cardSync::recordedCards(db)) {
@@ -59,6 +60,7 @@ QByteArray carryMergeToSync(platform::Database& db, qint64 kept, const QList<qin
 
 void undoMergeInSync(platform::Database& db, const QByteArray& bytes) {
     if (bytes.isEmpty() || !cardSync::recordTablesMade(db)) return;
+    cardSync::makeRecordTables(db);
     Carried carried;
     QDataStream s(bytes);
     s.setVersion(QDataStream::Qt_6_0);

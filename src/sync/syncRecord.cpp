@@ -18,6 +18,11 @@ bool tableMade(platform::Database& db, const char* table) {
     return db.scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?", {QLatin1String(table)})
                .toInt() > 0;
 }
+
+// A record made before cards could wait for their stored form lacks the column.
+bool unconfirmedColumnMade(platform::Database& db) {
+    return db.scalar("SELECT count(*) FROM pragma_table_info('SyncedCards') WHERE name = 'Unconfirmed'").toInt() > 0;
+}
 }
 
 void makeRecordTables(platform::Database& db) {
@@ -25,7 +30,9 @@ void makeRecordTables(platform::Database& db) {
             "Token BLOB, SyncCollection BOOLEAN NOT NULL DEFAULT 0)");
     db.exec("CREATE TABLE IF NOT EXISTS SyncedCards (Href TEXT PRIMARY KEY, ETag BLOB, Uid TEXT NOT NULL, "
             "PeopleID INTEGER NOT NULL UNIQUE, LastText BLOB, Mapped BLOB, Pending BOOLEAN NOT NULL DEFAULT 0, "
-            "CoupleHeld BOOLEAN NOT NULL DEFAULT 0, Sending BLOB)");
+            "CoupleHeld BOOLEAN NOT NULL DEFAULT 0, Sending BLOB, Unconfirmed BOOLEAN NOT NULL DEFAULT 0)");
+    if (!unconfirmedColumnMade(db))
+        db.exec("ALTER TABLE SyncedCards ADD COLUMN Unconfirmed BOOLEAN NOT NULL DEFAULT 0");
     db.exec("CREATE TABLE IF NOT EXISTS SyncPhotos (PeopleID INTEGER PRIMARY KEY, Picture BLOB)");
     db.exec("CREATE TABLE IF NOT EXISTS SyncUnreadable (Href TEXT PRIMARY KEY)");
     db.exec("CREATE TABLE IF NOT EXISTS SyncedPhotoFiles (PeopleID INTEGER PRIMARY KEY, Size INTEGER NOT NULL, "
@@ -53,18 +60,18 @@ void storeBook(platform::Database& db, const RecordedBook& book) {
 namespace {
 QHash<QString, RecordedCard> cardsRead(platform::Database& db, bool withText) {
     QHash<QString, RecordedCard> cards;
-    platform::Statement s(db, withText ? "SELECT Href, ETag, Uid, PeopleID, Mapped, Pending, CoupleHeld, Sending, LastText "
-                                         "FROM SyncedCards"
-                                       : "SELECT Href, ETag, Uid, PeopleID, Mapped, Pending, CoupleHeld, Sending "
-                                         "FROM SyncedCards");
+    const QString columns = QStringLiteral("Href, ETag, Uid, PeopleID, Mapped, Pending, CoupleHeld, Sending, %1%2")
+                                .arg(QLatin1String(unconfirmedColumnMade(db) ? "Unconfirmed" : "0"),
+                                     QLatin1String(withText ? ", LastText" : ""));
+    platform::Statement s(db, QStringLiteral("SELECT %1 FROM SyncedCards").arg(columns));
     const auto bytes = [&s](int i) {
         const QByteArrayView view = s.text(i);
         return QByteArray(view.data(), view.size());
     };
     while (s.step()) {
         RecordedCard c{QString::fromUtf8(s.text(0)), bytes(1), QString::fromUtf8(s.text(2)), s.integer(3),
-                       withText ? bytes(8) : QByteArray(), bytes(4), s.integer(5) != 0, s.integer(6) != 0, bytes(7),
-                       !withText};
+                       withText ? bytes(9) : QByteArray(), bytes(4), s.integer(5) != 0, s.integer(6) != 0, bytes(7),
+                       !withText, s.integer(8) != 0};
         cards.insert(c.href, c);
     }
     return cards;
@@ -84,17 +91,19 @@ void storeCard(platform::Database& db, const RecordedCard& c) {
     // the one the person had.
     db.exec("DELETE FROM SyncedCards WHERE PeopleID = ? AND Href <> ?", {c.peopleId, c.href});
     if (c.textUnread && c.lastText.isEmpty()) {
-        db.exec("INSERT INTO SyncedCards (Href, ETag, Uid, PeopleID, Mapped, Pending, CoupleHeld, Sending) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (Href) DO UPDATE SET ETag = excluded.ETag, "
+        db.exec("INSERT INTO SyncedCards (Href, ETag, Uid, PeopleID, Mapped, Pending, CoupleHeld, Sending, Unconfirmed) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (Href) DO UPDATE SET ETag = excluded.ETag, "
                 "Uid = excluded.Uid, PeopleID = excluded.PeopleID, Mapped = excluded.Mapped, "
-                "Pending = excluded.Pending, CoupleHeld = excluded.CoupleHeld, Sending = excluded.Sending",
-                {c.href, c.etag, c.uid, c.peopleId, c.mapped, c.pending ? 1 : 0, c.coupleHeld ? 1 : 0, c.sending});
+                "Pending = excluded.Pending, CoupleHeld = excluded.CoupleHeld, Sending = excluded.Sending, "
+                "Unconfirmed = excluded.Unconfirmed",
+                {c.href, c.etag, c.uid, c.peopleId, c.mapped, c.pending ? 1 : 0, c.coupleHeld ? 1 : 0, c.sending,
+                 c.unconfirmed ? 1 : 0});
         return;
     }
     db.exec("INSERT OR REPLACE INTO SyncedCards (Href, ETag, Uid, PeopleID, LastText, Mapped, Pending, CoupleHeld, "
-            "Sending) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "Sending, Unconfirmed) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {c.href, c.etag, c.uid, c.peopleId, c.lastText, c.mapped, c.pending ? 1 : 0, c.coupleHeld ? 1 : 0,
-             c.sending});
+             c.sending, c.unconfirmed ? 1 : 0});
 }
 
 std::optional<exchange::MappedPerson> syncedValuesOf(platform::Database& db, qint64 peopleId) {

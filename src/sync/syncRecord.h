@@ -46,10 +46,15 @@ struct RecordedCard {
     // empty until lastTextOf reads it, and storing the card keeps the text
     // the record holds unless a new one is given.
     bool textUnread = false;
+    // Sent, and the server could not be asked afterwards whether it stored
+    // the card as sent: the next sync takes the card it finds as the stored
+    // form of what was sent, not as the server's change.
+    bool unconfirmed = false;
 };
 
-// Makes the record's tables where the file lacks them. Inside the caller's
-// transaction, if any.
+// Makes the record's tables where the file lacks them, and the columns a
+// record made earlier lacks. Inside the caller's transaction, if any; before
+// any storeCard.
 void makeRecordTables(platform::Database& db);
 // Whether the file holds the record's tables.
 bool recordTablesMade(platform::Database& db);

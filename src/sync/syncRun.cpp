@@ -137,6 +137,8 @@ private:
     void writePhotos();
     bool sendAll();
     void readBackStored(QList<RecordedCard>& taken);
+    void confirmStored();
+    void sayStoredOtherwise(const RecordedCard& card, const QByteArray& stored);
     void keptHere(qsizetype refusedSend, const QList<QString>& removed);
     void queueSend(RecordedCard after, const MappedPerson& now, const QByteArray& ifMatch);
     // A line of the summary about someone, once however often it is met.
@@ -160,6 +162,7 @@ private:
     bool m_otherBook = false;  // the record was of another address book: it goes
     QHash<QString, RecordedCard> m_record;   // by href
     QList<RecordedCard> m_readAgain;  // records read again by today's rules, to store
+    QList<RecordedCard> m_confirmed;  // cards sent earlier, their stored form found now
     QList<Followed> m_followed;  // rows whose columns follow their record read again
     // The record's spouses the book could not make a couple of, with the
     // values they were synced at: the write tries again.
@@ -570,6 +573,7 @@ QList<QVariantList> Run::spousesNamed(qint64 peopleId, const QString& reference)
 void Run::writeHere() {
     makeRecordTables(m_db);
     if (m_otherBook) m_db.exec("DELETE FROM SyncedCards");
+    for (const RecordedCard& card : std::as_const(m_confirmed)) storeCard(m_db, card);
     for (const RecordedCard& card : std::as_const(m_readAgain)) storeCard(m_db, card);
     for (const auto& [peopleId, followed, before] : std::as_const(m_followed)) changePerson(peopleId, followed, before);
     for (const RecordedCard& card : std::as_const(m_newSends)) storeCard(m_db, card);
@@ -681,18 +685,21 @@ QStringList differingFields(const MappedPerson& a, const MappedPerson& b) {
 // back right after its send: the card as stored is the record's last text
 // and its ETag the record's, while the values sent stay the record's
 // values. So only a later change of the stored card is the server's change.
-// An owned value stored otherwise than sent is said once.
+// A card the server could not be asked about is recorded unconfirmed, for
+// the next sync to read back.
 void Run::readBackStored(QList<RecordedCard>& taken) {
+    for (RecordedCard& card : taken) card.unconfirmed = false;
     std::vector<QString> answeredWithEtag;
     for (const RecordedCard& card : std::as_const(taken))
         if (!card.etag.isEmpty()) answeredWithEtag.push_back(card.href);
     if (!answeredWithEtag.empty()) {
         const auto listed = m_client.etagsOf(m_book, answeredWithEtag);
-        if (!listed.trouble) {
-            QHash<QString, QByteArray> etags;
-            for (const auto& card : listed.value) etags.insert(card.href, card.etag);
-            for (RecordedCard& card : taken)
-                if (etags.contains(card.href) && etags.value(card.href) != card.etag) card.etag.clear();
+        QHash<QString, QByteArray> etags;
+        for (const auto& card : listed.value) etags.insert(card.href, card.etag);
+        for (RecordedCard& card : taken) {
+            if (card.etag.isEmpty()) continue;
+            if (listed.trouble) card.unconfirmed = true;
+            else if (etags.contains(card.href) && etags.value(card.href) != card.etag) card.etag.clear();
         }
     }
     std::vector<QString> hrefs;
@@ -700,22 +707,53 @@ void Run::readBackStored(QList<RecordedCard>& taken) {
         if (card.etag.isEmpty()) hrefs.push_back(card.href);
     if (hrefs.empty()) return;
     const auto stored = m_client.fetch(m_book, hrefs);
-    if (stored.trouble) return;  // the next sync fetches them, their ETags unknown
     QHash<QString, const platform::dav::Card*> byHref;
-    for (const auto& card : stored.value) byHref.insert(card.href, &card);
+    if (!stored.trouble)
+        for (const auto& card : stored.value) byHref.insert(card.href, &card);
     for (RecordedCard& card : taken) {
+        if (!card.etag.isEmpty()) continue;
         const platform::dav::Card* as = byHref.value(card.href);
-        if (!as || !card.etag.isEmpty()) continue;
+        if (!as) {
+            card.unconfirmed = true;  // the next sync reads it back
+            continue;
+        }
         card.etag = as->etag;
         card.lastText = as->text;
-        const CardReading reading = exchange::readCard(as->text);
-        const MappedPerson sent = MappedPerson::deserialize(card.mapped);
-        if (!reading.unreadable.isEmpty() || !reading.isPerson) continue;
-        const QStringList changed = differingFields(sent, reading.mapped);
-        if (!changed.isEmpty())
-            m_summary.named.append(QStringLiteral("The server changed the %1 of %2 when it stored it.")
-                                       .arg(changed.join(QStringLiteral(", ")), shownName(sent)));
+        sayStoredOtherwise(card, as->text);
     }
+}
+
+// A card sent when the server could not be asked afterwards how it stored
+// it: the card found now (listed with another ETag than the send's answer)
+// is its stored form, taken as the read-back right after the send would
+// have, before the plan weighs it.
+void Run::confirmStored() {
+    for (RecordedCard& card : m_record) {
+        if (!card.unconfirmed) continue;
+        const auto fetched = m_fetched.constFind(card.href);
+        if (fetched == m_fetched.cend()) {
+            const auto listed = m_listed.constFind(card.href);
+            if (listed == m_listed.cend() || card.etag.isEmpty() || listed.value() != card.etag) continue;
+        } else if (fetched->reading.unreadable.isEmpty() && fetched->reading.isPerson) {
+            card.etag = fetched->card.etag;
+            card.lastText = fetched->card.text;
+            sayStoredOtherwise(card, fetched->card.text);
+            m_fetched.erase(fetched);
+        }
+        card.unconfirmed = false;
+        m_confirmed.append(card);
+    }
+}
+
+// An owned value stored otherwise than sent is said once.
+void Run::sayStoredOtherwise(const RecordedCard& card, const QByteArray& stored) {
+    const CardReading reading = exchange::readCard(stored);
+    if (!reading.unreadable.isEmpty() || !reading.isPerson) return;
+    const MappedPerson sent = MappedPerson::deserialize(card.mapped);
+    const QStringList changed = differingFields(sent, reading.mapped);
+    if (!changed.isEmpty())
+        m_summary.named.append(QStringLiteral("The server changed the %1 of %2 when it stored it.")
+                                   .arg(changed.join(QStringLiteral(", ")), shownName(sent)));
 }
 
 bool Run::sendAll() {
@@ -828,6 +866,7 @@ void Run::keptHere(qsizetype refusedSend, const QList<QString>& removed) {
 bool Run::round(bool first) {
     if (!listServer(first) || stopped()) return false;
     if (!fetchChanged() || stopped()) return false;
+    confirmStored();
     stepTaken("listed");
     if (!readAndWriteHere()) return false;
     writePhotos();

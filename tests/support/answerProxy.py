@@ -17,6 +17,7 @@ CONTROL_FILE holds the fault to make, read at each request: a line
     listing-500             a sync-collection with a token and a PROPFIND of depth 1 answer 500
     rewrite-put             a PUT's card is stored with the escapes in ADR taken out, answered without an ETag
     rewrite-put-etag        the same, answered with an ETag of the card as sent, not the one the server lists
+    rewrite-put-no-etags    rewrite-put-etag, and a multiget asking for ETags alone answers 500
     no-write-privilege      a PROPFIND's current-user-privilege-set gives read alone (sends still go through)
     no-privilege-set        a PROPFIND's answer holds no current-user-privilege-set
     forbid-sends            PUT and DELETE answer 403
@@ -155,17 +156,20 @@ class Proxy(http.server.BaseHTTPRequestHandler):
             return self.answer(500, b"Internal Server Error")
         if method == "PROPFIND" and kind == "listing-500" and self.headers.get("Depth") == "1":
             return self.answer(500, b"Internal Server Error")
+        if (kind == "rewrite-put-no-etags" and method == "REPORT" and b"addressbook-multiget" in body
+                and b"address-data" not in body):
+            return self.answer(500, b"Internal Server Error")
         sent_body = body
-        if method == "PUT" and kind in ("rewrite-put", "rewrite-put-etag"):
+        if method == "PUT" and kind in ("rewrite-put", "rewrite-put-etag", "rewrite-put-no-etags"):
             lines = body.split(b"\r\n")
             lines = [l.replace(b"\\;", b";").replace(b"\\,", b",") if l.upper().startswith(b"ADR") else l
                      for l in lines]
             body = b"\r\n".join(lines)
         headers["Content-Length"] = str(len(body))
         status, data, kept = self.upstream(method, self.path, body, headers)
-        if method == "PUT" and kind in ("rewrite-put", "rewrite-put-etag"):
+        if method == "PUT" and kind in ("rewrite-put", "rewrite-put-etag", "rewrite-put-no-etags"):
             kept = [(k, v) for k, v in kept if k.lower() != "etag"]
-            if kind == "rewrite-put-etag" and 200 <= status < 300:
+            if kind != "rewrite-put" and 200 <= status < 300:
                 kept.append(("ETag", '"sent-%s"' % hashlib.sha256(sent_body).hexdigest()[:16]))
         if method == "PROPFIND" and status == 207 and kind in ("no-write-privilege", "no-privilege-set"):
             data = read_only_privileges(data, kind == "no-privilege-set")

@@ -204,9 +204,10 @@ TEST_F(BadAnswerTest, AChangeTheServerRefusesAtEverySendIsSaidAndStaysToSend) {
 
 // A server that stores a card otherwise than it was sent (DAViCal takes the
 // escapes out of an address), saying no ETag for it, or the ETag of the card
-// as sent while it lists another: the card as stored is recorded as this
-// book's own, said once, and is no change at the next sync; a later change
-// of it on the server is.
+// as sent while it lists another, or failing the question for the ETags
+// right after the sends: the card as stored is recorded as this book's own,
+// said once, and is no change at the next sync; a later change of it on the
+// server is.
 class StoredOtherwiseTest : public BadAnswerTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(StoredOtherwiseTest, ACardStoredOtherwiseThanSentChangesNothingHere) {
@@ -215,13 +216,19 @@ TEST_P(StoredOtherwiseTest, ACardStoredOtherwiseThanSentChangesNothingHere) {
     const auto before = people();
     proxy.setFault(GetParam());
     ASSERT_EQ(run(), shell::kDone) << errors.toStdString();
-    EXPECT_EQ(output.count("The server changed the address of Ann Lee when it stored it."), 1) << output.toStdString();
-    EXPECT_FALSE(output.contains("of Bob Ray")) << output.toStdString();
+    QString said = output;
     ASSERT_FALSE(cards()["Ann Lee"].contains("High St\\;")) << "the proxy did not rewrite the card";
+    // Where the server could not be asked how it stored the cards, the next
+    // sync reads them back.
     proxy.setFault({});
     EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+    said += output;
+    EXPECT_EQ(said.count("The server changed the address of Ann Lee when it stored it."), 1) << said.toStdString();
+    EXPECT_FALSE(said.contains("of Bob Ray")) << said.toStdString();
     EXPECT_TRUE(output.contains("Here: 0 added, 0 changed, 0 removed.")) << output.toStdString();
     EXPECT_EQ(people(), before);
+    EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_FALSE(output.contains("The server changed")) << output.toStdString();
     // The next change here sends the address as the book holds it.
     folder.open()->exec("UPDATE People SET Mobile = '555 0202' WHERE FirstName = 'Ann'");
     EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
@@ -232,6 +239,7 @@ TEST_P(StoredOtherwiseTest, ACardStoredOtherwiseThanSentChangesNothingHere) {
     folder.open()->exec("UPDATE People SET Mobile = '555 0303' WHERE FirstName = 'Ann'");
     ASSERT_EQ(run(), shell::kDone) << errors.toStdString();
     proxy.setFault({});
+    ASSERT_EQ(run(), shell::kDone) << errors.toStdString();
     addToCard("Ann Lee", {"EMAIL:ann@example.org"});
     EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
     EXPECT_EQ(people()["Ann Lee"]["Email"].toString(), "ann@example.org");
@@ -239,8 +247,26 @@ TEST_P(StoredOtherwiseTest, ACardStoredOtherwiseThanSentChangesNothingHere) {
     EXPECT_EQ(people()["Ann Lee"]["City"].toString(), "Leeds");
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, StoredOtherwiseTest, ::testing::Values("rewrite-put", "rewrite-put-etag"),
-                         [](const auto& info) { return std::string(info.index == 0 ? "WithoutEtag" : "WithEtagOfSent"); });
+INSTANTIATE_TEST_SUITE_P(Answers, StoredOtherwiseTest, ::testing::Values("rewrite-put", "rewrite-put-etag",
+                                                                         "rewrite-put-no-etags"),
+                         [](const auto& info) {
+                             return std::string(info.index == 0   ? "WithoutEtag"
+                                                : info.index == 1 ? "WithEtagOfSent"
+                                                                  : "NotAskedAfterSends");
+                         });
+
+// A record made before cards could wait for their stored form, without the
+// column that marks them: its first sync reads it and sends a change.
+TEST_F(BadAnswerTest, ARecordMadeBeforeTheUnconfirmedMarkSyncs) {
+    folder.addPerson("Ann", "Lee");
+    ASSERT_EQ(run(), shell::kDone) << errors.toStdString();
+    folder.open()->exec("ALTER TABLE SyncedCards DROP COLUMN Unconfirmed");
+    folder.open()->exec("UPDATE People SET City = 'Oslo' WHERE FirstName = 'Ann'");
+    EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_TRUE(cards()["Ann Lee"].contains("Oslo")) << cards()["Ann Lee"].toStdString();
+    EXPECT_EQ(run(), shell::kDone) << errors.toStdString();
+    EXPECT_TRUE(output.contains("Here: 0 added, 0 changed, 0 removed.")) << output.toStdString();
+}
 
 // A book the user may read and not change (403 to a send): the server's
 // changes come here, this book's stay here to send, each sync says how many
