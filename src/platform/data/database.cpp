@@ -625,7 +625,14 @@ void Database::mayChange() {
 
 void Database::stillTheFile(bool forChange) {
     if (!m_db || !m_on) return;
-    if (fileIdentity(m_path) == std::pair(m_on->device, m_on->inode)) return;
+    // Inside a transaction the file is looked at by its first statement and
+    // by its commit, not by each statement between: a file replaced meanwhile
+    // still refuses the commit, and nothing is written where no one sees it.
+    if (m_depth > 0 && m_fileSeenInTransaction) return;
+    if (fileIdentity(m_path) == std::pair(m_on->device, m_on->inode)) {
+        m_fileSeenInTransaction = m_depth > 0;
+        return;
+    }
     // Whatever is at the path now is opened afresh at the next use.
     close();
     refuseFor(m_path, troubleOfReplacement(m_path), forChange);
@@ -760,7 +767,10 @@ ShortLockWait::~ShortLockWait() {
 
 // A begin inside a transaction of this connection opens a savepoint in it.
 void Database::begin() {
-    if (m_depth == 0) lookAgainAtDamagedFile(m_path);
+    if (m_depth == 0) {
+        lookAgainAtDamagedFile(m_path);
+        m_fileSeenInTransaction = false;
+    }
     mayChange();
     if (m_depth > 0 && inTransaction())
         exec(QStringLiteral("SAVEPOINT level%1").arg(m_depth));
@@ -774,10 +784,12 @@ void Database::commit() {
         m_depth = 0;
         throw DbError(QStringLiteral("There is no transaction to commit on %1.").arg(m_path));
     }
-    if (m_depth > 1)
+    if (m_depth > 1) {
         exec(QStringLiteral("RELEASE level%1").arg(m_depth - 1));
-    else
+    } else {
+        m_fileSeenInTransaction = false;
         exec(QStringLiteral("COMMIT"));
+    }
     --m_depth;
 }
 

@@ -285,6 +285,7 @@ private:
     sqlite3* m_db = nullptr;
     int m_temporaryTables = 0;  // TemporaryTables alive on the connection
     int m_depth = 0;  // transaction levels begun here: the transaction and its savepoints
+    bool m_fileSeenInTransaction = false;  // the transaction's first statement found the file opened
     quint64 m_stateSeen = 0;  // the count of file-state changes when it opened
     QHash<QByteArray, sqlite3_stmt*> m_prepared;
     std::unique_ptr<OpenedOn> m_on;

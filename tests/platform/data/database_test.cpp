@@ -500,3 +500,32 @@ TEST(ReplacedFile, AFileCutShortUnderAJobsReadIsAnErrorNotACrash) {
     job.join();
     EXPECT_NE(rc, SQLITE_DONE);  // the rows cut off are not given as the end
 }
+
+// A file replaced in the middle of a change (moved away, a copy put in its
+// place) refuses the change by its commit at the latest: nothing is
+// committed to the file no one sees.
+TEST(ReplacedFile, AFileReplacedDuringAChangeRefusesItsCommit) {
+    TempProgramFolder folder;
+    const QString path = folder.database();
+    Database db(path);
+    platform::Transaction change(db);
+    db.exec("INSERT INTO People (FirstName, LastName) VALUES ('Kept', 'Out')");
+    ASSERT_TRUE(QFile::rename(path, path + ".moved"));
+    ASSERT_TRUE(QFile::copy(path + ".moved", path));
+    EXPECT_THROW(
+        {
+            db.exec("UPDATE People SET Notes = 'written where no one sees it'");
+            change.commit();
+        },
+        DbError);
+    sqlite3* moved = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path + ".moved").constData(), &moved, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(moved, "SELECT count(*) FROM People WHERE FirstName = 'Kept'", -1, &count, nullptr);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 0);
+    sqlite3_finalize(count);
+    sqlite3_close(moved);
+    platform::forgetNotWritten();
+}
