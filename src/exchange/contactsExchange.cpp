@@ -817,41 +817,28 @@ QString personKey(const QString& first, const QString& last, const DateParts& bi
 // An import cancelled once its cards were read.
 struct Cancelled {};
 
-// The cards that may be meant by a spouse's name or UID, as it is compared.
-QString referenceKey(const QString& reference) {
-    QString r = reference.trimmed();
-    if (r.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive)) r = r.mid(9);
-    return r.toCaseFolded();
-}
-
 // Couples are recorded in batches, the window given its events between them.
 constexpr int kCouplesInABatch = 200;
 
 // The cards that name a spouse, by each reference that may mean them: their
 // full name, first and last name, and UID.
-QHash<QString, QList<qsizetype>> byReference(const QList<Taken>& taken) {
-    QHash<QString, QList<qsizetype>> index;
+PeopleByReference byReference(const QList<Taken>& taken) {
+    PeopleByReference index;
     for (qsizetype i = 0; i < taken.size(); ++i) {
         const Taken& t = taken[i];
         if (t.spouses.isEmpty()) continue;  // a partner names the other back
-        QStringList keys = {referenceKey(t.fullName), referenceKey(t.first + QLatin1Char(' ') + t.last),
-                            referenceKey(t.last + QLatin1Char(' ') + t.first), referenceKey(t.first + t.last),
-                            referenceKey(t.last + t.first)};
-        if (!t.uid.isEmpty()) keys.append(referenceKey(t.uid));
-        keys.removeDuplicates();
-        for (const QString& k : keys) index[k].append(i);
+        index.add(i, {t.first, t.last, t.fullName, {t.uid}});
     }
     return index;
 }
 
 // The partner of card i: a card of this import, not yet in a couple, that
 // card i names and that names it back; -1 where there is none.
-qsizetype partnerOf(const QList<Taken>& taken, qsizetype i, const QHash<QString, QList<qsizetype>>& index,
-                    const QList<bool>& done) {
+qsizetype partnerOf(const QList<Taken>& taken, qsizetype i, const PeopleByReference& index, const QList<bool>& done) {
     const Taken& a = taken[i];
     qsizetype partner = -1;
     for (const QString& s : a.spouses)
-        for (qsizetype j : index.value(referenceKey(s))) {
+        for (const qint64 j : index.named(s)) {
             if (j == i || done[j] || partner >= 0) continue;
             for (const QString& back : taken[j].spouses)
                 if (names(a, back)) partner = j;
@@ -982,7 +969,7 @@ struct Unanswered {
 // Couples that want only a gender are asked about together, once.
 void makeCouples(platform::Database& db, QList<Taken>& taken, ImportSummary& summary, const std::function<bool()>& goOn,
                  const AskWifeAndHusband& ask) {
-    const QHash<QString, QList<qsizetype>> index = byReference(taken);
+    const PeopleByReference index = byReference(taken);
     QList<bool> done(taken.size(), false);
     QList<anniversaries::NewCouple> batch;
     QSet<qint64> coupled;

@@ -5,6 +5,9 @@
 // "김민준" for 김;민준. The import's couples, the sync's couples and the
 // search for duplicates all ask this one question.
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -23,5 +26,21 @@ struct NamedPerson {
 // either order, with or without a space between, or as their card gave it;
 // names compare as the columns compare (case and the user's collation).
 bool namesPerson(const QString& reference, const NamedPerson& person);
+
+// Many people, each found by the references that name them (namesPerson)
+// without asking every one of them: a reference is looked up by the keys
+// its UID and its name have (a UID without case, a name by the collation's
+// sort key, which two names that compare equal share), and each person found
+// is confirmed by namesPerson.
+class PeopleByReference {
+public:
+    void add(qint64 id, const NamedPerson& person);
+    // The keys of those added that the reference names, in the order added.
+    QList<qint64> named(const QString& reference) const;
+
+private:
+    QList<std::pair<qint64, NamedPerson>> m_people;
+    QHash<QByteArray, QList<qsizetype>> m_byKey;  // key -> places in m_people
+};
 
 }  // namespace exchange

@@ -107,13 +107,19 @@ void NameCollator::appendSortKey(QByteArrayView utf8, QByteArray& keys) const {
         u_strFromUTF8Lenient(text, length, &length, utf8.data(), int32_t(utf8.size()), &status);
     }
     if (U_FAILURE(status)) length = 0;
+    appendSortKey(QStringView(reinterpret_cast<const char16_t*>(text), length), keys);
+}
+
+void NameCollator::appendSortKey(QStringView text, QByteArray& keys) const {
+    const auto* units = reinterpret_cast<const UChar*>(text.utf16());
+    const auto length = int32_t(text.size());
     const qsizetype at = keys.size();
     constexpr int32_t kRoom = 64;
     keys.resize(at + kRoom);
-    const int32_t needed = ucol_getSortKey(m_collator.get(), text, length, reinterpret_cast<uint8_t*>(keys.data() + at), kRoom);
+    const int32_t needed = ucol_getSortKey(m_collator.get(), units, length, reinterpret_cast<uint8_t*>(keys.data() + at), kRoom);
     keys.resize(at + needed);
     if (needed > kRoom)
-        ucol_getSortKey(m_collator.get(), text, length, reinterpret_cast<uint8_t*>(keys.data() + at), needed);
+        ucol_getSortKey(m_collator.get(), units, length, reinterpret_cast<uint8_t*>(keys.data() + at), needed);
 }
 
 namespace {

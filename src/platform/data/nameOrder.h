@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <memory>
 
 struct sqlite3;
@@ -29,6 +30,7 @@ public:
     // Appends the sort key of a text (UTF-8) to keys: two texts compare as
     // their keys compare byte for byte.
     void appendSortKey(QByteArrayView utf8, QByteArray& keys) const;
+    void appendSortKey(QStringView text, QByteArray& keys) const;
 
 private:
     std::shared_ptr<const UCollator> m_collator;
