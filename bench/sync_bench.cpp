@@ -1,13 +1,14 @@
 // The sync with a CardDAV server, on Radicale started by the benchmark with an
-// address book of 5,000 cards as a phone writes them, 500 with a photo, laid
-// in its storage once a run: the first sync into an empty book from the
-// server's address (discovery and login included) beside vdirsyncer's own
-// first sync of the same book into a folder, each side as whole processes;
-// a sync with nothing changed on either side, as `Almanor --sync` runs it in a
-// fresh process, beside a floor that makes the same request and reads the
-// same record; the write lock's longest hold by a sync and a save's wait
-// beside it, from a second connection; and the window's longest gap while
-// the running program's automatic sync pulls the whole book in.
+// address book of 5,000 cards as a phone writes them, 500 with a photo and one
+// in five married to the card beside, laid in its storage once a run: the
+// first sync into an empty book from the server's address (discovery and login
+// included) beside vdirsyncer's own first sync of the same book into a folder,
+// each side as whole processes; a sync with nothing changed on either side, as
+// `Almanor --sync` runs it in a fresh process, beside a floor that makes the
+// same request and reads the same record; the write lock's longest hold by a
+// sync and a save's wait beside it, from a second connection; and the window's
+// longest gap while the running program's automatic sync pulls the whole book
+// in.
 //
 // Run by hand:  ./bench/bench_kinfolio --benchmark_filter=Sync
 
@@ -66,10 +67,23 @@ const QString kPassword = QStringLiteral("bench-Pa55word");
 
 // A card as a phone writes it: names, two phones, e-mail, a home address, a
 // birthday, a note on some, and the phone's own lines (an organisation, a
-// second e-mail, a revision) on others; a photo on some.
+// second e-mail, a revision) on others; a photo on some. One person in five
+// is married to the card beside (4 to 5, 14 to 15, ...): a woman and a man,
+// the spouse named in the phone's labelled form, with the wedding date.
 QByteArray phoneCard(int i, const QString& uid, const QByteArray& photoBase64) {
     QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Bench Phone//Contacts 2.1//EN\r\nUID:" + uid.toUtf8() +
                       "\r\n" + phoneCardLines(i);
+    if (i % 10 == 4 || i % 10 == 5) {
+        const bool wife = i % 10 == 4;
+        const int spouse = wife ? i + 1 : i - 1;
+        card += QStringLiteral("X-GENDER:%1\r\nitem1.X-ABRELATEDNAMES:Given%2 Surname%2\r\n"
+                               "item1.X-ABLabel:_$!<Spouse>!$_\r\nX-ANNIVERSARY:19%3-06-%4\r\n")
+                    .arg(wife ? QStringLiteral("Female") : QStringLiteral("Male"))
+                    .arg(spouse)
+                    .arg(70 + (i / 10) % 30)
+                    .arg(1 + (i / 10) % 28, 2, 10, QLatin1Char('0'))
+                    .toUtf8();
+    }
     if (i % 3 == 0) card += QStringLiteral("NOTE:Met at the club\\, %1\r\n").arg(i).toUtf8();
     if (i % 5 == 0)
         card += QStringLiteral("ORG:Works %1 Ltd\r\nEMAIL;TYPE=INTERNET,WORK:g%1@works.example.com\r\n").arg(i).toUtf8();

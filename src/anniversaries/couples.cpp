@@ -89,14 +89,19 @@ QList<CoupleRow> couplesHolding(platform::Database& db, Side side, qint64 people
     return out;
 }
 
-qint64 recordCouple(platform::Database& db, qint64 wifeId, qint64 husbandId, const WeddingDate& date) {
+qint64 recordCouple(platform::Database& db, qint64 wifeId, qint64 husbandId, const WeddingDate& date,
+                    Tidying tidying) {
     platform::Transaction transaction(db);
     const qint64 annId = saveCoupleRow(db, wifeId, husbandId, date);
     writeDateCopies(db, {wifeId, husbandId}, date);
-    clearStaleDateCopies(db);
-    modConvert::AnnConvert(db);
+    if (tidying == Tidying::Now) tidyCouples(db);
     transaction.commit();
     return annId;
+}
+
+void tidyCouples(platform::Database& db) {
+    clearStaleDateCopies(db);
+    modConvert::AnnConvert(db);
 }
 
 void recordCouples(platform::Database& db, const QList<NewCouple>& couples) {
@@ -106,8 +111,7 @@ void recordCouples(platform::Database& db, const QList<NewCouple>& couples) {
         saveCoupleRow(db, c.wife, c.husband, c.date);
         writeDateCopies(db, {c.wife, c.husband}, c.date);
     }
-    clearStaleDateCopies(db);
-    modConvert::AnnConvert(db);
+    tidyCouples(db);
     transaction.commit();
 }
 

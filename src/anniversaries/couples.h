@@ -56,7 +56,15 @@ QList<CoupleRow> couplesHolding(platform::Database& db, Side side, qint64 people
 // Throws platform::DuplicateKeyError, with nothing written, when the wife and
 // the husband are each held by another couple; platform::DbError on any other
 // failure, again with nothing written.
-qint64 recordCouple(platform::Database& db, qint64 wifeId, qint64 husbandId, const WeddingDate& date);
+// Tidying::Later leaves the clearing and the Nulls (each a pass over the
+// whole book) to tidyCouples, which a caller recording many couples one by
+// one inside its own transaction (a sync's) calls once after the last.
+enum class Tidying { Now, Later };
+qint64 recordCouple(platform::Database& db, qint64 wifeId, qint64 husbandId, const WeddingDate& date,
+                    Tidying tidying = Tidying::Now);
+// The date copies of every woman and man whom no couple row names cleared,
+// and empty date texts of every couple made Null, as recordCouple does.
+void tidyCouples(platform::Database& db);
 
 // Records new couples, each as recordCouple records it, in one transaction
 // (an import's): the date copies are swept once, after the last.

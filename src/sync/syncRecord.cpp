@@ -106,6 +106,10 @@ void storeCard(platform::Database& db, const RecordedCard& c) {
              c.sending, c.unconfirmed ? 1 : 0});
 }
 
+void noteCoupleHeld(platform::Database& db, const QString& href, bool held) {
+    db.exec("UPDATE SyncedCards SET CoupleHeld = ? WHERE Href = ?", {held ? 1 : 0, href});
+}
+
 std::optional<exchange::MappedPerson> syncedValuesOf(platform::Database& db, qint64 peopleId) {
     if (!recordTablesMade(db)) return std::nullopt;
     const auto rows = db.rows("SELECT Mapped FROM SyncedCards WHERE PeopleID = ? AND Pending = 0 LIMIT 1", {peopleId});

@@ -70,6 +70,8 @@ QHash<QString, RecordedCard> recordedCardsWithoutText(platform::Database& db);
 // The card's last text as the record holds it.
 QByteArray lastTextOf(platform::Database& db, const QString& href);
 void storeCard(platform::Database& db, const RecordedCard& card);
+// Whether the book holds the couple the stored card names.
+void noteCoupleHeld(platform::Database& db, const QString& href, bool held);
 void dropCard(platform::Database& db, const QString& href);
 
 // The cards that could not be read when last fetched: fetched again at each

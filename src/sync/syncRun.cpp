@@ -133,7 +133,12 @@ private:
     void changePerson(qint64 peopleId, const MappedPerson& m, const MappedPerson& before);
     void keepPhotoOf(qint64 peopleId, const Fetched& there, const MappedPerson& before);
     bool coupleOf(qint64 peopleId, const MappedPerson& m, bool heldBefore);
-    QList<QVariantList> spousesNamed(qint64 peopleId, const QString& reference);
+    // The couples the write records are tidied once, after the last.
+    void recordCouple(qint64 wife, qint64 husband, const anniversaries::WeddingDate& date) {
+        anniversaries::recordCouple(m_db, wife, husband, date, anniversaries::Tidying::Later);
+        m_couplesToTidy = true;
+    }
+    QList<std::pair<qint64, QString>> spousesNamed(qint64 peopleId, const QString& reference);
     void writePhotos();
     bool sendAll();
     void readBackStored(QList<RecordedCard>& taken);
@@ -173,6 +178,14 @@ private:
     QSet<QString> m_unreadableBefore;  // the record's cards to fetch again
     QSet<QString> m_unreadable;        // those fetched now that cannot be read
     QHash<qint64, MappedPerson> m_here;
+    // The book's people by the references that name them, and their genders,
+    // as the write found them once it had added and changed everyone.
+    struct PeopleNamed {
+        exchange::PeopleByReference index;
+        QHash<qint64, QString> gender;
+    };
+    std::optional<PeopleNamed> m_peopleNamed;
+    bool m_couplesToTidy = false;
     exchange::HashedPhotoFiles m_photoFiles;       // as read here
     exchange::HashedPhotoFiles m_photoFilesNoted;  // as the record notes them
     QByteArray m_token;
@@ -347,6 +360,7 @@ void Run::forgetPlan() {
     m_followed.clear();
     m_spousesLeft.clear();
     m_here.clear();
+    m_peopleNamed.reset();
     m_changes.clear();
     m_sends.clear();
     m_newSends.clear();
@@ -499,6 +513,7 @@ void Run::keepPhotoOf(qint64 peopleId, const Fetched& there, const MappedPerson&
 // name, a woman and a man, neither in another couple. Returns whether the
 // couple is in the book afterwards.
 bool Run::coupleOf(qint64 peopleId, const MappedPerson& m, bool heldBefore) {
+    if (m.spouseName.isEmpty() && !heldBefore) return false;
     const QList<personEditor::Couple> couples = personEditor::couplesOf(m_db, peopleId);
     if (m.spouseName.isEmpty()) {
         // The server's card names no spouse any more: the couple goes.
@@ -506,9 +521,8 @@ bool Run::coupleOf(qint64 peopleId, const MappedPerson& m, bool heldBefore) {
             for (const personEditor::Couple& c : couples) anniversaries::deleteCouple(m_db, c.annId);
         return false;
     }
-    const QList<QVariantList> spouses = spousesNamed(peopleId, m.spouseName);
-    const auto who = m_db.rows("SELECT Gender FROM People WHERE PeopleID = ?", {peopleId});
-    const QString gender = who.isEmpty() ? QString() : who[0].value(0).toString();
+    const QList<std::pair<qint64, QString>> spouses = spousesNamed(peopleId, m.spouseName);
+    const QString gender = m_peopleNamed->gender.value(peopleId);
     const anniversaries::WeddingDate date = weddingDateOf(m.anniversary);
     const QString person = shownName(m);
     if (spouses.size() != 1) {
@@ -519,12 +533,11 @@ bool Run::coupleOf(qint64 peopleId, const MappedPerson& m, bool heldBefore) {
                                                  .arg(m.spouseName));
         return heldBefore && !couples.isEmpty();
     }
-    const qint64 spouse = spouses[0].value(0).toLongLong();
-    const QString spouseGender = spouses[0].value(1).toString();
+    const auto& [spouse, spouseGender] = spouses[0];
     for (const personEditor::Couple& c : couples) {
         if (c.wife.toLongLong() == spouse || c.husband.toLongLong() == spouse) {
             if (anniversaries::dateCopiesOf(m_db, peopleId) != date)
-                anniversaries::recordCouple(m_db, c.wife.toLongLong(), c.husband.toLongLong(), date);
+                recordCouple(c.wife.toLongLong(), c.husband.toLongLong(), date);
             return true;
         }
     }
@@ -544,33 +557,41 @@ bool Run::coupleOf(qint64 peopleId, const MappedPerson& m, bool heldBefore) {
     }
     const qint64 wife = gender == QLatin1String("Female") ? peopleId : spouse;
     const qint64 husband = wife == peopleId ? spouse : peopleId;
-    anniversaries::recordCouple(m_db, wife, husband, date);
+    recordCouple(wife, husband, date);
     return true;
 }
 
 // The people of the book (but `peopleId`) the card's spouse reference
 // names, by the import's rules: by the UID of a card that stands for them
 // (the server's, or the one this book gives them), or by name in either
-// order; each as its key and gender.
-QList<QVariantList> Run::spousesNamed(qint64 peopleId, const QString& reference) {
-    QHash<qint64, QStringList> uids;
-    for (const QVariantList& row : m_db.rows("SELECT PeopleID, Uid FROM SyncedCards"))
-        uids[row.value(0).toLongLong()].append(row.value(1).toString());
-    const QUuid identity = exchange::keptBookIdentity(m_db);
-    QList<QVariantList> found;
-    platform::Statement people(m_db, "SELECT PeopleID, FirstName, LastName, Gender FROM People WHERE PeopleID <> ?",
-                               {peopleId});
-    while (people.step()) {
-        const qint64 id = people.integer(0);
-        exchange::NamedPerson person{QString::fromUtf8(people.text(1)), QString::fromUtf8(people.text(2)), {},
-                                           uids.value(id)};
-        if (!identity.isNull()) person.uids << exchange::cardUid(identity, id);
-        if (exchange::namesPerson(reference, person)) found.append({id, QString::fromUtf8(people.text(3))});
+// order; each as its key and gender. The book's people are looked at once a
+// write, after its adds and changes: the couples change no one's name,
+// gender or card.
+QList<std::pair<qint64, QString>> Run::spousesNamed(qint64 peopleId, const QString& reference) {
+    if (!m_peopleNamed) {
+        m_peopleNamed.emplace();
+        QHash<qint64, QStringList> uids;
+        platform::Statement cards(m_db, "SELECT PeopleID, Uid FROM SyncedCards");
+        while (cards.step()) uids[cards.integer(0)].append(QString::fromUtf8(cards.text(1)));
+        const QUuid identity = exchange::keptBookIdentity(m_db);
+        platform::Statement people(m_db, "SELECT PeopleID, FirstName, LastName, Gender FROM People");
+        while (people.step()) {
+            const qint64 id = people.integer(0);
+            exchange::NamedPerson person{QString::fromUtf8(people.text(1)), QString::fromUtf8(people.text(2)), {},
+                                         uids.value(id)};
+            if (!identity.isNull()) person.uids << exchange::cardUid(identity, id);
+            m_peopleNamed->index.add(id, person);
+            m_peopleNamed->gender.insert(id, QString::fromUtf8(people.text(3)));
+        }
     }
+    QList<std::pair<qint64, QString>> found;
+    for (const qint64 id : m_peopleNamed->index.named(reference))
+        if (id != peopleId) found.append({id, m_peopleNamed->gender.value(id)});
     return found;
 }
 
 void Run::writeHere() {
+    m_peopleNamed.reset();
     makeRecordTables(m_db);
     if (m_otherBook) m_db.exec("DELETE FROM SyncedCards");
     for (const RecordedCard& card : std::as_const(m_confirmed)) storeCard(m_db, card);
@@ -615,7 +636,7 @@ void Run::writeHere() {
         const bool held = coupleOf(peopleId, c->value, c->coupleHeld);
         if (held != c->card.coupleHeld) {
             c->card.coupleHeld = held;
-            storeCard(m_db, c->card);
+            noteCoupleHeld(m_db, c->card.href, held);
         }
     }
     // Spouses left on the server before: made here once the book can.
@@ -624,8 +645,9 @@ void Run::writeHere() {
         const auto stillThere = m_db.rows("SELECT CoupleHeld FROM SyncedCards WHERE Href = ?", {card.href});
         if (stillThere.isEmpty() || stillThere[0].value(0).toBool()) continue;
         if (coupleOf(card.peopleId, base, false))
-            m_db.exec("UPDATE SyncedCards SET CoupleHeld = 1 WHERE Href = ?", {card.href});
+            noteCoupleHeld(m_db, card.href, true);
     }
+    if (std::exchange(m_couplesToTidy, false)) anniversaries::tidyCouples(m_db);
     for (const Change& c : std::as_const(m_changes))
         if (c.send) {
             RecordedCard after = c.card;
