@@ -49,8 +49,10 @@ bool namesPerson(const QString& reference, const NamedPerson& person) {
 }
 
 void PeopleByReference::add(qint64 id, const NamedPerson& person) {
+    remove(id);
     const qsizetype at = m_people.size();
     m_people.append({id, person});
+    m_placeOf.insert(id, at);
     const auto file = [&](const QByteArray& key) {
         QList<qsizetype>& places = m_byKey[key];
         if (places.isEmpty() || places.last() != at) places.append(at);
@@ -61,6 +63,13 @@ void PeopleByReference::add(qint64 id, const NamedPerson& person) {
         if (!name.isEmpty()) file(nameKey(name));
 }
 
+void PeopleByReference::remove(qint64 id) {
+    const auto at = m_placeOf.constFind(id);
+    if (at == m_placeOf.cend()) return;
+    m_people[*at].removed = true;
+    m_placeOf.erase(at);
+}
+
 QList<qint64> PeopleByReference::named(const QString& reference) const {
     const QString r = reference.trimmed();
     if (r.isEmpty()) return {};
@@ -69,7 +78,7 @@ QList<qint64> PeopleByReference::named(const QString& reference) const {
     places.erase(std::unique(places.begin(), places.end()), places.end());
     QList<qint64> found;
     for (const qsizetype at : std::as_const(places))
-        if (namesPerson(r, m_people[at].second)) found.append(m_people[at].first);
+        if (!m_people[at].removed && namesPerson(r, m_people[at].person)) found.append(m_people[at].id);
     return found;
 }
 

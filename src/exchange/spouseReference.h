@@ -34,12 +34,21 @@ bool namesPerson(const QString& reference, const NamedPerson& person);
 // is confirmed by namesPerson.
 class PeopleByReference {
 public:
+    // Adds the person, or puts them in place of the one added by that key.
     void add(qint64 id, const NamedPerson& person);
-    // The keys of those added that the reference names, in the order added.
+    void remove(qint64 id);
+    // The keys of those added (and not removed since) that the reference
+    // names, in the order added.
     QList<qint64> named(const QString& reference) const;
 
 private:
-    QList<std::pair<qint64, NamedPerson>> m_people;
+    struct Kept {
+        qint64 id;
+        NamedPerson person;
+        bool removed = false;
+    };
+    QList<Kept> m_people;
+    QHash<qint64, qsizetype> m_placeOf;           // key -> place in m_people
     QHash<QByteArray, QList<qsizetype>> m_byKey;  // key -> places in m_people
 };
 

@@ -139,6 +139,9 @@ private:
         m_couplesToTidy = true;
     }
     QList<std::pair<qint64, QString>> spousesNamed(qint64 peopleId, const QString& reference);
+    void notePeopleNamed();
+    void bringPeopleNamedUpToDate();
+    void namePerson(qint64 id, const QString& first, const QString& last, const QString& gender);
     void writePhotos();
     bool sendAll();
     void readBackStored(QList<RecordedCard>& taken);
@@ -178,13 +181,18 @@ private:
     QSet<QString> m_unreadableBefore;  // the record's cards to fetch again
     QSet<QString> m_unreadable;        // those fetched now that cannot be read
     QHash<qint64, MappedPerson> m_here;
-    // The book's people by the references that name them, and their genders,
-    // as the write found them once it had added and changed everyone.
+    // The book's people by the references that name them, and their genders:
+    // made before the write's transaction from what was read, and brought up
+    // to date inside it, for those the write touched, at its first look.
     struct PeopleNamed {
         exchange::PeopleByReference index;
         QHash<qint64, QString> gender;
+        QHash<qint64, QStringList> cardUids;  // sorted
+        QUuid identity;
+        bool upToDate = false;
     };
     std::optional<PeopleNamed> m_peopleNamed;
+    QSet<qint64> m_touched;  // people the write added, changed or removed
     bool m_couplesToTidy = false;
     exchange::HashedPhotoFiles m_photoFiles;       // as read here
     exchange::HashedPhotoFiles m_photoFilesNoted;  // as the record notes them
@@ -386,6 +394,7 @@ bool Run::readAndWriteHere() {
         readHere();
         plan();
         noteSpousesLeft();
+        notePeopleNamed();
         if (stopped() || removalsHeld()) return false;
         {
             platform::Transaction transaction(m_db);
@@ -482,7 +491,9 @@ qint64 Run::addPerson(const MappedPerson& m) {
     m_db.exec(columns.isEmpty() ? QStringLiteral("INSERT INTO People DEFAULT VALUES")
                                 : QStringLiteral("INSERT INTO People (%1) VALUES (%2)").arg(columns.join(u','), marks.join(u',')),
               values);
-    return m_db.lastInsertId();
+    const qint64 id = m_db.lastInsertId();
+    m_touched.insert(id);
+    return id;
 }
 
 void Run::changePerson(qint64 peopleId, const MappedPerson& m, const MappedPerson& before) {
@@ -494,6 +505,7 @@ void Run::changePerson(qint64 peopleId, const MappedPerson& m, const MappedPerso
         values.append(stored(it.value()));
     }
     if (sets.isEmpty()) return;
+    m_touched.insert(peopleId);
     values.append(peopleId);
     m_db.exec(QStringLiteral("UPDATE People SET %1 WHERE PeopleID = ?").arg(sets.join(u',')), values);
     personEditor::syncCoupleNames(m_db, peopleId, m.fields.value(QStringLiteral("FirstName")),
@@ -564,34 +576,83 @@ bool Run::coupleOf(qint64 peopleId, const MappedPerson& m, bool heldBefore) {
 // The people of the book (but `peopleId`) the card's spouse reference
 // names, by the import's rules: by the UID of a card that stands for them
 // (the server's, or the one this book gives them), or by name in either
-// order; each as its key and gender. The book's people are looked at once a
-// write, after its adds and changes: the couples change no one's name,
-// gender or card.
+// order; each as its key and gender.
 QList<std::pair<qint64, QString>> Run::spousesNamed(qint64 peopleId, const QString& reference) {
-    if (!m_peopleNamed) {
-        m_peopleNamed.emplace();
-        QHash<qint64, QStringList> uids;
-        platform::Statement cards(m_db, "SELECT PeopleID, Uid FROM SyncedCards");
-        while (cards.step()) uids[cards.integer(0)].append(QString::fromUtf8(cards.text(1)));
-        const QUuid identity = exchange::keptBookIdentity(m_db);
-        platform::Statement people(m_db, "SELECT PeopleID, FirstName, LastName, Gender FROM People");
-        while (people.step()) {
-            const qint64 id = people.integer(0);
-            exchange::NamedPerson person{QString::fromUtf8(people.text(1)), QString::fromUtf8(people.text(2)), {},
-                                         uids.value(id)};
-            if (!identity.isNull()) person.uids << exchange::cardUid(identity, id);
-            m_peopleNamed->index.add(id, person);
-            m_peopleNamed->gender.insert(id, QString::fromUtf8(people.text(3)));
-        }
-    }
+    bringPeopleNamedUpToDate();
     QList<std::pair<qint64, QString>> found;
     for (const qint64 id : m_peopleNamed->index.named(reference))
         if (id != peopleId) found.append({id, m_peopleNamed->gender.value(id)});
     return found;
 }
 
+void Run::namePerson(qint64 id, const QString& first, const QString& last, const QString& gender) {
+    exchange::NamedPerson person{first, last, {}, m_peopleNamed->cardUids.value(id)};
+    if (!m_peopleNamed->identity.isNull()) person.uids << exchange::cardUid(m_peopleNamed->identity, id);
+    m_peopleNamed->index.add(id, person);
+    m_peopleNamed->gender.insert(id, gender);
+}
+
+// Before the write's transaction, where the write may look for a spouse:
+// the people as read (their names as the columns hold them) and their cards
+// as the record holds them.
+void Run::notePeopleNamed() {
+    bool looks = !m_spousesLeft.isEmpty();
+    for (const Change& c : std::as_const(m_changes))
+        looks = looks || ((c.kind == Change::Take || c.kind == Change::Add) && !c.value.spouseName.isEmpty());
+    if (!looks) return;
+    m_peopleNamed.emplace();
+    m_peopleNamed->identity = exchange::keptBookIdentity(m_db);
+    if (!m_otherBook)
+        for (const RecordedCard& card : std::as_const(m_record)) m_peopleNamed->cardUids[card.peopleId].append(card.uid);
+    for (QStringList& uids : m_peopleNamed->cardUids) uids.sort();
+    const QString first = QStringLiteral("FirstName"), last = QStringLiteral("LastName"), gender = QStringLiteral("Gender");
+    for (auto it = m_here.cbegin(); it != m_here.cend(); ++it)
+        namePerson(it.key(), it->fields.value(first), it->fields.value(last), it->fields.value(gender));
+}
+
+// Inside the write, once it has added and changed everyone (the couples
+// change no one's name, gender or card): those it touched, and those whose
+// cards it recorded otherwise, read again. Made whole here where it was not
+// made before, or the book's identity came meanwhile.
+void Run::bringPeopleNamedUpToDate() {
+    if (m_peopleNamed && m_peopleNamed->upToDate) return;
+    const QUuid identity = exchange::keptBookIdentity(m_db);
+    const bool whole = !m_peopleNamed || m_peopleNamed->identity != identity;
+    if (whole) {
+        m_peopleNamed.emplace();
+        m_peopleNamed->identity = identity;
+    }
+    QHash<qint64, QStringList> uids;
+    platform::Statement cards(m_db, "SELECT PeopleID, Uid FROM SyncedCards");
+    while (cards.step()) uids[cards.integer(0)].append(QString::fromUtf8(cards.text(1)));
+    for (QStringList& list : uids) list.sort();
+    if (whole) {
+        m_peopleNamed->cardUids = std::move(uids);
+        platform::Statement people(m_db, "SELECT PeopleID, FirstName, LastName, Gender FROM People");
+        while (people.step())
+            namePerson(people.integer(0), QString::fromUtf8(people.text(1)), QString::fromUtf8(people.text(2)),
+                       QString::fromUtf8(people.text(3)));
+    } else {
+        QSet<qint64> again = m_touched;
+        for (auto it = uids.cbegin(); it != uids.cend(); ++it)
+            if (m_peopleNamed->cardUids.value(it.key()) != it.value()) again.insert(it.key());
+        for (auto it = m_peopleNamed->cardUids.cbegin(); it != m_peopleNamed->cardUids.cend(); ++it)
+            if (!uids.contains(it.key())) again.insert(it.key());
+        m_peopleNamed->cardUids = std::move(uids);
+        for (const qint64 id : std::as_const(again)) {
+            m_peopleNamed->index.remove(id);
+            m_peopleNamed->gender.remove(id);
+            platform::Statement person(m_db, "SELECT FirstName, LastName, Gender FROM People WHERE PeopleID = ?", {id});
+            if (person.step())
+                namePerson(id, QString::fromUtf8(person.text(0)), QString::fromUtf8(person.text(1)),
+                           QString::fromUtf8(person.text(2)));
+        }
+    }
+    m_peopleNamed->upToDate = true;
+}
+
 void Run::writeHere() {
-    m_peopleNamed.reset();
+    m_touched.clear();
     makeRecordTables(m_db);
     if (m_otherBook) m_db.exec("DELETE FROM SyncedCards");
     for (const RecordedCard& card : std::as_const(m_confirmed)) storeCard(m_db, card);
@@ -610,6 +671,7 @@ void Run::writeHere() {
             if (m_here.contains(c.card.peopleId)) {
                 const QList<personEditor::Couple> couples = personEditor::couplesOf(m_db, c.card.peopleId);
                 personEditor::deletePersonWithCouples(m_db, c.card.peopleId, couples);
+                m_touched.insert(c.card.peopleId);
                 m_photosGone.append(c.card.peopleId);
                 for (const personEditor::Couple& couple : couples) m_couplePhotosGone.append(couple.annId);
                 ++m_summary.removedHere;

@@ -61,6 +61,19 @@ TEST(SpouseReference, TheLookupFindsWhomTheQuestionNames) {
     for (const auto& [reference, expected] : cases) EXPECT_EQ(index.named(reference), expected) << reference.toStdString();
 }
 
+// A person put in place of the one added by their key, or removed, is
+// found by their new names only, or not at all.
+TEST(SpouseReference, APersonReplacedOrRemovedIsFoundAsTheyAreNow) {
+    exchange::PeopleByReference index;
+    for (const Kept& k : people()) index.add(k.id, k.person);
+    index.add(2, {"Jo", "Gray", {}, {}});
+    index.remove(9);
+    EXPECT_EQ(index.named("Ann Lee"), QList<qint64>({1}));
+    EXPECT_EQ(index.named("Jo Gray"), QList<qint64>({2}));
+    index.add(9, {"Jo", "Gray", {}, {}});
+    EXPECT_EQ(index.named("Gray Jo"), QList<qint64>({2, 9}));
+}
+
 // Every name and UID of everyone, in the ways a card may write it, found by
 // the lookup exactly as by asking each person.
 TEST(SpouseReference, EveryWrittenFormFindsWhatAskingEachFinds) {

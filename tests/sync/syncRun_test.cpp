@@ -333,6 +333,24 @@ TEST_F(SyncTest, CouplesGoBothWaysAndWaitForGenders) {
     EXPECT_TRUE(cards()["Cy Doe"].contains("X-EVOLUTION-SPOUSE:Dot Doe"));
 }
 
+// A spouse a card names who was not in the book is looked for again at each
+// sync, under the names that sync gives the book's people: here the phone
+// renames the man to the name his wife's card gives him.
+TEST_F(SyncTest, ASpouseNotInTheBookIsFoundUnderTheNameTheSameSyncGivesThem) {
+    putOnServer("i.vcf", card("i", "Ida", "Gray", {"X-GENDER:F", "X-EVOLUTION-SPOUSE:Jo Gray", "X-ANNIVERSARY:2000-01-02"}));
+    putOnServer("j.vcf", card("j", "Joe", "Black", {"X-GENDER:M"}));
+    const Summary first = sync();
+    auto db = folder.open();
+    ASSERT_TRUE(first.text().contains("the spouse Jo Gray is not in the book")) << first.text().toStdString();
+    ASSERT_EQ(db->scalar("SELECT count(*) FROM Ann").toInt(), 0);
+
+    putOnServer("j.vcf", card("j", "Jo", "Gray", {"X-GENDER:M"}));
+    const Summary renamed = sync();
+    EXPECT_EQ(renamed.changedHere, 1) << renamed.text().toStdString();
+    EXPECT_EQ(db->rows("SELECT Spouse1First, Spouse2First, AnnYear FROM Ann"), QList<QVariantList>({{"Ida", "Jo", "2000"}}))
+        << renamed.text().toStdString();
+}
+
 // Whatever the size of the book: a sync with nothing changed on either side
 // asks the server what changed, and no more.
 TEST_F(SyncTest, NothingChangedAtFiveThousandCardsTakesAHandfulOfRequests) {

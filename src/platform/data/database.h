@@ -361,7 +361,9 @@ private:
 };
 
 // One whole change spanning rows or tables: commits on commit(), rolls back
-// if it goes out of scope first.
+// if it goes out of scope first. The file at the path is looked at by its
+// first statement and by its commit, not by each between: a file replaced
+// meanwhile refuses the commit.
 class Transaction {
 public:
     explicit Transaction(Database& db);
