@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -307,6 +308,11 @@ void end(std::unique_ptr<QApplication> application, int code) {
         // No thread to be had: the end goes on without its bound.
     }
     platform::theEndEndsTheProcess();
+    // A close during compaction, the repair or a backup leaves the file as
+    // the work found it: the pages' last settings are not written either.
+    // Their writes would wait on the disk behind what the work wrote.
+    std::optional<platform::DroppedChanges> nothingMoreWritten;
+    if (platform::jobAwaited()) nothingMoreWritten.emplace();
     platform::endBegins();
     stop();
     application.reset();

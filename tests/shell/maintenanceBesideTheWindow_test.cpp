@@ -283,6 +283,11 @@ TEST(MaintenanceClosedByTheWindowManager, TheCloseEndsTheProgramAtEachStepOfTheW
             // Ended inside the write: the journal is there, and SQLite's next
             // opening rolls the file back to what it was.
             EXPECT_TRUE(QFile::exists(folder.database() + "-journal"));
+        }
+        {
+            // Whatever the step, the file is as it was: the work's writes are
+            // undone, and the end writes nothing of its own (the pages' last
+            // settings included).
             sqlite3* db = nullptr;
             sqlite3_open_v2(QFile::encodeName(folder.database()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
             sqlite3_exec(db, "SELECT count(*) FROM People", nullptr, nullptr, nullptr);

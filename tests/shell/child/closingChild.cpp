@@ -155,6 +155,14 @@ void closeDuringWork(MdiAlmanor& main, const QString& database, const QByteArray
         });
     }
     {
+        // The stored window state is the other one: the end has a setting to write.
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(database).constData(), &db);
+        sqlite3_exec(db, main.isMaximized() ? "UPDATE Options SET WindowState = 0" : "UPDATE Options SET WindowState = 1",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    {
         QFile file(database);
         file.open(QIODevice::ReadOnly);
         say(("file before: " + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex() + "\n")
