@@ -104,7 +104,12 @@ QImage takePictureReadAhead(const QString& path) {
         ahead.path.clear();
         if (!same || !picture.valid()) return {};
     }
-    QImage decoded = picture.get();  // waits for the rest of its decoding
+    QImage decoded;
+    try {
+        decoded = picture.get();  // waits for the rest of its decoding
+    } catch (...) {
+        return {};  // read where it is shown
+    }
     return stampOf(path) == stamp ? decoded : QImage();
 }
 

@@ -278,7 +278,7 @@ struct ListRows::SortedAsRead::Shared {
             {
                 std::unique_lock<std::mutex> lock(guard);
                 if (waitForMore) changed.wait(lock, [this] { return next < runs.size() || closed || stopped; });
-                if (next == runs.size() || stopped) return;
+                if (next == runs.size() || stopped || givenUp) return;
                 run = &runs[next++];
             }
             try {
