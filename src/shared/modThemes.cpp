@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "platform/core/background.h"
+#include "platform/core/memoryPages.h"
 #include "platform/widgets/controls.h"
 #include "platform/data/database.h"
 #include "platform/widgets/form.h"
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QMdiArea>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -110,6 +112,20 @@ QString cacheKey(const QString& path) {
 bool decodedAlready(const QString& path) {
     QPixmap decoded;
     return QPixmapCache::find(cacheKey(path), &decoded);
+}
+
+// A picture file in the pixmaps' own format, decoded into memory made at
+// once where its format allows (a picture of a page is a megabyte or two).
+QImage decodePicture(const QString& path) {
+    QImageReader reader(path);
+    QImage image;
+    if (reader.size().isValid() && reader.imageFormat() == QImage::Format_ARGB32) {
+        image = QImage(reader.size(), QImage::Format_ARGB32);
+        platform::makePages(image.constBits(), std::size_t(image.sizeInBytes()));
+    }
+    if (!reader.read(&image)) return {};
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);  // in place
+    return image;
 }
 
 // Each picture is decoded once, by the thread that read it ahead or here.
@@ -348,13 +364,13 @@ int themeOf(const QVariant& value) {
 
 void ReadPictureAhead(const QString& page) {
     const QString path = picturePath(page, lastTheme());
-    if (path.isEmpty() || decodedAlready(path)) return;
+    if (path.isEmpty() || decodedAlready(path) || (readAhead() && readAhead()->path == path)) return;
     readAhead().reset();
     try {
         readAhead().emplace(PictureReadAhead{
             path, platform::inBackground<QImage>([path](const platform::StopToken& stop) {
                 if (stop.stopRequested()) return QImage();
-                return QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                return decodePicture(path);
             })});
     } catch (const std::system_error&) {
         // No thread to spare: the styling reads the picture itself.

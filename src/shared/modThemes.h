@@ -15,9 +15,11 @@ enum Theme { Sports = 0, Garden, Music, Nature, WhiteBackground, BeigeBackground
 void ApplyTheme();
 
 // Starts reading the page's picture in the theme last applied, on a thread of
-// its own, for the page's next styling to take: a page calls it as it starts
-// loading, and its picture (a whole page of it takes longer to decode than
-// the page's names to read) is read meanwhile.
+// its own, for the page's next styling to take: the main window has it
+// called before a page is built, and a page calls it as it starts loading
+// (a reading of the same picture under way goes on); its picture (a whole
+// page of it takes longer to decode than the page's names to read) is read
+// meanwhile.
 void ReadPictureAhead(const QString& page);
 
 // The pages that show a theme picture, and the file of each page in each of

@@ -1,5 +1,6 @@
 #include "personPhotos.h"
 
+#include "platform/core/background.h"
 #include "platform/core/userFile.h"
 #include "shared/program.h"
 
@@ -15,7 +16,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <future>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 namespace personPhotos {
@@ -71,7 +74,7 @@ struct PictureReadAhead {
     std::mutex guard;
     QString path;
     FileStamp stamp;
-    QImage picture;
+    std::future<QImage> picture;  // still being decoded, or decoded
 };
 
 PictureReadAhead& pictureReadAhead() {
@@ -79,11 +82,18 @@ PictureReadAhead& pictureReadAhead() {
     return kept;
 }
 
+QImage decodeFile(const QString& path, bool* tooLarge = nullptr) {
+    QFile file;
+    if (!platform::openUserFile(file, path)) return {};
+    QImageReader reader(&file);
+    return readFrom(reader, tooLarge);
+}
+
 // The picture read ahead of this file, taken; a null image where there is
 // none, or the file changed since.
 QImage takePictureReadAhead(const QString& path) {
     PictureReadAhead& ahead = pictureReadAhead();
-    QImage picture;
+    std::future<QImage> picture;
     FileStamp stamp;
     {
         const std::lock_guard<std::mutex> lock(ahead.guard);
@@ -92,9 +102,15 @@ QImage takePictureReadAhead(const QString& path) {
         stamp = ahead.stamp;
         picture = std::exchange(ahead.picture, {});
         ahead.path.clear();
-        if (!same) return {};
+        if (!same || !picture.valid()) return {};
     }
-    return stampOf(path) == stamp ? picture : QImage();
+    QImage decoded;
+    try {
+        decoded = picture.get();  // waits for the rest of its decoding
+    } catch (...) {
+        return {};  // read where it is shown
+    }
+    return stampOf(path) == stamp ? decoded : QImage();
 }
 
 }  // namespace
@@ -102,8 +118,16 @@ QImage takePictureReadAhead(const QString& path) {
 void readPictureAhead(const QString& path) {
     const FileStamp stamp = stampOf(path);
     if (stamp.size < 0) return;
-    QImage picture = readPicture(path);
-    if (picture.isNull()) return;
+    // Decoded on a thread of its own: what read it ahead goes on meanwhile
+    // (a list's rows handed over while their first person's photo decodes).
+    std::future<QImage> picture;
+    try {
+        picture = platform::inBackground<QImage>([path](const platform::StopToken& stop) {
+            return stop.stopRequested() ? QImage() : decodeFile(path);
+        });
+    } catch (const std::system_error&) {
+        return;  // no thread to spare: the picture is read where it is shown
+    }
     PictureReadAhead& ahead = pictureReadAhead();
     const std::lock_guard<std::mutex> lock(ahead.guard);
     ahead.path = path;
@@ -114,10 +138,7 @@ void readPictureAhead(const QString& path) {
 QImage readPicture(const QString& path, bool* tooLarge) {
     if (tooLarge) *tooLarge = false;
     if (QImage ahead = takePictureReadAhead(path); !ahead.isNull()) return ahead;
-    QFile file;
-    if (!platform::openUserFile(file, path)) return {};
-    QImageReader reader(&file);
-    return readFrom(reader, tooLarge);
+    return decodeFile(path, tooLarge);
 }
 
 QImage readPicture(QIODevice* device, bool* tooLarge) {

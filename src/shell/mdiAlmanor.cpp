@@ -121,6 +121,8 @@ MdiAlmanor::MdiAlmanor() : Window(FormName) {
     m_area->setBackground(Qt::white);
     setCentralWidget(m_area);
     forms::setMdiArea(m_area);
+    // A page's picture is read while the page is built; its load takes it.
+    forms::setBeforeBuilding([](const QString& page) { modThemes::ReadPictureAhead(page); });
     dlgBackup = shell::backupDialog();
     dlgCalendar = shell::calendarDialog();
     buildMenus();

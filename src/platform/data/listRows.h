@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@ namespace platform {
 
 class Database;
 class Job;
+class NameCollator;
 
 // The rows of a list, in order: each row's key of its record, the text shown
 // and a kind that a part of the list is chosen by (a person's gender, say).
@@ -48,19 +50,28 @@ public:
     // read (see measureRowsBeside in platform/widgets/lists.h): among all the
     // rows (kind -1) or the rows of one kind, the pixel width of the widest
     // text and the first row of each script other than Latin, counted among
-    // those rows. Kept while the rows stay as they are: appending or ordering
-    // them forgets it.
+    // those rows. Kerning makes a text a little narrower or wider than its
+    // characters added up: the few rows (of all the rows) whose sums are the
+    // widest are left for the list that shows them to measure whole, where
+    // the font is ready for it (its first whole measure on a thread takes
+    // milliseconds). Kept while the rows stay as they are: appending or
+    // ordering them forgets it.
     struct Measure {
         QString font;  // the font's key
         int kind = -1;
-        int widest = 0;
+        int widest = 0;  // of the sums, and the texts measured whole there
         std::vector<int> rowsOfOtherScripts;
+        std::vector<std::size_t> rowsToMeasureWhole;
     };
     void setMeasures(std::vector<Measure> measures) { m_measures = std::move(measures); }
     // The measure in the font of this key, nullptr for none.
     const Measure* measure(const QString& font, int kind) const;
 
     std::size_t size() const { return m_rows.size(); }
+    // Makes room for this many more rows and bytes of their texts at once,
+    // the memory made ready in one step rather than page by page as they
+    // come.
+    void reserve(std::size_t rows, qsizetype textBytes);
 
     qint64 key(std::size_t row) const { return m_rows[row].key; }
     int kind(std::size_t row) const { return m_rows[row].kind; }
@@ -87,6 +98,28 @@ public:
     // they were: false then.
     bool sortByName(qsizetype separatorLength, const std::stop_token* stop = nullptr);
 
+    // Puts rows in the order sortByName gives while they are still being
+    // read: each run of rows handed in gets its sort keys and its own order
+    // on a helper thread while the next run is read, and the runs are then
+    // joined and merged. Making the keys is most of a sort's work, and
+    // reading the rows most of the rest; this way the two go on at once.
+    class SortedAsRead {
+    public:
+        SortedAsRead(qsizetype separatorLength, const std::stop_token* stop = nullptr);
+        ~SortedAsRead();  // the helpers stopped and joined
+        SortedAsRead(const SortedAsRead&) = delete;
+        SortedAsRead& operator=(const SortedAsRead&) = delete;
+        // The next run of rows, read after the runs before it.
+        void add(ListRows run);
+        // Every run's rows, one list in name order; nothing where a stop
+        // was asked first. What a helper threw is thrown here.
+        std::optional<ListRows> finish();
+
+    private:
+        struct Shared;
+        std::unique_ptr<Shared> m_shared;
+    };
+
 private:
     struct Row {
         qint64 key;
@@ -97,6 +130,12 @@ private:
     };
     // The row at i becomes the one that was at order[i]; order is used up.
     void permute(std::vector<std::uint32_t>& order);
+    // Makes the sort keys of the rows [from, to), one after another in
+    // keys, each row's own in keyOf, and puts those rows' places in order
+    // (rows of one name by their keys). Throws where `look` does.
+    void sortPart(std::size_t from, std::size_t to, qsizetype separatorLength, const NameCollator& names,
+                  const std::function<void()>& look, QByteArray& keys, std::vector<QByteArrayView>& keyOf,
+                  std::vector<std::uint32_t>& order) const;
     std::vector<Row> m_rows;
     QByteArray m_texts;
     std::vector<Measure> m_measures;

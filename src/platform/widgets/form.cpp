@@ -32,6 +32,7 @@ struct Registry {
     QHash<QString, Window*> instances;  // default instances that exist
     QList<Window*> loaded;              // in load order
     std::vector<std::function<void()>> callbacks;
+    std::function<void(const QString&)> beforeBuilding;
 };
 
 Registry& registry() {
@@ -63,9 +64,17 @@ bool exists(const QString& name) { return registry().instances.contains(name); }
 
 void onLoadedChanged(std::function<void()> callback) { registry().callbacks.push_back(std::move(callback)); }
 
+void setBeforeBuilding(std::function<void(const QString& name)> callback) {
+    registry().beforeBuilding = std::move(callback);
+}
+
 namespace detail {
 
 Window* existing(const QString& name) { return registry().instances.value(name); }
+
+void aboutToBuild(const QString& name) {
+    if (registry().beforeBuilding) registry().beforeBuilding(name);
+}
 
 void adopt(const QString& name, Window* w) {
     registry().instances.insert(name, w);

@@ -51,12 +51,17 @@ void unloadAll();
 
 // Called after any window loads or unloads.
 void onLoadedChanged(std::function<void()> callback);
+// Called with a window's name before its default instance is built (in
+// place of any set before): what reads ahead what the window shows (its
+// picture) begins there, and goes on beside the build.
+void setBeforeBuilding(std::function<void(const QString& name)> callback);
 
 namespace detail {
 Window* existing(const QString& name);
 void adopt(const QString& name, Window* w);  // registers a new instance and loads it
 void ensureLoaded(Window* w);
 void destroy(Window* w);
+void aboutToBuild(const QString& name);
 }  // namespace detail
 
 // The default instance of T, created and loaded when needed.
@@ -68,6 +73,7 @@ T& instance() {
     Window* w = detail::existing(T::FormName);
     if (!w) {
         const ListFilling::ReadsAhead reads;
+        detail::aboutToBuild(T::FormName);
         if constexpr (requires { T::readListsAhead(); }) T::readListsAhead();
         w = new T();
         detail::adopt(T::FormName, w);

@@ -134,10 +134,9 @@ void ListFilling::readAhead(const QString& path, ListQuery query, std::function<
             if (*taker) (*taker)(std::move(read));
         },
         [fonts = ahead.fonts, then = std::move(then)](ListRows& rows, const std::stop_token& stop) {
+            if (then) then(rows);  // begun first: it may go on beside the measuring and the handing over
             const std::optional<QList<QFont>> given = fonts->await(stop);
-            if (!given || !measureRowsBeside(*given, rows, stop)) return false;
-            if (then) then(rows);
-            return true;
+            return given && measureRowsBeside(*given, rows, stop);
         });
     list.reads.push_back(std::move(ahead));
 }

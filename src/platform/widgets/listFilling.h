@@ -62,8 +62,8 @@ public:
     // are measured in the fonts of that fill's lists). Begun while a
     // ReadsAhead lives, and stopped with it where no fill() took it. `then`
     // runs beside the window with the rows in order, before they are handed
-    // over: it reads ahead what the page shows of them (it touches no
-    // widget).
+    // over (before they are measured): it reads ahead what the page shows
+    // of them, or begins to (it touches no widget).
     static void readAhead(const QString& path, ListQuery query,
                           std::function<void(const ListRows&)> then = {});
     // The reads begun ahead while it lives: those no fill() took are stopped

@@ -146,10 +146,15 @@ public:
         }
     }
     RowTexts result(const ListRows& rows, const Advances& advances) const {
-        int widest = m_widest;
-        for (std::size_t i = 0; i < m_kept; ++i)
-            widest = std::max({widest, m_sums[i].width, advances.exact(rows.text(m_sums[i].row))});
+        int widest = widestOfSums();
+        for (std::size_t i = 0; i < m_kept; ++i) widest = std::max(widest, advances.exact(rows.text(m_sums[i].row)));
         return {widest, m_rowsOfOtherScripts};
+    }
+    // The same, the texts whose sums are the widest left to measure whole.
+    ListRows::Measure leftToMeasure(const QString& font, int kind) const {
+        ListRows::Measure measure{font, kind, widestOfSums(), m_rowsOfOtherScripts, {}};
+        for (std::size_t i = 0; i < m_kept; ++i) measure.rowsToMeasureWhole.push_back(m_sums[i].row);
+        return measure;
     }
 
 private:
@@ -157,6 +162,11 @@ private:
         int width;
         std::size_t row;
     };
+    int widestOfSums() const {
+        int widest = m_widest;
+        for (std::size_t i = 0; i < m_kept; ++i) widest = std::max(widest, m_sums[i].width);
+        return widest;
+    }
     void findNarrowest() {
         const auto byWidth = [](const Estimate& a, const Estimate& b) { return a.width < b.width; };
         m_narrowest = std::size_t(std::min_element(m_sums.begin(), m_sums.end(), byWidth) - m_sums.begin());
@@ -182,10 +192,9 @@ private:
 };
 
 // Measures all the rows (kind -1) and the rows of each of the kinds in one
-// pass; nothing once a stop is asked.
-std::optional<std::vector<RowTexts>> measureKinds(const QFont& font, const ListRows& rows,
-                                                   const std::vector<int>& kinds, const std::stop_token* stop) {
-    Advances advances(font);
+// pass, in `advances`; nothing once a stop is asked.
+std::optional<std::vector<Widest>> measureKinds(Advances& advances, const ListRows& rows,
+                                                const std::vector<int>& kinds, const std::stop_token* stop) {
     std::vector<Widest> widest(kinds.size());
     Widest* all = nullptr;
     std::vector<Widest*> ofKind;  // by kind
@@ -216,10 +225,7 @@ std::optional<std::vector<RowTexts>> measureKinds(const QFont& font, const ListR
         for (Widest* w : {all, own})
             if (w) w->add(sum, r, other, exact);
     }
-    std::vector<RowTexts> measured;
-    measured.reserve(widest.size());
-    for (const Widest& w : widest) measured.push_back(w.result(rows, advances));
-    return measured;
+    return widest;
 }
 
 }  // namespace
@@ -270,7 +276,8 @@ private:
 };
 
 RowTexts measureRowTexts(const QFont& font, const ListRows& rows, int kind) {
-    return std::move(measureKinds(font, rows, {kind}, nullptr)->front());
+    Advances advances(font);
+    return measureKinds(advances, rows, {kind}, nullptr)->front().result(rows, advances);
 }
 
 bool measureRowsBeside(const QList<QFont>& fonts, ListRows& rows, const std::stop_token& stop) {
@@ -285,11 +292,11 @@ bool measureRowsBeside(const QList<QFont>& fonts, ListRows& rows, const std::sto
     }
     std::vector<ListRows::Measure> measures;
     for (const QFont& font : fonts) {
-        std::optional<std::vector<RowTexts>> measured = measureKinds(font, rows, kinds, &stop);
+        Advances advances(font);
+        const std::optional<std::vector<Widest>> measured = measureKinds(advances, rows, kinds, &stop);
         if (!measured) return false;
-        const QString key = font.key();
         for (std::size_t i = 0; i < kinds.size(); ++i)
-            measures.push_back({key, kinds[i], (*measured)[i].widest, std::move((*measured)[i].rowsOfOtherScripts)});
+            measures.push_back((*measured)[i].leftToMeasure(font.key(), kinds[i]));
     }
     rows.setMeasures(std::move(measures));
     return true;
@@ -305,7 +312,13 @@ QFont fontForAnotherThread(const QFont& font) {
 }
 
 RowTexts KeyedRowsModel::measure(const QFont& font) const {
-    if (const ListRows::Measure* m = source().measure(font.key(), kind())) return {m->widest, m->rowsOfOtherScripts};
+    if (const ListRows::Measure* m = source().measure(font.key(), kind())) {
+        int widest = m->widest;
+        const QFontMetrics metrics(font);
+        for (std::size_t row : m->rowsToMeasureWhole)
+            widest = std::max(widest, metrics.horizontalAdvance(source().text(row)));
+        return {widest, m->rowsOfOtherScripts};
+    }
     return measureRowTexts(font, source(), kind());
 }
 

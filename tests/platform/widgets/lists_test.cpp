@@ -146,10 +146,27 @@ TEST(ListRows, AListLongEnoughToSortInPartsIsInOneOrder) {
                  {QString::fromUtf8(name[0]) + QString::number(i % 13), QString::fromUtf8(name[1])});
     }
     db->exec("COMMIT");
-    const platform::ListRows rows = platform::readListRows(
-        *db, "SELECT PeopleID, LastName, FirstName FROM People ORDER BY (PeopleID * 7919) % 40009",
-        QLatin1StringView(", "), {}, platform::RowOrder::ByName);
-    EXPECT_EQ(keysOf(rows), keysInNameOrder(*db));
+    const platform::ListQuery query{"SELECT PeopleID, LastName, FirstName FROM People ORDER BY (PeopleID * 7919) % 40009",
+                                    QLatin1StringView(", "), {}, platform::RowOrder::ByName};
+    const QList<qint64> sorted = keysInNameOrder(*db);
+    EXPECT_EQ(keysOf(platform::readListRows(*db, query)), sorted);
+
+    // Read beside the window, each run of rows sorted while the next is
+    // read, then the runs merged: the same order, and every text still with
+    // its row.
+    std::optional<platform::ListRowsRead> read;
+    QObject context;
+    const auto job = platform::readListRowsBeside(*db, query, &context,
+                                                  [&read](platform::ListRowsRead r) { read = std::move(r); });
+    QTRY_VERIFY_WITH_TIMEOUT(read.has_value(), 20000);
+    ASSERT_TRUE(read->read);
+    EXPECT_EQ(keysOf(read->rows), sorted);
+    const auto nameOf = [&db](qint64 key) {
+        const QVariantList row = db->rows("SELECT LastName || ', ' || FirstName FROM People WHERE PeopleID = ?", {key})[0];
+        return row[0].toString();
+    };
+    for (std::size_t r : {std::size_t(0), std::size_t(4095), std::size_t(4096), read->rows.size() - 1})
+        EXPECT_EQ(read->rows.text(r), nameOf(read->rows.key(r))) << r;
 }
 
 TEST(ListRows, TheWidestTextIsMeasuredAsTheFontDrawsIt) {
@@ -206,6 +223,14 @@ TEST(ListRows, MeasuredOnAnotherThreadTheyGiveEachListItsOwnWidths) {
     });
     beside.join();
     ASSERT_TRUE(done);
+    // The widths as the lists showing them take them: the few widest texts
+    // measured whole there.
+    platform::RowsModel all;
+    all.setRows(measured);
+    const auto modelOf = [&all](int kind) -> std::unique_ptr<platform::KeyedRowsModel> {
+        if (kind < 0) return nullptr;
+        return std::make_unique<platform::RowsOfKind>(all, kind);
+    };
 
     for (const QFont& font : fonts) {
         const QFontMetrics metrics(font);
@@ -222,21 +247,20 @@ TEST(ListRows, MeasuredOnAnotherThreadTheyGiveEachListItsOwnWidths) {
                 if (other) otherScripts.push_back(row);
                 ++row;
             }
-            const platform::ListRows::Measure* m = measured.measure(font.key(), kind);
-            ASSERT_NE(m, nullptr) << kind;
-            EXPECT_GE(m->widest, widest) << kind;
-            EXPECT_LE(m->widest, widest + widest / 50 + 1) << kind;
-            EXPECT_EQ(m->rowsOfOtherScripts, otherScripts) << kind;
+            ASSERT_NE(measured.measure(font.key(), kind), nullptr) << kind;
+            const std::unique_ptr<platform::KeyedRowsModel> ofKind = modelOf(kind);
+            const platform::RowTexts m = (ofKind ? *ofKind : static_cast<platform::KeyedRowsModel&>(all)).measure(font);
+            EXPECT_GE(m.widest, widest) << kind;
+            EXPECT_LE(m.widest, widest + widest / 50 + 1) << kind;
+            EXPECT_EQ(m.rowsOfOtherScripts, otherScripts) << kind;
             // As the window's thread measures them.
             const platform::RowTexts here = platform::measureRowTexts(font, rows, kind);
-            EXPECT_EQ(m->widest, here.widest) << kind;
+            EXPECT_EQ(m.widest, here.widest) << kind;
         }
     }
 
     // A list of one kind shown in one of the fonts takes its own measure,
     // and a list in a font not measured measures its rows itself.
-    platform::RowsModel all;
-    all.setRows(std::move(measured));
     for (const QFont& font : {fonts[0], QFont("Liberation Sans", 11)}) {
         platform::ListBox men;
         men.setFont(font);
