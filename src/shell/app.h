@@ -11,7 +11,10 @@
 // std::quick_exit, which waits for no other thread. Every change of the
 // user's is committed before the end. A close of the main window during
 // compaction, the repair or a backup ends the program at once from the wait
-// for that work. Should any of that block (a thread Qt's application object
+// for that work, writing nothing more to the file (no last setting either:
+// its flush would wait on the disk behind the work's writes); the work's
+// files are closed for the last time, and freed, by a helper process after
+// the end (platform/core/heldPastTheEnd.h). Should any of that block (a thread Qt's application object
 // waits for, a lock a library's loading holds), the process ends six seconds
 // after the end began all the same: a detached thread that only sleeps, then
 // ends the process, costs nothing but a stack while the end runs. An end held

@@ -612,12 +612,14 @@ void Run::notePeopleNamed() {
 
 // Inside the write, once it has added and changed everyone (the couples
 // change no one's name, gender or card): those it touched, and those whose
-// cards it recorded otherwise, read again. Made whole here where it was not
-// made before, or the book's identity came meanwhile.
+// cards it recorded otherwise, read again. Made whole here, in one read,
+// where it was not made before, the book's identity came meanwhile, or the
+// write touched a good part of the book (a first sync adds everyone).
 void Run::bringPeopleNamedUpToDate() {
     if (m_peopleNamed && m_peopleNamed->upToDate) return;
     const QUuid identity = exchange::keptBookIdentity(m_db);
-    const bool whole = !m_peopleNamed || m_peopleNamed->identity != identity;
+    const bool whole = !m_peopleNamed || m_peopleNamed->identity != identity ||
+                       m_touched.size() * 4 > m_peopleNamed->gender.size();
     if (whole) {
         m_peopleNamed.emplace();
         m_peopleNamed->identity = identity;

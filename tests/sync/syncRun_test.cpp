@@ -339,6 +339,8 @@ TEST_F(SyncTest, CouplesGoBothWaysAndWaitForGenders) {
 TEST_F(SyncTest, ASpouseNotInTheBookIsFoundUnderTheNameTheSameSyncGivesThem) {
     putOnServer("i.vcf", card("i", "Ida", "Gray", {"X-GENDER:F", "X-EVOLUTION-SPOUSE:Jo Gray", "X-ANNIVERSARY:2000-01-02"}));
     putOnServer("j.vcf", card("j", "Joe", "Black", {"X-GENDER:M"}));
+    // Others, so that the renaming sync touches a small part of the book.
+    for (const QString& first : {"Al", "Bo", "Cy", "Di"}) putOnServer(first + ".vcf", card(first, first, "Moss"));
     const Summary first = sync();
     auto db = folder.open();
     ASSERT_TRUE(first.text().contains("the spouse Jo Gray is not in the book")) << first.text().toStdString();

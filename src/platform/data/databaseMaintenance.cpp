@@ -90,8 +90,10 @@ BackupFailure backUpInto(JobRun& run, const QByteArray& source, int flags, const
     if (rc != SQLITE_OK) return BackupFailure::Other;
     Connection to;
     if (!openOn(to, destination, SQLITE_OPEN_READWRITE)) return writeFailureOf(to.db, SQLITE_CANTOPEN);
-    // A copy cut short is thrown away whole: it needs no journal.
+    // A copy cut short is thrown away whole: it needs no journal, and no
+    // flush of SQLite's own (the file is flushed whole before its rename).
     rc = exec(to.db, "PRAGMA journal_mode = OFF");
+    if (rc == SQLITE_OK) rc = exec(to.db, "PRAGMA synchronous = OFF");
     if (rc != SQLITE_OK) return writeFailureOf(to.db, rc);
     rc = copyPages(to.db, from, run);
     exec(from, "COMMIT");  // the read ends: writers beside it go on

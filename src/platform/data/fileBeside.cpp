@@ -1,5 +1,6 @@
 #include "platform/data/fileBeside.h"
 
+#include "platform/core/heldPastTheEnd.h"
 #include "platform/data/databaseFile.h"
 
 #include <QCryptographicHash>
@@ -186,12 +187,7 @@ BackupFailure failureOf(int error) {
     }
 }
 
-int flushToDisk(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | flags);
-    const int error = fd < 0 || ::fsync(fd) != 0 ? errno : 0;
-    if (fd >= 0) ::close(fd);
-    return error;
-}
+int flushToDisk(const QString& path, int flags) { return flushFromAHelper(QFile::encodeName(path), flags); }
 
 bool syncFolderOf(const QString& path) { return flushToDisk(QFileInfo(path).absolutePath(), O_DIRECTORY) == 0; }
 
@@ -295,8 +291,11 @@ void removeWritesCutShortByTheEnd() {
         writesUnderWay.clear();
     }
     if (files.isEmpty()) return;
-    // The system frees a big file's blocks as it removes it, which may wait
-    // for the disk: meanwhile the end goes on.
+    // Their last close, where the system frees what they hold, falls after
+    // the process's end.
+    holdFilesPastTheEnd(files);
+    // The removal of a name may wait for the file system's journal:
+    // meanwhile the end goes on.
     try {
         removalOfWritesCutShort() = std::thread([files] {
             for (const QByteArray& file : files) ::unlink(file.constData());

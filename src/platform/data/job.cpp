@@ -1,5 +1,7 @@
 #include "platform/data/job.h"
 
+#include "platform/core/heldPastTheEnd.h"
+
 #include "platform/data/database.h"
 #include "platform/data/fileBeside.h"
 
@@ -291,9 +293,22 @@ void stopEveryJob() {
 
 void theEndEndsTheProcess() { endEndsTheProcess = true; }
 
+namespace {
+bool anyJobRunning() {
+    const std::lock_guard<std::mutex> lock(jobs().guard);
+    return std::any_of(jobs().all.begin(), jobs().all.end(), [](const std::weak_ptr<JobRun::Shared>& weak) {
+        const auto job = weak.lock();
+        return job && !job->finished;
+    });
+}
+}  // namespace
+
 bool endBegins() {
     if (!endEndsTheProcess || endUnderWay.exchange(true)) return endUnderWay;
     removeWritesCutShortByTheEnd();
+    // A job cut off closes its files (a compaction's temporary copy among
+    // them) after the end began, or leaves them to the process's end.
+    if (anyJobRunning()) holdFilesPastTheEnd();
     return true;
 }
 

@@ -59,7 +59,11 @@
 // journal; the files beside their targets that were cut short are removed
 // by the end itself, and none is made or renamed after it. The window's
 // thread then waits for no lock such a job may still hold: a last setting
-// that meets one is not written. A kill leaves what SQLite leaves: the last
+// that meets one is not written, and an end that comes during compaction,
+// the repair or a backup writes none (its fsync would wait on the disk
+// behind what the work wrote). A job cut off still has files open (a copy
+// cut short, a compaction's temporary file): their last close, where the
+// system frees them, is left to a helper process (core/heldPastTheEnd.h). A kill leaves what SQLite leaves: the last
 // commit, and a journal the next connection rolls back.
 //
 // A job that writes (the sync with a server, sync/autoSync.h) commits beside
