@@ -2,7 +2,6 @@
 
 #include "globals.h"
 #include "platform/core/background.h"
-#include "platform/core/memoryPages.h"
 #include "platform/widgets/controls.h"
 #include "platform/data/database.h"
 #include "platform/widgets/form.h"
@@ -114,15 +113,10 @@ bool decodedAlready(const QString& path) {
     return QPixmapCache::find(cacheKey(path), &decoded);
 }
 
-// A picture file in the pixmaps' own format, decoded into memory made at
-// once where its format allows (a picture of a page is a megabyte or two).
+// A picture file in the pixmaps' own format.
 QImage decodePicture(const QString& path) {
     QImageReader reader(path);
     QImage image;
-    if (reader.size().isValid() && reader.imageFormat() == QImage::Format_ARGB32) {
-        image = QImage(reader.size(), QImage::Format_ARGB32);
-        platform::makePages(image.constBits(), std::size_t(image.sizeInBytes()));
-    }
     if (!reader.read(&image)) return {};
     image.convertTo(QImage::Format_ARGB32_Premultiplied);  // in place
     return image;

@@ -1,6 +1,5 @@
 #include "platform/data/listRows.h"
 
-#include "platform/core/memoryPages.h"
 #include "platform/data/database.h"
 #include "platform/data/job.h"
 #include "platform/data/nameOrder.h"
@@ -21,16 +20,13 @@
 
 namespace platform {
 void ListRows::reserve(std::size_t rows, qsizetype textBytes) {
-    reserveMade(m_rows, rows);
-    if (m_texts.capacity() - m_texts.size() < textBytes) {
-        m_texts.reserve(m_texts.size() + textBytes);
-        makePages(m_texts.data() + m_texts.size(), std::size_t(m_texts.capacity() - m_texts.size()));
-    }
+    m_rows.reserve(m_rows.size() + rows);
+    if (m_texts.capacity() - m_texts.size() < textBytes) m_texts.reserve(m_texts.size() + textBytes);
 }
 
 std::vector<qint64> ListRows::keys() const {
     std::vector<qint64> keys;
-    reserveMade(keys, m_rows.size());
+    keys.reserve(keys.size() + m_rows.size());
     for (const Row& row : m_rows) keys.push_back(row.key);
     return keys;
 }
@@ -193,9 +189,8 @@ void ListRows::sortPart(std::size_t from, std::size_t to, qsizetype separatorLen
     // Each name's sort key, made once; a name of a few letters takes some
     // twenty bytes.
     keys.reserve(qsizetype(to - from) * 24);
-    makePages(keys.data(), std::size_t(keys.capacity()));
     std::vector<std::uint32_t> ends;
-    reserveMade(ends, to - from);
+    ends.reserve(ends.size() + to - from);
     QByteArray name;
     for (std::size_t r = from; r < to; ++r) {
         const Row& row = m_rows[r];
@@ -283,9 +278,9 @@ struct ListRows::SortedAsRead::Shared {
             }
             try {
                 const std::size_t count = run->rows.size();
-                reserveMade(run->keyOf, count);
+                run->keyOf.reserve(run->keyOf.size() + count);
                 run->keyOf.resize(count);
-                reserveMade(run->order, count);
+                run->order.reserve(run->order.size() + count);
                 run->order.resize(count);
                 for (std::uint32_t r = 0; r < count; ++r) run->order[r] = r;
                 run->rows.sortPart(0, count, separatorLength, names, lookEvery(stop, &givenUp), run->keys, run->keyOf,
@@ -361,9 +356,9 @@ std::optional<ListRows> ListRows::SortedAsRead::finish() {
     }
     all.reserve(count, bytes);
     std::vector<QByteArrayView> keyOf;
-    reserveMade(keyOf, count);
+    keyOf.reserve(keyOf.size() + count);
     std::vector<std::uint32_t> order;
-    reserveMade(order, count);
+    order.reserve(order.size() + count);
     std::vector<std::size_t> bounds = {0};
     for (Shared::Run& run : s.runs) {
         const auto base = std::uint32_t(all.m_rows.size());

@@ -68,9 +68,7 @@ public:
     const Measure* measure(const QString& font, int kind) const;
 
     std::size_t size() const { return m_rows.size(); }
-    // Makes room for this many more rows and bytes of their texts at once,
-    // the memory made ready in one step rather than page by page as they
-    // come.
+    // Makes room for this many more rows and bytes of their texts at once.
     void reserve(std::size_t rows, qsizetype textBytes);
 
     qint64 key(std::size_t row) const { return m_rows[row].key; }
