@@ -381,18 +381,40 @@ void BM_SyncNothingChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncNothingChanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A save as the person editor makes one (a person's row written again as
+// it is; in the empty book, the window's settings, so that the server is
+// left as it was), in a connection of its own that waits for locks as the
+// window's does: its time in milliseconds, negative where it was refused.
+double saveMs(const QString& path, bool emptyBook) {
+    QElapsedTimer saving;
+    saving.start();
+    try {
+        platform::Database db(path);
+        platform::Transaction save(db);
+        db.exec(emptyBook ? "UPDATE Options SET WindowState = WindowState"
+                          : "UPDATE People SET City = City WHERE PeopleID = (SELECT max(PeopleID) FROM People)");
+        save.commit();
+    } catch (const platform::DbError&) {
+        return -saving.nsecsElapsed() / 1e6;
+    }
+    return saving.nsecsElapsed() / 1e6;
+}
+
 // Beside a sync of the book (argument 0: a quiet sync; 1: the first sync,
 // which writes every person), a second connection on a thread of its own
 // asks for the write lock every few milliseconds (BEGIN IMMEDIATE, given
 // back at once): its longest wait is the sync's longest hold of the lock.
 // As the sync has listed the server's changes and begins to read the book, a
 // save as the person editor makes one (a person's row written, committed)
-// waits as the window's does: its wait, and whether it was refused.
+// waits as the window's does: its wait, and whether it was refused. A second
+// save begun as the sync's write begins waits for the write's end: its wait
+// (`save_meeting_write_ms`), and whether it was refused. The same save with
+// no sync beside it, after the sync, is the floor (`save_alone_ms`).
 void BM_SyncBesideSave(benchmark::State& state) {
     stopProgram();
     if (!serverReady(state) || !keyringReady(state)) return;
     const bool first = state.range(0) == 1;
-    std::vector<double> holds, saves;
+    std::vector<double> holds, saves, meetingWrite, alone;
     int refused = 0, round = 0;
     for (auto _ : state) {
         const QString folder = emptyFolder(QStringLiteral("besidesave%1_%2").arg(state.range(0)).arg(++round));
@@ -402,7 +424,7 @@ void BM_SyncBesideSave(benchmark::State& state) {
         }
         const QString path = QDir(folder).filePath(QStringLiteral("almanor2002.mdb"));
         platform::Database::closeIdle();
-        std::atomic<bool> syncing{true}, listed{false};
+        std::atomic<bool> syncing{true}, listed{false}, writing{false}, synced{false};
         std::atomic<qint64> longestNs{0};
         std::thread probe([&] {
             sqlite3* db = nullptr;
@@ -420,6 +442,7 @@ void BM_SyncBesideSave(benchmark::State& state) {
         });
         cardSync::watchSyncSteps([&](const char* step) {
             if (std::strcmp(step, "listed") == 0) listed = true;
+            if (std::strcmp(step, "writing") == 0) writing = true;
         });
         cardSync::Summary summary;
         QElapsedTimer timer;
@@ -431,26 +454,22 @@ void BM_SyncBesideSave(benchmark::State& state) {
                 platform::Database db(path);
                 summary = cardSync::syncOnce(path, *cardSync::storedAccount(db), kPassword);
             }
+            synced = true;
         });
         while (!listed && timer.elapsed() < 600000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        QElapsedTimer saving;
-        saving.start();
-        try {
-            platform::Database db(path);
-            platform::Transaction save(db);
-            // A person's row written again as it is (the empty book: the
-            // window's settings), so that the server is left as it was.
-            db.exec(first ? "UPDATE Options SET WindowState = WindowState"
-                          : "UPDATE People SET City = City WHERE PeopleID = (SELECT max(PeopleID) FROM People)");
-            save.commit();
-        } catch (const platform::DbError&) {
-            ++refused;
-        }
-        saves.push_back(saving.nsecsElapsed() / 1e6);
+        const double wait = saveMs(path, first);
+        if (wait < 0) ++refused;
+        saves.push_back(std::abs(wait));
+        while (!writing && !synced) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const double meeting = saveMs(path, first);
+        if (meeting < 0) ++refused;
+        meetingWrite.push_back(std::abs(meeting));
         syncThread.join();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         syncing = false;
         probe.join();
+        platform::Database::closeIdle();
+        alone.push_back(std::abs(saveMs(path, first)));
         cardSync::watchSyncSteps({});
         platform::Database::closeIdle();
         holds.push_back(longestNs / 1e6);
@@ -462,6 +481,8 @@ void BM_SyncBesideSave(benchmark::State& state) {
     }
     state.counters["longest_hold_ms"] = *std::max_element(holds.begin(), holds.end());
     state.counters["save_wait_ms"] = *std::max_element(saves.begin(), saves.end());
+    state.counters["save_meeting_write_ms"] = *std::max_element(meetingWrite.begin(), meetingWrite.end());
+    state.counters["save_alone_ms"] = *std::max_element(alone.begin(), alone.end());
     state.counters["saves_refused"] = refused;
 }
 BENCHMARK(BM_SyncBesideSave)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);

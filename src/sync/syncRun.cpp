@@ -399,6 +399,7 @@ bool Run::readAndWriteHere() {
         {
             platform::Transaction transaction(m_db);
             if (bookVersion() == version) {
+                stepTaken("writing");
                 writeHere();
                 transaction.commit();
                 stepTaken("committed");

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <sqlite3.h>
@@ -171,6 +172,50 @@ TEST_F(SyncTest, AQuietSyncReadsNoPhotoAndAReplacedOneIsSent) {
     EXPECT_EQ(cards()["P0 Lee"], before["P0 Lee"]);
 }
 
+namespace {
+
+struct SaveBeside {
+    bool reached = false;  // the sync took the step
+    QString refused;       // what the save was refused with, "" where it was not
+    Summary sync;
+};
+
+// Runs the sync on a thread of its own and, as it takes the step, saves as
+// the window does (the statement in one transaction), the wait for another
+// program's lock set to lockWaitMs meanwhile. The sync stays at the step for
+// holdMs.
+SaveBeside saveAtStep(TempProgramFolder& folder, const char* step, const char* sql, int lockWaitMs, int holdMs,
+                      const std::function<Summary()>& run) {
+    const int wait = platform::lockWaitMs();
+    platform::setLockWaitMs(lockWaitMs);
+    std::atomic<bool> reached{false};
+    cardSync::watchSyncSteps([&](const char* taken) {
+        if (std::strcmp(taken, step) != 0 || reached) return;
+        reached = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+    });
+    SaveBeside beside;
+    std::thread syncing([&] { beside.sync = run(); });
+    QElapsedTimer took;
+    took.start();
+    while (!reached && took.elapsed() < 60000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    try {
+        auto db = folder.open();
+        platform::Transaction save(*db);
+        db->exec(sql);
+        save.commit();
+    } catch (const platform::DbError& e) {
+        beside.refused = e.message();
+    }
+    syncing.join();
+    cardSync::watchSyncSteps({});
+    platform::setLockWaitMs(wait);
+    beside.reached = reached;
+    return beside;
+}
+
+}  // namespace
+
 // A save of the window's during a sync of a book large enough that reading
 // it whole takes far longer than the save waits for a lock: the sync reads
 // in short slices and writes in a short transaction, so the save is never
@@ -180,35 +225,27 @@ TEST_F(SyncTest, ASaveDuringASyncOfALargeBookIsNeverRefused) {
     putManyCards(5000);
     ASSERT_EQ(sync().addedHere, 5000);
 
-    const int wait = platform::lockWaitMs();
-    platform::setLockWaitMs(300);
-    std::atomic<bool> listed{false};
-    cardSync::watchSyncSteps([&](const char* step) {
-        if (std::strcmp(step, "listed") == 0) listed = true;
-    });
-    Summary during;
-    std::thread syncing([&] { during = cardSync::syncBook(folder.database(), {book, "ann", "secret", {}}); });
-    QElapsedTimer took;
-    took.start();
-    while (!listed && took.elapsed() < 60000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    QString refused;
-    try {
-        auto db = folder.open();
-        platform::Transaction save(*db);
-        db->exec("UPDATE People SET City = 'Leeds' WHERE FirstName = 'Person42'");
-        save.commit();
-    } catch (const platform::DbError& e) {
-        refused = e.message();
-    }
-    syncing.join();
-    cardSync::watchSyncSteps({});
-    platform::setLockWaitMs(wait);
-    EXPECT_TRUE(listed);
-    EXPECT_EQ(refused, "") << "the save met the sync's lock";
-    EXPECT_FALSE(during.refusedSomething) << during.text().toStdString();
+    const SaveBeside during = saveAtStep(folder,
+        "listed", "UPDATE People SET City = 'Leeds' WHERE FirstName = 'Person42'", 300, 0,
+        [&] { return cardSync::syncBook(folder.database(), {book, "ann", "secret", {}}); });
+    EXPECT_TRUE(during.reached);
+    EXPECT_EQ(during.refused, "") << "the save met the sync's lock";
+    EXPECT_FALSE(during.sync.refusedSomething) << during.sync.text().toStdString();
     EXPECT_EQ(people()["Person42 Many"]["City"].toString(), "Leeds");
-    if (during.changedThere == 0) sync();  // the save came after the sync's read
+    if (during.sync.changedThere == 0) sync();  // the save came after the sync's read
     EXPECT_TRUE(cards()["Person42 Many"].contains("Leeds"));
+}
+
+// A save of the window's that meets the sync's write, held far longer than
+// the wait for another program's lock: the save waits for the write to end,
+// and the sync sends it at its next run.
+TEST_F(SyncTest, ASaveThatMeetsTheSyncsWriteWaitsForIt) {
+    putManyCards(50);
+    const SaveBeside first = saveAtStep(folder, "writing", "UPDATE Options SET Theme = 2", 200, 800, [&] { return sync(); });
+    ASSERT_TRUE(first.reached);
+    EXPECT_EQ(first.refused, "") << "the save was refused for the sync's write";
+    EXPECT_EQ(first.sync.addedHere, 50) << first.sync.text().toStdString();
+    EXPECT_EQ(folder.open()->scalar("SELECT Theme FROM Options").toInt(), 2);
 }
 
 // A server without sync-collection that tells its book's CTag: a sync asks

@@ -27,6 +27,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 #include <cstring>
 #include <sqlite3.h>
@@ -212,6 +213,66 @@ void lockWaitOver(bool refused = false) {
 // wait (lockWaitMs, as it is at the time), or a wait of its own (ShortLockWait).
 constexpr std::intptr_t kTheProgramsWait = -1;
 
+// ---------------------------------------------------------------- this program's own writes
+
+// The connections of this program holding a write transaction now, each
+// with its file and its thread, and the connections waiting a wait of their
+// own (ShortLockWait). A lock that one of the program's own writes holds
+// (a sync's, an import's) is not another program's: it ends with the write,
+// or with the job's stop.
+struct OwnWrite {
+    QByteArray file;
+    std::thread::id thread;
+};
+struct OwnLocks {
+    std::mutex guard;
+    QHash<sqlite3*, OwnWrite> writes;
+    QHash<sqlite3*, std::intptr_t> ownWaits;
+};
+OwnLocks& ownLocks() {
+    static OwnLocks locks;
+    return locks;
+}
+
+void noteOwnWrite(sqlite3* db, bool held) {
+    if (!db) return;
+    OwnLocks& locks = ownLocks();
+    const std::lock_guard<std::mutex> lock(locks.guard);
+    if (held)
+        locks.writes.insert(db, {QByteArray(sqlite3_db_filename(db, "main")), std::this_thread::get_id()});
+    else
+        locks.writes.remove(db);
+}
+
+// The wait of a connection (db), and whether the lock it waits for is held
+// by another thread's write of this program on the same file while this
+// thread holds no write of its own: such a wait never counts, and two
+// writes waiting for each other still do, so that one of them gives up.
+struct WaitOf {
+    qint64 most;
+    bool forOwnWrite;
+};
+WaitOf waitOf(sqlite3* db) {
+    OwnLocks& locks = ownLocks();
+    const std::lock_guard<std::mutex> lock(locks.guard);
+    const std::intptr_t own = locks.ownWaits.value(db, kTheProgramsWait);
+    WaitOf wait{own == kTheProgramsWait ? lockWaitMs() : qint64(own), false};
+    const std::thread::id here = std::this_thread::get_id();
+    const QByteArray file(sqlite3_db_filename(db, "main"));
+    for (const OwnWrite& write : std::as_const(locks.writes)) {
+        if (write.thread == here) return {wait.most, false};
+        if (!file.isEmpty() && write.file == file) wait.forOwnWrite = true;
+    }
+    return wait;
+}
+
+void forgetOwnLocks(sqlite3* db) {
+    OwnLocks& locks = ownLocks();
+    const std::lock_guard<std::mutex> lock(locks.guard);
+    locks.writes.remove(db);
+    locks.ownWaits.remove(db);
+}
+
 // What this thread has waited for other programs' locks: in the change under
 // way (ChangeUnderWay), which all its statements share, or else in the
 // statement that waits.
@@ -221,11 +282,13 @@ thread_local qint64 lockWaited = 0;
 // counted over every statement of the change under way. On the window's
 // thread the wait runs the event loop in short steps: the window repaints
 // and its timers run, and the user's input waits for the change.
-int waitForLock(void* limit, int count) {
-    constexpr qint64 kStepMs = 20;
+int waitForLock(void* connection, int count) {
+    // Short steps first, as SQLite's own wait takes them: most locks are a
+    // read's or a commit's of a few milliseconds.
+    constexpr qint64 kFirstStepsMs[] = {1, 2, 5, 10};
+    const qint64 stepMs = count < int(std::size(kFirstStepsMs)) ? kFirstStepsMs[count] : 20;
     if (count == 0 && !changeUnderWay()) lockWaited = 0;
-    const auto own = reinterpret_cast<std::intptr_t>(limit);
-    const qint64 most = own == kTheProgramsWait ? lockWaitMs() : qint64(own);
+    const auto [most, forOwnWrite] = waitOf(static_cast<sqlite3*>(connection));
     QCoreApplication* app = QCoreApplication::instance();
     const bool windowsThread = app && QThread::currentThread() == app->thread();
     // The end waits for no lock that a job it left running may hold (job.h: endBegins).
@@ -241,20 +304,28 @@ int waitForLock(void* limit, int count) {
             if (lockWaitInput().begins) lockWaitInput().begins();
         }
         QEventLoop loop;
-        QTimer::singleShot(int(std::min(kStepMs, most - lockWaited)), &loop, &QEventLoop::quit);
+        QTimer::singleShot(int(std::min(stepMs, most - lockWaited)), &loop, &QEventLoop::quit);
         // A wait that an event run meanwhile meets is its own.
         const qint64 waitedSoFar = lockWaited;
         loop.exec(lockWaitInput().begins ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
         lockWaited = waitedSoFar;
     } else {
-        sqlite3_sleep(int(std::min(kStepMs, most - lockWaited)));
+        sqlite3_sleep(int(std::min(stepMs, most - lockWaited)));
     }
-    lockWaited += std::max<qint64>(step.elapsed(), 1);
+    if (!forOwnWrite) lockWaited += std::max<qint64>(step.elapsed(), 1);
     return 1;
 }
 
 void waitForLocks(sqlite3* db, std::intptr_t ms = kTheProgramsWait) {
-    sqlite3_busy_handler(db, waitForLock, reinterpret_cast<void*>(ms));
+    {
+        OwnLocks& locks = ownLocks();
+        const std::lock_guard<std::mutex> lock(locks.guard);
+        if (ms == kTheProgramsWait)
+            locks.ownWaits.remove(db);
+        else
+            locks.ownWaits.insert(db, ms);
+    }
+    sqlite3_busy_handler(db, waitForLock, db);
 }
 
 // Throws the error of the file's trouble: the file gone or taken by
@@ -336,6 +407,7 @@ void closeConnection(sqlite3* db, QHash<QByteArray, sqlite3_stmt*>& prepared) {
         changedTables().erase(db);
     }
     dischargeFromThisJob(db);
+    forgetOwnLocks(db);
     sqlite3_close_v2(db);  // a transaction still open is rolled back: its holder is gone
 }
 
@@ -772,16 +844,19 @@ void Database::begin() {
         m_fileSeenInTransaction = false;
     }
     mayChange();
-    if (m_depth > 0 && inTransaction())
+    if (m_depth > 0 && inTransaction()) {
         exec(QStringLiteral("SAVEPOINT level%1").arg(m_depth));
-    else
+    } else {
         exec(QStringLiteral("BEGIN IMMEDIATE"));
+        noteOwnWrite(m_db, true);
+    }
     ++m_depth;
 }
 
 void Database::commit() {
     if (m_depth == 0 || !inTransaction()) {
         m_depth = 0;
+        noteOwnWrite(m_db, false);
         throw DbError(QStringLiteral("There is no transaction to commit on %1.").arg(m_path));
     }
     if (m_depth > 1) {
@@ -789,6 +864,7 @@ void Database::commit() {
     } else {
         m_fileSeenInTransaction = false;
         exec(QStringLiteral("COMMIT"));
+        noteOwnWrite(m_db, false);
     }
     --m_depth;
 }
@@ -797,6 +873,7 @@ void Database::rollback() {
     if (m_depth == 0) return;
     if (!inTransaction()) {  // SQLite has rolled it back already, after an error
         m_depth = 0;
+        noteOwnWrite(m_db, false);
         return;
     }
     if (m_depth > 1) {
@@ -805,6 +882,7 @@ void Database::rollback() {
         exec("RELEASE " + level);
     } else {
         exec(QStringLiteral("ROLLBACK"));
+        noteOwnWrite(m_db, false);
     }
     --m_depth;
 }

@@ -150,6 +150,9 @@ void whenCommitted(
 // change under way (ChangeUnderWay, a Transaction) added together; outside a
 // change, for each statement. On the window's thread the wait runs the event
 // loop: the window repaints and its timers run, and the user's input waits.
+// A lock that a write of this program's holds on another thread (a sync's
+// Transaction) is not another program's: it is waited for to its end,
+// uncounted, unless the waiting thread holds a write of its own.
 int lockWaitMs();
 void setLockWaitMs(int ms);
 // Told, on the window's thread, that a read or change begins to wait for

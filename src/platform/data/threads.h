@@ -10,7 +10,8 @@
 // Transaction. It waits for another program's lock up to lockWaitMs(),
 // running its events in short steps (the window repaints, the wait pointer
 // shows, input is held for after the change: keptInput.h), then refuses the
-// change in fileTrouble's words; the input held comes after that message,
+// change in fileTrouble's words (a lock that a job's write of the program's
+// own holds is waited for to its end, uncounted: it is no other program's); the input held comes after that message,
 // and a change it would begin is dropped (DroppedChanges). A
 // change also waits for the check of the whole file (fileCheck.h); a page
 // on a damaged file waits for its salvage. The charts count the statistics
@@ -89,7 +90,9 @@
 //   its next run;
 // - a batch waits for the window's change, or another program's, as every
 //   job waits (lockWaitMs(), unless stopped); a change of the window's that
-//   meets the job's batch waits in its own lock wait, so a batch must end
-//   well within lockWaitMs(), or the change is refused as in use;
+//   meets the job's batch waits for the batch's end, uncounted, and is never
+//   refused because of it (a thread that holds a write of its own counts
+//   its wait all the same, so that two writes waiting for each other end);
+//   the window waits the whole batch, so the batch still holds nothing slow;
 // - the job's stop interrupts the batch and SQLite rolls it back, as the end
 //   does; what was committed stays, and the next run goes on from there.

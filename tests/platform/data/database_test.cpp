@@ -19,6 +19,9 @@
 #include <sqlite3.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
+#include <atomic>
+#include <chrono>
 #include <QFileInfo>
 
 using platform::Database;
@@ -390,6 +393,79 @@ TEST(LockedFile, EveryStatementOfAChangeWaitsOutOfOneWait) {
         sqlite3_close(other);
         EXPECT_NE(folder.open()->scalar("SELECT Theme FROM Options").toInt(), 2);
     }
+}
+
+// A write of the program's own (a sync's, on a job's thread) held for far
+// longer than the wait for another program's lock: a change of the window's
+// meanwhile waits for it to end and is never refused. Two of the program's
+// writes each waiting for the other's file still give up, one of them.
+TEST(LockedFile, TheProgramsOwnWriteIsWaitedForToItsEnd) {
+    constexpr int kWaitMs = 150;
+    const int lockWait = platform::lockWaitMs();
+    platform::setLockWaitMs(kWaitMs);
+    const auto restore = qScopeGuard([&] { platform::setLockWaitMs(lockWait); });
+    TempProgramFolder folder;
+    folder.open()->canWrite();
+    std::atomic<bool> holding{false};
+    platform::Job sync([&](platform::JobRun&) {
+        Database db(folder.database());
+        platform::Transaction write(db);
+        db.exec("UPDATE Options SET Theme = 3");
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs * 4));
+        write.commit();
+    });
+    while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QElapsedTimer took;
+    took.start();
+    QString refused;
+    try {
+        Database db(folder.database());
+        platform::Transaction save(db);
+        db.exec("UPDATE Options SET Theme = Theme + 1");
+        save.commit();
+    } catch (const DbError& e) {
+        refused = e.message();
+    }
+    sync.join();
+    EXPECT_EQ(refused, "");
+    EXPECT_GE(took.elapsed(), kWaitMs * 2);
+    EXPECT_EQ(folder.open()->scalar("SELECT Theme FROM Options").toInt(), 4);
+
+    TempProgramFolder other;
+    other.open()->canWrite();
+    Database here(folder.database());
+    auto mine = std::make_unique<platform::Transaction>(here);
+    here.exec("UPDATE Options SET Theme = 5");
+    std::atomic<bool> jobHolds{false}, jobGaveUp{false}, windowDone{false};
+    platform::Job crossing([&](platform::JobRun&) {
+        Database db(other.database());
+        platform::Transaction write(db);
+        db.exec("UPDATE Options SET Theme = 6");
+        jobHolds = true;
+        try {
+            Database first(folder.database());
+            platform::Transaction wanted(first);
+        } catch (const DbError&) {
+            jobGaveUp = true;
+        }
+        while (!windowDone) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!jobHolds) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool windowGaveUp = false;
+    took.restart();
+    try {
+        Database second(other.database());
+        platform::Transaction wanted(second);
+    } catch (const DbError&) {
+        windowGaveUp = true;
+    }
+    windowDone = true;
+    crossing.join();
+    EXPECT_TRUE(jobGaveUp);
+    mine.reset();
+    EXPECT_TRUE(windowGaveUp);
+    EXPECT_LT(took.elapsed(), kWaitMs * 10);
 }
 
 TEST(WriteProbe, AnotherProgramWritingAtTheFirstProbeLeavesTheFileWritable) {
