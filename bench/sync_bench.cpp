@@ -429,7 +429,10 @@ void BM_SyncBesideSave(benchmark::State& state) {
         std::thread probe([&] {
             sqlite3* db = nullptr;
             sqlite3_open(QFile::encodeName(path).constData(), &db);
-            sqlite3_busy_timeout(db, 60000);
+            // Asked again every millisecond: SQLite's own busy timeout sleeps
+            // up to 100 ms a step, which would count as held.
+            sqlite3_busy_handler(
+                db, [](void*, int tries) { return tries < 600000 ? (sqlite3_sleep(1), 1) : 0; }, nullptr);
             while (syncing) {
                 QElapsedTimer waited;
                 waited.start();
@@ -480,6 +483,7 @@ void BM_SyncBesideSave(benchmark::State& state) {
         QDir(folder).removeRecursively();
     }
     state.counters["longest_hold_ms"] = *std::max_element(holds.begin(), holds.end());
+    state.counters["median_hold_ms"] = median(holds);
     state.counters["save_wait_ms"] = *std::max_element(saves.begin(), saves.end());
     state.counters["save_meeting_write_ms"] = *std::max_element(meetingWrite.begin(), meetingWrite.end());
     state.counters["save_alone_ms"] = *std::max_element(alone.begin(), alone.end());
