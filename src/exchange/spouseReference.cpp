@@ -60,7 +60,24 @@ void PeopleByReference::add(qint64 id, const NamedPerson& person) {
     for (const QString& uid : person.uids)
         if (!uid.trimmed().isEmpty()) file(uidKey(uid));
     for (const QString& name : namesOf(person))
-        if (!name.isEmpty()) file(nameKey(name));
+        if (!name.isEmpty()) file(nameKeyOf(name));
+}
+
+QByteArray PeopleByReference::nameKeyOf(const QString& name) {
+    auto known = m_nameKeys.constFind(name);
+    if (known == m_nameKeys.cend()) known = m_nameKeys.insert(name, nameKey(name));
+    return *known;
+}
+
+void PeopleByReference::keyNamesAhead(const NamedPerson& person) {
+    for (const QString& name : namesOf(person))
+        if (!name.isEmpty()) nameKeyOf(name);
+}
+
+void PeopleByReference::forgetPeople() {
+    m_people.clear();
+    m_placeOf.clear();
+    m_byKey.clear();
 }
 
 void PeopleByReference::remove(qint64 id) {

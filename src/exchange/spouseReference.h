@@ -37,6 +37,11 @@ public:
     // Adds the person, or puts them in place of the one added by that key.
     void add(qint64 id, const NamedPerson& person);
     void remove(qint64 id);
+    // Takes the collation's keys of the person's names now, so that adding
+    // a person of those names later (inside a write) costs no collation.
+    void keyNamesAhead(const NamedPerson& person);
+    // Forgets everyone added; the names' keys stay.
+    void forgetPeople();
     // The keys of those added (and not removed since) that the reference
     // names, in the order added.
     QList<qint64> named(const QString& reference) const;
@@ -47,7 +52,10 @@ private:
         NamedPerson person;
         bool removed = false;
     };
+    QByteArray nameKeyOf(const QString& name);
+
     QList<Kept> m_people;
+    QHash<QString, QByteArray> m_nameKeys;        // name -> its key
     QHash<qint64, qsizetype> m_placeOf;           // key -> place in m_people
     QHash<QByteArray, QList<qsizetype>> m_byKey;  // key -> places in m_people
 };

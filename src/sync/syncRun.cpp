@@ -609,6 +609,10 @@ void Run::notePeopleNamed() {
     const QString first = QStringLiteral("FirstName"), last = QStringLiteral("LastName"), gender = QStringLiteral("Gender");
     for (auto it = m_here.cbegin(); it != m_here.cend(); ++it)
         namePerson(it.key(), it->fields.value(first), it->fields.value(last), it->fields.value(gender));
+    // The names the write brings, keyed now rather than with the lock held.
+    for (const Change& c : std::as_const(m_changes))
+        if (c.kind == Change::Take || c.kind == Change::Add)
+            m_peopleNamed->index.keyNamesAhead({c.value.fields.value(first), c.value.fields.value(last), {}, {}});
 }
 
 // Inside the write, once it has added and changed everyone (the couples
@@ -622,7 +626,13 @@ void Run::bringPeopleNamedUpToDate() {
     const bool whole = !m_peopleNamed || m_peopleNamed->identity != identity ||
                        m_touched.size() * 4 > m_peopleNamed->gender.size();
     if (whole) {
-        m_peopleNamed.emplace();
+        if (m_peopleNamed) {
+            m_peopleNamed->index.forgetPeople();  // the names' keys are kept
+            m_peopleNamed->gender.clear();
+            m_peopleNamed->cardUids.clear();
+        } else {
+            m_peopleNamed.emplace();
+        }
         m_peopleNamed->identity = identity;
     }
     QHash<qint64, QStringList> uids;

@@ -72,6 +72,14 @@ TEST(SpouseReference, APersonReplacedOrRemovedIsFoundAsTheyAreNow) {
     EXPECT_EQ(index.named("Jo Gray"), QList<qint64>({2}));
     index.add(9, {"Jo", "Gray", {}, {}});
     EXPECT_EQ(index.named("Gray Jo"), QList<qint64>({2, 9}));
+    // Everyone forgotten, then added again with names keyed ahead.
+    index.keyNamesAhead({"Zoë", "Quill", {}, {}});
+    index.forgetPeople();
+    EXPECT_EQ(index.named("Ann Lee"), QList<qint64>());
+    index.add(4, {"Zoe\u0308", "Quill", {}, {}});
+    index.add(1, {"Ann", "Lee", {}, {}});
+    EXPECT_EQ(index.named("Quill Zoë"), QList<qint64>({4}));
+    EXPECT_EQ(index.named("ann lee"), QList<qint64>({1}));
 }
 
 // Every name and UID of everyone, in the ways a card may write it, found by
