@@ -381,6 +381,43 @@ void BM_SyncNothingChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncNothingChanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A second connection on a thread of its own that asks for the file's write
+// lock every few milliseconds (BEGIN IMMEDIATE, given back at once), and
+// while it waits, every millisecond (SQLite's own busy timeout sleeps up to
+// 100 ms a step, which would count as held): its longest wait is the longest
+// hold of the lock by anyone else.
+class WriteLockProbe {
+public:
+    explicit WriteLockProbe(const QString& path)
+        : m_thread([this, file = QFile::encodeName(path)] {
+              sqlite3* db = nullptr;
+              sqlite3_open(file.constData(), &db);
+              sqlite3_busy_handler(
+                  db, [](void*, int tries) { return tries < 600000 ? (sqlite3_sleep(1), 1) : 0; }, nullptr);
+              while (m_asking) {
+                  QElapsedTimer waited;
+                  waited.start();
+                  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
+                      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                  m_longestNs = std::max<qint64>(m_longestNs, waited.nsecsElapsed());
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+              sqlite3_close(db);
+          }) {}
+    ~WriteLockProbe() { longestHoldMs(); }
+    // Stops asking; the longest wait.
+    double longestHoldMs() {
+        m_asking = false;
+        if (m_thread.joinable()) m_thread.join();
+        return m_longestNs / 1e6;
+    }
+
+private:
+    std::atomic<bool> m_asking{true};
+    std::atomic<qint64> m_longestNs{0};
+    std::thread m_thread;
+};
+
 // A save as the person editor makes one (a person's row written again as
 // it is; in the empty book, the window's settings, so that the server is
 // left as it was), in a connection of its own that waits for locks as the
@@ -424,25 +461,8 @@ void BM_SyncBesideSave(benchmark::State& state) {
         }
         const QString path = QDir(folder).filePath(QStringLiteral("almanor2002.mdb"));
         platform::Database::closeIdle();
-        std::atomic<bool> syncing{true}, listed{false}, writing{false}, synced{false};
-        std::atomic<qint64> longestNs{0};
-        std::thread probe([&] {
-            sqlite3* db = nullptr;
-            sqlite3_open(QFile::encodeName(path).constData(), &db);
-            // Asked again every millisecond: SQLite's own busy timeout sleeps
-            // up to 100 ms a step, which would count as held.
-            sqlite3_busy_handler(
-                db, [](void*, int tries) { return tries < 600000 ? (sqlite3_sleep(1), 1) : 0; }, nullptr);
-            while (syncing) {
-                QElapsedTimer waited;
-                waited.start();
-                if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK)
-                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-                longestNs = std::max<qint64>(longestNs, waited.nsecsElapsed());
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            sqlite3_close(db);
-        });
+        std::atomic<bool> listed{false}, writing{false}, synced{false};
+        WriteLockProbe probe(path);
         cardSync::watchSyncSteps([&](const char* step) {
             if (std::strcmp(step, "listed") == 0) listed = true;
             if (std::strcmp(step, "writing") == 0) writing = true;
@@ -469,13 +489,11 @@ void BM_SyncBesideSave(benchmark::State& state) {
         meetingWrite.push_back(std::abs(meeting));
         syncThread.join();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        syncing = false;
-        probe.join();
+        holds.push_back(probe.longestHoldMs());
         platform::Database::closeIdle();
         alone.push_back(std::abs(saveMs(path, first)));
         cardSync::watchSyncSteps({});
         platform::Database::closeIdle();
-        holds.push_back(longestNs / 1e6);
         if (summary.refusedSomething) {
             skip(state, "the sync beside the save: " + summary.text());
             return;
@@ -491,6 +509,37 @@ void BM_SyncBesideSave(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncBesideSave)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
+
+// The first sync as a user starts it, `Almanor --add-account` in a fresh
+// process, with the write-lock probe beside it: the longest hold of the lock
+// (`longest_hold_ms`, at most 100 ms per 1,000 people written) and the
+// median of the rounds.
+void BM_FreshFirstSyncHold(benchmark::State& state) {
+    stopProgram();
+    if (!serverReady(state) || !keyringReady(state)) return;
+    std::vector<double> holds;
+    int round = 0;
+    for (auto _ : state) {
+        const QString folder = emptyFolder(QStringLiteral("freshhold%1").arg(++round));
+        WriteLockProbe probe(QDir(folder).filePath(QStringLiteral("almanor2002.mdb")));
+        QString said;
+        QElapsedTimer timer;
+        timer.start();
+        const QString printed = runAlmanor(
+            folder, {QStringLiteral("--add-account"), accountTyped().address, QStringLiteral("--user"), kUser}, &said);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        holds.push_back(probe.longestHoldMs());
+        if (printed.isEmpty() || peopleIn(folder) != kCards) {
+            skip(state, "the first sync did not bring everyone: " + printed + said);
+            return;
+        }
+        QDir(folder).removeRecursively();
+    }
+    state.counters["longest_hold_ms"] = *std::max_element(holds.begin(), holds.end());
+    state.counters["median_hold_ms"] = median(holds);
+    state.counters["per_1000_people_s"] = *std::max_element(holds.begin(), holds.end()) / kCards;
+}
+BENCHMARK(BM_FreshFirstSyncHold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 
 // The running program on an empty book with an account for the address book
 // (its password in the keyring), its automatic sync at the start pulling the

@@ -80,7 +80,8 @@ void forgetRecord(platform::Database& db);
 
 // Told, on the sync's thread, of each step of a sync as it is taken
 // ("listed", "writing" with the write lock held, "committed", "photos",
-// "sent", "recorded"): a test stops the process there. An empty watcher stops the reports.
+// "sent", "recorded"): a test stops the process there. An empty watcher
+// stops the reports.
 void watchSyncSteps(std::function<void(const char* step)> watcher);
 
 }  // namespace cardSync

@@ -11,8 +11,9 @@
 // running its events in short steps (the window repaints, the wait pointer
 // shows, input is held for after the change: keptInput.h), then refuses the
 // change in fileTrouble's words (a lock that a job's write of the program's
-// own holds is waited for to its end, uncounted: it is no other program's); the input held comes after that message,
-// and a change it would begin is dropped (DroppedChanges). A
+// own holds is waited for to its end, uncounted: it is no other program's);
+// the input held comes after that message, and a change it would begin is
+// dropped (DroppedChanges). A
 // change also waits for the check of the whole file (fileCheck.h); a page
 // on a damaged file waits for its salvage. The charts count the statistics
 // here as they open (modConvert.h), through indexes of their own.
