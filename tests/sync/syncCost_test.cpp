@@ -177,6 +177,7 @@ namespace {
 struct SaveBeside {
     bool reached = false;  // the sync took the step
     QString refused;       // what the save was refused with, "" where it was not
+    bool savedBeforeTheWriteEnded = false;  // the save was in as the sync's write ended
     Summary sync;
 };
 
@@ -188,13 +189,14 @@ SaveBeside saveAtStep(TempProgramFolder& folder, const char* step, const char* s
                       const std::function<Summary()>& run) {
     const int wait = platform::lockWaitMs();
     platform::setLockWaitMs(lockWaitMs);
-    std::atomic<bool> reached{false};
+    std::atomic<bool> reached{false}, saved{false};
+    SaveBeside beside;
     cardSync::watchSyncSteps([&](const char* taken) {
+        if (std::strcmp(taken, "committed") == 0) beside.savedBeforeTheWriteEnded = saved;
         if (std::strcmp(taken, step) != 0 || reached) return;
         reached = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
     });
-    SaveBeside beside;
     std::thread syncing([&] { beside.sync = run(); });
     QElapsedTimer took;
     took.start();
@@ -204,6 +206,7 @@ SaveBeside saveAtStep(TempProgramFolder& folder, const char* step, const char* s
         platform::Transaction save(*db);
         db->exec(sql);
         save.commit();
+        saved = true;
     } catch (const platform::DbError& e) {
         beside.refused = e.message();
     }
@@ -246,6 +249,21 @@ TEST_F(SyncTest, ASaveThatMeetsTheSyncsWriteWaitsForIt) {
     EXPECT_EQ(first.refused, "") << "the save was refused for the sync's write";
     EXPECT_EQ(first.sync.addedHere, 50) << first.sync.text().toStdString();
     EXPECT_EQ(folder.open()->scalar("SELECT Theme FROM Options").toInt(), 2);
+}
+
+// A save of the window's that meets the short transactions in which the
+// sync adds the people the cards bring (one held here far longer than the
+// wait for another program's lock) goes in before the next of them: the save
+// is in before the sync's write ends, and everyone is added once.
+TEST_F(SyncTest, ASaveThatMeetsTheSyncsAddingGoesInBetweenItsShortWrites) {
+    putManyCards(50);
+    const SaveBeside first = saveAtStep(folder, "adding", "UPDATE Options SET Theme = 2", 200, 600, [&] { return sync(); });
+    ASSERT_TRUE(first.reached) << "the people were not added apart";
+    EXPECT_EQ(first.refused, "");
+    EXPECT_TRUE(first.savedBeforeTheWriteEnded) << "the save waited for the sync's whole write";
+    EXPECT_EQ(first.sync.addedHere, 50) << first.sync.text().toStdString();
+    EXPECT_EQ(folder.open()->scalar("SELECT Theme FROM Options").toInt(), 2);
+    EXPECT_EQ(namesHere().size(), 50);
 }
 
 // A server without sync-collection that tells its book's CTag: a sync asks
