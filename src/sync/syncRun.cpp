@@ -58,7 +58,7 @@ constexpr int kPeopleAReadSlice = 500;
 constexpr int kReadsOfAChangingBook = 5;
 // How long one of the short transactions that add the people the cards
 // bring, and make their couples, goes on writing before it commits.
-constexpr qint64 kShortWriteMs = 40;
+constexpr qint64 kShortWriteMs = 25;
 
 // The People columns a sync writes: those a card carries (the couples keep
 // the wedding-date copies).
