@@ -200,6 +200,7 @@ private:
         QHash<qint64, QStringList> cardUids;  // sorted
         QUuid identity;
         bool upToDate = false;
+        bool wholeAgain = false;  // the book changed meanwhile: everyone read again
     };
     std::optional<PeopleNamed> m_peopleNamed;
     QSet<qint64> m_touched;  // people the write added, changed or removed
@@ -641,7 +642,7 @@ void Run::notePeopleNamed() {
 void Run::bringPeopleNamedUpToDate() {
     if (m_peopleNamed && m_peopleNamed->upToDate) return;
     const QUuid identity = exchange::keptBookIdentity(m_db);
-    const bool whole = !m_peopleNamed || m_peopleNamed->identity != identity ||
+    const bool whole = !m_peopleNamed || m_peopleNamed->wholeAgain || m_peopleNamed->identity != identity ||
                        m_touched.size() * 4 > m_peopleNamed->gender.size();
     if (whole) {
         if (m_peopleNamed) {
@@ -652,6 +653,7 @@ void Run::bringPeopleNamedUpToDate() {
             m_peopleNamed.emplace();
         }
         m_peopleNamed->identity = identity;
+        m_peopleNamed->wholeAgain = false;
     }
     QHash<qint64, QStringList> uids;
     platform::Statement cards(m_db, "SELECT PeopleID, Uid FROM SyncedCards");
@@ -802,7 +804,10 @@ bool Run::lookAtCouplesLater() {
         platform::Transaction transaction(m_db);
         stepTaken("coupling");
         if (bookVersion() != version) {
-            m_peopleNamed.reset();  // made whole again at its next use
+            if (m_peopleNamed) {
+                m_peopleNamed->upToDate = false;
+                m_peopleNamed->wholeAgain = true;
+            }
             version = bookVersion();
         }
         QElapsedTimer held;

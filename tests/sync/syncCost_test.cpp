@@ -266,6 +266,21 @@ TEST_F(SyncTest, ASaveThatMeetsTheSyncsAddingGoesInBetweenItsShortWrites) {
     EXPECT_EQ(namesHere().size(), 50);
 }
 
+// A person renamed in the window between the sync's short transactions is
+// no longer found under the old name: the card that names the old name as
+// its spouse makes no couple with them.
+TEST_F(SyncTest, ASpouseRenamedBetweenTheSyncsShortWritesIsNotFoundUnderTheOldName) {
+    folder.addPerson("Jo", "Gray");
+    folder.open()->exec("UPDATE People SET Gender = 'Male' WHERE FirstName = 'Jo'");
+    putOnServer("i.vcf", card("i", "Ida", "Gray", {"X-GENDER:F", "X-EVOLUTION-SPOUSE:Jo Gray", "X-ANNIVERSARY:2000-01-02"}));
+    const SaveBeside renamed = saveAtStep(folder, "adding", "UPDATE People SET FirstName = 'Joe' WHERE FirstName = 'Jo'",
+                                          200, 300, [&] { return sync(); });
+    ASSERT_TRUE(renamed.reached);
+    EXPECT_EQ(renamed.refused, "");
+    EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM Ann").toInt(), 0) << renamed.sync.text().toStdString();
+    EXPECT_TRUE(renamed.sync.text().contains("the spouse Jo Gray is not in the book")) << renamed.sync.text().toStdString();
+}
+
 // A server without sync-collection that tells its book's CTag: a sync asks
 // it first and lists the cards only where it changed.
 TEST_F(SyncTest, AnUnchangedCTagSparesTheListing) {
