@@ -444,10 +444,8 @@ double saveMs(const QString& path, bool emptyBook) {
 // As the sync has listed the server's changes and begins to read the book, a
 // save as the person editor makes one (a person's row written, committed)
 // waits as the window's does: its wait, and whether it was refused. A second
-// save begun as the sync's write holds the lock (the first sync: as it adds
-// the people, in the first of its short transactions) waits for that
-// transaction: its wait (`save_meeting_write_ms`), and whether it was
-// refused. The same save with
+// save begun as the sync's write begins waits for the write's end: its wait
+// (`save_meeting_write_ms`), and whether it was refused. The same save with
 // no sync beside it, after the sync, is the floor (`save_alone_ms`).
 void BM_SyncBesideSave(benchmark::State& state) {
     stopProgram();
@@ -467,7 +465,7 @@ void BM_SyncBesideSave(benchmark::State& state) {
         WriteLockProbe probe(path);
         cardSync::watchSyncSteps([&](const char* step) {
             if (std::strcmp(step, "listed") == 0) listed = true;
-            if (std::strcmp(step, first ? "adding" : "writing") == 0) writing = true;
+            if (std::strcmp(step, "writing") == 0) writing = true;
         });
         cardSync::Summary summary;
         QElapsedTimer timer;

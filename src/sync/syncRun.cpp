@@ -17,7 +17,6 @@
 #include "sync/syncRecord.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -56,9 +55,6 @@ constexpr int kPeopleAReadSlice = 500;
 // Reads of the book a round makes before it gives up, where the book changed
 // meanwhile each time.
 constexpr int kReadsOfAChangingBook = 5;
-// How long one of the short transactions that add the people the cards
-// bring, and make their couples, goes on writing before it commits.
-constexpr qint64 kShortWriteMs = 25;
 
 // The People columns a sync writes: those a card carries (the couples keep
 // the wedding-date copies).
@@ -133,12 +129,6 @@ private:
     void readTextsThePlanNeeds();
     void noteSpousesLeft();
     void writeHere();
-    bool addsMayGoLater() const;
-    void addFromCard(Change& c);
-    void lookAtCouple(Change& c);
-    void finishWrite();
-    bool writeAddsLater();
-    bool lookAtCouplesLater();
     qint64 addPerson(const MappedPerson& m);
     void changePerson(qint64 peopleId, const MappedPerson& m, const MappedPerson& before);
     void keepPhotoOf(qint64 peopleId, const Fetched& there, const MappedPerson& before);
@@ -200,7 +190,6 @@ private:
         QHash<qint64, QStringList> cardUids;  // sorted
         QUuid identity;
         bool upToDate = false;
-        bool wholeAgain = false;  // the book changed meanwhile: everyone read again
     };
     std::optional<PeopleNamed> m_peopleNamed;
     QSet<qint64> m_touched;  // people the write added, changed or removed
@@ -211,7 +200,6 @@ private:
     bool m_tokenDropped = false;  // the server failed the old token: none kept
 
     QList<Change> m_changes;
-    QList<qsizetype> m_addsLater;  // Add changes (in m_changes) written after the first transaction
     QList<Send> m_sends;
     QSet<QString>& m_changedWhileSent;
     QSet<QString>& m_staged;
@@ -390,13 +378,11 @@ void Run::forgetPlan() {
 }
 
 // What is here is read in short reads beside the window's changes and
-// another program's, the plan made from it, and the write's first
-// transaction writes it only where no change was committed meanwhile (the
-// file's change counter tells). Otherwise the book is read again, a few
-// times at most; then the sync gives up until the next. The transactions
-// hold nothing slow: the network was read before, and the photo files are
-// written after. The people the cards bring may follow in short
-// transactions of their own (writeAddsLater).
+// another program's, the plan made from it, and the write's transaction
+// writes it only where no change was committed meanwhile (the file's change
+// counter tells). Otherwise the book is read again, a few times at most;
+// then the sync gives up until the next. The transaction holds nothing slow:
+// the network was read before, and the photo files are written after.
 bool Run::readAndWriteHere() {
     const Summary before = m_summary;
     // The plan reads an earlier rules' record again into m_record: a book
@@ -410,20 +396,15 @@ bool Run::readAndWriteHere() {
         noteSpousesLeft();
         notePeopleNamed();
         if (stopped() || removalsHeld()) return false;
-        bool written = false;
         {
             platform::Transaction transaction(m_db);
             if (bookVersion() == version) {
                 stepTaken("writing");
                 writeHere();
                 transaction.commit();
-                written = true;
+                stepTaken("committed");
+                return true;
             }
-        }
-        if (written) {
-            if (!m_addsLater.isEmpty() && (!writeAddsLater() || !lookAtCouplesLater())) return false;
-            stepTaken("committed");
-            return true;
         }
         m_summary = before;
         forgetPlan();
@@ -642,7 +623,7 @@ void Run::notePeopleNamed() {
 void Run::bringPeopleNamedUpToDate() {
     if (m_peopleNamed && m_peopleNamed->upToDate) return;
     const QUuid identity = exchange::keptBookIdentity(m_db);
-    const bool whole = !m_peopleNamed || m_peopleNamed->wholeAgain || m_peopleNamed->identity != identity ||
+    const bool whole = !m_peopleNamed || m_peopleNamed->identity != identity ||
                        m_touched.size() * 4 > m_peopleNamed->gender.size();
     if (whole) {
         if (m_peopleNamed) {
@@ -653,7 +634,6 @@ void Run::bringPeopleNamedUpToDate() {
             m_peopleNamed.emplace();
         }
         m_peopleNamed->identity = identity;
-        m_peopleNamed->wholeAgain = false;
     }
     QHash<qint64, QStringList> uids;
     platform::Statement cards(m_db, "SELECT PeopleID, Uid FROM SyncedCards");
@@ -692,11 +672,8 @@ void Run::writeHere() {
     for (const RecordedCard& card : std::as_const(m_readAgain)) storeCard(m_db, card);
     for (const auto& [peopleId, followed, before] : std::as_const(m_followed)) changePerson(peopleId, followed, before);
     for (const RecordedCard& card : std::as_const(m_newSends)) storeCard(m_db, card);
-    m_addsLater.clear();
-    const bool addsLater = addsMayGoLater();
-    QList<Change*> couplesToLook;
-    for (qsizetype i = 0; i < m_changes.size(); ++i) {
-        Change& c = m_changes[i];
+    QList<std::pair<qint64, Change*>> couplesToLook;
+    for (Change& c : m_changes) {
         switch (c.kind) {
         case Change::Record:
             storeCard(m_db, c.card);
@@ -718,113 +695,25 @@ void Run::writeHere() {
             if (!c.fetchedHref.isEmpty() && c.value.photoHash != c.before.photoHash)
                 keepPhotoOf(c.card.peopleId, m_fetched[c.fetchedHref], c.before);
             storeCard(m_db, c.card);
-            couplesToLook.append(&c);
+            couplesToLook.append({c.card.peopleId, &c});
             break;
         case Change::Add:
-            if (addsLater) {
-                m_addsLater.append(i);
-                break;
-            }
-            addFromCard(c);
+            c.card.peopleId = addPerson(c.value);
+            if (!c.value.photoHash.isEmpty()) keepPhotoOf(c.card.peopleId, m_fetched[c.fetchedHref], {});
+            storeCard(m_db, c.card);
+            couplesToLook.append({c.card.peopleId, &c});
             ++m_summary.addedHere;
-            couplesToLook.append(&c);
             break;
         }
     }
     // Couples once every person is in: a card may name a spouse it brings.
-    for (Change* c : std::as_const(couplesToLook)) lookAtCouple(*c);
-    if (m_addsLater.isEmpty()) finishWrite();
-}
-
-// Whether the people the cards bring may be added after the first
-// transaction, in short ones of their own: an added person takes nobody's
-// values here, so the window's changes in between leave the adds as
-// planned. A person the first changes (Take) whose card names a spouse may
-// be married to one of them: then all goes in one.
-bool Run::addsMayGoLater() const {
-    bool adds = false;
-    for (const Change& c : m_changes) {
-        if (c.kind == Change::Take && !c.value.spouseName.isEmpty()) return false;
-        adds = adds || c.kind == Change::Add;
-    }
-    return adds;
-}
-
-void Run::addFromCard(Change& c) {
-    c.card.peopleId = addPerson(c.value);
-    if (!c.value.photoHash.isEmpty()) keepPhotoOf(c.card.peopleId, m_fetched[c.fetchedHref], {});
-    storeCard(m_db, c.card);
-}
-
-void Run::lookAtCouple(Change& c) {
-    const bool held = coupleOf(c.card.peopleId, c.value, c.coupleHeld);
-    if (held != c.card.coupleHeld) {
-        c.card.coupleHeld = held;
-        noteCoupleHeld(m_db, c.card.href, held);
-    }
-}
-
-// The people the cards bring, in short transactions after the first: each
-// writes for kShortWriteMs at most, and a change of the window's waiting
-// for the file goes in before the next. Each leaves the book and the record
-// agreeing: a sync cut short between them has added those people and
-// recorded their cards, and the next goes on from there.
-bool Run::writeAddsLater() {
-    qsizetype next = 0;
-    while (next < m_addsLater.size()) {
-        m_db.letWaitingWritesIn();
-        if (stopped()) return false;
-        platform::Transaction transaction(m_db);
-        stepTaken("adding");
-        QElapsedTimer held;
-        held.start();
-        int added = 0;
-        do {
-            addFromCard(m_changes[m_addsLater[next++]]);
-            ++added;
-        } while (next < m_addsLater.size() && held.elapsed() < kShortWriteMs);
-        transaction.commit();
-        m_summary.addedHere += added;
-    }
-    return true;
-}
-
-// The couples of those added later, in short transactions too, and then what
-// the write ends with, in the last. The lookup of the book's people is
-// brought up to date before them, outside the lock; where the window or
-// another program changed the book since, it is made again inside.
-bool Run::lookAtCouplesLater() {
-    if (m_peopleNamed) m_peopleNamed->upToDate = false;
-    qint64 version = bookVersion();
-    if (m_peopleNamed) bringPeopleNamedUpToDate();
-    qsizetype next = 0;
-    for (;;) {
-        m_db.letWaitingWritesIn();
-        if (stopped()) return false;
-        platform::Transaction transaction(m_db);
-        stepTaken("coupling");
-        if (bookVersion() != version) {
-            if (m_peopleNamed) {
-                m_peopleNamed->upToDate = false;
-                m_peopleNamed->wholeAgain = true;
-            }
-            version = bookVersion();
+    for (auto& [peopleId, c] : couplesToLook) {
+        const bool held = coupleOf(peopleId, c->value, c->coupleHeld);
+        if (held != c->card.coupleHeld) {
+            c->card.coupleHeld = held;
+            noteCoupleHeld(m_db, c->card.href, held);
         }
-        QElapsedTimer held;
-        held.start();
-        while (next < m_addsLater.size()) {
-            lookAtCouple(m_changes[m_addsLater[next++]]);
-            if (held.elapsed() >= kShortWriteMs) break;
-        }
-        const bool last = next == m_addsLater.size();
-        if (last) finishWrite();
-        transaction.commit();
-        if (last) return true;
     }
-}
-
-// What the write ends with, in its last transaction.
-void Run::finishWrite() {
     // Spouses left on the server before: made here once the book can.
     for (const auto& [card, base] : std::as_const(m_spousesLeft)) {
         if (!personEditor::couplesOf(m_db, card.peopleId).isEmpty()) continue;

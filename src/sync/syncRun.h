@@ -79,11 +79,9 @@ Summary syncBook(const QString& databasePath, const Connection& connection, cons
 void forgetRecord(platform::Database& db);
 
 // Told, on the sync's thread, of each step of a sync as it is taken
-// ("listed", "writing" with the write lock held, "adding" and "coupling"
-// as each short transaction that adds the people the cards bring, or makes
-// their couples, begins, "committed" once the write is in, "photos", "sent",
-// "recorded"): a test stops the process there. An empty watcher stops the
-// reports.
+// ("listed", "writing" with the write lock held, "committed", "photos",
+// "sent", "recorded"): a test stops the process there. An empty watcher
+// stops the reports.
 void watchSyncSteps(std::function<void(const char* step)> watcher);
 
 }  // namespace cardSync

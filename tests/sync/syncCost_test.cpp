@@ -177,7 +177,6 @@ namespace {
 struct SaveBeside {
     bool reached = false;  // the sync took the step
     QString refused;       // what the save was refused with, "" where it was not
-    bool savedBeforeTheWriteEnded = false;  // the save was in as the sync's write ended
     Summary sync;
 };
 
@@ -189,14 +188,13 @@ SaveBeside saveAtStep(TempProgramFolder& folder, const char* step, const char* s
                       const std::function<Summary()>& run) {
     const int wait = platform::lockWaitMs();
     platform::setLockWaitMs(lockWaitMs);
-    std::atomic<bool> reached{false}, saved{false};
-    SaveBeside beside;
+    std::atomic<bool> reached{false};
     cardSync::watchSyncSteps([&](const char* taken) {
-        if (std::strcmp(taken, "committed") == 0) beside.savedBeforeTheWriteEnded = saved;
         if (std::strcmp(taken, step) != 0 || reached) return;
         reached = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
     });
+    SaveBeside beside;
     std::thread syncing([&] { beside.sync = run(); });
     QElapsedTimer took;
     took.start();
@@ -206,7 +204,6 @@ SaveBeside saveAtStep(TempProgramFolder& folder, const char* step, const char* s
         platform::Transaction save(*db);
         db->exec(sql);
         save.commit();
-        saved = true;
     } catch (const platform::DbError& e) {
         beside.refused = e.message();
     }
@@ -249,36 +246,6 @@ TEST_F(SyncTest, ASaveThatMeetsTheSyncsWriteWaitsForIt) {
     EXPECT_EQ(first.refused, "") << "the save was refused for the sync's write";
     EXPECT_EQ(first.sync.addedHere, 50) << first.sync.text().toStdString();
     EXPECT_EQ(folder.open()->scalar("SELECT Theme FROM Options").toInt(), 2);
-}
-
-// A save of the window's that meets the short transactions in which the
-// sync adds the people the cards bring (one held here far longer than the
-// wait for another program's lock) goes in before the next of them: the save
-// is in before the sync's write ends, and everyone is added once.
-TEST_F(SyncTest, ASaveThatMeetsTheSyncsAddingGoesInBetweenItsShortWrites) {
-    putManyCards(50);
-    const SaveBeside first = saveAtStep(folder, "adding", "UPDATE Options SET Theme = 2", 200, 600, [&] { return sync(); });
-    ASSERT_TRUE(first.reached) << "the people were not added apart";
-    EXPECT_EQ(first.refused, "");
-    EXPECT_TRUE(first.savedBeforeTheWriteEnded) << "the save waited for the sync's whole write";
-    EXPECT_EQ(first.sync.addedHere, 50) << first.sync.text().toStdString();
-    EXPECT_EQ(folder.open()->scalar("SELECT Theme FROM Options").toInt(), 2);
-    EXPECT_EQ(namesHere().size(), 50);
-}
-
-// A person renamed in the window between the sync's short transactions is
-// no longer found under the old name: the card that names the old name as
-// its spouse makes no couple with them.
-TEST_F(SyncTest, ASpouseRenamedBetweenTheSyncsShortWritesIsNotFoundUnderTheOldName) {
-    folder.addPerson("Jo", "Gray");
-    folder.open()->exec("UPDATE People SET Gender = 'Male' WHERE FirstName = 'Jo'");
-    putOnServer("i.vcf", card("i", "Ida", "Gray", {"X-GENDER:F", "X-EVOLUTION-SPOUSE:Jo Gray", "X-ANNIVERSARY:2000-01-02"}));
-    const SaveBeside renamed = saveAtStep(folder, "adding", "UPDATE People SET FirstName = 'Joe' WHERE FirstName = 'Jo'",
-                                          200, 300, [&] { return sync(); });
-    ASSERT_TRUE(renamed.reached);
-    EXPECT_EQ(renamed.refused, "");
-    EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM Ann").toInt(), 0) << renamed.sync.text().toStdString();
-    EXPECT_TRUE(renamed.sync.text().contains("the spouse Jo Gray is not in the book")) << renamed.sync.text().toStdString();
 }
 
 // A server without sync-collection that tells its book's CTag: a sync asks

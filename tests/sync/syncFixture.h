@@ -10,9 +10,7 @@
 #include "shared/program.h"
 #include "sync/syncRun.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
@@ -157,17 +155,6 @@ protected:
         all += lines;
         all += "END:VCARD";
         return (all.join("\r\n") + "\r\n").toUtf8();
-    }
-
-    // A card's photo line: a JPEG of one colour.
-    static QString photoLine(const QSize& size, Qt::GlobalColor colour) {
-        QImage picture(size, QImage::Format_RGB32);
-        picture.fill(colour);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "JPEG");
-        return "PHOTO;ENCODING=b;TYPE=JPEG:" + QString::fromLatin1(jpeg.toBase64());
     }
 
     RadicaleServer server;

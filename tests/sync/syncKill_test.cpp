@@ -46,7 +46,7 @@ TEST_F(SyncTest, ASyncKilledAtAnyMomentLeavesTheNextToFinishTheWork) {
     QStringList everyone;
     for (int i = 0; i < kLinked; ++i) everyone << QString("P%1 Here").arg(i) << QString("T%1 There").arg(i);
     QMap<QString, QString> city, mobile;  // the last change of each side
-    const char* steps[] = {"adding", "coupling", "committed", "photos", "sent", "recorded"};
+    const char* steps[] = {"committed", "photos", "sent", "recorded"};
     for (int round = 0; round < 20; ++round) {
         const QString n = QString::number(round);
         folder.addPerson("N" + n, "Here");
@@ -145,62 +145,25 @@ TEST_F(SyncTest, AKillRightAfterTheFirstNewCardIsSentDoublesNobody) {
     EXPECT_EQ(sync().sentNew, 0);
 }
 
-// A first sync killed in the short transactions that follow its first, as
-// it adds the people the cards bring or as it makes their couples: the next
-// sync adds everyone once, makes every couple and puts every picture in
-// place.
-TEST_F(SyncTest, AFirstSyncKilledInItsShortWritesLeavesTheNextToFinish) {
-    QDir(folder.path()).mkpath("PeoplePics");
-    const QString photo = photoLine({16, 12}, Qt::red);
-    QStringList everyone;
-    for (int i = 0; i < 6; ++i) {
-        const QString last = QString("Doe%1").arg(i);
-        putOnServer(QString("h%1.vcf").arg(i), card(QString("h%1").arg(i), "Cy", last,
-                                                     {"X-GENDER:M", "X-EVOLUTION-SPOUSE:Dot " + last,
-                                                      "X-ANNIVERSARY:2001-09-08", photo}));
-        putOnServer(QString("w%1.vcf").arg(i), card(QString("w%1").arg(i), "Dot", last,
-                                                     {"X-GENDER:F", "X-EVOLUTION-SPOUSE:Cy " + last,
-                                                      "X-ANNIVERSARY:2001-09-08"}));
-        everyone << "Cy " + last << "Dot " + last;
-    }
-    everyone.sort();
-    const std::pair<const char*, int> steps[] = {{"adding", 0}, {"coupling", 12}};  // and the people in after the kill
-    for (const auto& [step, inAfterTheKill] : steps) {
-        SCOPED_TRACE(step);
-        folder.open()->exec("DELETE FROM People");
-        folder.open()->exec("DELETE FROM Ann");
-        cardSync::forgetRecord(*folder.open());
-        QDir(folder.file("PeoplePics")).removeRecursively();
-        QDir(folder.path()).mkpath("PeoplePics");
-        const auto killed = startSync(folder.path(), book, step, 1);
-        killed->waitForFinished(60000);
-        ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit);
-        EXPECT_EQ(namesHere().size(), inAfterTheKill);
-        EXPECT_EQ(folder.open()->scalar("SELECT count(*) FROM Ann").toInt(), 0);
-        const cardSync::Summary next = sync();
-        ASSERT_FALSE(next.refusedSomething) << next.text().toStdString();
-        EXPECT_EQ(namesHere(), everyone);
-        auto db = folder.open();
-        EXPECT_EQ(db->scalar("SELECT count(*) FROM Ann WHERE AnnYear = '2001'").toInt(), 6);
-        const auto husbands = db->rows("SELECT PeopleID FROM People WHERE FirstName = 'Cy'");
-        for (const QVariantList& row : husbands)
-            EXPECT_EQ(QImage(folder.file(QString("PeoplePics/%1.bmp").arg(row[0].toLongLong()))).size(), QSize(16, 12));
-        const cardSync::Summary quiet = sync();
-        EXPECT_EQ(quiet.addedHere + quiet.changedHere + quiet.sentNew + quiet.changedThere, 0)
-            << quiet.text().toStdString();
-    }
-}
-
 // The phone's pictures reach the photo files once the change is committed:
 // a kill right after the commit leaves them to the next sync, which puts
 // each in place, the same picture for two people included, and leaves no
 // file of its own work behind in the photos' folder.
 TEST_F(SyncTest, PhotosLeftByAKillAfterTheCommitReachEveryoneWithTheNextSync) {
+    const auto jpegOf = [](const QSize& size, Qt::GlobalColor colour) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG");
+        return "PHOTO;ENCODING=b;TYPE=JPEG:" + QString::fromLatin1(jpeg.toBase64());
+    };
     QDir(folder.path()).mkpath("PeoplePics");
-    const QString shared = photoLine({24, 16}, Qt::blue);
+    const QString shared = jpegOf({24, 16}, Qt::blue);
     putOnServer("a.vcf", card("a", "Ann", "Lee", {shared}));
     putOnServer("b.vcf", card("b", "Bea", "Lee", {shared}));
-    putOnServer("c.vcf", card("c", "Cy", "Lee", {photoLine({12, 18}, Qt::green)}));
+    putOnServer("c.vcf", card("c", "Cy", "Lee", {jpegOf({12, 18}, Qt::green)}));
     startSync(folder.path(), book, "committed", 1)->waitForFinished(60000);
     ASSERT_EQ(namesHere(), QStringList({"Ann Lee", "Bea Lee", "Cy Lee"}));
 

@@ -285,7 +285,14 @@ TEST_F(SyncTest, APhotoGoesBothWays) {
     EXPECT_TRUE(cards()["Ann Lee"].contains("PHOTO;ENCODING=b;TYPE=JPEG"));
 
     // The phone's picture replaces it here.
-    putOnServer(fileOf("Ann Lee"), card(uidOf(cards()["Ann Lee"]), "Ann", "Lee", {photoLine({20, 20}, Qt::blue)}));
+    QImage blue(20, 20, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    blue.save(&buffer, "JPEG");
+    putOnServer(fileOf("Ann Lee"), card(uidOf(cards()["Ann Lee"]), "Ann", "Lee",
+                                        {"PHOTO;ENCODING=b;TYPE=JPEG:" + QString::fromLatin1(jpeg.toBase64())}));
     const Summary s = sync();
     EXPECT_EQ(s.changedHere, 1) << s.text().toStdString();
     const QImage kept(folder.file(QString("PeoplePics/%1.bmp").arg(ann)));

@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <atomic>
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -225,17 +224,10 @@ struct OwnWrite {
     QByteArray file;
     std::thread::id thread;
 };
-// A connection of this program waiting for a file's lock, as its last step
-// of waiting began (steady clock, ms).
-struct OwnWaiter {
-    QByteArray file;
-    qint64 stepBegan;
-};
 struct OwnLocks {
     std::mutex guard;
     QHash<sqlite3*, OwnWrite> writes;
     QHash<sqlite3*, std::intptr_t> ownWaits;
-    QHash<sqlite3*, OwnWaiter> waiting;
 };
 OwnLocks& ownLocks() {
     static OwnLocks locks;
@@ -250,16 +242,6 @@ void noteOwnWrite(sqlite3* db, bool held) {
         locks.writes.insert(db, {QByteArray(sqlite3_db_filename(db, "main")), std::this_thread::get_id()});
     else
         locks.writes.remove(db);
-    locks.waiting.remove(db);
-}
-
-// Set while this thread's connection begins a write (BEGIN IMMEDIATE): the
-// waits for a write are those another write may let in.
-thread_local bool beginningWrite = false;
-
-qint64 steadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 // The wait of a connection (db), and whether the lock it waits for is held
@@ -277,7 +259,6 @@ WaitOf waitOf(sqlite3* db) {
     WaitOf wait{own == kTheProgramsWait ? lockWaitMs() : qint64(own), false};
     const std::thread::id here = std::this_thread::get_id();
     const QByteArray file(sqlite3_db_filename(db, "main"));
-    if (beginningWrite && !file.isEmpty()) locks.waiting.insert(db, {file, steadyMs()});
     for (const OwnWrite& write : std::as_const(locks.writes)) {
         if (write.thread == here) return {wait.most, false};
         if (!file.isEmpty() && write.file == file) wait.forOwnWrite = true;
@@ -290,7 +271,6 @@ void forgetOwnLocks(sqlite3* db) {
     const std::lock_guard<std::mutex> lock(locks.guard);
     locks.writes.remove(db);
     locks.ownWaits.remove(db);
-    locks.waiting.remove(db);
 }
 
 // What this thread has waited for other programs' locks: in the change under
@@ -867,45 +847,10 @@ void Database::begin() {
     if (m_depth > 0 && inTransaction()) {
         exec(QStringLiteral("SAVEPOINT level%1").arg(m_depth));
     } else {
-        const bool outer = std::exchange(beginningWrite, true);  // a change begun in an event of the wait
-        try {
-            exec(QStringLiteral("BEGIN IMMEDIATE"));
-        } catch (const DbError&) {
-            beginningWrite = outer;
-            noteOwnWrite(m_db, false);  // its wait is over
-            throw;
-        }
-        beginningWrite = outer;
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
         noteOwnWrite(m_db, true);
     }
     ++m_depth;
-}
-
-// A waiter whose last step began longer ago than its longest step (20 ms)
-// and the time to take it is no longer waiting (its statement got the lock
-// outside a transaction, say). Another program's wait cannot be seen: a
-// short pause lets in a write that asks again within it, and one that asks
-// less often (SQLite's own busy timeout, in steps of up to 100 ms) at one
-// of the pauses that follow.
-void Database::letWaitingWritesIn() {
-    constexpr qint64 kWaiterGoneMs = 60, kMostMs = 100, kOtherProgramsPauseMs = 5;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kOtherProgramsPauseMs));
-    if (!m_db) return;
-    const QByteArray file(sqlite3_db_filename(m_db, "main"));
-    if (file.isEmpty()) return;
-    const qint64 began = steadyMs();
-    for (;;) {
-        bool someoneWaits = false;
-        {
-            OwnLocks& locks = ownLocks();
-            const std::lock_guard<std::mutex> lock(locks.guard);
-            const qint64 now = steadyMs();
-            for (auto it = locks.waiting.cbegin(); it != locks.waiting.cend() && !someoneWaits; ++it)
-                someoneWaits = it.key() != m_db && it->file == file && now - it->stepBegan <= kWaiterGoneMs;
-        }
-        if (!someoneWaits || steadyMs() - began >= kMostMs || jobStopToken().stop_requested()) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 void Database::commit() {

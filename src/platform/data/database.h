@@ -227,12 +227,6 @@ public:
     void begin();
     void commit();
     void rollback();
-    // Between the short transactions of a long change: pauses a few
-    // milliseconds, so that another program's write waiting for the lock
-    // can take it, and while a change of another thread of this program
-    // waits for it, waits for that change to take it (100 ms at most), so
-    // that the next transaction begins after it rather than ahead of it.
-    void letWaitingWritesIn();
     // Whether SQLite holds a transaction open on this connection.
     bool inTransaction() const;
 

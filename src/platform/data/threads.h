@@ -95,10 +95,5 @@
 //   refused because of it (a thread that holds a write of its own counts
 //   its wait all the same, so that two writes waiting for each other end);
 //   the window waits the whole batch, so the batch still holds nothing slow;
-// - a long batch is cut into short transactions where what follows the
-//   first depends on no value the window may change meanwhile (the sync's
-//   new people and their couples), each leaving the file consistent; between
-//   two, Database::letWaitingWritesIn pauses and lets a waiting change of
-//   the window's in first, so that it waits for one short transaction;
 // - the job's stop interrupts the batch and SQLite rolls it back, as the end
 //   does; what was committed stays, and the next run goes on from there.

@@ -468,40 +468,6 @@ TEST(LockedFile, TheProgramsOwnWriteIsWaitedForToItsEnd) {
     EXPECT_LT(took.elapsed(), kWaitMs * 10);
 }
 
-// A long change of a job's, made in short transactions, lets a change of the
-// window's that waits for the file in at the first gap between them, not at
-// a later one it happens to catch.
-TEST(LockedFile, AChangeWaitingForTheProgramsShortWritesGoesInAtTheFirstGap) {
-    TempProgramFolder folder;
-    folder.open()->canWrite();
-    std::atomic<bool> holding{false};
-    std::vector<int> themesSeen;
-    platform::Job writer([&](platform::JobRun&) {
-        Database db(folder.database());
-        for (int i = 0; i < 4; ++i) {
-            if (i > 0) db.letWaitingWritesIn();
-            platform::Transaction write(db);
-            themesSeen.push_back(db.scalar("SELECT Theme FROM Options").toInt());
-            db.exec("UPDATE Options SET WindowState = WindowState");
-            if (i == 0) {
-                holding = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            }
-            write.commit();
-        }
-    });
-    while (!holding) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    {
-        Database db(folder.database());
-        platform::Transaction save(db);
-        db.exec("UPDATE Options SET Theme = 7");
-        save.commit();
-    }
-    writer.join();
-    ASSERT_EQ(themesSeen.size(), 4u);
-    EXPECT_EQ(themesSeen[1], 7) << "the change went in at a later gap, or after the last";
-}
-
 TEST(WriteProbe, AnotherProgramWritingAtTheFirstProbeLeavesTheFileWritable) {
     TempProgramFolder folder;
     const int wait = platform::lockWaitMs();
